@@ -170,23 +170,6 @@ void writeMessage(const char* format, va_list args)
     std::fflush(s_pLogFile);
 }
 
-// One hex-dump line: "%04X: " offset, 16 hex columns, two blanks, 16 characters.
-void formatHexLine(char* line, const unsigned char* bytes, int offset, int count)
-{
-    char* out = line + std::sprintf(line, "%04X: ", offset);
-    for (int i = 0; i < 16; ++i) {
-        if (i < count)
-            out += std::sprintf(out, "%c%02X", i == 8 ? '-' : ' ', bytes[i]);
-        else
-            out += std::sprintf(out, "   ");
-    }
-    *out++ = ' ';
-    *out++ = ' ';
-    for (int i = 0; i < 16; ++i)
-        *out++ = i >= count ? ' ' : (std::isprint(bytes[i]) ? static_cast<char>(bytes[i]) : '.');
-    *out = '\0';
-}
-
 } // namespace
 
 extern "C" void _DebugPrintTerminate(void)
@@ -265,13 +248,31 @@ extern "C" void _DebugPrint(const char* format, ...)
     va_end(args);
 }
 
+int zkdebug::FormatHexColumns(char* out, const unsigned char* bytes, int count)
+{
+    char* const start = out;
+    for (int i = 0; i < 16; ++i) {
+        if (i < count)
+            out += std::sprintf(out, "%c%02X", i == 8 ? '-' : ' ', bytes[i]);
+        else
+            out += std::sprintf(out, "   ");
+    }
+    *out++ = ' ';
+    *out++ = ' ';
+    for (int i = 0; i < 16; ++i)
+        *out++ = i >= count ? ' ' : (std::isprint(bytes[i]) ? static_cast<char>(bytes[i]) : '.');
+    *out = '\0';
+    return static_cast<int>(out - start);
+}
+
 extern "C" void _DebugPrintHexDump(const void* data, int length)
 {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     char line[96];
     for (int offset = 0; offset < length; offset += 16) {
         int count = length - offset < 16 ? length - offset : 16;
-        formatHexLine(line, bytes + offset, offset, count);
+        int prefix = std::snprintf(line, sizeof line, "%04X: ", static_cast<unsigned>(offset));
+        zkdebug::FormatHexColumns(line + prefix, bytes + offset, count);
         _DebugPrint("%s\n", line);
     }
 }
