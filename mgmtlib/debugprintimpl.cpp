@@ -100,9 +100,10 @@ void ensureInitialized()
         initialize();
 }
 
+// Neither _DebugPrintInitialize nor the environment named another file.
 bool fileNameIsBuiltInDefault()
 {
-    return std::strcmp(s_szLogFileName, DefaultLogFileName) == 0;
+    return s_pszDefaultLogFileName == DefaultLogFileName;
 }
 
 void writeBanner(FILE* file)
