@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <functional>
 #include <map>
 #include <utility>
@@ -424,6 +427,21 @@ TEST(EmptyStringSet, IsFollowedByTheNextRecord)
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->Type, 2);
     EXPECT_EQ(WalkHandles(reader), (std::vector<uint16_t>{0x0000, 0x0100, 0x0200, 0x7F00}));
+}
+
+TEST(Images, AreWhatTheGeneratorWrites)
+{
+    char folder[] = "/tmp/krt-smbios-gen-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string command = "python3 " + FixturePath("make_smbios.py") + " " + folder;
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+    for (const char* image : {"smbios.bin", "smbios-short.bin", "smbios-dup-type0.bin",
+                              "smbios-empty-strings.bin", "smbios-truncated.bin", "smbios-fallback.bin"}) {
+        std::string written = std::string(folder) + "/" + image;
+        EXPECT_EQ(ReadFile(written), ReadFile(FixturePath(image))) << image;
+        unlink(written.c_str());
+    }
+    rmdir(folder);
 }
 
 }  // namespace
