@@ -221,7 +221,8 @@ void CLoggerPrivate::writeLogType1(QFile* file, QString levelText, QDateTime tim
 
 QStringList CLoggerPrivate::columnize(QString text, int width, bool boxed)
 {
-    const int take = boxed ? width - 4 : width;
+    // A width too small for any text still moves on, one character a piece.
+    const int take = qMax(1, boxed ? width - 4 : width);
     QStringList pieces;
     const QStringList parts = text.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
     for (const QString& part : parts) {
@@ -256,7 +257,9 @@ CHealthLogBuffer* CLoggerPrivate::bufferFor(int category)
 
 const CHealthLogBuffer& CLoggerPrivate::buffer(int category) const
 {
-    return *const_cast<CLoggerPrivate*>(this)->bufferFor(category);
+    static const CHealthLogBuffer s_none;
+    const CHealthLogBuffer* found = const_cast<CLoggerPrivate*>(this)->bufferFor(category);
+    return found ? *found : s_none;
 }
 
 void CLoggerPrivate::writetoBuffer(QString text, int category)

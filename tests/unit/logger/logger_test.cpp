@@ -195,3 +195,24 @@ TEST(LoggerFormats, BlockAndTable)
 }
 
 }  // namespace
+
+namespace {
+
+// Widths too small for a boxed cell still end: one character per piece.
+TEST(LoggerFormats, TinyColumnWidthsStillEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tiny.log");
+    CLogger logger("L", CLogger::LOGMODE_NONE, true, false, CLogger::FORMAT_TABLE);
+    logger.setColumnLength(0, 2);
+    logger.setColumnLength(1, 0);
+    logger.initialize();
+    ASSERT_TRUE(logger.registerLogFile(path, "T"));
+    logger.postLog(path, CLogger::INFO, "a.cpp", 1, "abc", 0, 3);
+    const QStringList lines = afterBanner(readAll(path)).split('\n');
+    EXPECT_EQ(lines.value(0), "| [ || a |");
+    EXPECT_EQ(lines.value(2), "| N || c |");
+    EXPECT_EQ(CLoggerPrivate::columnize("abc", 0, false), QStringList({"a", "b", "c"}));
+}
+
+}  // namespace
