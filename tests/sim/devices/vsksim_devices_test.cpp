@@ -144,7 +144,7 @@ TEST(VsksimDevices, SmallReadGetsTheHeadAndTheRestIsDropped) {
 
 TEST(VsksimDevices, EmptyReadTimesOutWithoutStallingOtherDevices) {
   VsksimOptions o = quick();
-  o.driverWaitMs = 1000;
+  o.driverWaitMs = 2000;
   VsksimInstance sim(o);
   RawDevice waiting(sim.devicePath(0));
   RawDevice busy(sim.devicePath(1));
