@@ -4,6 +4,8 @@
 #include <fuse_lowlevel.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -186,8 +188,9 @@ int serveDevices(Server& server, const std::string& mount, bool withPoll,
         fuse_loop_cfg_set_max_threads(cfg, 64);
         int rc = fuse_session_loop_mt(se, cfg);
         fuse_loop_cfg_destroy(cfg);
-        // A signal ends the loop on purpose; anything else is a failure.
-        status = (rc == 0 || fuse_session_exited(se)) ? 0 : 1;
+        // The signal handlers end the loop with the signal's number: that is
+        // the normal way out. Anything else is a failure.
+        status = (rc == 0 || rc == SIGTERM || rc == SIGINT || rc == SIGHUP) ? 0 : 1;
       }
       server.shutdown();
       fuse_session_unmount(se);

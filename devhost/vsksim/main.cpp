@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
   Options options;
   try {
     options = parseOptions(argc, argv);
+  } catch (const HelpRequested&) {
+    std::fputs(usage(), stdout);
+    return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vsksim: %s\n%s", e.what(), usage());
     return 2;

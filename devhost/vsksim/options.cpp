@@ -32,6 +32,7 @@ Options parseOptions(int argc, char** argv) {
       if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
       return argv[++i];
     };
+    if (a == "--help") throw HelpRequested();
     if (a == "--mount") o.mount = value();
     else if (a == "--devices") o.devices = parseInt(a, value(), 0, kMaxDevices);
     else if (a == "--control") o.control = value();

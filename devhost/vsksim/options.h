@@ -13,7 +13,9 @@ struct Options {
   int driverWaitMs = 2000;
 };
 
-// Throws std::invalid_argument with a message for the user.
+struct HelpRequested {};
+
+// Throws HelpRequested for --help, std::invalid_argument with a message for the user.
 Options parseOptions(int argc, char** argv);
 const char* usage();
 

@@ -41,6 +41,15 @@ void Server::declareFaults() {
   faults.declare(fault::kStaleOnOpen, "packets (default 2) queued at each open but the very first");
 }
 
+void Server::addDeviceGate(DeviceGate gate) { gates_.push_back(std::move(gate)); }
+
+int Server::gateError(ChannelSession& session, DeviceOp op) {
+  for (const auto& gate : gates_) {
+    if (int e = gate(session, op)) return e;
+  }
+  return 0;
+}
+
 bool Server::deviceExists(int device) {
   return device >= 0 && device < deviceCount() && !faults.active(fault::kMissingDevice, device);
 }
@@ -87,6 +96,7 @@ int Server::write(uint64_t handle, const uint8_t* data, size_t size) {
   auto s = session(handle);
   if (!s) return EBADF;
   counters.count(s->device(), DeviceEvent::Write);
+  if (int e = gateError(*s, DeviceOp::Write)) return e;
   if (auto f = faults.take(fault::kWriteErrno, s->device())) return f->error ? f->error : EBUSY;
   if (size < kHeaderSize || size > kMaxPacket) return EINVAL;
   Exchange ex(*this, *s, Packet(data, size));
@@ -108,6 +118,10 @@ void Server::read(uint64_t handle, fuse_req_t req, size_t size) {
     return;
   }
   counters.count(s->device(), DeviceEvent::Read);
+  if (int e = gateError(*s, DeviceOp::Read)) {
+    fuse_reply_err(req, e);
+    return;
+  }
   if (auto f = faults.take(fault::kReadErrno, s->device())) {
     fuse_reply_err(req, f->error ? f->error : EIO);
     return;

@@ -1,6 +1,7 @@
 // The simulated management processor: the parts every module builds on, and
 // the device-side steps the file system calls.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,12 @@ class Server {
   ControlCommands control;
   Sections sections;
 
+  // A gate may fail a device read or write with an errno before it is served
+  // (e.g. descriptors left over from before a management-processor reset).
+  enum class DeviceOp { Read, Write };
+  using DeviceGate = std::function<int(ChannelSession&, DeviceOp)>;
+  void addDeviceGate(DeviceGate gate);
+
   bool deviceExists(int device);
   int deviceCount() { return config.get().devices; }
 
@@ -61,6 +68,8 @@ class Server {
  private:
   void declareFaults();
   void queueStalePackets(ChannelSession& session, int device);
+  int gateError(ChannelSession& session, DeviceOp op);
+  std::vector<DeviceGate> gates_;
   std::mutex mutex_;
   std::map<uint64_t, std::shared_ptr<ChannelSession>> sessions_;
   std::map<int, uint64_t> held_;
