@@ -18,6 +18,12 @@ class CDBConnection;
 // A named dynamic object whose members are typed values under names.
 // Members are kept in insertion order (replacing a value keeps its place);
 // callers must still not rely on any order.
+class QXmlStreamReader;
+class QXmlStreamWriter;
+namespace Json {
+class Value;
+}
+
 class CHIntent
 {
 public:
@@ -149,6 +155,32 @@ public:
     bool addPrimaryKey(QString name);
     QStringList getPrimaryKey() const;
 
+    // JSON form
+    static QSharedPointer<CHIntent> toHIntentFromJson(QString text);
+    static QSharedPointer<CHIntent> toHIntentFromJsonObject(Json::Value const& value, QString name);
+    QString toJsonFromHIntent() const;
+    QString generateJson() const;
+    static QString removeJSONSpecialCharacters(QString text);
+
+    // XML forms
+    QString toXml(bool plain) const;
+    void generateNormalXML(QXmlStreamWriter& writer, QString elementName) const;
+    void writeAttributes(QXmlStreamWriter& writer) const;
+    void generateHIntentXML(QXmlStreamWriter& writer) const;
+    static QSharedPointer<CHIntent> readXML(QXmlStreamReader& reader, bool plain);
+    static QSharedPointer<CHIntent> readNextNode(QXmlStreamReader& reader, QString elementName,
+                                                 QSharedPointer<CHIntent> parent, bool& error);
+    static QSharedPointer<CHIntent> toHIntentFromNormalXML(QString xml);
+    static QSharedPointer<CHIntent> toHIntentFromNormalXMLFile(QString path);
+    static QSharedPointer<CHIntent> toHIntent(QString xml);
+    static QSharedPointer<CHIntent> readHIntentNextNode(QXmlStreamReader& reader, QString elementName,
+                                                        bool& error);
+    static void populateMembers(QXmlStreamReader& reader, QString type, QString endName, QString name,
+                                QSharedPointer<CHIntent> intent, bool& error);
+    static QSharedPointer<CHIntent> iToHIntentFromNormalXML(QString xml);
+    static QSharedPointer<CHIntent> iReadNextNode(QXmlStreamReader& reader, QString elementName,
+                                                  QSharedPointer<CHIntent> parent, bool& error);
+
     // Class registry
     static void registerClass(QString name, QSharedPointer<CHIntent> prototype);
     static bool isClassRegistered(QString name);
@@ -188,6 +220,10 @@ private:
                                            typename L::value_type const& value);
     static void pr_setUpRegistry();
     static QStringList pr_defaultMemberNames();
+    static void pr_readJsonArray(CHIntent& intent, QString const& key, Json::Value const& array);
+    static QString pr_jsonValue(QVariant const& value);
+    void pr_writeNormalMember(QXmlStreamWriter& writer, QString const& name, QVariant const& value) const;
+    void pr_writeTypedMember(QXmlStreamWriter& writer, QString const& name, QVariant const& value) const;
 
     // ---- State database table scheme helpers (common/src/chintent_table.cpp) ----
     struct TableColumns;

@@ -1,6 +1,8 @@
 #include "chintent.h"
 #include "ckrtvskdetails.h"
 
+#include "qtprint.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,5 +1,7 @@
 #include "chintent.h"
 
+#include "qtprint.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>

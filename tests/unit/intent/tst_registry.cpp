@@ -5,6 +5,8 @@
 
 #include <QTextCodec>
 
+#include "qtprint.h"
+
 #include <gtest/gtest.h>
 
 namespace {

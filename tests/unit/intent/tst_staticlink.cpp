@@ -2,6 +2,8 @@
 // registration survives static linking although nothing refers to it.
 #include "chintent.h"
 
+#include "qtprint.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
