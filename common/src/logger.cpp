@@ -1,0 +1,11 @@
+#include "logger.h"
+
+// PLACEHOLDER until the logger is built: these definitions only let callers
+// link. Replace this whole file with the real logger.
+CLogger::CLogger() = default;
+
+CLogger::~CLogger() = default;
+
+void CLogger::postLog(QString, LogType, QByteArray, int, QString, int, int)
+{
+}
