@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -85,43 +88,87 @@ TEST(Console, PasswordIsHiddenTrimmedAndHasDefaultPrompt)
     EXPECT_EQ(custom.console, QByteArray("PIN\n\n"));
 }
 
-// On a line-editing terminal, getch switches editing and echo off only while
-// it waits for its byte, and puts the attributes back afterwards.
-TEST(Console, GetchChangesTerminalOnlyForTheRead)
+// Waits until the child on the other side of the terminal has switched line
+// editing and echo off.
+bool waitForEditingOff(int master)
+{
+    for (int i = 0; i < 10000; ++i) {
+        struct termios now;
+        tcgetattr(master, &now);
+        if (!(now.c_lflag & ICANON) && !(now.c_lflag & ECHO))
+            return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+QByteArray readAvailable(int fd)
+{
+    QByteArray data;
+    char buffer[256];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        data.append(buffer, static_cast<int>(got));
+    return data;
+}
+
+// Runs body in a child whose standard input and output are a terminal with
+// line editing on; the input is typed once the child has switched it off.
+// Returns the child's exit code and what the terminal showed.
+int typeOnLineEditingTerminal(const std::function<int()>& body, const char* typed, QByteArray& shown)
 {
     int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    struct termios before;
-    tcgetattr(slave, &before);
-    ASSERT_TRUE(before.c_lflag & ICANON);
-
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return -1;
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
+        close(master);
         dup2(slave, STDIN_FILENO);
-        const int c = CGlobal::getch();
-        struct termios after;
-        tcgetattr(STDIN_FILENO, &after);
-        const bool restored = (after.c_lflag & (ICANON | ECHO)) == (before.c_lflag & (ICANON | ECHO));
-        _exit(c == 'q' && restored ? 0 : 1);
+        dup2(slave, STDOUT_FILENO);
+        _exit(body());
     }
-    // The byte goes in only once the child waits with editing off, so the
-    // terminal cannot have edited or echoed it.
-    struct termios now;
-    bool editingOff = false;
-    for (int i = 0; i < 10000 && !editingOff; ++i) {
-        tcgetattr(master, &now);
-        editingOff = !(now.c_lflag & ICANON) && !(now.c_lflag & ECHO);
-        if (!editingOff)
-            usleep(1000);
-    }
-    EXPECT_TRUE(editingOff);
-    ASSERT_EQ(write(master, "q", 1), 1);
+    close(slave);
+    const bool off = waitForEditingOff(master);
+    if (off)
+        (void)!write(master, typed, strlen(typed));
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    shown = readAvailable(master);
     close(master);
-    close(slave);
+    return off && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool editingAndEchoOn()
+{
+    struct termios now;
+    tcgetattr(STDIN_FILENO, &now);
+    return (now.c_lflag & ICANON) && (now.c_lflag & ECHO);
+}
+
+// getch switches line editing and echo off while it waits for its byte and
+// puts them back afterwards.
+TEST(Console, GetchChangesTerminalOnlyForTheRead)
+{
+    QByteArray shown;
+    const int code = typeOnLineEditingTerminal(
+        [] { return CGlobal::getch() == 'q' && editingAndEchoOn() ? 0 : 1; }, "q", shown);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shown, QByteArray());
+}
+
+// A hidden line shows nothing but the line breaks, delete included, and the
+// terminal is as before afterwards.
+TEST(Console, HiddenLineShowsNothingAndRestoresTheTerminal)
+{
+    QByteArray shown;
+    const int code = typeOnLineEditingTerminal(
+        [] {
+            const QString typed = CGlobal::getContentFromConsole(QStringLiteral("Pw"), false);
+            return typed == QStringLiteral("scret") && editingAndEchoOn() ? 0 : 1;
+        },
+        "se\x7f" "cret\n", shown);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shown, QByteArray("Pw\r\n\r\n"));
 }
 
 struct MarkerCase {
