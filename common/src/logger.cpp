@@ -6,6 +6,11 @@ CLogger::CLogger() = default;
 
 CLogger::~CLogger() = default;
 
+bool CLogger::registerLogFile(QString, QString)
+{
+    return false;
+}
+
 void CLogger::postLog(QString, LogType, QByteArray, int, QString, int, int)
 {
 }

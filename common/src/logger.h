@@ -13,6 +13,11 @@ public:
     CLogger();
     ~CLogger();
 
+    // Opens the file whose path is the key for appending, under a banner
+    // with the title; false when the key is empty or registered already, or
+    // the file cannot be opened.
+    bool registerLogFile(QString key, QString title);
+
     // key: the log file's registration key (CGlobal::g_gLogFilepath);
     // sourceFile/line: where the record comes from; category: health-log
     // category (0 none); the last argument is accepted and ignored.
