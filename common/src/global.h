@@ -108,6 +108,11 @@ public:
     // ------------------------------------------------------------------
     // Logger start-up (global_logger.cpp)
     // ------------------------------------------------------------------
+    static void setAppSettings(QString baseName);
+    static void initializeKRTLogger(QString baseName);
+    // Path of the log file to use in the directory; deletes the older files
+    // when a new number starts.
+    static QString getLogFileNameAndDoCleanup(QString directory, QString baseName);
 
     // ------------------------------------------------------------------
     // Child processes, shell commands and process scans (global_process.cpp)
