@@ -1,6 +1,7 @@
 #include "childrun.h"
 #include "constants.h"
 #include "global.h"
+#include "logcapture.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,5 @@
 #include "global.h"
+#include "logcapture.h"
 #include "logger.h"
 
 #include <QDir>
@@ -55,6 +56,13 @@ TEST_F(Rewrite, NewerOwnBuildAsksForRewrite)
         CGlobal::resetKRTRewriteFlag();
         EXPECT_EQ(CGlobal::isKRTRewriteRequested(QLatin1String(c.path)), c.rewrite) << c.path;
     }
+}
+
+TEST_F(Rewrite, LogsTheVersionAndBuildItFound)
+{
+    LogCapture log;
+    CGlobal::isKRTRewriteRequested(QStringLiteral("/c/krt-2.3.6-18.linux.x86_64.zip"));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Component version is 2.3.6-18 and available Build is 18")));
 }
 
 TEST_F(Rewrite, FirstAnswerStandsUntilReset)
@@ -185,7 +193,11 @@ TEST_F(LockFile, HeldLockRefusesAnotherProcess)
     EXPECT_EQ(made.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    EXPECT_TRUE(lockedInOtherProcess(CGlobal::ONDEMAND_INSTANCE));
+    {
+        LogCapture log;
+        EXPECT_TRUE(lockedInOtherProcess(CGlobal::ONDEMAND_INSTANCE));
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Could not lock ondemand lock file=") + path("ondemand.lock")));
+    }
     EXPECT_FALSE(lockedInOtherProcess(CGlobal::SERVICE_INSTANCE));
     EXPECT_TRUE(QFileInfo(path("service.lock")).isFile());
 }
