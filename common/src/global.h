@@ -42,8 +42,9 @@ public:
     static bool g_krtRewriteCalculated;
     static int m_fdServiceLockFile;
     static int m_fdOnDemandLockFile;
-    // Where the single-instance checks get their counts; null until the
-    // process scan is wired in, and then the checks keep their fixed answers.
+    // Where the running-instance checks get their counts. While it is null,
+    // or the count fails, the checks keep their fixed answers: no on-demand
+    // run, a running service.
     static KrtInstanceCounter g_krtInstanceCounter;
 
     static bool isAutoMode();
