@@ -36,6 +36,11 @@ namespace {
 
 const char* const MISSING_SYMBOL = "Unable to find symbol %1, error is [%2]";
 
+QStringList cryptoLibraryDirectories()
+{
+    return QStringList() << "//usr//lib64" << "//lib64";
+}
+
 // Binds the symbols of one opened candidate; every lookup overwrites its
 // pointer, so nothing left from an earlier candidate counts as found.
 class CryptoSymbolBinder
@@ -199,7 +204,7 @@ bool loadCryptoCandidate(const QString& name)
 
 bool CGlobal::getOpenSSLLibraries(QStringList& names)
 {
-    return getOpenSSLLibraries(names, QStringList() << "//usr//lib64" << "//lib64");
+    return getOpenSSLLibraries(names, cryptoLibraryDirectories());
 }
 
 bool CGlobal::getOpenSSLLibraries(QStringList& names, const QStringList& directories)
@@ -218,7 +223,7 @@ bool CGlobal::getOpenSSLLibraries(QStringList& names, const QStringList& directo
 
 int CGlobal::setupCryptoLibraryFunctions()
 {
-    return setupCryptoLibraryFunctions(QStringList() << "//usr//lib64" << "//lib64");
+    return setupCryptoLibraryFunctions(cryptoLibraryDirectories());
 }
 
 int CGlobal::setupCryptoLibraryFunctions(const QStringList& directories)

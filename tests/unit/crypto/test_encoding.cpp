@@ -71,6 +71,9 @@ TEST(CredentialEncoding, EveryByteScrambledAndEncodingsDiffer)
     const QByteArray raw = decodedBytes(first.constData());
     for (int i = 0; i < text.size(); ++i)
         EXPECT_NE(raw.at(i), text.at(i)) << "offset " << i;
+    const uint32_t sum = credentialChecksum(reinterpret_cast<const unsigned char*>(text.constData()), text.size());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(static_cast<unsigned char>(raw.at(text.size() + i)), static_cast<unsigned char>(sum >> (8 * i)));
     for (int i = text.size() + 4; i < raw.size(); ++i)
         EXPECT_NE(raw.at(i), '\0') << "scrambling byte " << i;
 }
