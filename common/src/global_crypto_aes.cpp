@@ -37,6 +37,18 @@ long padCount(long length, long unit)
     return length % unit != 0 ? unit - length % unit : 0;
 }
 
+// Padding is Krt's own: the library must hand back every block, so its
+// padding is switched off after each init.
+bool paddingOff(evp_cipher_ctx_st* ctx)
+{
+    if (CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_set_padding == nullptr
+        || CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_set_padding(ctx, 0) != 1) {
+        CRYPTO_LOG_ERROR(QString("OpenSSL EVP_CIPHER_CTX_set_padding call failed"));
+        return false;
+    }
+    return true;
+}
+
 bool prepareCipher(bool encrypting, bool aes256, unsigned char* key, evp_cipher_ctx_st* ctx)
 {
     if (CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_init == nullptr || ctx == nullptr) {
@@ -64,19 +76,7 @@ bool prepareCipher(bool encrypting, bool aes256, unsigned char* key, evp_cipher_
         CRYPTO_LOG_ERROR(initFailed);
         return false;
     }
-    return true;
-}
-
-// Padding is Krt's own: the library must hand back every block, so its
-// padding is switched off after each init.
-bool paddingOff(evp_cipher_ctx_st* ctx)
-{
-    if (CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_set_padding == nullptr
-        || CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_set_padding(ctx, 0) != 1) {
-        CRYPTO_LOG_ERROR(QString("OpenSSL EVP_CIPHER_CTX_set_padding call failed"));
-        return false;
-    }
-    return true;
+    return paddingOff(ctx);
 }
 
 unsigned char* cipherUpdate(bool encrypting, evp_cipher_ctx_st* ctx, unsigned char* in, int* len)
@@ -95,7 +95,7 @@ unsigned char* cipherUpdate(bool encrypting, evp_cipher_ctx_st* ctx, unsigned ch
     if (in == nullptr || len == nullptr || *len < 0)
         return nullptr;
     // One spare block: the library may write up to a block more than given.
-    unsigned char* out = new (std::nothrow) unsigned char[*len + AES_BLOCK];
+    unsigned char* out = new (std::nothrow) unsigned char[*len + AES_BLOCK]();
     if (out == nullptr)
         return nullptr;
     int written = 0;
