@@ -100,9 +100,10 @@ void ensureInitialized()
         initialize();
 }
 
+// Neither _DebugPrintInitialize nor the environment named another file.
 bool fileNameIsBuiltInDefault()
 {
-    return std::strcmp(s_szLogFileName, DefaultLogFileName) == 0;
+    return s_pszDefaultLogFileName == DefaultLogFileName;
 }
 
 void writeBanner(FILE* file)
@@ -168,23 +169,6 @@ void writeMessage(const char* format, va_list args)
     writeTimeStamp(s_pLogFile);
     std::fputs(text, s_pLogFile);
     std::fflush(s_pLogFile);
-}
-
-// One hex-dump line: "%04X: " offset, 16 hex columns, two blanks, 16 characters.
-void formatHexLine(char* line, const unsigned char* bytes, int offset, int count)
-{
-    char* out = line + std::sprintf(line, "%04X: ", offset);
-    for (int i = 0; i < 16; ++i) {
-        if (i < count)
-            out += std::sprintf(out, "%c%02X", i == 8 ? '-' : ' ', bytes[i]);
-        else
-            out += std::sprintf(out, "   ");
-    }
-    *out++ = ' ';
-    *out++ = ' ';
-    for (int i = 0; i < 16; ++i)
-        *out++ = i >= count ? ' ' : (std::isprint(bytes[i]) ? static_cast<char>(bytes[i]) : '.');
-    *out = '\0';
 }
 
 } // namespace
@@ -265,13 +249,31 @@ extern "C" void _DebugPrint(const char* format, ...)
     va_end(args);
 }
 
+int zkdebug::FormatHexColumns(char* out, const unsigned char* bytes, int count)
+{
+    char* const start = out;
+    for (int i = 0; i < 16; ++i) {
+        if (i < count)
+            out += std::sprintf(out, "%c%02X", i == 8 ? '-' : ' ', bytes[i]);
+        else
+            out += std::sprintf(out, "   ");
+    }
+    *out++ = ' ';
+    *out++ = ' ';
+    for (int i = 0; i < 16; ++i)
+        *out++ = i >= count ? ' ' : (std::isprint(bytes[i]) ? static_cast<char>(bytes[i]) : '.');
+    *out = '\0';
+    return static_cast<int>(out - start);
+}
+
 extern "C" void _DebugPrintHexDump(const void* data, int length)
 {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     char line[96];
     for (int offset = 0; offset < length; offset += 16) {
         int count = length - offset < 16 ? length - offset : 16;
-        formatHexLine(line, bytes + offset, offset, count);
+        int prefix = std::snprintf(line, sizeof line, "%04X: ", static_cast<unsigned>(offset));
+        zkdebug::FormatHexColumns(line + prefix, bytes + offset, count);
         _DebugPrint("%s\n", line);
     }
 }

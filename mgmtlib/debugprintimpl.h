@@ -27,4 +27,11 @@ void _DebugPrintHexDump(const void* data, int length);
 
 #ifdef __cplusplus
 }
+
+namespace zkdebug {
+// Writes the hex and character columns of one hex-dump line (16 positions,
+// count of them filled) and a NUL; returns the characters written (66).
+// Shared by the log's hex dump and zksrv::HexDump.
+int FormatHexColumns(char* out, const unsigned char* bytes, int count);
+} // namespace zkdebug
 #endif

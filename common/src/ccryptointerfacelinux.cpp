@@ -1,7 +1,7 @@
 #include "ccryptointerfacelinux.h"
 
 #include "global.h"
-#include "global_cryptolog.h"
+#include "logmacro.h"
 
 #include <QByteArray>
 
@@ -30,16 +30,16 @@ bool CCryptoInterfaceLinux::readRandomKey(QString& key)
 {
     FILE* source = fopen("/dev/urandom", "rb");
     if (source == nullptr) {
-        CRYPTO_LOG_ERROR(QString("Unable to open /dev/urandom to generate the key"));
-        CRYPTO_LOG_ERROR(QString("Failed to generate key"));
+        KRT_LOG_ERROR(QString("Unable to open /dev/urandom to generate the key"));
+        KRT_LOG_ERROR(QString("Failed to generate key"));
         return false;
     }
     QByteArray bytes(m_keySize > 0 ? m_keySize : 0, '\0');
     const size_t wanted = static_cast<size_t>(bytes.size());
     if (fread(bytes.data(), 1, wanted, source) != wanted) {
-        CRYPTO_LOG_ERROR(QString("Unable to read /dev/urandom"));
+        KRT_LOG_ERROR(QString("Unable to read /dev/urandom"));
         fclose(source);
-        CRYPTO_LOG_ERROR(QString("Failed to generate key"));
+        KRT_LOG_ERROR(QString("Failed to generate key"));
         return false;
     }
     fclose(source);
@@ -47,7 +47,7 @@ bool CCryptoInterfaceLinux::readRandomKey(QString& key)
     char* hex = CGlobal::hexEncode(bytes.data(), len);
     wipe(bytes);
     if (hex == nullptr) {
-        CRYPTO_LOG_ERROR(QString("Failed to generate key"));
+        KRT_LOG_ERROR(QString("Failed to generate key"));
         return false;
     }
     key = QString::fromLatin1(hex, static_cast<int>(len));
@@ -61,8 +61,8 @@ bool CCryptoInterfaceLinux::readRandomKey(QString& key)
 int CCryptoInterfaceLinux::generateKey(CCryptoInterface::cryptokeytypes type)
 {
     if (type != SESSION_KEY && type != PASS_PHRASE) {
-        CRYPTO_LOG_ERROR(QString("Key generation of an unknown type [%1] is requested").arg(static_cast<int>(type)));
-        CRYPTO_LOG_ERROR(QString("Failed to generate key"));
+        KRT_LOG_ERROR(QString("Key generation of an unknown type [%1] is requested").arg(static_cast<int>(type)));
+        KRT_LOG_ERROR(QString("Failed to generate key"));
         return 1;
     }
     QString key;
@@ -84,7 +84,7 @@ int CCryptoInterfaceLinux::exportKey(CCryptoInterface::cryptokeytypes type, QStr
         return 0;
     }
     if (type != SESSION_KEY) {
-        CRYPTO_LOG_ERROR(QString("Export operation of an unknown type [%1] is requested").arg(static_cast<int>(type)));
+        KRT_LOG_ERROR(QString("Export operation of an unknown type [%1] is requested").arg(static_cast<int>(type)));
         return 1;
     }
     if (!wrap) {
@@ -92,7 +92,7 @@ int CCryptoInterfaceLinux::exportKey(CCryptoInterface::cryptokeytypes type, QStr
         return 0;
     }
     if (!CGlobal::encryptAES256(m_sessionKey, m_passPhrase, out, true)) {
-        CRYPTO_LOG_ERROR(QString("Failed to encrypt the session key"));
+        KRT_LOG_ERROR(QString("Failed to encrypt the session key"));
         return 1;
     }
     return 0;
@@ -103,7 +103,7 @@ int CCryptoInterfaceLinux::unwrapSessionKey(const QString& wrapped)
     QString key;
     // An empty key file unwraps to nothing: that is no key.
     if (!CGlobal::decryptAES256(wrapped, m_passPhrase, key, true) || key.isEmpty()) {
-        CRYPTO_LOG_ERROR(QString("Failed to decrypt the session key"));
+        KRT_LOG_ERROR(QString("Failed to decrypt the session key"));
         return 1;
     }
     m_sessionKey = key;
@@ -117,7 +117,7 @@ int CCryptoInterfaceLinux::importKey(CCryptoInterface::cryptokeytypes type, QStr
         return 0;
     }
     if (type != SESSION_KEY) {
-        CRYPTO_LOG_ERROR(QString("Import operation of an unknown type [%1] is requested").arg(static_cast<int>(type)));
+        KRT_LOG_ERROR(QString("Import operation of an unknown type [%1] is requested").arg(static_cast<int>(type)));
         return 1;
     }
     if (!wrapped) {
@@ -138,7 +138,7 @@ int CCryptoInterfaceLinux::encrypt(QString in, QString& out)
     }
     if (m_keySize == 32)
         return CGlobal::encryptAES256(in, m_sessionKey, out, false) ? 0 : 1;
-    CRYPTO_LOG_ERROR(QString("Key Size [%1] is not supported").arg(m_keySize));
+    KRT_LOG_ERROR(QString("Key Size [%1] is not supported").arg(m_keySize));
     return 1;
 }
 
@@ -146,7 +146,7 @@ int CCryptoInterfaceLinux::encrypt(QString in, QString& out)
 int CCryptoInterfaceLinux::decrypt(QString in, QString& out)
 {
     if (m_keySize != 32) {
-        CRYPTO_LOG_ERROR(QString("Key Size [%1] is not supported").arg(m_keySize));
+        KRT_LOG_ERROR(QString("Key Size [%1] is not supported").arg(m_keySize));
         return 1;
     }
     return CGlobal::decryptAES256(in, m_sessionKey, out, false) ? 0 : 1;

@@ -1,5 +1,5 @@
 #include "global.h"
-#include "global_cryptolog.h"
+#include "logmacro.h"
 
 #include <QDir>
 
@@ -68,7 +68,7 @@ public:
     {
         if (find(name, target))
             return true;
-        CRYPTO_LOG_ERROR(QString::fromLatin1(format).arg(QString::fromLatin1(name), m_error));
+        KRT_LOG_ERROR(QString::fromLatin1(format).arg(QString::fromLatin1(name), m_error));
         return false;
     }
 
@@ -79,13 +79,13 @@ public:
     {
         if (find(preferred, target))
             return true;
-        CRYPTO_LOG_INFO(QString("Unable to find symbol %1, [%2]").arg(QString::fromLatin1(preferred), m_error));
-        CRYPTO_LOG_INFO(QString("Look for %1").arg(QString::fromLatin1(substitute)));
+        KRT_LOG_INFO(QString("Unable to find symbol %1, [%2]").arg(QString::fromLatin1(preferred), m_error));
+        KRT_LOG_INFO(QString("Look for %1").arg(QString::fromLatin1(substitute)));
         if (!find(substitute, target)) {
-            CRYPTO_LOG_ERROR(QString::fromLatin1(MISSING_SYMBOL).arg(QString::fromLatin1(preferred), m_error));
+            KRT_LOG_ERROR(QString::fromLatin1(MISSING_SYMBOL).arg(QString::fromLatin1(preferred), m_error));
             return false;
         }
-        CRYPTO_LOG_INFO(QString("Using %1 in place of %2")
+        KRT_LOG_INFO(QString("Using %1 in place of %2")
                             .arg(QString::fromLatin1(substitute), QString::fromLatin1(preferred)));
         return true;
     }
@@ -98,8 +98,8 @@ public:
             return require("EVP_DigestVerifyFinal", CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyFinal);
         }
         CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyFinal = nullptr;
-        CRYPTO_LOG_INFO(QString("Unable to find symbol EVP_DigestVerifyInit, [%1]").arg(m_error));
-        CRYPTO_LOG_INFO(QString("Look for EVP_DigestInit_ex"));
+        KRT_LOG_INFO(QString("Unable to find symbol EVP_DigestVerifyInit, [%1]").arg(m_error));
+        KRT_LOG_INFO(QString("Look for EVP_DigestInit_ex"));
         return require("EVP_DigestInit_ex", CGlobal::g_OpenSSL_fptr_EVP_DigestInit)
             && require("EVP_VerifyFinal", CGlobal::g_OpenSSL_fptr_EVP_VerifyFinal);
     }
@@ -185,18 +185,18 @@ bool loadCryptoCandidate(const QString& name)
 {
     void* handle = dlopen(name.toUtf8().constData(), RTLD_LAZY);
     if (handle == nullptr) {
-        CRYPTO_LOG_ERROR(QString("Failed opening library %1, error is [%2]").arg(name, lastLoaderError()));
+        KRT_LOG_ERROR(QString("Failed opening library %1, error is [%2]").arg(name, lastLoaderError()));
         return false;
     }
     CGlobal::g_openSSLHandle = handle;
     CryptoSymbolBinder binder(handle);
     if (binder.bindAll()) {
-        CRYPTO_LOG_INFO(QString("OpenSSL library %1 on the system is going to be used").arg(name));
+        KRT_LOG_INFO(QString("OpenSSL library %1 on the system is going to be used").arg(name));
         return true;
     }
     clearCryptoBindings();
     if (dlclose(handle) != 0)
-        CRYPTO_LOG_ERROR(QString("dlclose call failed for library %1, error is : [%2]").arg(name, lastLoaderError()));
+        KRT_LOG_ERROR(QString("dlclose call failed for library %1, error is : [%2]").arg(name, lastLoaderError()));
     return false;
 }
 
@@ -230,7 +230,7 @@ int CGlobal::setupCryptoLibraryFunctions(const QStringList& directories)
 {
     QStringList names;
     if (getOpenSSLLibraries(names, directories)) {
-        CRYPTO_LOG_ERROR(QString("Failed to locate libcrypto.so or libcrypto.so.* files on the system"));
+        KRT_LOG_ERROR(QString("Failed to locate libcrypto.so or libcrypto.so.* files on the system"));
         return 1;
     }
     clearCryptoBindings();

@@ -1,5 +1,5 @@
 #include "global.h"
-#include "global_cryptolog.h"
+#include "logmacro.h"
 
 #include <climits>
 #include <cstring>
@@ -43,7 +43,7 @@ bool paddingOff(evp_cipher_ctx_st* ctx)
 {
     if (CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_set_padding == nullptr
         || CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_set_padding(ctx, 0) != 1) {
-        CRYPTO_LOG_ERROR(QString("OpenSSL EVP_CIPHER_CTX_set_padding call failed"));
+        KRT_LOG_ERROR(QString("OpenSSL EVP_CIPHER_CTX_set_padding call failed"));
         return false;
     }
     return true;
@@ -52,14 +52,14 @@ bool paddingOff(evp_cipher_ctx_st* ctx)
 bool prepareCipher(bool encrypting, bool aes256, unsigned char* key, evp_cipher_ctx_st* ctx)
 {
     if (CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_init == nullptr || ctx == nullptr) {
-        CRYPTO_LOG_ERROR(QString("OpenSSL EVP_CIPHER_CTX_init call failed"));
+        KRT_LOG_ERROR(QString("OpenSSL EVP_CIPHER_CTX_init call failed"));
         return false;
     }
     CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_init(ctx);
     CGlobal::OpenSSL_EVP_cipher_fn cipher =
         aes256 ? CGlobal::g_OpenSSL_fptr_EVP_aes_256_cbc : CGlobal::g_OpenSSL_fptr_EVP_aes_128_cbc;
     if (cipher == nullptr) {
-        CRYPTO_LOG_ERROR(aes256 ? QString("OpenSSL EVP_aes_256_cbc call failed")
+        KRT_LOG_ERROR(aes256 ? QString("OpenSSL EVP_aes_256_cbc call failed")
                                 : QString("OpenSSL EVP_aes_128_cbc call failed"));
         return false;
     }
@@ -68,12 +68,12 @@ bool prepareCipher(bool encrypting, bool aes256, unsigned char* key, evp_cipher_
     const QString initFailed = encrypting ? QString("OpenSSL EVP_EncryptInit_ex call failed")
                                           : QString("OpenSSL EVP_DecryptInit_ex call failed");
     if (init == nullptr) {
-        CRYPTO_LOG_ERROR(initFailed);
+        KRT_LOG_ERROR(initFailed);
         return false;
     }
     const unsigned char iv[AES_BLOCK] = {};
     if (init(ctx, cipher(), nullptr, key, iv) != 1) {
-        CRYPTO_LOG_ERROR(initFailed);
+        KRT_LOG_ERROR(initFailed);
         return false;
     }
     return paddingOff(ctx);
@@ -86,7 +86,7 @@ unsigned char* cipherUpdate(bool encrypting, evp_cipher_ctx_st* ctx, unsigned ch
     CGlobal::OpenSSL_EVP_CipherUpdate_fn update =
         encrypting ? CGlobal::g_OpenSSL_fptr_EVP_EncryptUpdate : CGlobal::g_OpenSSL_fptr_EVP_DecryptUpdate;
     if (init == nullptr || ctx == nullptr || init(ctx, nullptr, nullptr, nullptr, nullptr) != 1) {
-        CRYPTO_LOG_ERROR(encrypting ? QString("OpenSSL EVP_EncryptInit_ex call failed")
+        KRT_LOG_ERROR(encrypting ? QString("OpenSSL EVP_EncryptInit_ex call failed")
                                     : QString("OpenSSL EVP_DecryptInit_ex call failed"));
         return nullptr;
     }
@@ -100,7 +100,7 @@ unsigned char* cipherUpdate(bool encrypting, evp_cipher_ctx_st* ctx, unsigned ch
         return nullptr;
     int written = 0;
     if (update == nullptr || update(ctx, out, &written, in, *len) != 1) {
-        CRYPTO_LOG_ERROR(encrypting ? QString("OpenSSL EVP_EncryptUpdate call failed")
+        KRT_LOG_ERROR(encrypting ? QString("OpenSSL EVP_EncryptUpdate call failed")
                                     : QString("OpenSSL EVP_DecryptUpdate call failed"));
         delete[] out;
         return nullptr;
@@ -114,12 +114,12 @@ unsigned char* runCbc(bool encrypting, bool aes256, unsigned char* key, unsigned
     if (length > INT_MAX - AES_BLOCK)
         return nullptr;
     if (CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_new == nullptr || CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_free == nullptr) {
-        CRYPTO_LOG_ERROR(QString("OpenSSL EVP_CIPHER_CTX_new call failed"));
+        KRT_LOG_ERROR(QString("OpenSSL EVP_CIPHER_CTX_new call failed"));
         return nullptr;
     }
     evp_cipher_ctx_st* ctx = CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_new();
     if (ctx == nullptr) {
-        CRYPTO_LOG_ERROR(QString("OpenSSL EVP_CIPHER_CTX_new call failed"));
+        KRT_LOG_ERROR(QString("OpenSSL EVP_CIPHER_CTX_new call failed"));
         return nullptr;
     }
     bool prepared = false;
@@ -353,14 +353,14 @@ int CGlobal::encrypt(QString text, QString& out, QString key)
     const bool encrypted = cbcEncrypt(data.data(), keyBytes.data(), cipher, len);
     wipe(data.data(), static_cast<size_t>(data.size()));
     if (!encrypted) {
-        CRYPTO_LOG_INFO(QString("Data encryption failed"));
+        KRT_LOG_INFO(QString("Data encryption failed"));
         return 1;
     }
-    CRYPTO_LOG_INFO(QString("Data encryption success return buffer size is %1").arg(len));
+    KRT_LOG_INFO(QString("Data encryption success return buffer size is %1").arg(len));
     char* hex = hexEncode(cipher, len);
     delete[] cipher;
     if (hex == nullptr) {
-        CRYPTO_LOG_INFO(QString("Memory allocation failed"));
+        KRT_LOG_INFO(QString("Memory allocation failed"));
         return 1;
     }
     out = QString::fromLatin1(hex, static_cast<int>(len));
@@ -376,7 +376,7 @@ bool CGlobal::encryptAES256(QString text, QString key, QString& out, bool hexInp
         long len = hexText.size();
         char* bytes = hexDecode(hexText.data(), len);
         if (bytes == nullptr) {
-            CRYPTO_LOG_ERROR(QString("Failure while hex decoding the data"));
+            KRT_LOG_ERROR(QString("Failure while hex decoding the data"));
             return false;
         }
         data = QByteArray(bytes, static_cast<int>(len));
@@ -384,7 +384,7 @@ bool CGlobal::encryptAES256(QString text, QString key, QString& out, bool hexInp
     } else {
         data = text.toUtf8();
         if (!textDecryptsBack(data)) {
-            CRYPTO_LOG_ERROR(QString("Encryption refused: the text is a whole number of 32-byte units and its "
+            KRT_LOG_ERROR(QString("Encryption refused: the text is a whole number of 32-byte units and its "
                                      "last byte would be taken for padding"));
             return false;
         }
@@ -395,13 +395,13 @@ bool CGlobal::encryptAES256(QString text, QString key, QString& out, bool hexInp
     const bool encrypted = cbcEncrypt256(data.data(), keyBytes.data(), cipher, len);
     wipe(data.data(), static_cast<size_t>(data.size()));
     if (!encrypted) {
-        CRYPTO_LOG_INFO(QString("Encryption failed"));
+        KRT_LOG_INFO(QString("Encryption failed"));
         return false;
     }
     char* hex = hexEncode(cipher, len);
     delete[] cipher;
     if (hex == nullptr) {
-        CRYPTO_LOG_ERROR(QString("Failure while hex encoding the data"));
+        KRT_LOG_ERROR(QString("Failure while hex encoding the data"));
         return false;
     }
     out = QString::fromLatin1(hex, static_cast<int>(len));
@@ -415,7 +415,7 @@ bool CGlobal::decryptAES256(QString text, QString key, QString& out, bool hexOut
     long cipherLen = hexText.size();
     char* cipher = hexDecode(hexText.data(), cipherLen);
     if (cipher == nullptr) {
-        CRYPTO_LOG_ERROR(QString("Failure while hex decoding the data"));
+        KRT_LOG_ERROR(QString("Failure while hex decoding the data"));
         return false;
     }
     QByteArray keyBytes = key.toLatin1();
@@ -424,7 +424,7 @@ bool CGlobal::decryptAES256(QString text, QString key, QString& out, bool hexOut
     const bool decrypted = cbcDecrypt256(cipher, keyBytes.data(), plain, plainLen);
     delete[] cipher;
     if (!decrypted) {
-        CRYPTO_LOG_INFO(QString("Decryption failed."));
+        KRT_LOG_INFO(QString("Decryption failed."));
         return false;
     }
     bool ok = true;
@@ -434,7 +434,7 @@ bool CGlobal::decryptAES256(QString text, QString key, QString& out, bool hexOut
         long hexLen = cipherLen;
         char* hex = hexEncode(plain, hexLen);
         if (hex == nullptr) {
-            CRYPTO_LOG_INFO(QString("Encoding data failed"));
+            KRT_LOG_INFO(QString("Encoding data failed"));
             ok = false;
         } else {
             out = QString::fromLatin1(hex, static_cast<int>(hexLen));

@@ -1,5 +1,5 @@
 #include "global.h"
-#include "global_cryptolog.h"
+#include "logmacro.h"
 
 #include <QFile>
 
@@ -33,7 +33,7 @@ bool CGlobal::writeSecretFile(const QString& path, const QByteArray& content)
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
-        CRYPTO_LOG_ERROR(QString("Unable to create the file %1").arg(path));
+        KRT_LOG_ERROR(QString("Unable to create the file %1").arg(path));
         return false;
     }
     // An existing file keeps its old mode through O_CREAT; narrow it first.
@@ -41,6 +41,6 @@ bool CGlobal::writeSecretFile(const QString& path, const QByteArray& content)
     if (::close(fd) != 0)
         ok = false;
     if (!ok)
-        CRYPTO_LOG_ERROR(QString("Unable to write the file %1").arg(path));
+        KRT_LOG_ERROR(QString("Unable to write the file %1").arg(path));
     return ok;
 }

@@ -293,6 +293,19 @@ TEST(UstlMemblock, GrowthRuleAndOwnership)
     EXPECT_EQ(0, std::memcmp("abc", copy.cdata(), 3));
 }
 
+TEST(UstlContainers, ExhaustionThrows)
+{
+    String s("linked");
+    EXPECT_THROW(s.reserve(0xFFFFFFFF), std::bad_alloc);
+    EXPECT_STREQ("linked", s.c_str());
+    ustl::memblock block;
+    EXPECT_THROW(block.reserve(UINT64_MAX / 4), std::bad_alloc);
+    EXPECT_EQ(0u, block.capacity());
+    ustl::vector<String> v;
+    EXPECT_THROW(v.resize(UINT64_MAX / 64), std::bad_alloc);
+    EXPECT_TRUE(v.empty());
+}
+
 // Records the order in which elements are destroyed.
 std::vector<int> g_destroyed;
 struct Tracked {
