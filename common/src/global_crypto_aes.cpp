@@ -384,8 +384,8 @@ bool CGlobal::encryptAES256(QString text, QString key, QString& out, bool hexInp
     } else {
         data = text.toUtf8();
         if (!textDecryptsBack(data)) {
-            KRT_LOG_ERROR(QString("Encryption refused: the text is a whole number of 32-byte units and its "
-                                     "last byte would be taken for padding"));
+            KRT_LOG_ERROR(QString("Encryption refused: a text of whole 32-byte units ending in a byte "
+                                  "1 to 31 would not decrypt back"));
             return false;
         }
     }

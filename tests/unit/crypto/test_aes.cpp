@@ -55,11 +55,25 @@ TEST(Aes128TextForm, MatchesReferenceCipher)
     }
 }
 
+TEST(Aes128TextForm, LogsTheCipherLength)
+{
+    LogCapture log;
+    QString out;
+    ASSERT_EQ(CGlobal::encrypt(TEXT16, out, KEY128), 0);
+    EXPECT_TRUE(log.has("INFO", "Data encryption success return buffer size is 32"));
+}
+
 TEST(Aes128TextForm, RefusesEmptyOrShortKeyLeavingOutput)
 {
     QString out = "unchanged";
-    EXPECT_EQ(CGlobal::encrypt("hello", out, ""), 1);
+    {
+        LogCapture log;
+        EXPECT_EQ(CGlobal::encrypt("hello", out, ""), 1);
+        EXPECT_EQ(log.records(), QString());
+    }
+    LogCapture log;
     EXPECT_EQ(CGlobal::encrypt("hello", out, KEY128.left(30)), 1);
+    EXPECT_TRUE(log.has("INFO", "Data encryption failed"));
     EXPECT_EQ(out, "unchanged");
 }
 
@@ -124,9 +138,11 @@ TEST(Aes256TextForm, RefusesCipherOfWrongLengthOrShortKey)
     const QString hello = "0d336b19c9af2660e042c69885629e84009ae6c146107fb265c83fd5d9578ac6";
     const QString badCiphers[] = {hello.left(62), hello.left(32), hello + "00"};
     for (const QString& cipher : badCiphers) {
+        LogCapture log;
         QString out = "unchanged";
         EXPECT_FALSE(CGlobal::decryptAES256(cipher, KEY256, out, false));
         EXPECT_EQ(out, "unchanged");
+        EXPECT_TRUE(log.has("INFO", "Decryption failed."));
     }
     QString out = "unchanged";
     EXPECT_FALSE(CGlobal::decryptAES256(hello, KEY256.left(62), out, false));
@@ -140,9 +156,11 @@ TEST(Aes256TextForm, RefusesTextThatWouldNotDecryptBack)
 {
     const QString refused[] = {QString(31, 'a') + QChar(0x05), QString(63, 'b') + QChar(0x1f), QString(31, 'c') + QChar(0x01)};
     for (const QString& text : refused) {
+        LogCapture log;
         QString out = "unchanged";
         EXPECT_FALSE(CGlobal::encryptAES256(text, KEY256, out, false));
         EXPECT_EQ(out, "unchanged");
+        EXPECT_TRUE(log.has("ERROR", "Encryption refused: "));
     }
     const QString kept[] = {QString(31, 'a') + QChar(0x20), QString(30, 'a') + QChar(0x05), QString(31, 'a') + QChar(0x7f)};
     for (const QString& text : kept) {

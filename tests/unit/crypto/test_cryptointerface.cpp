@@ -1,4 +1,5 @@
 #include "ccryptointerfacelinux.h"
+#include "cryptotestsupport.h"
 #include "global.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,11 @@ TEST(CryptoInterface, GeneratesLowerHexKeysOfTheKeySize)
     EXPECT_NE(exported(wide, SESSION), exported(wide, PASS));
 
     const QString before = exported(wide, SESSION);
+    LogCapture log;
     EXPECT_EQ(wide.generateKey(static_cast<CCryptoInterface::cryptokeytypes>(2)), 1);
     EXPECT_EQ(exported(wide, SESSION), before);
+    EXPECT_TRUE(log.has("ERROR", "Key generation of an unknown type [2] is requested"));
+    EXPECT_TRUE(log.has("ERROR", "Failed to generate key"));
 }
 
 TEST(CryptoInterface, WrapAndUnwrapRoundTripWhateverTheLastByte)
@@ -88,8 +92,10 @@ TEST(CryptoInterface, FailedUnwrapLeavesTheSessionKey)
     const QString wrapped = exported(crypto, SESSION, true);
     const QString bad[] = {wrapped.left(62), wrapped + "00", ""};
     for (const QString& text : bad) {
+        LogCapture log;
         EXPECT_EQ(crypto.importKey(SESSION, text, true), 1) << text.toStdString();
         EXPECT_EQ(exported(crypto, SESSION), key);
+        EXPECT_TRUE(log.has("ERROR", "Failed to decrypt the session key"));
     }
 }
 
@@ -98,14 +104,18 @@ TEST(CryptoInterface, UnknownTypesAndKeySizesAreRefused)
     const auto unknown = static_cast<CCryptoInterface::cryptokeytypes>(5);
     CCryptoInterfaceLinux crypto;
     QString out = "unchanged";
+    LogCapture log;
     EXPECT_EQ(crypto.importKey(unknown, "00", false), 1);
     EXPECT_EQ(crypto.exportKey(unknown, out, false), 1);
     EXPECT_EQ(out, "unchanged");
+    EXPECT_TRUE(log.has("ERROR", "Import operation of an unknown type [5] is requested"));
+    EXPECT_TRUE(log.has("ERROR", "Export operation of an unknown type [5] is requested"));
 
     CCryptoInterfaceLinux odd(24);
     ASSERT_EQ(odd.generateKey(SESSION), 0);
     EXPECT_TRUE(isLowerHex(exported(odd, SESSION), 48));
     EXPECT_EQ(odd.encrypt("text", out), 1);
+    EXPECT_TRUE(log.has("ERROR", "Key Size [24] is not supported"));
     EXPECT_EQ(odd.decrypt("00", out), 1);
     EXPECT_EQ(out, "unchanged");
 }
@@ -134,9 +144,40 @@ TEST(CryptoInterface, EncryptWithoutKeyFails)
 {
     CCryptoInterfaceLinux crypto;
     QString out = "unchanged";
+    LogCapture log;
     EXPECT_EQ(crypto.encrypt("text", out), 1);
     EXPECT_EQ(crypto.exportKey(SESSION, out, true), 1);
     EXPECT_EQ(out, "unchanged");
+    EXPECT_TRUE(log.has("ERROR", "Failed to encrypt the session key"));
+}
+
+// Keys, pass phrases and passwords stay out of the log, on success and on
+// failure alike.
+TEST(CryptoInterface, LogsNoSecret)
+{
+    LogCapture log;
+    CCryptoInterfaceLinux crypto;
+    ASSERT_EQ(crypto.generateKey(PASS), 0);
+    ASSERT_EQ(crypto.generateKey(SESSION), 0);
+    const QString password = "hunter2-password";
+    QString cipher;
+    QString back;
+    QString wrapped;
+    ASSERT_EQ(crypto.encrypt(password, cipher), 0);
+    ASSERT_EQ(crypto.decrypt(cipher, back), 0);
+    ASSERT_EQ(crypto.exportKey(SESSION, wrapped, true), 0);
+    EXPECT_EQ(crypto.importKey(SESSION, wrapped.left(62), true), 1);
+    EXPECT_EQ(crypto.decrypt(cipher.left(62), back), 1);
+    EXPECT_EQ(crypto.encrypt(QString(31, 'x') + QChar(0x03), cipher), 1);
+    CCryptoInterfaceLinux narrow(16);
+    ASSERT_EQ(narrow.generateKey(SESSION), 0);
+    ASSERT_EQ(narrow.encrypt(password, cipher), 0);
+
+    const QString records = log.records();
+    EXPECT_FALSE(records.isEmpty());
+    const QString secrets[] = {password, exported(crypto, PASS), exported(crypto, SESSION), exported(narrow, SESSION)};
+    for (const QString& secret : secrets)
+        EXPECT_FALSE(records.contains(secret, Qt::CaseInsensitive));
 }
 
 // The stored credentials' road: the key file written by one process is

@@ -102,15 +102,21 @@ TEST(CryptoCandidates, NoneFoundLeavesListAndFailsTheLoad)
     const QStringList directories = QStringList() << folder.path() << folder.path() + "/absent";
     EXPECT_TRUE(CGlobal::getOpenSSLLibraries(names, directories));
     EXPECT_EQ(names, QStringList() << "unchanged");
+    LogCapture log;
     EXPECT_EQ(CGlobal::setupCryptoLibraryFunctions(directories), 1);
     expectNothingBound();
+    EXPECT_TRUE(log.has("ERROR", "Failed to locate libcrypto.so or libcrypto.so.* files on the system"));
 }
 
 TEST(CryptoLoader, GreatestNameIsTriedFirstAndUnopenableOnesAreSkipped)
 {
     CandidateFolder folder({fake("new3"), fake("old"), "libcrypto.so.91.absent"});
+    LogCapture log;
     ASSERT_EQ(load(folder), 0);
     EXPECT_EQ(loadedIdentity(), "old");
+    EXPECT_TRUE(log.has("ERROR", "Failed opening library libcrypto.so.91.absent, error is [libcrypto.so.91.absent: "));
+    EXPECT_TRUE(log.has("INFO", "OpenSSL library libcrypto.so.90.old on the system is going to be used"));
+    EXPECT_FALSE(log.has("INFO", "Look for")) << log.records().toStdString();
     EXPECT_BOUND_TO(g_OpenSSL_fptr_EVP_MD_CTX_create, "EVP_MD_CTX_create");
     EXPECT_BOUND_TO(g_OpenSSL_fptr_EVP_CIPHER_CTX_init, "EVP_CIPHER_CTX_init");
     EXPECT_BOUND_TO(g_OpenSSL_fptr_EVP_DigestVerifyInit, "EVP_DigestVerifyInit");
@@ -120,8 +126,14 @@ TEST(CryptoLoader, GreatestNameIsTriedFirstAndUnopenableOnesAreSkipped)
 TEST(CryptoLoader, RejectedCandidateGivesWayToTheNextWithSubstitutes)
 {
     CandidateFolder folder({fake("new3"), fake("nocipherinit")});
+    LogCapture log;
     ASSERT_EQ(load(folder), 0);
     EXPECT_EQ(loadedIdentity(), "new3");
+    EXPECT_TRUE(log.has("ERROR", "Unable to find symbol EVP_CIPHER_CTX_init, error is ["));
+    EXPECT_TRUE(log.has("INFO", "Unable to find symbol EVP_MD_CTX_create, ["));
+    EXPECT_TRUE(log.has("INFO", "Look for EVP_MD_CTX_new"));
+    EXPECT_TRUE(log.has("INFO", "Look for EVP_CIPHER_CTX_reset"));
+    EXPECT_TRUE(log.has("INFO", "OpenSSL library libcrypto.so.90.new3 on the system is going to be used"));
     EXPECT_BOUND_TO(g_OpenSSL_fptr_EVP_MD_CTX_create, "EVP_MD_CTX_new");
     EXPECT_BOUND_TO(g_OpenSSL_fptr_EVP_CIPHER_CTX_init, "EVP_CIPHER_CTX_reset");
     EXPECT_BOUND_TO(g_OpenSSL_fptr_EVP_CIPHER_CTX_new, "EVP_CIPHER_CTX_new");
@@ -133,7 +145,10 @@ TEST(CryptoLoader, RejectedCandidateGivesWayToTheNextWithSubstitutes)
 TEST(CryptoLoader, OlderVerificationPairIsAccepted)
 {
     CandidateFolder folder({fake("verifyalt")});
+    LogCapture log;
     ASSERT_EQ(load(folder), 0);
+    EXPECT_TRUE(log.has("INFO", "Unable to find symbol EVP_DigestVerifyInit, ["));
+    EXPECT_TRUE(log.has("INFO", "Look for EVP_DigestInit_ex"));
     EXPECT_EQ(CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyInit, nullptr);
     EXPECT_EQ(CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyFinal, nullptr);
     EXPECT_BOUND_TO(g_OpenSSL_fptr_EVP_DigestInit, "EVP_DigestInit_ex");
@@ -142,12 +157,25 @@ TEST(CryptoLoader, OlderVerificationPairIsAccepted)
 
 TEST(CryptoLoader, CandidateLackingARequiredSymbolIsRejected)
 {
-    const char* const rejected[] = {"noverifyfinal", "noaes", "nomdctx", "nocipherinit", "nopadding"};
-    for (const char* variant : rejected) {
-        SCOPED_TRACE(variant);
-        CandidateFolder folder({fake(variant)});
+    const struct
+    {
+        const char* variant;
+        const char* message;
+    } rejected[] = {
+        {"noverifyfinal", "Unable to find symbol EVP_DigestVerifyFinal, error is ["},
+        {"noaes", "Unable to find symbol AES_set_decrypt_key, error is : ["},
+        {"nomdctx", "Unable to find symbol EVP_MD_CTX_create, error is ["},
+        {"nocipherinit", "Unable to find symbol EVP_CIPHER_CTX_init, error is ["},
+        {"nopadding", "Unable to find symbol EVP_CIPHER_CTX_set_padding, error is ["},
+    };
+    for (const auto& c : rejected) {
+        SCOPED_TRACE(c.variant);
+        CandidateFolder folder({fake(c.variant)});
+        LogCapture log;
         EXPECT_EQ(load(folder), 1);
         expectNothingBound();
+        EXPECT_TRUE(log.has("ERROR", c.message)) << log.records().toStdString();
+        EXPECT_FALSE(log.has("INFO", "on the system is going to be used"));
     }
 }
 
@@ -156,7 +184,9 @@ TEST(CryptoLoader, CandidateLackingARequiredSymbolIsRejected)
 TEST(CryptoLoader, CandidateIsJudgedByItsOwnLookupsOnly)
 {
     CandidateFolder folder({fake("nocipherinit"), fake("altnoverifyfinal")});
+    LogCapture log;
     EXPECT_EQ(load(folder), 1);
+    EXPECT_TRUE(log.has("ERROR", "Unable to find symbol EVP_VerifyFinal, error is ["));
     expectNothingBound();
 }
 
