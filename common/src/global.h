@@ -129,6 +129,13 @@ public:
     static QString getLogFileNameAndDoCleanup(QString directory, QString baseName);
 
     // ------------------------------------------------------------------
+    // State database (global_database.cpp)
+    // ------------------------------------------------------------------
+    // Opens the state database for the process: false on success, true when
+    // its version folder cannot be made (the shutdown is then requested).
+    static bool setDatabase();
+
+    // ------------------------------------------------------------------
     // Child processes, shell commands and process scans (global_process.cpp)
     // ------------------------------------------------------------------
 
