@@ -167,7 +167,8 @@ public:
     typedef int (*OpenSSL_EVP_DigestVerifyFinal_fn)(evp_md_ctx_st*, const unsigned char*, size_t);
     typedef int (*OpenSSL_EVP_VerifyFinal_fn)(evp_md_ctx_st*, const unsigned char*, unsigned int, evp_pkey_st*);
     typedef int (*OpenSSL_EVP_DigestInit_fn)(evp_md_ctx_st*, const evp_md_st*, engine_st*);
-    // Holds EVP_CIPHER_CTX_init, or EVP_CIPHER_CTX_reset where init is a macro.
+    // Holds EVP_CIPHER_CTX_init, or EVP_CIPHER_CTX_reset where init is a
+    // macro; its result is never used, so either fits.
     typedef int (*OpenSSL_EVP_CIPHER_CTX_init_fn)(evp_cipher_ctx_st*);
     typedef evp_cipher_ctx_st* (*OpenSSL_EVP_CIPHER_CTX_new_fn)();
     typedef void (*OpenSSL_EVP_CIPHER_CTX_free_fn)(evp_cipher_ctx_st*);
