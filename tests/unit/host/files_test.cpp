@@ -2,6 +2,7 @@
 // finding components and the update-manager tool's build file.
 #include "global.h"
 #include "host_fixture.h"
+#include "../common-base/logcapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,8 +196,10 @@ TEST(DiskSpace, FourthColumnOfTheSecondLineIn64Bits)
 TEST_F(FilesTest, FreeDiskSpaceAsksDfWithThePathAsOneArgument)
 {
     unsigned long long bytes = 0;
+    LogCapture log;
     EXPECT_TRUE(CGlobal::getFreeDiskSpace(root(), bytes));
     EXPECT_GT(bytes, 0u);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("space available in bytes  is %1").arg(bytes)));
 
     const QString injected = path(QStringLiteral("injected"));
     bytes = 7;

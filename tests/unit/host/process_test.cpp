@@ -1,6 +1,7 @@
 // Child processes: the runners, the shell commands and the process checks.
 #include "global.h"
 #include "host_fixture.h"
+#include "../common-base/logcapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,11 +85,13 @@ TEST_F(ProcessTest, ChildPastItsTimeOutIsKilledAndTheRunnerFails)
     QByteArray out("kept");
     QByteArray err("kept");
     int code = 5;
+    LogCapture log;
     EXPECT_FALSE(CGlobal::runProcess(
         QString(), kSh, shell(QStringLiteral("echo $$ > '%1'; exec sleep 30").arg(pidFile)), out,
         err, code, 300));
     EXPECT_EQ(out, "kept");
     EXPECT_EQ(code, 5);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Timeout occurred = 300"))) << log.text().toStdString();
     const qint64 pid = content(QStringLiteral("pid")).trimmed().toLongLong();
     ASSERT_GT(pid, 0);
     EXPECT_FALSE(CGlobal::isProcessRunning(pid));
@@ -139,7 +142,11 @@ TEST_F(ProcessTest, DetachedStartRunsInItsFolderAndReportsThePid)
 
 TEST_F(ProcessTest, ShellStatusIsTheExitCodeOrTheSignal)
 {
-    EXPECT_EQ(CGlobal::executeSystemCommand(QStringLiteral("true"), true), 0);
+    LogCapture log;
+    EXPECT_EQ(CGlobal::executeSystemCommand(QStringLiteral("exit 2"), true), 2);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("System command completed with return code (512)")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("The operation return code is : (2)")));
+    EXPECT_EQ(CGlobal::executeSystemCommand(QStringLiteral("true"), false), 0);
     EXPECT_EQ(CGlobal::executeSystemCommand(QStringLiteral("exit 3"), false), 3);
     EXPECT_EQ(CGlobal::executeSystemCommand(QStringLiteral("kill -9 $$"), false), 9);
     EXPECT_EQ(CGlobal::commandResultOfWaitStatus(-1), -1);
@@ -167,10 +174,12 @@ TEST_F(ProcessTest, ProgramRunsWithoutShellAndItsOutputReplacesTheFile)
 TEST_F(ProcessTest, ShellOutputNeedsExitZeroAndSomeOutput)
 {
     QByteArray out("old");
+    LogCapture log;
     EXPECT_TRUE(CGlobal::execCmdWithOutput(QStringLiteral("echo ' hi ' | tr h H"), out));
     EXPECT_EQ(out, "Hi");
     EXPECT_FALSE(CGlobal::execCmdWithOutput(QStringLiteral("true"), out));
     EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(log.text().contains(QStringLiteral("The command true failed with return code (0)")));
     EXPECT_FALSE(CGlobal::execCmdWithOutput(QStringLiteral("echo partial; exit 2"), out));
 }
 

@@ -2,6 +2,7 @@
 // every failure to write reads as a failure.
 #include "global.h"
 #include "host_fixture.h"
+#include "../common-base/logcapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,12 +69,14 @@ TEST_F(UnzipTest, EmptyOrUnreadableArchivesFail)
 
 TEST_F(UnzipTest, NamesLeavingTheTargetAreRefused)
 {
+    LogCapture log;
     const QByteArray names[] = {"../escaped", "a/../../escaped", "/tmp/escaped-abs", ".."};
     for (const QByteArray& name : names) {
         EXPECT_EQ(unzip({{"first", "1"}, {name, "evil"}}), 1) << name.constData();
         EXPECT_FALSE(exists(QStringLiteral("escaped"))) << name.constData();
     }
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/escaped-abs")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Refusing the zip entry ../escaped")));
     // Dots inside a name are no ".." component.
     EXPECT_EQ(unzip({{"a..b/c..", "ok"}}), 0);
     EXPECT_EQ(content(QStringLiteral("out/a..b/c..")), "ok");
@@ -94,7 +97,10 @@ TEST_F(UnzipTest, AnEntryThatCannotBeWrittenFailsTheUnpacking)
 {
     // The file's place is taken by a folder; a folder's place by a file.
     QDir().mkpath(path(QStringLiteral("out/taken")));
+    LogCapture log;
     EXPECT_EQ(unzip({{"taken", "data"}}), 1);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Failed to open %1 for writing")
+                                        .arg(QDir(path(QStringLiteral("out/taken"))).absolutePath())));
     put(QStringLiteral("out/plain"), "file");
     EXPECT_EQ(unzip({{"plain/inner.txt", "data"}}), 1);
     EXPECT_EQ(unzip({{"plain/sub/", ""}}), 1);

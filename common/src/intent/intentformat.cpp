@@ -1,0 +1,70 @@
+#include "intentformat.h"
+
+#include "chintent.h"
+
+#include <QXmlStreamReader>
+
+#include <charconv>
+#include <cmath>
+
+namespace intentformat {
+
+QString doubleText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return QLatin1String(value < 0 ? "-inf" : "inf");
+    if (value == 0)
+        return QStringLiteral("0");
+    if (value == std::trunc(value) && std::fabs(value) <= 9007199254740992.0)
+        return QString::number(static_cast<long long>(value));
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
+}
+
+bool readFailed(QXmlStreamReader const& reader)
+{
+    return reader.hasError() || reader.tokenType() == QXmlStreamReader::Invalid;
+}
+
+bool toRootElement(QXmlStreamReader& reader)
+{
+    while (!reader.atEnd() && !readFailed(reader) && !reader.isStartElement())
+        reader.readNext();
+    return reader.isStartElement() && !readFailed(reader);
+}
+
+void toStartDocument(QXmlStreamReader& reader)
+{
+    while (!reader.atEnd() && !readFailed(reader) && !reader.isStartDocument())
+        reader.readNext();
+}
+
+// Links an element read as intent R (may be null) and text T into its parent;
+// a repeated name turns the member into a list.
+void linkElement(CHIntent& parent, QString const& name, QSharedPointer<CHIntent> const& element,
+                 QString const& text)
+{
+    int kind = parent.type(name);
+    if (kind == QMetaType::UnknownType) {
+        if (element)
+            parent.amm(name, element, false);
+        else
+            parent.amm(name, text);
+    } else if (kind == QMetaType::QString) {
+        parent.changeBasicToList(name);
+        parent.append(name, text);
+    } else if (kind == QMetaType::QStringList) {
+        parent.append(name, text);
+    } else if (kind == CHIntent::m_hsharedptr_id) {
+        parent.changeBasicToList(name);
+        if (element)
+            parent.append(name, element, false);
+    } else if (kind == CHIntent::m_hintentlist_id && element) {
+        parent.append(name, element, false);
+    }
+}
+
+} // namespace intentformat

@@ -1,0 +1,34 @@
+#ifndef INTENTFORMAT_H
+#define INTENTFORMAT_H
+
+#include <QSharedPointer>
+#include <QString>
+
+class CHIntent;
+class QXmlStreamReader;
+
+// Helpers shared by the JSON and XML forms of intents.
+namespace intentformat {
+
+// Shortest text that reads back to the same double; integral values up to
+// 2^53 without an exponent; -0 as 0; inf, -inf and nan as such.
+QString doubleText(double value);
+
+// True when the reader met malformed input.
+bool readFailed(QXmlStreamReader const& reader);
+
+// Moves to the root element, passing a declaration, comments or a DTD;
+// false when there is none or the text is malformed.
+bool toRootElement(QXmlStreamReader& reader);
+
+// Links an element read as intent (may be null) and text into its parent's
+// member of the element's name; a repeated name turns the member into a list.
+void linkElement(CHIntent& parent, QString const& name, QSharedPointer<CHIntent> const& element,
+                 QString const& text);
+
+// Moves to the start of the document (reported also without a declaration).
+void toStartDocument(QXmlStreamReader& reader);
+
+} // namespace intentformat
+
+#endif // INTENTFORMAT_H

@@ -1,0 +1,10 @@
+#include "modules.h"
+
+namespace vsksim {
+
+void registerModules(Server& server) {
+  registerControlCore(server);
+  registerBaseModule(server);
+}
+
+}  // namespace vsksim

@@ -1,0 +1,14 @@
+// Each protocol module registers its handlers, control commands, faults and
+// seed/state sections with the server. One line per module in modules.cpp.
+#pragma once
+
+namespace vsksim {
+
+class Server;
+
+void registerControlCore(Server& server);  // control_core.cpp
+void registerBaseModule(Server& server);   // module_base.cpp: ping, status, unknown commands
+
+void registerModules(Server& server);
+
+}  // namespace vsksim

@@ -1,0 +1,80 @@
+// The simulated management processor: the parts every module builds on, and
+// the device-side steps the file system calls.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "config.h"
+#include "control.h"
+#include "counters.h"
+#include "dispatch.h"
+#include "faults.h"
+#include "options.h"
+#include "scheduler.h"
+#include "sections.h"
+#include "session.h"
+
+namespace vsksim {
+
+// Names of the device-level faults.
+namespace fault {
+constexpr const char* kOpenErrno = "open_errno";
+constexpr const char* kWriteErrno = "write_errno";
+constexpr const char* kReadErrno = "read_errno";
+constexpr const char* kMissingDevice = "missing_device";
+constexpr const char* kSilence = "silence";
+constexpr const char* kStaleOnOpen = "stale_on_open";
+}  // namespace fault
+
+class Server {
+ public:
+  explicit Server(const Options& options);
+  ~Server();
+  // Answers waiting reads and drops every session; before the FUSE session goes.
+  void shutdown();
+
+  const Options options;
+  Config config;
+  FaultTable faults;
+  Counters counters;
+  Scheduler scheduler;
+  Dispatcher dispatcher;
+  ControlCommands control;
+  Sections sections;
+
+  // A gate may fail a device read or write with an errno before it is served
+  // (e.g. descriptors left over from before a management-processor reset).
+  enum class DeviceOp { Read, Write };
+  using DeviceGate = std::function<int(ChannelSession&, DeviceOp)>;
+  void addDeviceGate(DeviceGate gate);
+
+  bool deviceExists(int device);
+  int deviceCount() { return config.get().devices; }
+
+  // Each returns 0 or the errno the file operation fails with.
+  int open(int device, uint64_t& handle);
+  int write(uint64_t handle, const uint8_t* data, size_t size);
+  void read(uint64_t handle, fuse_req_t req, size_t size);
+  unsigned poll(uint64_t handle, fuse_pollhandle* ph);
+  void release(uint64_t handle);
+
+  std::shared_ptr<ChannelSession> session(uint64_t handle);
+  std::vector<std::shared_ptr<ChannelSession>> sessions();
+  std::vector<int> heldDevices();
+
+ private:
+  void declareFaults();
+  void queueStalePackets(ChannelSession& session, int device);
+  int gateError(ChannelSession& session, DeviceOp op);
+  std::vector<DeviceGate> gates_;
+  std::mutex mutex_;
+  std::map<uint64_t, std::shared_ptr<ChannelSession>> sessions_;
+  std::map<int, uint64_t> held_;
+  uint64_t nextHandle_ = 1;
+  uint64_t successfulOpens_ = 0;
+};
+
+}  // namespace vsksim
