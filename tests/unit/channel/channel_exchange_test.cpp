@@ -188,8 +188,17 @@ TEST_F(ChannelTest, BusyDeviceIsWrittenElevenTimesThenTheChannelIsMarked)
     EXPECT_EQ(EPIPE, DlexRecv(h, reply.data(), 64));
     EXPECT_TRUE(fakeci::world().writes.empty());
 
-    // With AutoReset the exchange prepares a new device and runs.
+    // Recovered by a reset on a new device.
     int oldDevice = h->ChannelNumber;
+    ASSERT_EQ(0, DlexReset(h));
+    EXPECT_NE(oldDevice, h->ChannelNumber);
+    EXPECT_EQ(0, Exchange(h, Request()));
+
+    // With AutoReset the exchange prepares a new device and runs.
+    fakeci::world().sendStatuses.assign(11, CI_STATUS_DEVICE_BUSY);
+    EXPECT_EQ(EBUSY, Exchange(h, Request()));
+    ClearLogs();
+    oldDevice = h->ChannelNumber;
     ASSERT_EQ(0, DlexSetAutoReset(h, 1));
     EXPECT_EQ(EPIPE, DlexSend(h, Request().data()));  // single sends refuse whatever AutoReset says
     EXPECT_EQ(0, Exchange(h, Request()));
