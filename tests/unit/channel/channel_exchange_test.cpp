@@ -224,6 +224,14 @@ TEST_F(ChannelTest, AutoResetRunsASecondPassOnANewDeviceWithinOneCall)
     EXPECT_EQ(EPIPE, Exchange(h, Request()));
     EXPECT_EQ(2u, fakeci::world().writes.size());
 
+    // Still marked: a failed preparation ends the call, no second pass.
+    ASSERT_EQ(1, h->NeedsReset);
+    ClearLogs();
+    fakeci::world().createStatuses = {CI_STATUS_ACCESS_DENIED, CI_STATUS_ACCESS_DENIED};
+    EXPECT_EQ(EACCES, Exchange(h, Request()));
+    EXPECT_EQ(2u, fakeci::world().creates.size());  // new device, then again once the old one went
+    EXPECT_TRUE(fakeci::world().writes.empty());
+
     // A failure that marks nothing gets no second pass.
     ASSERT_EQ(0, DlexReset(h));
     ClearLogs();
