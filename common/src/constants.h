@@ -1,0 +1,208 @@
+// Named texts of Krt: file paths, REST URIs, namespace names, JSON keys, tool
+// names and options, update-result names and log banners. Most of them are part
+// of what peers, installed files and external tools expect, so every value is
+// exact to the byte. Code uses these names, never the texts themselves.
+#pragma once
+
+#include <QString>
+
+// ---------------------------------------------------------------------------
+// Global
+// ---------------------------------------------------------------------------
+inline const QString AESKEY_FILE = QStringLiteral("//krt_aes");
+inline const QString KRT_INSTALL_PATH = QStringLiteral("/opt/krt/");
+inline const QString REPLACINGSTRING = QStringLiteral("<********>");
+inline const QString REGEX_URI_CHECK = QStringLiteral("htt[ps]+://.*:.*@.*");
+
+// ---------------------------------------------------------------------------
+// Namespaces and REST
+// ---------------------------------------------------------------------------
+inline const QString ZKKRT_JSON = QStringLiteral("../schemas/KRT.json");
+inline const QString ZKKRT_TASKSETTINGS_JSON = QStringLiteral("../schemas/KRTTasksettings.json");
+inline const QString RIZERED_NS = QStringLiteral("ZKKRT");
+inline const QString RIZERED_SETTINGS_NS = QStringLiteral("Settings");
+inline const QString RIZERED_DEPLOY_RESULTS_NS = QStringLiteral("DeployResults");
+inline const QString RIZERED_SYSTEM_INVENTORY_NS = QStringLiteral("SystemInventory");
+inline const QString OS_SETTINGS_NS = QStringLiteral("ZkServerSettings");
+inline const QString OS_FWSETTINGS_NS = QStringLiteral("firmwaredriverbaselinesettings");
+inline const QString OS_KMBTASKSETTINGS_NS = QStringLiteral("kmbtasksettings");
+inline const QString RIZERED_TASKSETTINGS_NS = QStringLiteral("tasksettings");
+inline const QString VSK_TASK_QUEUE = QStringLiteral("updatetaskqueue");
+inline const QString EXPANDED_VSK_TASK_QUEUE_QUERY =
+    QStringLiteral("/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=.");
+inline const QString EXPANDED_VSK_COMPONENT_QUEUE_QUERY =
+    QStringLiteral("/redfish/v1/UpdateService/ComponentRepository/?$expand=.");
+inline const QString STAGING_DIRECTORY_NAME = QStringLiteral("stagingdirectory");
+inline const QString ZKREST_LOG_FILE_LOCATION_LINUX = QStringLiteral("/opt/krt/rest/usr/sbin/");
+inline const QString REST_BINARY_LOCATION_LINUX = QStringLiteral("/opt/krt/rest/usr/sbin/vskrest");
+inline const QString REST_POST = QStringLiteral("rawpost");
+inline const QString REST_GET = QStringLiteral("rawget");
+inline const QString REST_PATCH = QStringLiteral("rawpatch");
+inline const QString REST_DELETE = QStringLiteral("rawdelete");
+inline const QString REST_PUT = QStringLiteral("rawput");
+inline const QString REST_ZKGOOEY = QStringLiteral("zkgooey");
+inline const QString REST_DOWNLOADCOMP = QStringLiteral("downloadcomp");
+inline const QString REST_OUTDIR = QStringLiteral("--outdir");
+inline const QString REST_COMMAND_ARG_BINFILE = QStringLiteral("--binfile");
+inline const QString PAYLOAD_FILENAME = QStringLiteral("JsonPayload");
+inline const QString REGISTRY_EN = QStringLiteral("../schemas/KRTRegistryEN_Redfish.json");
+inline const QString REGISTRY_SEQUENCE = QStringLiteral("../schemas/KRTRegisterSequence.json");
+inline const QString RIZERED_URI_END_LEGACY = QStringLiteral("/zkkrt");
+inline const QString RIZERED_URI_END_REDFISH = QStringLiteral("/zkkrt/");
+inline const QString OS_SETTINGS_URI_END_LEGACY = QStringLiteral("/zkserversettings");
+inline const QString OS_SETTINGS_URI_END_REDFISH = QStringLiteral("/zkserversettings/");
+inline const QString UPDATETASKQUEUE_URI = QStringLiteral("/redfish/v1/updateService/updatetaskqueue/");
+inline const QString LINKS_TAG = QStringLiteral("links");
+inline const QString VIRTUAL_MEDIA = QStringLiteral("VirtualMedia");
+inline const QString MEDIA_TYPES = QStringLiteral("MediaTypes");
+inline const QString MEDIA_INSERTED = QStringLiteral("Inserted");
+inline const QString MEMBER_TAG = QStringLiteral("Member");
+inline const QString MEMBERS_TAG = QStringLiteral("Members");
+inline const QString RESOURCES_TAG = QStringLiteral("Resources");
+inline const QString HREF_TAG = QStringLiteral("href");
+inline const QString TYPE_TAG = QStringLiteral("Type");
+inline const QString FIRMWARE_TAG = QStringLiteral("Firmware");
+inline const QString CURRENT_TAG = QStringLiteral("Current");
+inline const QString VERSIONSTRING_TAG = QStringLiteral("VersionString");
+inline const QString FIRMWARE_VERSION_TAG = QStringLiteral("FirmwareVersion");
+inline const QString REGSEQ_TAG = QStringLiteral("RegisterSequence");
+inline const QString TRUSTEDMODULES_TAG = QStringLiteral("TrustedModules");
+inline const QString OEM_TAG = QStringLiteral("Oem");
+inline const QString STATUS_TAG = QStringLiteral("Status");
+inline const QString TPM_STATE_TAG = QStringLiteral("State");
+inline const QString PRESENT_AND_ENABLED = QStringLiteral("PresentEnabled");
+inline const QString TPM_STATE_ENABLED = QStringLiteral("Enabled");
+inline const QString ODATA_ID = QStringLiteral("@odata.id");
+inline const QString ODATA_TYPE = QStringLiteral("@odata.type");
+inline const QString REGEX_VSK_VERSION = QStringLiteral(R"(Vsk ([45]) v([0-9]+\.[0-9][0-9]))");
+
+// ---------------------------------------------------------------------------
+// Redfish operation words (the library transport's own set; the REST_ set
+// above is the adapter's, and the two are kept apart on purpose)
+// ---------------------------------------------------------------------------
+inline const QString RESTPOST = QStringLiteral("rawpost");
+inline const QString RESTGET = QStringLiteral("rawget");
+inline const QString RESTPATCH = QStringLiteral("rawpatch");
+inline const QString RESTDELETE = QStringLiteral("rawdelete");
+inline const QString RESTPUT = QStringLiteral("rawput");
+inline const QString RESTDOWNLOADCOMP = QStringLiteral("downloadcomp");
+inline const QString RESTGOOEY = QStringLiteral("zkgooey");
+
+// ---------------------------------------------------------------------------
+// Update-result names (results of an entry of the update task queue)
+// ---------------------------------------------------------------------------
+inline const QString UpdateFailed = QStringLiteral("UpdateFailed");
+inline const QString UpdateSuccess = QStringLiteral("SuccessFeedback");
+inline const QString UpdateSuccessOnly = QStringLiteral("Success");
+inline const QString UpdateRebootRequired = QStringLiteral("SystemResetRequired");
+inline const QString UpdateDeviceResetRequired = QStringLiteral("DeviceResetRequired");
+inline const QString UpToDate = QStringLiteral("AlreadyUpToDate");
+inline const QString UpdateRepositoryUnavailable = QStringLiteral("UpdateRepositoryUnavailable");
+inline const QString UpdateNotApplicable = QStringLiteral("UpdateNotApplicable");
+inline const QString UpdateBadParameter = QStringLiteral("UpdateBadParameter");
+inline const QString UpdateInvalidOS = QStringLiteral("UpdateInvalidOS");
+inline const QString UpdateInvalidFile = QStringLiteral("UpdateInvalidFile");
+inline const QString UpdateResetRequired = QStringLiteral("ResetRequired");
+inline const QString UpdateCancelled = QStringLiteral("UpdateCancelled");
+inline const QString UpdateDependencyFailure = QStringLiteral("UpdateDependencyFailure");
+inline const QString UpdateInternalError = QStringLiteral("InternalError");
+inline const QString FWFlashTPMOverrideEnabled = QStringLiteral("FWFlashTPMOverrideEnabled");
+
+// ---------------------------------------------------------------------------
+// Component installation
+// ---------------------------------------------------------------------------
+inline const QString validateVIBCommand = QStringLiteral("esxcli software sources vib list -d");
+inline const QString ZK_LOG_FILE = QStringLiteral("/var/zk/Component.log");
+inline const QString RPM_REBOOT_REQUIRED_FLAG = QStringLiteral("/var/zk/zk-rpm-reboot-required");
+inline const QString LOG_ENTRY_TAG =
+    QStringLiteral("\n=============== Krt Installation Log ===============\n");
+inline const QString LOG_END_TAG =
+    QStringLiteral("\n==================================================================\n");
+inline const QString NO_LOG_TAG =
+    QStringLiteral("\nError: Update log is not generated by component.\n");
+
+// ---------------------------------------------------------------------------
+// Shell redirection
+// ---------------------------------------------------------------------------
+inline const QString REDIRECT_STANDARD_OUT = QStringLiteral("2>&1");
+
+// ---------------------------------------------------------------------------
+// Verification tools
+// ---------------------------------------------------------------------------
+inline const QString SHA512SUM = QStringLiteral("sha512sum -c");
+inline const QString SHA_EXT = QStringLiteral(".sha512");
+inline const QString TOUCH_OPTIONS = QStringLiteral("--touch");
+inline const QString BXM = QStringLiteral("bxm");
+inline const QString QLB = QStringLiteral("qlb");
+inline const QString RPM_COMMAND = QStringLiteral("rpm");
+inline const QString IMPORT_OPTION = QStringLiteral("--import");
+inline const QString TAR_COMMAND = QStringLiteral("tar");
+inline const QString TAR_OPTIONS = QStringLiteral("-xvf");
+inline const QString CHECKSIG = QStringLiteral("--checksig");
+inline const QString QPI = QStringLiteral("-qpi");
+inline const QString Q = QStringLiteral("-q");
+inline const QString GPG_KEY_FILE = QStringLiteral(".GPGimportkeys");
+inline const QString GPG_GPGKEY = QStringLiteral("gpg-pubkey");
+inline const QString RPM_CHECKSIG_REGEX = QStringLiteral(R"(^(.*\.rpm):((?!NOT OK)[\s\S])*OK$)");
+inline const QString QA_GREP = QStringLiteral("-qa | grep");
+inline const QString GREP_SIGNATURE = QStringLiteral("| grep -i signature");
+
+// ---------------------------------------------------------------------------
+// Update-manager tool
+// ---------------------------------------------------------------------------
+inline const QString ZKBXMBINARY = QStringLiteral("zkbxm_bin_x64");
+inline const QString ZKBXMBINARY_DEBRANDED = QStringLiteral("bxm_bin_x64");
+inline const QString GATHERLOGS_SCRIPT = QStringLiteral("gatherlogs.sh");
+inline const QString ZKONCFGNAME = QStringLiteral("zkoncfg");
+inline const QString ZKBXMDROPTABLE = QStringLiteral("zkbxm_drop_table_x64");
+inline const QString ZKBXMMIGRATION = QStringLiteral("zkbxm_migration_x64");
+inline const QString ZKBXMDROPTABLE_DEBRANDED = QStringLiteral("bxm_drop_table_x64");
+inline const QString ZKBXMMIGRATION_DEBRANDED = QStringLiteral("bxm_migration_x64");
+inline const QString ZKONCFGDLLNAME = QStringLiteral("libzkoncfg64.so");
+inline const QString ZKBXMBUILDFILENAME = QStringLiteral("*bxm*_b*.txt");
+inline const QString ZKBXM_INPUT_FILE_ENC = QStringLiteral("-inputfileenc");
+inline const QString ZKBXM_IGNORE_WARN = QStringLiteral("-ignore_warnings");
+inline const QString ZKBXM_VERSION = QStringLiteral("-v");
+inline const QString ZKBXM_OVERRIDE_DB = QStringLiteral("-overridedb");
+inline const QString ZKBXM_TPMBYPASS = QStringLiteral("-tpmbypass");
+inline const QString ZKBXM_IGNORETPM = QStringLiteral("-ignore_tpm");
+inline const QString BXM_INPUTFILE_SECTION_TARGETS = QStringLiteral("[TARGETS]");
+inline const QString BXM_INPUTFILE_HOST = QStringLiteral("HOST=localhost");
+inline const QString BXM_INPUTFILE_USECURRENTCREDENTIAL = QStringLiteral("USECURRENTCREDENTIAL=YES");
+inline const QString BXM_INPUTFILE_SECTION_END = QStringLiteral("[END]");
+inline const QString BXM_INPUTFILE_OPTION_VSK_USERNAME = QStringLiteral("VSK_USERNAME");
+inline const QString BXM_INPUTFILE_OPTION_VSK_PASSWORD = QStringLiteral("VSK_PASSWORD");
+inline const QString ZKBXM_INPUT_FILENAME_STAGE = QStringLiteral("stageinputfile.txt");
+inline const QString ZKBXM_INPUT_FILENAME_DEPLOY = QStringLiteral("deployinputfile.txt");
+inline const QString ZKBXM_INPUT_FILENAME_VERIFY = QStringLiteral("verifyinputfile.txt");
+inline const QString ZKBXM_DESC = QStringLiteral("Bxm");
+inline const QString ZKBXM_TEMP_LOCATION_LINUX = QStringLiteral("/tmp/ZKBXM/localhost/");
+
+// ---------------------------------------------------------------------------
+// Help
+// ---------------------------------------------------------------------------
+inline const QString HELP_FILE_NAME = QStringLiteral("../doc/OnDemandHelp.txt");
+
+// ---------------------------------------------------------------------------
+// Configuration export
+// ---------------------------------------------------------------------------
+inline const QString EXPORT_CONFIG_DEFAULT_FILE_NAME = QStringLiteral("KrtConfiguration");
+inline const QString EXPORT_SYSTEM_INVENTORY_FILE_NAME = QStringLiteral("ExportedSystemInventoryData.json");
+
+// ---------------------------------------------------------------------------
+// Own name and product
+// ---------------------------------------------------------------------------
+inline const QString ZKKRTNAME = QStringLiteral("krt");
+inline const QString ZKKRTVERIFY = QStringLiteral("-verify");
+inline const QString REGEX_SYSTEM_GENERATION = QStringLiteral(R"((Lyn\s*\d+))");
+inline const QString REGEX_PRODUCT_NAME = QStringLiteral("Product Name: *(.+)");
+
+// ---------------------------------------------------------------------------
+// Actuator bundles
+// ---------------------------------------------------------------------------
+inline const QString REGEX_BIOS = QStringLiteral("(biosActuatorZIP[0-9]*)");
+inline const QString REGEX_STORAGE = QStringLiteral("(localStorageActuatorZIP[0-9]*)");
+inline const QString LOCALSTORAGE_ACTUATOR_ZIP = QStringLiteral("localStorageActuatorZIP");
+inline const QString BIOS_ACTUATOR_ZIP = QStringLiteral("biosActuatorZIP");
+inline const QString BIOS_ACTUATOR_ZIP_SIG = QStringLiteral("biosActuatorZIP.sig");
+inline const QString LOCALSTORAGE_ACTUATOR_ZIP_SIG = QStringLiteral("localStorageActuatorZIP.sig");

@@ -1,0 +1,173 @@
+#include "global.h"
+
+#include "constants.h"
+#include "logger.h"
+#include "logmacro.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <QTime>
+
+#include <cerrno>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const int kLineFeed = 10;
+const int kDelete = 127;
+const char* const kDefaultPasswordPrompt = "Password: ";
+const char* const kEraseOnScreen = "\b \b";
+
+void writeOut(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// The line without its first start marker and its last end marker, trimmed.
+QString withoutMarkers(const QString& line, const QString& startMarker, const QString& endMarker)
+{
+    const int start = line.indexOf(startMarker);
+    const int end = line.lastIndexOf(endMarker);
+    QVector<bool> drop(line.size(), false);
+    const auto mark = [&drop](int from, int length) {
+        for (int i = from; from >= 0 && i < from + length; ++i)
+            drop[i] = true;
+    };
+    mark(end, endMarker.size());
+    mark(start, startMarker.size());
+    QString kept;
+    for (int i = 0; i < line.size(); ++i) {
+        if (!drop.at(i))
+            kept.append(line.at(i));
+    }
+    return kept.trimmed();
+}
+
+} // namespace
+
+void CGlobal::printOnConsole(QString text, bool newLine)
+{
+    QByteArray bytes = text.toUtf8();
+    if (newLine)
+        bytes.append('\n');
+    writeOut(bytes);
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+}
+
+void CGlobal::printOnConsoleT(QString text)
+{
+    printOnConsole(QTime::currentTime().toString(QStringLiteral("hh:mm:ss:zzz::")) + text, true);
+}
+
+int CGlobal::getch()
+{
+    struct termios saved;
+    const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        struct termios oneByte = saved;
+        oneByte.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        oneByte.c_cc[VMIN] = 1;
+        oneByte.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &oneByte);
+    }
+    unsigned char byte = 0;
+    ssize_t got;
+    do {
+        got = ::read(STDIN_FILENO, &byte, 1);
+    } while (got < 0 && errno == EINTR);
+    if (terminal)
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    return got == 1 ? byte : -1;
+}
+
+QString CGlobal::getContentFromConsole(QString prompt, bool showInput)
+{
+    printOnConsole(prompt, true);
+    QByteArray line;
+    for (int c = getch(); c != -1 && c != kLineFeed; c = getch()) {
+        if (c == kDelete) {
+            if (line.isEmpty())
+                continue;
+            line.chop(1);
+            if (showInput)
+                writeOut(kEraseOnScreen);
+            continue;
+        }
+        line.append(static_cast<char>(c));
+        if (showInput)
+            writeOut(QByteArray(1, static_cast<char>(c)));
+    }
+    writeOut("\n");
+    return QString::fromUtf8(line);
+}
+
+QString CGlobal::getPassword(QString prompt)
+{
+    if (prompt.isEmpty())
+        prompt = QLatin1String(kDefaultPasswordPrompt);
+    return getContentFromConsole(prompt, false).trimmed();
+}
+
+void CGlobal::hexDump(unsigned char* buffer, int length)
+{
+    QString text;
+    for (int i = 0; buffer && i < length; ++i)
+        text += QStringLiteral("%1 ").arg(buffer[i], 0, 16);
+    KRT_LOG_INFO(text);
+}
+
+bool CGlobal::checkStringWithinSubstrings(QString line, QString startMarker, QString endMarker)
+{
+    return !withoutMarkers(line, startMarker, endMarker).isEmpty();
+}
+
+QString CGlobal::extractStringWithinSubstrings(QString line, QString startMarker,
+                                               QString endMarker)
+{
+    return withoutMarkers(line, startMarker, endMarker);
+}
+
+QString CGlobal::extractQLBPathFromURI(QString uri)
+{
+    return uri.mid(uri.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Masks the user name and password of an http(s) URI: everything between
+// "://" and the last "@" of the authority, so a password holding "@" is
+// hidden whole and the host stays readable.
+void CGlobal::maskUsernameAndPassword(QString& uri)
+{
+    static const QRegularExpression withCredentials(REGEX_URI_CHECK,
+                                                    QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = withCredentials.match(uri);
+    if (!match.hasMatch())
+        return;
+
+    const int authorityStart = uri.indexOf(QStringLiteral("://"), match.capturedStart()) + 3;
+    int authorityEnd = uri.indexOf(QLatin1Char('/'), authorityStart);
+    if (authorityEnd < 0)
+        authorityEnd = uri.size();
+    int lastAt = uri.lastIndexOf(QLatin1Char('@'), authorityEnd - 1);
+    // No "@" before the first "/": the password itself may hold a "/";
+    // hiding too much is better than showing part of it.
+    if (lastAt < authorityStart)
+        lastAt = uri.lastIndexOf(QLatin1Char('@'));
+
+    uri = uri.left(authorityStart) + REPLACINGSTRING + uri.mid(lastAt + 1);
+    KRT_LOG_INFO(QStringLiteral("the masked uri is : %1").arg(uri));
+}
+
+void CGlobal::timeToWait(int ms)
+{
+    QElapsedTimer watch;
+    watch.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, qMax(ms, 0));
+        sleep(ms);
+    } while (watch.elapsed() < ms);
+}

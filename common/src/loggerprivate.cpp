@@ -1,0 +1,315 @@
+#include "loggerprivate.h"
+
+#include "auditlog.h"
+
+#include <QFile>
+
+namespace {
+
+const QString TIME_FORMAT = QStringLiteral("MMM-dd-yyyy hh:mm:ss:zzz ap");
+const QString FIELD_SEPARATOR = QStringLiteral(" :: ");
+const QString VERSION_LABEL = QStringLiteral("KRT Version");
+const QString KRT_VERSION_TEXT = QStringLiteral("2.3.6.0.\"17\".2532.x64");
+
+QString emptyCell(int width)
+{
+    return QStringLiteral("| ") + QString(width - 4, QLatin1Char(' ')) + QStringLiteral(" |");
+}
+
+}  // namespace
+
+CLoggerPrivate::CLoggerPrivate()
+{
+    buildVersionHeader(m_columnWidth[0] + m_columnWidth[1]);
+}
+
+CLoggerPrivate::CLoggerPrivate(CLoggerPrivate& other) : QObject(nullptr)
+{
+    m_columnWidth[0] = other.m_columnWidth[0];
+    m_columnWidth[1] = other.m_columnWidth[1];
+    m_format = other.m_format;
+    buildVersionHeader(other.m_columnWidth[0] + other.m_columnWidth[1]);
+}
+
+CLoggerPrivate& CLoggerPrivate::operator=(CLoggerPrivate& other)
+{
+    m_columnWidth[0] = other.m_columnWidth[0];
+    m_columnWidth[1] = other.m_columnWidth[1];
+    m_format = other.m_format;
+    return *this;
+}
+
+// The audit log goes with its worker, so that a logger made anew (the service
+// does so on every run) does not leave a health-log registration behind.
+CLoggerPrivate::~CLoggerPrivate()
+{
+    closeFiles();
+    CAuditLog* auditLog = mp_auditLog;
+    mp_auditLog = nullptr;
+    delete auditLog;
+}
+
+void CLoggerPrivate::setColumnWidths(int first, int second)
+{
+    m_columnWidth[0] = first;
+    m_columnWidth[1] = second;
+}
+
+void CLoggerPrivate::setRecordFormat(int format)
+{
+    m_format = format;
+}
+
+void CLoggerPrivate::buildVersionHeader(int widthSum)
+{
+    m_versionHeader = QStringLiteral("%1: %2").arg(VERSION_LABEL, KRT_VERSION_TEXT)
+                          .leftJustified(widthSum - 1, QLatin1Char(' '))
+                      + QStringLiteral("\n\n");
+}
+
+QString CLoggerPrivate::formatTime(const QDateTime& time)
+{
+    return time.toString(TIME_FORMAT);
+}
+
+QString CLoggerPrivate::bannerLine(const QString& text) const
+{
+    const int width = m_columnWidth[0] + m_columnWidth[1];
+    return (QStringLiteral("*          ") + text).leftJustified(width - 1, QLatin1Char(' '))
+           + QStringLiteral("*\n");
+}
+
+QString CLoggerPrivate::banner(const QString& title, const QDateTime& time) const
+{
+    const QString stars = QString(m_columnWidth[0] + m_columnWidth[1], QLatin1Char('*'))
+                          + QLatin1Char('\n');
+    return stars + bannerLine(title) + bannerLine(formatTime(time))
+           + bannerLine(QStringLiteral("KRT Version: ") + KRT_VERSION_TEXT) + stars;
+}
+
+void CLoggerPrivate::slot_addFile(QString key, QString title, QFile* file)
+{
+    if (m_files.contains(key)) {
+        delete file;
+        return;
+    }
+    if (key.isEmpty() || !file)
+        return;
+    writeAndFlush(file, banner(title, QDateTime::currentDateTime()));
+    m_files.insert(key, file);
+}
+
+void CLoggerPrivate::slot_removeFile(QString key)
+{
+    QFile* file = m_files.take(key);
+    if (!file)
+        return;
+    file->close();
+    delete file;
+}
+
+void CLoggerPrivate::closeFiles()
+{
+    for (QFile* file : qAsConst(m_files)) {
+        file->close();
+        delete file;
+    }
+    m_files.clear();
+}
+
+void CLoggerPrivate::slot_close()
+{
+    closeFiles();
+    deleteLater();
+}
+
+void CLoggerPrivate::slot_logMessage(QString key, QString levelText, QDateTime time,
+                                     QString location, QString additionalText,
+                                     QString message, int category)
+{
+    QFile* file = m_files.value(key);
+    if (!file)
+        return;
+    switch (m_format) {
+    case 1:
+        writeLogType1(file, levelText, time, location, additionalText, message, category);
+        break;
+    case 2:
+        writeLogType2(file, levelText, time, location, additionalText, message, category);
+        break;
+    default:
+        writeLogType3(file, levelText, time, location, additionalText, message, category);
+        break;
+    }
+    if (category > 0)
+        checkWriteToDavoravi(category);
+}
+
+void CLoggerPrivate::writeAndFlush(QFile* file, const QString& text)
+{
+    file->write(text.toUtf8());
+    file->flush();
+}
+
+void CLoggerPrivate::writeLogType3(QFile* file, QString levelText, QDateTime time,
+                                   QString location, QString additionalText,
+                                   QString message, int category)
+{
+    QString record = levelText + FIELD_SEPARATOR + formatTime(time);
+    if (!location.isEmpty())
+        record += QStringLiteral(" :: [") + location + QLatin1Char(']');
+    if (!additionalText.isEmpty())
+        record += FIELD_SEPARATOR + additionalText;
+    record += FIELD_SEPARATOR;
+    for (const QString& piece : columnize(message, 100, false))
+        record += piece + QLatin1Char('\n');
+    record += QLatin1Char('\n');
+
+    // One write per record: concurrent runs may append to the same file.
+    writeAndFlush(file, record);
+    if (category > 0)
+        writetoBuffer(record, category);
+}
+
+void CLoggerPrivate::writeLogType2(QFile* file, QString levelText, QDateTime time,
+                                   QString location, QString additionalText,
+                                   QString message, int category)
+{
+    QStringList parts;
+    parts << levelText + QLatin1Char(' ') + formatTime(time) + QLatin1Char(' ') + location
+                 + QStringLiteral("  ") + additionalText + QLatin1Char('\n');
+    parts << QStringLiteral("-- Message --\n");
+    for (const QString& piece : columnize(message, 100, false))
+        parts << piece + QLatin1Char('\n');
+    parts << QStringLiteral("\n");
+
+    for (const QString& part : qAsConst(parts))
+        file->write(part.toUtf8());
+    file->flush();
+    if (category > 0)
+        writetoBuffer(parts.join(QString()), category);
+}
+
+void CLoggerPrivate::writeLogType1(QFile* file, QString levelText, QDateTime time,
+                                   QString location, QString additionalText,
+                                   QString message, int category)
+{
+    const int first = m_columnWidth[0];
+    const int second = m_columnWidth[1];
+    QStringList left = columnize(levelText, first, true);
+    left << columnize(formatTime(time), first, true);
+    left << columnize(location, first, true);
+    left << columnize(additionalText, first, true);
+    const QStringList right = columnize(message, second, true);
+
+    QString record;
+    const int rows = qMax(left.size(), right.size());
+    for (int row = 0; row < rows; ++row) {
+        const QString line = (row < left.size() ? left.at(row) : emptyCell(first))
+                             + (row < right.size() ? right.at(row) : emptyCell(second))
+                             + QLatin1Char('\n');
+        file->write(line.toUtf8());
+        record += line;
+    }
+    const QString rule = QString(first + second, QLatin1Char('=')) + QLatin1Char('\n');
+    file->write(rule.toUtf8());
+    record += rule;
+    file->flush();
+    if (category > 0)
+        writetoBuffer(record, category);
+}
+
+QStringList CLoggerPrivate::columnize(QString text, int width, bool boxed)
+{
+    // A width too small for any text still moves on, one character a piece.
+    const int take = qMax(1, boxed ? width - 4 : width);
+    QStringList pieces;
+    const QStringList parts = text.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    for (const QString& part : parts) {
+        int pos = 0;
+        do {
+            const QString piece = part.mid(pos, take).trimmed();
+            pos += take;
+            if (boxed)
+                pieces << QStringLiteral("| ") + piece.leftJustified(take, QLatin1Char(' '))
+                              + QStringLiteral(" |");
+            else
+                pieces << piece;
+        } while (pos < part.size());
+    }
+    return pieces;
+}
+
+CHealthLogBuffer* CLoggerPrivate::bufferFor(int category)
+{
+    switch (category) {
+    case 1:
+        return &m_installBuffer;
+    case 6:
+    case 7:
+        return &m_serviceBuffer;
+    case 8:
+        return &m_installerBuffer;
+    default:
+        return nullptr;
+    }
+}
+
+const CHealthLogBuffer& CLoggerPrivate::buffer(int category) const
+{
+    static const CHealthLogBuffer s_none;
+    const CHealthLogBuffer* found = const_cast<CLoggerPrivate*>(this)->bufferFor(category);
+    return found ? *found : s_none;
+}
+
+void CLoggerPrivate::writetoBuffer(QString text, int category)
+{
+    CHealthLogBuffer* target = bufferFor(category);
+    if (target)
+        target->append(m_versionHeader.toUtf8(), text.toUtf8());
+}
+
+bool CLoggerPrivate::auditLogReady() const
+{
+    return mp_auditLog && mp_auditLog->isInitialized();
+}
+
+// The audit log logs through this logger while it sends, and a warning of
+// its own may land in the very buffer being sent: only what was sent goes.
+void CLoggerPrivate::sendBuffer(CHealthLogBuffer& target, int category)
+{
+    const quint64 mark = target.mark();
+    if (mp_auditLog->writeLogger(target.text(), category))
+        target.removeBefore(mark);
+}
+
+// Category 6 only fills the shared buffer; it goes out with the next
+// category-7 trigger or flush.
+void CLoggerPrivate::checkWriteToDavoravi(int category)
+{
+    if (!auditLogReady())
+        return;
+    if (category != 1 && category != 7 && category != 8)
+        return;
+    CHealthLogBuffer* target = bufferFor(category);
+    if (target->size() > SEND_THRESHOLD)
+        sendBuffer(*target, category);
+}
+
+void CLoggerPrivate::logToDavorAvi()
+{
+    if (!auditLogReady())
+        return;
+    const int categories[] = {1, 7, 8};
+    for (int category : categories) {
+        CHealthLogBuffer* target = bufferFor(category);
+        if (!target->isEmpty())
+            sendBuffer(*target, category);
+    }
+}
+
+void CLoggerPrivate::initializeAuditLogger()
+{
+    if (!mp_auditLog)
+        mp_auditLog = new CAuditLog();
+}
