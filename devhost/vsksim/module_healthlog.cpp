@@ -2,8 +2,11 @@
 // group 2, a small file store in group 1. Requests are 1008 bytes, replies
 // 592 with the result word at 8. What the feeders sent is kept decoded and
 // read back through the control socket.
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "healthlog_feeders.h"
 #include "healthlog_files.h"
@@ -53,9 +56,36 @@ constexpr size_t kReplyHandle = 20, kReplyLength = 16, kReplySize = 68;
 constexpr size_t kReplyEntryPresent = 84, kReplyEntry = 88;
 }  // namespace file
 
+// Descriptors open at a reset fail with EIO until the client opens anew, the
+// way a real reset shows on the host.
+class StaleSessions {
+ public:
+  void markOpen(Server& server) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::weak_ptr<ChannelSession>> live;
+    for (auto& w : stale_)
+      if (!w.expired()) live.push_back(w);
+    for (auto& s : server.sessions()) live.push_back(s);
+    stale_.swap(live);
+  }
+  int gate(ChannelSession& session) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& w : stale_) {
+      auto s = w.lock();
+      if (s && s.get() == &session) return EIO;
+    }
+    return 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::weak_ptr<ChannelSession>> stale_;
+};
+
 struct HealthLog {
   HealthLogFeeders feeders;
   HealthLogFiles files;
+  StaleSessions stale;
 };
 
 std::string text(const Packet& p, size_t off, size_t size) {
@@ -235,11 +265,15 @@ void registerHealthLogModule(Server& server) {
                      "health log: classes, feeders, decoded descriptors and records, filters, files; "
                      "\"put_files\": {name: text} first; \"clear\": true drops what was received afterwards",
                      [log](const Json::Value& r) { return readCommand(*log, r); });
+  Server* s = &server;
+  server.addDeviceGate([log](ChannelSession& session, Server::DeviceOp) { return log->stale.gate(session); });
   server.control.add("healthlog_reset",
-                     "management-processor reset of the health log: classes, feeders and handles are gone",
-                     [log](const Json::Value&) {
+                     "management-processor reset of the health log: classes, feeders and handles are gone; "
+                     "\"devices\": true also fails the open descriptors with EIO until reopened",
+                     [log, s](const Json::Value& r) {
                        log->feeders.reset();
                        log->files.reset();
+                       if (r.get("devices", false).asBool()) log->stale.markOpen(*s);
                        return Json::Value();
                      });
 }

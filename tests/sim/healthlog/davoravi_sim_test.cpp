@@ -129,9 +129,16 @@ TEST_F(DavoraviSim, RecordsReadBackDecodedAlsoAfterAResetAndReRegistration) {
   DlexTerminate();
   EXPECT_EQ(0, LogDavoraviText(handle, "plain text"));
 
-  sim_->command("healthlog_reset");
+  // The reset also shows on the open descriptor: the client resets its
+  // channel, sends once more and hears that its handle is gone.
+  Json::Value devices;
+  devices["devices"] = true;
+  sim_->resetCounters();
+  sim_->command("healthlog_reset", devices);
   DAVORAVI_FIELD_DESCRIPTOR probe = fieldDescriptor(1, kInstallCode, 0, kInstallationFields[0]);
   EXPECT_EQ(DAVORAVI_INVALID_HANDLE, DescribeDavoraviField(handle, DAVORAVI_DESCRIPTOR_SIZE, &probe));
+  EXPECT_FALSE(sim_->openLog().empty()) << "the channel was opened anew";
+  EXPECT_EQ(1u, healthLogSequences().size()) << "one request reached the service";
   EXPECT_EQ(DAVORAVI_INVALID_HANDLE, logInstallation(handle, "guid-2", "lost"));
   uint32_t again = registerInstallationFeeder();
   ASSERT_NE(0u, again);

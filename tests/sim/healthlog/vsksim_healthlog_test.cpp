@@ -3,6 +3,7 @@
 // stale, the refusal faults act, and the file store keeps what was written.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -174,6 +175,15 @@ TEST_F(HealthLogService, AResetMakesHandlesStaleAndTheFeederRegistersAgain) {
   EXPECT_EQ(records[1]["fields"][2]["text"].asString(), "after");
   EXPECT_EQ(result(Request(2, 2).put(16, h)), 5);
   EXPECT_EQ(result(Request(2, 2).put(16, again)), 0);
+
+  // With the devices: the open descriptor fails until opened anew.
+  Json::Value devices;
+  devices["devices"] = true;
+  sim_->command("healthlog_reset", devices);
+  EXPECT_EQ(dev_->write(Request(2, 13).text(20, "KRT").packet()), EIO);
+  dev_.reset();
+  dev_ = std::make_unique<RawDevice>(sim_->devicePath(0));
+  EXPECT_GT(allocate("KRT"), 0);
 }
 
 TEST_F(HealthLogService, RefusalFaultsAndBadRequests) {
