@@ -120,6 +120,16 @@ TEST(Enter, TheCommandSeesTheDevicesAndItsOwnHostFolders) {
   EXPECT_TRUE(sandboxMounts().empty());
 }
 
+TEST(Enter, SyslogMessagesLandInTheCatchersFile) {
+  std::string script =
+      "logger -t auditLog -p local1.info 'one line' && sleep 0.2 && cat \"$KRT_SYSLOG_FILE\"";
+  Outcome r = enter({"--", "/bin/sh", "-c", script});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("<142>"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("auditLog"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("one line"), std::string::npos) << r.output;
+}
+
 TEST(Enter, TheProductDeviceLayerReachesTheSimulatorAtTheRealPath) {
   Outcome r = enter({"--devices", "2", "--", ZKCI_PROBE_PATH});
   EXPECT_EQ(r.status, 0) << r.output;
