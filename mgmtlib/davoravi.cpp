@@ -2,6 +2,7 @@
 #include "davoravi.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 
@@ -95,17 +96,16 @@ uint32_t Reply::U32(size_t offset) const
 
 void InitializeDavoraviRequest(Request* request, uint32_t group, uint32_t operation)
 {
+    // Advanced atomically so requests built on different threads differ;
+    // wraps from 65535 to 0.
     static std::atomic<uint16_t> Sequence{0};
     std::memset(request->Bytes, 0, sizeof(request->Bytes));
-    DLEXHDR header = {};
-    header.Size = REQUEST_SIZE;
-    header.Sequence = static_cast<uint16_t>(++Sequence);
-    header.Service = SERVICE;
-    request->Bytes[0] = static_cast<uint8_t>(header.Size);
-    request->Bytes[1] = static_cast<uint8_t>(header.Size >> 8);
-    request->Bytes[2] = static_cast<uint8_t>(header.Sequence);
-    request->Bytes[3] = static_cast<uint8_t>(header.Sequence >> 8);
-    request->Bytes[6] = header.Service;
+    uint16_t sequence = static_cast<uint16_t>(++Sequence);
+    request->Bytes[offsetof(DLEXHDR, Size)] = static_cast<uint8_t>(REQUEST_SIZE & 0xFF);
+    request->Bytes[offsetof(DLEXHDR, Size) + 1] = static_cast<uint8_t>(REQUEST_SIZE >> 8);
+    request->Bytes[offsetof(DLEXHDR, Sequence)] = static_cast<uint8_t>(sequence);
+    request->Bytes[offsetof(DLEXHDR, Sequence) + 1] = static_cast<uint8_t>(sequence >> 8);
+    request->Bytes[offsetof(DLEXHDR, Service)] = SERVICE;
     request->PutU32(OFFSET_GROUP, group);
     request->PutU32(OFFSET_OPERATION, operation);
 }

@@ -49,19 +49,19 @@ const char* logKind(uint32_t operation) {
   }
 }
 
-// The NUL-separated pieces of DATA (a last piece without NUL included).
+// The NUL-separated texts of DATA (a last one without NUL included).
 Json::Value strings(const std::vector<uint8_t>& data) {
   Json::Value out(Json::arrayValue);
-  std::string piece;
+  std::string segment;
   for (uint8_t c : data) {
     if (c == 0) {
-      out.append(piece);
-      piece.clear();
+      out.append(segment);
+      segment.clear();
     } else {
-      piece += static_cast<char>(c);
+      segment += static_cast<char>(c);
     }
   }
-  if (!piece.empty()) out.append(piece);
+  if (!segment.empty()) out.append(segment);
   return out;
 }
 
