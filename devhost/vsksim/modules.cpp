@@ -6,6 +6,7 @@ void registerModules(Server& server) {
   registerControlCore(server);
   registerBaseModule(server);
   registerPacketFaults(server);
+  registerHealthLogModule(server);
 }
 
 }  // namespace vsksim
