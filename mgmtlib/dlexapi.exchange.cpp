@@ -411,9 +411,12 @@ int CompleteNegotiation(CHANNEL* channel)
     return rc;
 }
 
-// One pass of the public exchange, with the channel lock held.
-int ExchangePass(CHANNEL* channel, const void* request, void* reply, uint32_t capacity, int32_t timeout)
+// One pass of the public exchange, with the channel lock held. *exchanged
+// tells whether the request went out: failures before that end the call.
+int ExchangePass(CHANNEL* channel, const void* request, void* reply, uint32_t capacity, int32_t timeout,
+                 bool* exchanged)
 {
+    *exchanged = false;
     if (channel->CiHandle == nullptr || channel->NeedsReset)
     {
         int rc = CreateAndPrepareChannel(channel);
@@ -429,6 +432,7 @@ int ExchangePass(CHANNEL* channel, const void* request, void* reply, uint32_t ca
         if (rc != 0)
             return rc;
     }
+    *exchanged = true;
     return PacketExchange(channel, request, reply, capacity, timeout);
 }
 
@@ -464,8 +468,10 @@ int DlexPacketExchangeSpecifyTimeout(HCHANNEL hChannel, const void* pRequestPack
     ChannelLock lock(hChannel);
     for (int pass = 1; pass <= ExchangePasses; ++pass)
     {
-        rc = ExchangePass(hChannel, pRequestPacket, pResponsePacket, ResponseBufferLength, RecvTimeout);
-        if (rc == 0 || !hChannel->NeedsReset || !hChannel->AutoReset)
+        bool exchanged = false;
+        rc = ExchangePass(hChannel, pRequestPacket, pResponsePacket, ResponseBufferLength, RecvTimeout,
+                          &exchanged);
+        if (rc == 0 || !exchanged || !hChannel->NeedsReset || !hChannel->AutoReset)
             break;
     }
     return rc;

@@ -7,12 +7,30 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <cstdio>
+
+#include "retcode.h"
+
 class CLogger;
+
+// The crypto library's types stay opaque: Krt builds without its headers
+// and binds the library at run time (global_crypto.cpp).
+struct aes_key_st;
+struct rsa_st;
+struct engine_st;
+struct evp_cipher_st;
+struct evp_cipher_ctx_st;
+struct evp_md_st;
+struct evp_md_ctx_st;
+struct evp_pkey_st;
+struct evp_pkey_ctx_st;
 
 class CGlobal
 {
@@ -42,8 +60,10 @@ public:
     static bool g_krtRewriteCalculated;
     static int m_fdServiceLockFile;
     static int m_fdOnDemandLockFile;
-    // Where the single-instance checks get their counts; null until the
-    // process scan is wired in, and then the checks keep their fixed answers.
+    // Where the running-instance checks get their counts: the process scan
+    // (checkZKKRTInstanceisRunninginLinux); tests may point it elsewhere.
+    // While it is null, or the count fails, the checks keep their fixed
+    // answers: no on-demand run, a running service.
     static KrtInstanceCounter g_krtInstanceCounter;
 
     static bool isAutoMode();
@@ -114,20 +134,216 @@ public:
     static QString getLogFileNameAndDoCleanup(QString directory, QString baseName);
 
     // ------------------------------------------------------------------
+    // State database (global_database.cpp)
+    // ------------------------------------------------------------------
+    // Opens the state database for the process: false on success, true when
+    // its version folder cannot be made (the shutdown is then requested).
+    static bool setDatabase();
+
+    // ------------------------------------------------------------------
     // Child processes, shell commands and process scans (global_process.cpp)
     // ------------------------------------------------------------------
+    // The runners start the program itself (no shell), wait up to 30 s for
+    // the start and then up to timeoutMs for the end; true only when it ended
+    // in time. Outputs are trimmed and left untouched on false; a child still
+    // running when a runner returns is killed first.
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
+                           int timeoutMs);
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
+                           QByteArray& output, int timeoutMs);
+    // Standard error merged into output; error is set to empty.
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
+                           QByteArray& output, QByteArray& error, int timeoutMs);
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
+                           QByteArray& output, QByteArray& error, int& exitCode, int timeoutMs);
+    // Writes input and a line feed to the child; a non-empty rootPath is
+    // given to it as BXM_ROOT (debranded) or ZKBXM_ROOT.
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
+                           QByteArray input, QByteArray& output, QByteArray& error,
+                           int& exitCode, int timeoutMs, QString rootPath, bool debranded);
+    static bool runProcessDetached(QString workingDirectory, QString program,
+                                   QStringList arguments, qint64& pid);
+
+    // Shell command lines, for callers whose whole command is the job; never
+    // build one from outside text.
+    static int executeSystemCommand(QString command, bool logStatus);
+    static bool execCmdWithOutput(const QString& command, QByteArray& output);
+    static bool execute(QString command, QByteArray& output, QString file, QStringList unused,
+                        bool removeFile);
+
+    // Runs the program with its arguments, no shell and no time-out, the way
+    // executeSystemCommand runs a line: the result is the exit status, the
+    // signal number when one ended it, -1 when it could not be run. Standard
+    // output and error go to outputFile (replaced), or are discarded when it
+    // is empty.
+    static int executeProgram(QString program, QStringList arguments, bool logStatus,
+                              QString outputFile = QString());
+    // executeSystemCommand's result for a wait status (-1 stays -1).
+    static int commandResultOfWaitStatus(int waitStatus);
+
+    static bool isProcessRunning(qint64 pid);
+    static bool checkInstanceisRunninginLinux(QString programName);
+    static bool checkForRunningZKBXMInstance();
+    static bool checkZKKRTInstanceisRunninginLinux(int& serviceCount, int& onDemandCount);
+    static bool isZKKRTServiceRunning();
+
+    // The process listings' readers: whether a plain ps listing shows the
+    // program, and the Krt counts of a "ps -f -C krt" listing.
+    static bool listingShowsProgram(const QByteArray& listing, const QString& programName);
+    static void countKrtInstances(const QByteArray& listing, int& serviceCount,
+                                  int& onDemandCount);
 
     // ------------------------------------------------------------------
     // Files, folders and archives (global_files.cpp)
     // ------------------------------------------------------------------
+    static bool removeFolder(QString path);
+    static bool clearFolder(QString path);
+    static bool removeZkbxmDir(bool useTempPath);
+    static bool copyFolder(QString source, QString target, QStringList nameFilters,
+                           bool recursive, bool makeExecutable, bool moveFiles,
+                           QStringList exclusionList, int timeOutMs);
+    static bool copyFile(QString source, QString target, bool overwrite);
+    static bool deleteFile(QString path);
+    static bool writeToFile(QString& text, QString path);
+    static bool readFromFile(QString& text, QString path);
+    static int readLinuxFile(QString path, QStringList& lines);
+    static void getZKBXMFilesSize(QString dir, QStringList nameFilters,
+                                  unsigned long long& total);
+    static bool getFreeDiskSpace(QString path, unsigned long long& bytes);
+    static int getvmexeName(QString dir, QString& name);
+    static int getBundleZip(QString dir, QString& name);
+    // RC_BXM_DEBRANDED_VERSION or RC_BXM_PREVIOUS_VERSION.
+    static RetCode readBXMVersion(QString stagingDir, QStringList& versions);
+    static int unzipComponent(QString zipPath, QString targetDir);
+
+    // Available bytes from "df -P" output: the fourth column of its second
+    // line times 1024 (0 when that is no number); false when there is none.
+    static bool freeBytesOfDfListing(const QByteArray& listing, unsigned long long& bytes);
+    // Whether an archive entry name may be unpacked: relative, no ".."
+    // component.
+    static bool isSafeArchiveEntryName(const QString& name);
 
     // ------------------------------------------------------------------
     // Host, devices and mounting (global_host.cpp)
     // ------------------------------------------------------------------
+    static bool isDLEXDriverAvailable();
+    static int mountNewDeviceOnLinux(QString device);
+    static bool unMountNewDeviceOnLinux(QString path);
+    static int mountISOInLinux(QString iso, QString directory);
+    static void deleteLinuxServicePidFile();
+    static bool writeLinuxServicePidToFile();
+    static bool readLinuxServicePidFile(int& pid);
+    static bool getLastBootTime(QDateTime& bootTime);
+    static bool getOSDetails(QString& name, QString& version);
+    static void getCDROMDevicesOnLinux(QStringList& devices);
+    static int isVMediaDevice(QString& device);
+
+    // The readers behind the probes, over text already read.
+    static void cdromDrivesOfTable(const QStringList& lines, QStringList& devices);
+    static bool isVMediaVendorAndModel(const QStringList& vendorLines,
+                                       const QStringList& modelLines);
+    static bool bootTimeOfUptime(const QString& uptimeText, const QDateTime& now,
+                                 QDateTime& bootTime);
+    static bool osVersionOfBanner(const QByteArray& banner, QString& version);
 
     // ------------------------------------------------------------------
     // Crypto library binding and helpers (global_crypto*.cpp)
     // ------------------------------------------------------------------
+    // Library bindings (global_crypto.cpp)
+    typedef int (*OpenSSL_AES_set_key_fn)(const unsigned char*, int, aes_key_st*);
+    typedef void (*OpenSSL_AES_cbc_encrypt_fn)(const unsigned char*, unsigned char*, size_t,
+                                               const aes_key_st*, unsigned char*, int);
+    typedef rsa_st* (*OpenSSL_RSA_new_fn)();
+    typedef int (*OpenSSL_pem_password_cb)(char*, int, int, void*);
+    typedef rsa_st* (*OpenSSL_PEM_read_RSA_fn)(FILE*, rsa_st**, OpenSSL_pem_password_cb, void*);
+    typedef evp_pkey_st* (*OpenSSL_EVP_PKEY_new_fn)();
+    typedef int (*OpenSSL_EVP_PKEY_assign_fn)(evp_pkey_st*, int, void*);
+    typedef evp_md_ctx_st* (*OpenSSL_EVP_MD_CTX_create_fn)();
+    typedef const evp_md_st* (*OpenSSL_EVP_md_fn)();
+    typedef int (*OpenSSL_EVP_DigestUpdate_fn)(evp_md_ctx_st*, const void*, size_t);
+    typedef int (*OpenSSL_EVP_DigestVerifyInit_fn)(evp_md_ctx_st*, evp_pkey_ctx_st**, const evp_md_st*,
+                                                   engine_st*, evp_pkey_st*);
+    typedef int (*OpenSSL_EVP_DigestVerifyFinal_fn)(evp_md_ctx_st*, const unsigned char*, size_t);
+    typedef int (*OpenSSL_EVP_VerifyFinal_fn)(evp_md_ctx_st*, const unsigned char*, unsigned int, evp_pkey_st*);
+    typedef int (*OpenSSL_EVP_DigestInit_fn)(evp_md_ctx_st*, const evp_md_st*, engine_st*);
+    // Holds EVP_CIPHER_CTX_init, or EVP_CIPHER_CTX_reset where init is a
+    // macro; its result is never used, so either fits.
+    typedef int (*OpenSSL_EVP_CIPHER_CTX_init_fn)(evp_cipher_ctx_st*);
+    typedef evp_cipher_ctx_st* (*OpenSSL_EVP_CIPHER_CTX_new_fn)();
+    typedef void (*OpenSSL_EVP_CIPHER_CTX_free_fn)(evp_cipher_ctx_st*);
+    typedef int (*OpenSSL_EVP_CIPHER_CTX_set_padding_fn)(evp_cipher_ctx_st*, int);
+    typedef int (*OpenSSL_EVP_CipherInit_fn)(evp_cipher_ctx_st*, const evp_cipher_st*, engine_st*,
+                                             const unsigned char*, const unsigned char*);
+    typedef const evp_cipher_st* (*OpenSSL_EVP_cipher_fn)();
+    typedef int (*OpenSSL_EVP_CipherUpdate_fn)(evp_cipher_ctx_st*, unsigned char*, int*, const unsigned char*, int);
+
+    static void* g_openSSLHandle;
+    static OpenSSL_AES_set_key_fn g_OpenSSL_fptr_AES_set_decrypt_key;
+    static OpenSSL_AES_set_key_fn g_OpenSSL_fptr_AES_set_encrypt_key;
+    static OpenSSL_AES_cbc_encrypt_fn g_OpenSSL_fptr_AES_cbc_encrypt;
+    static OpenSSL_RSA_new_fn g_OpenSSL_fptr_RSA_new;
+    static OpenSSL_PEM_read_RSA_fn g_OpenSSL_fptr_PEM_read_RSA_PUBKEY;
+    static OpenSSL_PEM_read_RSA_fn g_OpenSSL_fptr_PEM_read_RSAPublicKey;
+    static OpenSSL_EVP_PKEY_new_fn g_OpenSSL_fptr_EVP_PKEY_new;
+    static OpenSSL_EVP_PKEY_assign_fn g_OpenSSL_fptr_EVP_PKEY_assign;
+    static OpenSSL_EVP_MD_CTX_create_fn g_OpenSSL_fptr_EVP_MD_CTX_create;
+    static OpenSSL_EVP_md_fn g_OpenSSL_fptr_EVP_sha512;
+    static OpenSSL_EVP_DigestUpdate_fn g_OpenSSL_fptr_EVP_DigestUpdate;
+    static OpenSSL_EVP_DigestVerifyInit_fn g_OpenSSL_fptr_EVP_DigestVerifyInit;
+    static OpenSSL_EVP_DigestVerifyFinal_fn g_OpenSSL_fptr_EVP_DigestVerifyFinal;
+    static OpenSSL_EVP_DigestInit_fn g_OpenSSL_fptr_EVP_DigestInit;
+    static OpenSSL_EVP_VerifyFinal_fn g_OpenSSL_fptr_EVP_VerifyFinal;
+    static OpenSSL_EVP_CIPHER_CTX_init_fn g_OpenSSL_fptr_EVP_CIPHER_CTX_init;
+    static OpenSSL_EVP_CIPHER_CTX_new_fn g_OpenSSL_fptr_EVP_CIPHER_CTX_new;
+    static OpenSSL_EVP_CIPHER_CTX_free_fn g_OpenSSL_fptr_EVP_CIPHER_CTX_free;
+    static OpenSSL_EVP_CIPHER_CTX_set_padding_fn g_OpenSSL_fptr_EVP_CIPHER_CTX_set_padding;
+    static OpenSSL_EVP_CipherInit_fn g_OpenSSL_fptr_EVP_EncryptInit_ex;
+    static OpenSSL_EVP_CipherInit_fn g_OpenSSL_fptr_EVP_DecryptInit_ex;
+    static OpenSSL_EVP_cipher_fn g_OpenSSL_fptr_EVP_aes_256_cbc;
+    static OpenSSL_EVP_cipher_fn g_OpenSSL_fptr_EVP_aes_128_cbc;
+    static OpenSSL_EVP_CipherUpdate_fn g_OpenSSL_fptr_EVP_EncryptUpdate;
+    static OpenSSL_EVP_CipherUpdate_fn g_OpenSSL_fptr_EVP_DecryptUpdate;
+
+    // Fills names with the candidate file names and returns false; true,
+    // names untouched, when there is none.
+    static bool getOpenSSLLibraries(QStringList& names);
+    static bool getOpenSSLLibraries(QStringList& names, const QStringList& directories);
+    // 0 when a library was loaded and bound, 1 otherwise.
+    static int setupCryptoLibraryFunctions();
+    static int setupCryptoLibraryFunctions(const QStringList& directories);
+
+    // Hex and AES-CBC helpers (global_crypto_aes.cpp)
+    static char hexToCharLookup(int nibble);
+    static int charTohexLookup(char c);
+    static char* hexEncode(char* data, long& len);
+    static char* hexDecode(char* hex, long& len);
+
+    static bool evp_aes_encrypt128_init(unsigned char* key, evp_cipher_ctx_st* ctx);
+    static bool evp_aes_decrypt128_init(unsigned char* key, evp_cipher_ctx_st* ctx);
+    static bool evp_aes_encrypt256_init(unsigned char* key, evp_cipher_ctx_st* ctx);
+    static bool evp_aes_decrypt256_init(unsigned char* key, evp_cipher_ctx_st* ctx);
+    static unsigned char* evp_aes_encrypt_any_cbc(evp_cipher_ctx_st* ctx, unsigned char* in, int* len);
+    static unsigned char* evp_aes_decrypt_any_cbc(evp_cipher_ctx_st* ctx, unsigned char* in, int* len);
+
+    static bool cbcEncrypt(char* data, char* keyHex, char*& out, long& len);
+    static bool cbcDecrypt(char* cipher, char* keyHex, char*& out, long& len);
+    static bool cbcEncrypt256(char* data, char* keyHex, char*& out, long& len);
+    static bool cbcDecrypt256(char* cipher, char* keyHex, char*& out, long& len);
+
+    static int encrypt(QString text, QString& out, QString key);
+    static bool encryptAES256(QString text, QString key, QString& out, bool hexInput);
+    static bool decryptAES256(QString text, QString key, QString& out, bool hexOutput);
+
+    // Key files (global_crypto_keyfile.cpp): a file that holds a key or
+    // pass phrase is written for its owner only.
+    static bool writeSecretFile(const QString& path, const QByteArray& content);
+
+    // Credential encoding (global_crypto_encoding.cpp)
+    static int randomByte();
+    static char* base64Encode(const unsigned char* data, unsigned long size, const char* prefix);
+    static char* base64Decode(const char* text, unsigned long len, unsigned long* outLen);
+    static char* encodeCredentialData(const char* text);
+    static char* decodeCredentialData(const char* encoded);
 
 private:
     // Keeps the class abstract: it is never instantiated.

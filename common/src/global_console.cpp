@@ -28,6 +28,35 @@ void writeOut(const QByteArray& bytes)
     std::fflush(stdout);
 }
 
+// Keeps the terminal's own line editing and echo off while a whole line is
+// read, so keys typed between two reads are neither shown by the terminal
+// (a password would appear) nor edited behind the reader's back.
+class RawLineInput
+{
+public:
+    RawLineInput() : m_terminal(tcgetattr(STDIN_FILENO, &m_saved) == 0)
+    {
+        if (!m_terminal)
+            return;
+        struct termios raw = m_saved;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+    ~RawLineInput()
+    {
+        if (m_terminal)
+            tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
+    }
+    RawLineInput(const RawLineInput&) = delete;
+    RawLineInput& operator=(const RawLineInput&) = delete;
+
+private:
+    struct termios m_saved;
+    bool m_terminal;
+};
+
 // The line without its first start marker and its last end marker, trimmed.
 QString withoutMarkers(const QString& line, const QString& startMarker, const QString& endMarker)
 {
@@ -89,6 +118,7 @@ QString CGlobal::getContentFromConsole(QString prompt, bool showInput)
 {
     printOnConsole(prompt, true);
     QByteArray line;
+    const RawLineInput rawInput;
     for (int c = getch(); c != -1 && c != kLineFeed; c = getch()) {
         if (c == kDelete) {
             if (line.isEmpty())
@@ -117,7 +147,7 @@ void CGlobal::hexDump(unsigned char* buffer, int length)
 {
     QString text;
     for (int i = 0; buffer && i < length; ++i)
-        text += QStringLiteral("%1 ").arg(buffer[i], 0, 16);
+        text += QStringLiteral("%1 ").arg(static_cast<uint>(buffer[i]), 0, 16);
     KRT_LOG_INFO(text);
 }
 

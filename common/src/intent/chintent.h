@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <utility>
 
+class CDBConnection;
+
 // A named dynamic object whose members are typed values under names.
 // Members are kept in insertion order (replacing a value keeps its place);
 // callers must still not rely on any order.
@@ -187,6 +189,19 @@ public:
     static bool addAllElements(QString className, QStringList& list);
     static void dumpRegisteredClasses();
 
+    // ---- State database table scheme (defined in common/src/chintent_table.cpp) ----
+    static void initializeDataBase();
+    bool createTable();
+    int migrationCheck(QSharedPointer<CDBConnection>& connection);
+    QString makeColumnName(QString member, QVariant* value);
+    QString makeColumnType(QString member, QVariant* value);
+    static int stringToType(QString word);
+    bool checkActiveRecordCompliant();
+    bool sqlTransaction(QSharedPointer<CDBConnection>& connection, bool begin);
+    bool rollBack(QSharedPointer<CDBConnection>& connection);
+    bool executeStatement(QSharedPointer<CDBConnection>& connection, QString sql, bool rollbackOnFailure);
+    // ---- end of the table scheme ----
+
     static int m_hsharedptr_id;
     static int m_hintentlist_id;
     static int m_intlist_id;
@@ -209,6 +224,15 @@ private:
     static QString pr_jsonValue(QVariant const& value);
     void pr_writeNormalMember(QXmlStreamWriter& writer, QString const& name, QVariant const& value) const;
     void pr_writeTypedMember(QXmlStreamWriter& writer, QString const& name, QVariant const& value) const;
+
+    // ---- State database table scheme helpers (common/src/chintent_table.cpp) ----
+    struct TableColumns;
+    bool pr_createTableSet(QSharedPointer<CDBConnection>& connection);
+    bool pr_readTableColumns(QSharedPointer<CDBConnection>& connection, TableColumns& columns);
+    void pr_matchColumn(QString const& columnName, bool notNull, TableColumns& columns);
+    bool pr_memberIsCompliant(QString const& member, int registeredType);
+    bool pr_runStatement(QSharedPointer<CDBConnection>& connection, QString const& sql);
+    // ---- end of the table scheme helpers ----
 
     QHash<QString, QVariant> m_members;
     QStringList m_memberOrder;

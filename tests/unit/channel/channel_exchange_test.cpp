@@ -188,8 +188,17 @@ TEST_F(ChannelTest, BusyDeviceIsWrittenElevenTimesThenTheChannelIsMarked)
     EXPECT_EQ(EPIPE, DlexRecv(h, reply.data(), 64));
     EXPECT_TRUE(fakeci::world().writes.empty());
 
-    // With AutoReset the exchange prepares a new device and runs.
+    // Recovered by a reset on a new device.
     int oldDevice = h->ChannelNumber;
+    ASSERT_EQ(0, DlexReset(h));
+    EXPECT_NE(oldDevice, h->ChannelNumber);
+    EXPECT_EQ(0, Exchange(h, Request()));
+
+    // With AutoReset the exchange prepares a new device and runs.
+    fakeci::world().sendStatuses.assign(11, CI_STATUS_DEVICE_BUSY);
+    EXPECT_EQ(EBUSY, Exchange(h, Request()));
+    ClearLogs();
+    oldDevice = h->ChannelNumber;
     ASSERT_EQ(0, DlexSetAutoReset(h, 1));
     EXPECT_EQ(EPIPE, DlexSend(h, Request().data()));  // single sends refuse whatever AutoReset says
     EXPECT_EQ(0, Exchange(h, Request()));
@@ -214,6 +223,14 @@ TEST_F(ChannelTest, AutoResetRunsASecondPassOnANewDeviceWithinOneCall)
     fakeci::world().sendStatuses = {CI_STATUS_IO_ERROR, CI_STATUS_IO_ERROR};
     EXPECT_EQ(EPIPE, Exchange(h, Request()));
     EXPECT_EQ(2u, fakeci::world().writes.size());
+
+    // Still marked: a failed preparation ends the call, no second pass.
+    ASSERT_EQ(1, h->NeedsReset);
+    ClearLogs();
+    fakeci::world().createStatuses = {CI_STATUS_ACCESS_DENIED, CI_STATUS_ACCESS_DENIED};
+    EXPECT_EQ(EACCES, Exchange(h, Request()));
+    EXPECT_EQ(2u, fakeci::world().creates.size());  // new device, then again once the old one went
+    EXPECT_TRUE(fakeci::world().writes.empty());
 
     // A failure that marks nothing gets no second pass.
     ASSERT_EQ(0, DlexReset(h));

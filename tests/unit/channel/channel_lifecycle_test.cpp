@@ -40,7 +40,7 @@ TEST_F(ChannelTest, StatusesThatNeedANewDeviceMarkTheChannel)
     EXPECT_EQ(1, DlexNeedsReset(h));
 }
 
-TEST_F(ChannelTest, StoppedLibraryRefusesEverythingButClose)
+TEST_F(ChannelTest, StoppedLibraryRefusesEveryOperation)
 {
     HCHANNEL h = Create();
     DlexTerminate();

@@ -1,5 +1,9 @@
 // Opening devices, preparing channels (security hooks, init callback), resets
 // and reset-and-verify.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "channel_fixture.h"
@@ -106,6 +110,50 @@ TEST_F(ChannelTest, InitCallbackExchangesBypassTheLockAndMayNotReset)
     EXPECT_EQ(EINVAL, g_callbackReset);
     EXPECT_EQ(2u, fakeci::world().writes.size());
     EXPECT_EQ(0, h->Preparing);
+}
+
+// Another thread's exchange during a preparation waits for the channel lock
+// instead of slipping through the preparation's bypass.
+struct Intruder
+{
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool finishedDuringPreparation = false;
+    int result = -1;
+};
+Intruder* g_intruder = nullptr;
+
+int StartIntruder(HCHANNEL h, uint64_t)
+{
+    Intruder& in = *g_intruder;
+    in.thread = std::thread([h, &in] {
+        Bytes r = MakePacket(16, 0x3333, 0x0124);
+        uint8_t reply[32];
+        int rc = DlexPacketExchange(h, r.data(), reply, sizeof(reply));
+        std::lock_guard<std::mutex> lock(in.mutex);
+        in.result = rc;
+        in.finished = true;
+        in.done.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(in.mutex);
+    in.done.wait_for(lock, std::chrono::milliseconds(200), [&] { return in.finished; });
+    in.finishedDuringPreparation = in.finished;
+    return 0;
+}
+
+TEST_F(ChannelTest, OtherThreadsDoNotBypassTheLockDuringAPreparation)
+{
+    Intruder intruder;
+    g_intruder = &intruder;
+    HCHANNEL h = Create();
+    ASSERT_EQ(0, DlexSetInitCallback(h, StartIntruder, 0));
+    EXPECT_EQ(0, Exchange(h, Request()));
+    intruder.thread.join();
+    EXPECT_FALSE(intruder.finishedDuringPreparation);
+    EXPECT_EQ(0, intruder.result);
+    g_intruder = nullptr;
 }
 
 TEST_F(ChannelTest, FailedPreparationClosesTheDeviceAndTriesAgainNextTime)

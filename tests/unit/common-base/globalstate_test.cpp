@@ -1,0 +1,227 @@
+#include "global.h"
+#include "logcapture.h"
+#include "logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(OwnVersion, SameVersionLooksAtTheFirstThreeNumbersOnly)
+{
+    const struct {
+        const char* text;
+        bool same;
+    } cases[] = {
+        {"2.3.6", true},  {"2.3.6-25", true}, {"2.3.6.0", true}, {"02.03.06", true},
+        {"2.3.7", false}, {"2.3", false},     {"2.3.60", false}, {"", false},
+        {"x.3.6", false}, {"2.3.6x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CGlobal::isKRTSameVersion(QLatin1String(c.text)), c.same) << c.text;
+}
+
+class Rewrite : public ::testing::Test
+{
+protected:
+    void SetUp() override { CGlobal::resetKRTRewriteFlag(); }
+    void TearDown() override { CGlobal::resetKRTRewriteFlag(); }
+};
+
+TEST_F(Rewrite, NewerOwnBuildAsksForRewrite)
+{
+    const struct {
+        const char* path;
+        bool rewrite;
+    } cases[] = {
+        {"krt-2.3.6-18.linux", true},
+        {"/var/tmp/krt/comp/krt-2.3.6-18.linux.x86_64.zip", true},
+        {"krt-2.3.6-120", true},
+        {"krt-2.3.6-17.linux", false},
+        {"krt-2.3.7-40.linux", false},
+        {"krt-2.3.6.linux", false},
+        {"other-2.3.6-18.linux", false},
+        {"/dir/krt-2.3.6-18.linux/other-1.0", false},
+    };
+    for (const auto& c : cases) {
+        CGlobal::resetKRTRewriteFlag();
+        EXPECT_EQ(CGlobal::isKRTRewriteRequested(QLatin1String(c.path)), c.rewrite) << c.path;
+    }
+}
+
+TEST_F(Rewrite, LogsTheVersionAndBuildItFound)
+{
+    LogCapture log;
+    CGlobal::isKRTRewriteRequested(QStringLiteral("/c/krt-2.3.6-18.linux.x86_64.zip"));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Component version is 2.3.6-18 and available Build is 18")));
+}
+
+TEST_F(Rewrite, FirstAnswerStandsUntilReset)
+{
+    EXPECT_FALSE(CGlobal::isKRTRewriteRequested(QStringLiteral("krt-2.3.6-17.linux")));
+    EXPECT_FALSE(CGlobal::isKRTRewriteRequested(QStringLiteral("krt-2.3.6-18.linux")));
+    CGlobal::resetKRTRewriteFlag();
+    EXPECT_TRUE(CGlobal::isKRTRewriteRequested(QStringLiteral("krt-2.3.6-18.linux")));
+    EXPECT_TRUE(CGlobal::isKRTRewriteRequested(QStringLiteral("none")));
+}
+
+class WorkDir : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CGlobal::g_engineTmpDir = QDir();
+        CGlobal::g_tmpDir = QDir(QStringLiteral("/untouched"));
+        CGlobal::g_oldZKKRTDir = QDir(QStringLiteral("/untouched"));
+    }
+    QTemporaryDir scratch;
+};
+
+TEST_F(WorkDir, GivenPathGetsTheWorkFolderAndNothingElseIsSet)
+{
+    ASSERT_TRUE(scratch.isValid());
+    const QString base = scratch.filePath(QStringLiteral("a/b"));
+    EXPECT_TRUE(CGlobal::setTempDir(base));
+    EXPECT_EQ(CGlobal::g_engineTmpDir.absolutePath(), QDir(base).absoluteFilePath(QStringLiteral("krt")));
+    EXPECT_TRUE(QFileInfo(base + QStringLiteral("/krt")).isDir());
+    EXPECT_EQ(CGlobal::g_tmpDir.path(), QStringLiteral("/untouched"));
+    EXPECT_EQ(CGlobal::g_oldZKKRTDir.path(), QStringLiteral("/untouched"));
+
+    // An existing folder is success, and stays as it was.
+    QFile keep(base + QStringLiteral("/krt/keep"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    EXPECT_TRUE(CGlobal::setTempDir(base));
+    EXPECT_TRUE(keep.exists());
+}
+
+TEST_F(WorkDir, UnusablePathFallsBackToTheDefaultWithAMessage)
+{
+    const QString file = scratch.filePath(QStringLiteral("plain"));
+    QFile plain(file);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    testing::internal::CaptureStdout();
+    const bool ok = CGlobal::setTempDir(file);
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(console, "ERROR :: Not able to create the KRT directory in " +
+                           QFileInfo(file).canonicalFilePath().toStdString() + "\n\n");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(CGlobal::g_engineTmpDir.absolutePath(), QStringLiteral("/var/tmp/krt"));
+    EXPECT_EQ(CGlobal::g_tmpDir.absolutePath(), QStringLiteral("/var/tmp/krt"));
+    EXPECT_EQ(CGlobal::g_oldZKKRTDir.absolutePath(), QStringLiteral("/opt/zk/zkkrt"));
+}
+
+TEST(Directories, GettersFillOnlyWhatTheySay)
+{
+    QString given = QStringLiteral("given");
+    EXPECT_EQ(CGlobal::getTempDir(given), 1);
+    EXPECT_EQ(given, QStringLiteral("given"));
+    EXPECT_EQ(CGlobal::g_tmpDir.path(), QStringLiteral("/var/tmp/krt"));
+
+    EXPECT_EQ(CGlobal::getAppDataStagingDirPath(given), 0);
+    EXPECT_EQ(given, QStringLiteral("given"));
+    EXPECT_EQ(CGlobal::getKRTVersionStr(QStringLiteral("x"), given), 0);
+    EXPECT_EQ(given, QStringLiteral("given"));
+
+    QString path;
+    EXPECT_TRUE(CGlobal::getTempPath(path));
+    EXPECT_EQ(path, QStringLiteral("/tmp"));
+    path.clear();
+    EXPECT_EQ(CGlobal::getZKBXMTempDir(path), 1);
+    EXPECT_EQ(path, QStringLiteral("/tmp"));
+}
+
+TEST(Lifecycle, CleanUpDestroysTheLoggerOnce)
+{
+    CGlobal::gp_logger = new CLogger();
+    CGlobal::unInitializeKRTLogger();
+    EXPECT_EQ(CGlobal::gp_logger, nullptr);
+    CGlobal::cleanUp();
+    EXPECT_EQ(CGlobal::gp_logger, nullptr);
+
+    CGlobal::gp_logger = new CLogger();
+    CGlobal::cleanUp();
+    EXPECT_EQ(CGlobal::gp_logger, nullptr);
+}
+
+TEST(Lifecycle, SleepWithNothingToWaitReturns)
+{
+    CGlobal::sleep(0);
+    CGlobal::sleep(-1000);
+    CGlobal::sleep(1);
+}
+
+class LockFile : public ::testing::Test
+{
+protected:
+    QString path(const char* name) const { return QDir(dir.path()).filePath(QLatin1String(name)); }
+
+    // The result of taking the lock in a second process.
+    bool lockedInOtherProcess(CGlobal::InstanceToCheck instance) const
+    {
+        const QString directory = dir.path();
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(CGlobal::lockFileForConcurrency(instance, directory) ? 1 : 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(LockFile, HeldLockRefusesAnotherProcess)
+{
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_FALSE(CGlobal::lockFileForConcurrency(CGlobal::ONDEMAND_INSTANCE, dir.path()));
+    QFileInfo made(path("ondemand.lock"));
+    EXPECT_TRUE(made.isFile());
+    EXPECT_EQ(made.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    {
+        LogCapture log;
+        EXPECT_TRUE(lockedInOtherProcess(CGlobal::ONDEMAND_INSTANCE));
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Could not lock ondemand lock file=") + path("ondemand.lock")));
+    }
+    EXPECT_FALSE(lockedInOtherProcess(CGlobal::SERVICE_INSTANCE));
+    EXPECT_TRUE(QFileInfo(path("service.lock")).isFile());
+}
+
+TEST_F(LockFile, RefusesLinksAndFilesThatAreNotRegular)
+{
+    ASSERT_TRUE(dir.isValid());
+    // A dangling link must not make the lock create its target.
+    ASSERT_EQ(symlink(path("victim").toLocal8Bit().constData(), path("ondemand.lock").toLocal8Bit().constData()), 0);
+    EXPECT_TRUE(CGlobal::lockFileForConcurrency(CGlobal::ONDEMAND_INSTANCE, dir.path()));
+    EXPECT_FALSE(QFileInfo::exists(path("victim")));
+
+    ASSERT_EQ(mkfifo(path("service.lock").toLocal8Bit().constData(), 0600), 0);
+    EXPECT_TRUE(CGlobal::lockFileForConcurrency(CGlobal::SERVICE_INSTANCE, dir.path()));
+    EXPECT_EQ(CGlobal::m_fdServiceLockFile, 0);
+
+    ASSERT_TRUE(QFile::remove(path("service.lock")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("service.lock")));
+    EXPECT_TRUE(CGlobal::lockFileForConcurrency(CGlobal::SERVICE_INSTANCE, dir.path()));
+}
+
+TEST(AuditId, IsTheFixedInstallationIdentifier)
+{
+    EXPECT_EQ(CGlobal::generateUUID(), QStringLiteral("1b4e28ba-2fa1-11d2-883f-0016d3cca427"));
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#include "cryptotestsupport.h"
+
+#include "global.h"
+#include "logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+CandidateFolder::CandidateFolder(const QStringList& files)
+{
+    for (const QString& name : files)
+        addFile(name);
+}
+
+void CandidateFolder::addFile(const QString& name)
+{
+    QFile file(m_dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+}
+
+void CandidateFolder::addLink(const QString& name, const QString& target)
+{
+    QFile::link(target, m_dir.filePath(name));
+}
+
+void CandidateFolder::addDirectory(const QString& name)
+{
+    QDir(m_dir.path()).mkdir(name);
+}
+
+QString CandidateFolder::path() const
+{
+    return m_dir.path();
+}
+
+int loadSystemCryptoLibrary()
+{
+    CandidateFolder folder;
+    const QString library = QString::fromUtf8(KRT_REAL_LIBCRYPTO);
+    folder.addLink(QFileInfo(library).fileName(), library);
+    return CGlobal::setupCryptoLibraryFunctions(QStringList() << folder.path());
+}
+
+LogCapture::LogCapture()
+    : mp_logger(new CLogger("Global", CLogger::LOGMODE_GLOBAL, true, false, CLogger::FORMAT_HEADERLINE))
+{
+    const QString path = m_dir.filePath("krt_1.log");
+    mp_logger->initialize();
+    mp_logger->registerLogFile(path, "KRT Log");
+    CGlobal::g_gLogFilepath = path;
+    CGlobal::gp_logger = mp_logger;
+}
+
+LogCapture::~LogCapture()
+{
+    CGlobal::gp_logger = nullptr;
+    CGlobal::g_gLogFilepath.clear();
+    delete mp_logger;
+}
+
+QString LogCapture::records() const
+{
+    QFile file(CGlobal::g_gLogFilepath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // The records follow the five banner lines.
+    return QString::fromUtf8(file.readAll()).section('\n', 5);
+}
+
+bool LogCapture::has(const char* type, const QString& message) const
+{
+    const QString head = QString("[%1] :: ").arg(type);
+    const QStringList lines = records().split('\n');
+    for (const QString& line : lines) {
+        if (line.startsWith(head) && line.contains(" :: " + message))
+            return true;
+    }
+    return false;
+}

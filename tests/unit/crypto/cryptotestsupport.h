@@ -1,0 +1,44 @@
+#ifndef CRYPTOTESTSUPPORT_H
+#define CRYPTOTESTSUPPORT_H
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A folder of candidate names for the loader; the names are only listed,
+// the dynamic loader's search path decides what each one opens.
+class CandidateFolder
+{
+public:
+    explicit CandidateFolder(const QStringList& files = QStringList());
+    void addFile(const QString& name);
+    void addLink(const QString& name, const QString& target);
+    void addDirectory(const QString& name);
+    QString path() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+class CLogger;
+
+// Points the process logger at a log file of its own while it lives.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    QString records() const;
+    // Whether a record of the type ("INFO", "ERROR") holds the message.
+    bool has(const char* type, const QString& message) const;
+
+private:
+    QTemporaryDir m_dir;
+    CLogger* mp_logger;
+};
+
+// Binds the system's libcrypto through the loader, from a folder that links
+// it under its own file name.
+int loadSystemCryptoLibrary();
+
+#endif
