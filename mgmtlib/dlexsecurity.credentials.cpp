@@ -278,8 +278,13 @@ int DlexLoadCredentialsFromFile(DLEX_CREDENTIALS* pCredentials, const char* pszF
     }
     FreeCredentialData(pCredentials);
     pCredentials->Type = CredentialTypeUserNamePasswordPlain;
+    // Lines may hold plain passwords: each is wiped once its value is copied.
     for (char* line = reader.ReadLine(); line != nullptr; line = reader.ReadLine())
+    {
+        size_t length = strlen(line);
         ApplyLine(pCredentials, line);
+        Wipe(line, length, 0);
+    }
     reader.Close();
     if (pCredentials->pszUserName != nullptr && pCredentials->pszPassword != nullptr)
         return 0;
