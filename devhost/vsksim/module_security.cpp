@@ -135,6 +135,7 @@ class Settings {
 // Per channel session. A certificate request starts a negotiation over.
 struct SecuritySession {
   enum class Phase { None, CertificateSent, Ready };
+  std::recursive_mutex mutex;  // the device's requests and the control socket
   Phase phase = Phase::None;
   uint8_t mode = kModeRsa;
   crypto::Pkey ecKey;
@@ -218,6 +219,7 @@ class SecurityLayer : public PacketLayer {
   bool inbound(Exchange& ex) override {
     if (!secureGeneration(ex.server) || exempt(ex.request)) return true;
     auto& s = ex.session.state<SecuritySession>();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     bool required = ex.server.config.get().securityState >= kFirstRequiredState;
     if (!(ex.request.flags() & kFlagEncrypted)) {
       if (required) return deny(ex, "security.denied_clear");
@@ -243,6 +245,7 @@ class SecurityLayer : public PacketLayer {
   void outbound(Exchange& ex, Packet& reply) override {
     if (!secureGeneration(ex.server) || exempt(reply)) return;
     auto& s = ex.session.state<SecuritySession>();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (s.phase != SecuritySession::Phase::Ready) return;
     uint8_t nonce[kGcmNonceSize];
     std::memcpy(nonce, s.serverNonce, kGcmNonceSize);
@@ -284,6 +287,7 @@ class SecurityModule {
 
   void certificate(Exchange& ex) {
     auto& s = ex.session.state<SecuritySession>();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     s.restart();
     Bytes rsaCert, ecCert;
     EVP_PKEY* serverKey = nullptr;
@@ -313,6 +317,7 @@ class SecurityModule {
 
   void keyAgreement(Exchange& ex) {
     auto& s = ex.session.state<SecuritySession>();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     const Packet& rq = ex.request;
     if (!secureGeneration(server_) || s.phase != SecuritySession::Phase::CertificateSent ||
         rq.size() < kKeyAgreementRequestSize || rq.u8(kKaMode) != s.mode)
@@ -336,6 +341,7 @@ class SecurityModule {
 
   void login(Exchange& ex) {
     auto& s = ex.session.state<SecuritySession>();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (!secureGeneration(server_) || s.phase != SecuritySession::Phase::Ready ||
         ex.request.size() < kLoginRequestSize)
       return refuse(ex, kLoginReplySize);
@@ -399,6 +405,7 @@ class SecurityModule {
     Json::Value sessions(Json::arrayValue);
     for (const auto& cs : server_.sessions()) {
       auto& s = cs->state<SecuritySession>();
+      std::lock_guard<std::recursive_mutex> lock(s.mutex);
       Json::Value j;
       j["device"] = cs->device();
       j["phase"] = phaseName(s.phase);
