@@ -47,6 +47,11 @@ struct SignedCase
     const char* error;
 };
 
+void PrintTo(const SignedCase& c, std::ostream* os)
+{
+    *os << c.signedFile << " with key " << c.key << (c.spkiForm ? " (SPKI)" : " (PKCS#1)");
+}
+
 class SignedHashFileCases : public HashSignatureTest, public ::testing::WithParamInterface<SignedCase>
 {
 };

@@ -91,6 +91,11 @@ struct Tampering
     const char* message;
 };
 
+void PrintTo(const Tampering& t, std::ostream* os)
+{
+    *os << t.fixture << ": " << t.what;
+}
+
 class AggregateFailures : public ToolVerificationTest, public ::testing::WithParamInterface<Tampering>
 {
 };
