@@ -150,8 +150,9 @@ int writeEntry(const QString& targetDir, const QString& entryName, const char* d
         KRT_LOG_ERROR(QStringLiteral("Failed to create directory with absolute path %1").arg(parent));
         return 1;
     }
+    // Unbuffered: the count of the one write is what reached the file.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         KRT_LOG_ERROR(QStringLiteral("Failed to open %1 for writing").arg(path));
         return 1;
     }

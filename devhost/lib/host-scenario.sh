@@ -3,9 +3,10 @@
 #
 # Lays out the host side of the stand-in host under ROOT, the root of a
 # sandbox (its tmpfs before pivot_root, or / from inside it): a tmpfs over
-# ROOT/proc/sys/dev and over ROOT/sys/block holding what SCENARIO names, and
-# the stand-in programs' state folder ROOT$KRT_DEVHOST_STATE (default
-# /run/devhost). It refuses a ROOT that is not a tmpfs, so the machine's own
+# ROOT/proc/sys/dev and over ROOT/sys/block holding what SCENARIO names, the
+# stand-in programs' state folder ROOT$KRT_DEVHOST_STATE (default
+# /run/devhost), made afresh, and /var/run as a link to /run where there is
+# none. It refuses a ROOT where no tmpfs is mounted, so the machine's own
 # /proc and /sys are never covered.
 #
 # SCENARIO has one KEY=VALUE a line ('#' starts a comment line):
@@ -20,6 +21,8 @@
 #   vmware.version=TEXT       what "vmware -v" prints
 #   fail=PROGRAM[:CODE]       the stand-in PROGRAM fails with CODE (default 1)
 set -eu
+# The system's programs, not the stand-ins of devhost/bin.
+PATH=/usr/sbin:/usr/bin:/sbin:/bin
 
 die() {
   echo "host-scenario: $*" >&2
@@ -30,15 +33,23 @@ die() {
 root=${1%/}
 scenario=$2
 [ -r "$scenario" ] || die "cannot read scenario $scenario"
-[ "$(stat -f -c %T "${root:-/}")" = tmpfs ] || die "${root:-/} is no sandbox root (not a tmpfs)"
+[ "$(findmnt -n -o FSTYPE --mountpoint "${root:-/}" || true)" = tmpfs ] ||
+  die "${root:-/} is no sandbox root (no tmpfs mounted there)"
 scenario_dir=$(cd "$(dirname "$scenario")" && pwd)
 
 state=$root${KRT_DEVHOST_STATE:-/run/devhost}
 proc_dev=$root/proc/sys/dev
 sys_block=$root/sys/block
 
+# A scenario starts from a fresh state, also over an earlier one.
+rm -rf "$state"
 mkdir -p "$state/calls" "$state/fail" "$state/media"
 : >"$state/vibs"
+# The service's pid file lives in /var/run, which is /run as on Debian.
+if [ ! -e "$root/var/run" ] && [ ! -L "$root/var/run" ]; then
+  mkdir -p "$root/var"
+  ln -s /run "$root/var/run"
+fi
 mount -t tmpfs -o mode=0755 krt-proc-dev "$proc_dev"
 mount -t tmpfs -o mode=0755 krt-sys-block "$sys_block"
 

@@ -5,6 +5,8 @@ namespace vsksim {
 void registerModules(Server& server) {
   registerControlCore(server);
   registerBaseModule(server);
+  registerPacketFaults(server);
+  registerHealthLogModule(server);
 }
 
 }  // namespace vsksim

@@ -79,9 +79,11 @@ TEST_F(FilesTest, CopyFolderFailsOnAnExistingTargetFileAndOnMissingFolders)
 {
     put(QStringLiteral("src/a"), "new");
     put(QStringLiteral("dst/a"), "old");
+    LogCapture log;
     EXPECT_FALSE(CGlobal::copyFolder(path(QStringLiteral("src")), path(QStringLiteral("dst")), {},
                                      false, false, false, {}, 0));
     EXPECT_EQ(content(QStringLiteral("dst/a")), "old");
+    EXPECT_EQ(log.text().count(QStringLiteral("copy failed. Retrying the operation")), 3);
     EXPECT_FALSE(CGlobal::copyFolder(path(QStringLiteral("none")), path(QStringLiteral("dst")), {},
                                      false, false, false, {}, 0));
     // The target is made one level deep only.

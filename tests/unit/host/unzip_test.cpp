@@ -104,6 +104,10 @@ TEST_F(UnzipTest, AnEntryThatCannotBeWrittenFailsTheUnpacking)
     put(QStringLiteral("out/plain"), "file");
     EXPECT_EQ(unzip({{"plain/inner.txt", "data"}}), 1);
     EXPECT_EQ(unzip({{"plain/sub/", ""}}), 1);
+    // A full disk: the data does not all reach the file.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path(QStringLiteral("out/full"))));
+    EXPECT_EQ(unzip({{"full", "data that finds no room"}}), 1);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Only 0 bytes are written to")));
 }
 
 TEST(ArchiveNames, SafeNamesStayInsideTheTarget)
