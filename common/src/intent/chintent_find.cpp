@@ -290,7 +290,8 @@ int CHIntent::recordCount(QString className)
 QStringList CHIntent::getTableList()
 {
     QStringList tables;
-    CPooledQuery run(QStringLiteral("SELECT Name FROM sqlite_master WHERE type = %1").arg(literal(QStringLiteral("table"))));
+    CPooledQuery run(
+        QStringLiteral("SELECT Name FROM sqlite_master WHERE type = %1").arg(literal(QStringLiteral("table"))));
     if (!run.run(QStringLiteral("sqlite_master")))
         return tables;
     CDBStatement* statement = run.statement();

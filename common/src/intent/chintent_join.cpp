@@ -179,8 +179,9 @@ QString buildJoin(QStringList columns, QString const& parsed, QString groupBy, b
             return QString();
         sql += QStringLiteral(" WHERE ") + where;
     }
-    sql.replace(OTHER_CLASSES_MARK,
-                state.otherClasses.isEmpty() ? QString() : QLatin1Char(',') + state.otherClasses.join(QLatin1Char(',')));
+    const QString otherClasses =
+        state.otherClasses.isEmpty() ? QString() : QLatin1Char(',') + state.otherClasses.join(QLatin1Char(','));
+    sql.replace(OTHER_CLASSES_MARK, otherClasses);
     if (!groupBy.isEmpty()) {
         groupBy = CHIntent::createTabledotVariable(groupBy);
         if (groupBy.isEmpty())
@@ -188,7 +189,8 @@ QString buildJoin(QStringList columns, QString const& parsed, QString groupBy, b
         sql += QStringLiteral(" GROUP BY ") + groupBy;
     }
     if (limit != -1)
-        sql += offset == 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QStringLiteral(" LIMIT %1 , %2").arg(offset).arg(limit);
+        sql += offset == 0 ? QStringLiteral(" LIMIT %1").arg(limit)
+                           : QStringLiteral(" LIMIT %1 , %2").arg(offset).arg(limit);
     return sql;
 }
 

@@ -71,3 +71,13 @@ TEST_F(PersistTest, TheCredentialIsRewrittenAndReadBackByAnotherProcess)
     EXPECT_TRUE(ok);
     EXPECT_EQ(peer(m_file, {"read"}), QStringLiteral("none"));
 }
+
+TEST_F(PersistTest, ACredentialWithAMemberOfAnotherKindIsNotSaved)
+{
+    CKRTVskDetails record;
+    ASSERT_TRUE(record.removeMember(QStringLiteral("providertype")));
+    record.amm(QStringLiteral("providertype"), "0");
+    EXPECT_EQ(record.save(-1, QString()), 0);
+    EXPECT_EQ(record.update(true), 0);
+    EXPECT_EQ(CHIntent::recordCount(VSK), 0);
+}

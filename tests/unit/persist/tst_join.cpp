@@ -49,6 +49,19 @@ TEST_F(PersistTest, JoinLoadsTheChildrenOfSelectedIntentMembers)
     EXPECT_EQ(sorted(labelsOf(rows.first()->ghl(QStringLiteral("children"), ok), "label")), (QStringList{"a", "b"}));
 }
 
+TEST_F(PersistTest, AJoinConditionRelatesClassesItNamesOnly)
+{
+    ASSERT_GT(makeParent(QStringLiteral("p1"))->save(-1, QString()), 0);
+    ASSERT_GT(makeParent(QStringLiteral("p2"))->save(-1, QString()), 0);
+    storeCredential(QStringLiteral("p2"));
+    bool ok = false;
+    const IntentList rows = CHIntent::join({QStringLiteral("CTestParent.name")}, ok,
+                                           QStringLiteral("CTestParent.name = CKRTVskDetails.username"), QString(),
+                                           false, 0, -1);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(labelsOf(rows, QStringLiteral("name")), QStringList{"p2"});
+}
+
 TEST_F(PersistTest, JoinRefusesEntriesItCannotBuildSafely)
 {
     storeCredential(QStringLiteral("first"));
