@@ -293,6 +293,7 @@ private:
 
     // Persistence helpers (chintent_save.cpp, chintent_remove.cpp, chintent_find.cpp)
     static QString pr_timeStamp();
+    bool pr_beginOwned(QSharedPointer<CDBConnection>& connection);
     bool pr_ownedFailure(QSharedPointer<CDBConnection>& connection, bool owner);
     bool pr_ownedCommit(QSharedPointer<CDBConnection>& connection, bool owner);
     bool pr_bindMembers(CDBStatement* statement);

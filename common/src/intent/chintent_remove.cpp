@@ -19,6 +19,22 @@ struct SelectedRow {
     QString parentClass;
 };
 
+bool failRemoval(CHIntent& intent, QSharedPointer<CDBConnection>& connection, bool owner)
+{
+    if (owner)
+        intent.rollBack(connection);
+    return false;
+}
+
+bool commitRemoval(CHIntent& intent, QSharedPointer<CDBConnection>& connection, bool owner)
+{
+    if (!owner || intent.sqlTransaction(connection, false))
+        return true;
+    // A pooled connection must not keep the failed transaction open.
+    intent.rollBack(connection);
+    return false;
+}
+
 SelectedRow readSelectedRow(CDBStatement* statement)
 {
     SelectedRow row = {0, -1, QString()};
@@ -55,7 +71,7 @@ bool CHIntent::remove_internal(QSharedPointer<CDBConnection> connection, bool ow
     if (rowId >= 1)
         children = getChildsFromPolymorphic(connection, QString(), m_name, rowId);
     if (!pr_removeHeldChildren(connection, children) || !pr_deleteLeftChildren(connection, children, rowId))
-        return pr_ownedFailure(connection, owner);
+        return failRemoval(*this, connection, owner);
     if (rowId > 0) {
         const int parentId = getintMember(QStringLiteral("attachable_id"), ok);
         const QString parentClass = getStringMember(QStringLiteral("attachable_type"), ok);
@@ -63,7 +79,7 @@ bool CHIntent::remove_internal(QSharedPointer<CDBConnection> connection, bool ow
             return false;
     }
     addDefaultMembers();
-    return pr_ownedCommit(connection, owner);
+    return commitRemoval(*this, connection, owner);
 }
 
 // Removes the stored children the object holds and takes them out of the child map.
@@ -150,11 +166,11 @@ bool CHIntent::remove_internal(QSharedPointer<CDBConnection>& connection, QStrin
             continue;
         const QMultiHash<int, QString> children = getChildsFromPolymorphic(connection, QString(), m_name, row.rowId);
         if (!pr_deleteLeftChildren(connection, children, row.rowId))
-            return pr_ownedFailure(connection, true);
+            return failRemoval(*this, connection, true);
         if (!pr_deleteOwnRows(connection, row.rowId, row.parentClass, row.parentId, true))
             return false;
     }
-    return pr_ownedCommit(connection, true);
+    return commitRemoval(*this, connection, true);
 }
 
 bool CHIntent::executeRemoveQuery(QSharedPointer<CHIntent> prototype, QString selectText)

@@ -20,6 +20,19 @@ const QString ATTACHABLE_TYPE = QStringLiteral("attachable_type");
 const QString CREATED_AT = QStringLiteral("created_at");
 const QString UPDATE_AT = QStringLiteral("update_at");
 
+// Objects given a row id by inserts of the open transaction: a rollback makes them
+// new again, so that a later save inserts them instead of writing back rows that are gone.
+QList<CHIntent*> g_insertedInTransaction;
+
+void forgetInsertedRows(bool rolledBack)
+{
+    if (rolledBack) {
+        for (CHIntent* inserted : qAsConst(g_insertedInTransaction))
+            inserted->amm(QStringLiteral("h_id"), -1);
+    }
+    g_insertedInTransaction.clear();
+}
+
 QString parameterOf(QString member)
 {
     return QLatin1Char(':') + member.remove(QLatin1Char('_'));
@@ -79,11 +92,19 @@ int CHIntent::update(bool write)
     return rowId;
 }
 
+bool CHIntent::pr_beginOwned(QSharedPointer<CDBConnection>& connection)
+{
+    forgetInsertedRows(false);
+    return sqlTransaction(connection, true);
+}
+
 // Always false, so that failure paths read "return pr_ownedFailure(...)".
 bool CHIntent::pr_ownedFailure(QSharedPointer<CDBConnection>& connection, bool owner)
 {
-    if (owner)
+    if (owner) {
         rollBack(connection);
+        forgetInsertedRows(true);
+    }
     return false;
 }
 
@@ -91,11 +112,12 @@ bool CHIntent::pr_ownedCommit(QSharedPointer<CDBConnection>& connection, bool ow
 {
     if (!owner)
         return true;
-    if (sqlTransaction(connection, false))
+    if (sqlTransaction(connection, false)) {
+        forgetInsertedRows(false);
         return true;
+    }
     // A pooled connection must not keep the failed transaction open.
-    rollBack(connection);
-    return false;
+    return pr_ownedFailure(connection, owner);
 }
 
 bool CHIntent::pr_bindMembers(CDBStatement* statement)
@@ -126,7 +148,7 @@ bool CHIntent::pr_runWrite(QSharedPointer<CDBConnection>& connection, QString co
 int CHIntent::save_internal(QSharedPointer<CDBConnection>& connection, int parentId, QString parentType)
 {
     const bool owner = parentType.isEmpty();
-    if (owner && !sqlTransaction(connection, true))
+    if (owner && !pr_beginOwned(connection))
         return 0;
     amm(ATTACHABLE_ID, parentId);
     amm(ATTACHABLE_TYPE, parentType);
@@ -156,6 +178,7 @@ int CHIntent::save_internal(QSharedPointer<CDBConnection>& connection, int paren
     }
     connection->deleteStatement(&statement);
     amm(rowIdMember(), rowId);
+    g_insertedInTransaction.append(this);
     if (!pr_insertChildren(connection, rowId))
         return pr_ownedFailure(connection, owner);
     return pr_ownedCommit(connection, owner) ? rowId : 0;
@@ -247,7 +270,7 @@ int CHIntent::update_internal(QSharedPointer<CDBConnection>& connection, bool wr
     const int rowId = getintMember(rowIdMember(), ok);
     if (!write)
         return pr_loadRow(connection, rowId) && pr_loadChildren(connection, rowId) ? rowId : 0;
-    if (owner && !sqlTransaction(connection, true))
+    if (owner && !pr_beginOwned(connection))
         return 0;
     amm(UPDATE_AT, pr_timeStamp());
     QStringList assignments;
@@ -257,6 +280,11 @@ int CHIntent::update_internal(QSharedPointer<CDBConnection>& connection, bool wr
                             .arg(table(m_name), assignments.join(QLatin1Char(',')), literal(rowId));
     if (!pr_runWrite(connection, sql, owner))
         return 0;
+    // The row is gone (removed by another process, say): writing nothing is no success.
+    if (connection->changes() < 1) {
+        printf("%s Error :: no stored row with h_id %d\n", m_name.toLatin1().constData(), rowId);
+        return pr_ownedFailure(connection, owner);
+    }
     for (QString const& member : getMemberList()) {
         if (!pr_reconcileChildren(connection, member, rowId))
             return pr_ownedFailure(connection, owner);

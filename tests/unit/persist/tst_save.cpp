@@ -174,4 +174,27 @@ TEST_F(PersistTest, EachCallIsOneTransactionAndAFailureHalfWayLeavesNothing)
     EXPECT_EQ(sorted(query("SELECT label_h_STRING FROM CTestChild")), (QStringList{"a", "b", "nested"}));
     EXPECT_EQ(rows("CTestParent_polymorphic"), 3);
     EXPECT_EQ(rows("CTestChild_polymorphic"), 3);
+
+    // The objects whose inserts were rolled back are new again: once the table is back,
+    // the same call stores the whole tree.
+    bool ok = false;
+    EXPECT_EQ(fresh->gi(QStringLiteral("h_id"), ok), -1);
+    EXPECT_EQ(fresh->gh(QStringLiteral("child"), ok)->gi(QStringLiteral("h_id"), ok), -1);
+    CHIntent::initializeDataBase();
+    EXPECT_GT(fresh->save(-1, QString()), 0);
+    EXPECT_EQ(sorted(query("SELECT name_h_STRING FROM CTestParent")), (QStringList{"p1", "p2"}));
+    EXPECT_EQ(rows("CTestChild"), 6);
+    EXPECT_EQ(sorted(query("SELECT note_h_STRING FROM CTestLeaf")), (QStringList{"a1", "a2", "n1"}));
+    EXPECT_EQ(rows("CTestParent_polymorphic"), 6);
+}
+
+TEST_F(PersistTest, WritingBackARowThatIsGoneFails)
+{
+    QSharedPointer<CHIntent> parent = makeParent(QStringLiteral("p1"));
+    ASSERT_GT(parent->save(-1, QString()), 0);
+    exec(QStringLiteral("DELETE FROM CTestParent"));
+    parent->amm(QStringLiteral("count"), 5);
+    EXPECT_EQ(parent->update(true), 0);
+    EXPECT_EQ(rows("CTestParent"), 0);
+    EXPECT_EQ(rows("CTestParent_polymorphic"), 3) << "the link rows are left as they were";
 }
