@@ -154,6 +154,18 @@ void deleteWiped(char* data, long length)
     delete[] data;
 }
 
+// Encrypts the padded plain text and wipes it; out and len get the cipher.
+bool encryptPadded(bool aes256, char* keyHex, unsigned char* plain, long total, char*& out, long& len)
+{
+    unsigned char* cipher = runCbcWithKey(true, aes256, keyHex, plain, total);
+    deleteWiped(reinterpret_cast<char*>(plain), total);
+    if (cipher == nullptr)
+        return false;
+    out = reinterpret_cast<char*>(cipher);
+    len = total;
+    return true;
+}
+
 // Empty data needs no cipher step, but the key must still be whole.
 bool emptyResult(char* keyHex, char*& out)
 {
@@ -268,13 +280,7 @@ bool CGlobal::cbcEncrypt(char* data, char* keyHex, char*& out, long& len)
     memset(plain, static_cast<int>(pad), AES_BLOCK);
     memcpy(plain + AES_BLOCK, data, static_cast<size_t>(len));
     memset(plain + AES_BLOCK + len, static_cast<int>(pad), static_cast<size_t>(pad));
-    unsigned char* cipher = runCbcWithKey(true, false, keyHex, plain, total);
-    deleteWiped(reinterpret_cast<char*>(plain), total);
-    if (cipher == nullptr)
-        return false;
-    out = reinterpret_cast<char*>(cipher);
-    len = total;
-    return true;
+    return encryptPadded(false, keyHex, plain, total, out, len);
 }
 
 bool CGlobal::cbcDecrypt(char* cipher, char* keyHex, char*& out, long& len)
@@ -317,13 +323,7 @@ bool CGlobal::cbcEncrypt256(char* data, char* keyHex, char*& out, long& len)
         return false;
     memcpy(plain, data, static_cast<size_t>(len));
     memset(plain + len, static_cast<int>(pad), static_cast<size_t>(pad));
-    unsigned char* cipher = runCbcWithKey(true, true, keyHex, plain, total);
-    deleteWiped(reinterpret_cast<char*>(plain), total);
-    if (cipher == nullptr)
-        return false;
-    out = reinterpret_cast<char*>(cipher);
-    len = total;
-    return true;
+    return encryptPadded(true, keyHex, plain, total, out, len);
 }
 
 bool CGlobal::cbcDecrypt256(char* cipher, char* keyHex, char*& out, long& len)
