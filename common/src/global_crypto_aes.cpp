@@ -187,6 +187,18 @@ bool textDecryptsBack(const QByteArray& data)
     return last < 1 || last >= AES256_PAD_UNIT;
 }
 
+// Hex text of the cipher, which is freed; false when out of memory.
+bool cipherToHex(char* cipher, long len, QString& out)
+{
+    char* hex = CGlobal::hexEncode(cipher, len);
+    delete[] cipher;
+    if (hex == nullptr)
+        return false;
+    out = QString::fromLatin1(hex, static_cast<int>(len));
+    delete[] hex;
+    return true;
+}
+
 } // namespace
 
 char CGlobal::hexToCharLookup(int nibble)
@@ -357,14 +369,10 @@ int CGlobal::encrypt(QString text, QString& out, QString key)
         return 1;
     }
     KRT_LOG_INFO(QString("Data encryption success return buffer size is %1").arg(len));
-    char* hex = hexEncode(cipher, len);
-    delete[] cipher;
-    if (hex == nullptr) {
+    if (!cipherToHex(cipher, len, out)) {
         KRT_LOG_INFO(QString("Memory allocation failed"));
         return 1;
     }
-    out = QString::fromLatin1(hex, static_cast<int>(len));
-    delete[] hex;
     return 0;
 }
 
@@ -398,14 +406,10 @@ bool CGlobal::encryptAES256(QString text, QString key, QString& out, bool hexInp
         KRT_LOG_INFO(QString("Encryption failed"));
         return false;
     }
-    char* hex = hexEncode(cipher, len);
-    delete[] cipher;
-    if (hex == nullptr) {
+    if (!cipherToHex(cipher, len, out)) {
         KRT_LOG_ERROR(QString("Failure while hex encoding the data"));
         return false;
     }
-    out = QString::fromLatin1(hex, static_cast<int>(len));
-    delete[] hex;
     return true;
 }
 
