@@ -175,12 +175,9 @@ QSharedPointer<CHIntent> CHIntent::readXML(QXmlStreamReader& reader, bool plain)
 QSharedPointer<CHIntent> CHIntent::readNextNode(QXmlStreamReader& reader, QString elementName,
                                                 QSharedPointer<CHIntent> parent, bool& error)
 {
-    if (elementName.isEmpty()) {
-        if (!intentformat::toRootElement(reader)) {
-            error = true;
-            return QSharedPointer<CHIntent>();
-        }
-        elementName = reader.name().toString();
+    if (!intentformat::toNamedElement(reader, elementName)) {
+        error = true;
+        return QSharedPointer<CHIntent>();
     }
     QSharedPointer<CHIntent> result;
     QString text;

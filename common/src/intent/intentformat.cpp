@@ -36,6 +36,16 @@ bool toRootElement(QXmlStreamReader& reader)
     return reader.isStartElement() && !readFailed(reader);
 }
 
+bool toNamedElement(QXmlStreamReader& reader, QString& elementName)
+{
+    if (!elementName.isEmpty())
+        return true;
+    if (!toRootElement(reader))
+        return false;
+    elementName = reader.name().toString();
+    return true;
+}
+
 void toStartDocument(QXmlStreamReader& reader)
 {
     while (!reader.atEnd() && !readFailed(reader) && !reader.isStartDocument())

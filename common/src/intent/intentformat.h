@@ -21,6 +21,10 @@ bool readFailed(QXmlStreamReader const& reader);
 // false when there is none or the text is malformed.
 bool toRootElement(QXmlStreamReader& reader);
 
+// An empty name means the document's root: moves to it and takes its name;
+// false when there is none or the text is malformed.
+bool toNamedElement(QXmlStreamReader& reader, QString& elementName);
+
 // Links an element read as intent (may be null) and text into its parent's
 // member of the element's name; a repeated name turns the member into a list.
 void linkElement(CHIntent& parent, QString const& name, QSharedPointer<CHIntent> const& element,
