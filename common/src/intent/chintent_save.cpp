@@ -184,16 +184,23 @@ int CHIntent::save_internal(QSharedPointer<CDBConnection>& connection, int paren
     return pr_ownedCommit(connection, owner) ? rowId : 0;
 }
 
-bool CHIntent::pr_insertChildren(QSharedPointer<CDBConnection>& connection, int rowId)
+// The intents a member holds, as a list; a single held intent may be null.
+QList<QSharedPointer<CHIntent>> CHIntent::pr_heldIntents(QString const& member)
 {
     bool ok = false;
+    const int kind = type(member);
+    QList<QSharedPointer<CHIntent>> held;
+    if (kind == m_hsharedptr_id)
+        held.append(getHIntentMember(member, ok));
+    else if (kind == m_hintentlist_id)
+        held = getHIntentListMember(member, ok);
+    return held;
+}
+
+bool CHIntent::pr_insertChildren(QSharedPointer<CDBConnection>& connection, int rowId)
+{
     for (QString const& member : getMemberList()) {
-        const int kind = type(member);
-        QList<QSharedPointer<CHIntent>> children;
-        if (kind == m_hsharedptr_id)
-            children.append(getHIntentMember(member, ok));
-        else if (kind == m_hintentlist_id)
-            children = getHIntentListMember(member, ok);
+        QList<QSharedPointer<CHIntent>> children = pr_heldIntents(member);
         for (QSharedPointer<CHIntent>& child : children) {
             if (!addToPolymorphicTable(connection, child, m_name, rowId, member))
                 return false;
