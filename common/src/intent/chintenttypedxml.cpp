@@ -241,10 +241,9 @@ QSharedPointer<CHIntent> CHIntent::iToHIntentFromNormalXML(QString xml)
     if (xml.isEmpty())
         return QSharedPointer<CHIntent>();
     QXmlStreamReader reader(xml);
-    intentformat::toStartDocument(reader);
-    bool error = false;
-    QSharedPointer<CHIntent> result = iReadNextNode(reader, QString(), {}, error);
-    return error ? QSharedPointer<CHIntent>() : result;
+    return intentformat::readDocument(reader, [&reader](bool& error) {
+        return iReadNextNode(reader, QString(), {}, error);
+    });
 }
 
 QSharedPointer<CHIntent> CHIntent::iReadNextNode(QXmlStreamReader& reader, QString elementName,

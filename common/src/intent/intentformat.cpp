@@ -52,6 +52,15 @@ void toStartDocument(QXmlStreamReader& reader)
         reader.readNext();
 }
 
+QSharedPointer<CHIntent> readDocument(QXmlStreamReader& reader,
+                                      std::function<QSharedPointer<CHIntent>(bool& error)> const& readRoot)
+{
+    toStartDocument(reader);
+    bool error = false;
+    QSharedPointer<CHIntent> result = readRoot(error);
+    return error ? QSharedPointer<CHIntent>() : result;
+}
+
 // Links an element read as intent R (may be null) and text T into its parent;
 // a repeated name turns the member into a list.
 void linkElement(CHIntent& parent, QString const& name, QSharedPointer<CHIntent> const& element,

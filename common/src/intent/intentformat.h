@@ -4,6 +4,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <functional>
+
 class CHIntent;
 class QXmlStreamReader;
 
@@ -32,6 +34,11 @@ void linkElement(CHIntent& parent, QString const& name, QSharedPointer<CHIntent>
 
 // Moves to the start of the document (reported also without a declaration).
 void toStartDocument(QXmlStreamReader& reader);
+
+// Reads a whole document with readRoot, which sets its flag on malformed
+// input; null then.
+QSharedPointer<CHIntent> readDocument(QXmlStreamReader& reader,
+                                      std::function<QSharedPointer<CHIntent>(bool& error)> const& readRoot);
 
 } // namespace intentformat
 
