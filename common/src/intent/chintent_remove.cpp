@@ -138,14 +138,9 @@ bool CHIntent::deleteChild(QSharedPointer<CDBConnection>& connection, int childI
 
 bool CHIntent::remove_internal(QSharedPointer<CDBConnection>& connection, QString selectText)
 {
-    CDBStatement* statement = connection ? connection->createStatement(selectText) : nullptr;
+    CDBStatement* statement = executedStatement(connection, selectText, QString());
     if (!statement)
         return false;
-    if (!statement->execute()) {
-        statement->printStatusMsg(QString());
-        connection->deleteStatement(&statement);
-        return false;
-    }
     // Read the whole selection first: the rows are deleted below.
     QList<SelectedRow> rows;
     while (statement->numColumns() > 0) {

@@ -345,17 +345,11 @@ bool CHIntent::pr_deleteLeftChildren(QSharedPointer<CDBConnection>& connection,
 
 bool CHIntent::pr_loadRow(QSharedPointer<CDBConnection>& connection, int rowId)
 {
-    CDBStatement* statement = connection
-        ? connection->createStatement(
-              QStringLiteral("SELECT * FROM %1 WHERE h_id_h_LONGLONG  = %2").arg(table(m_name), literal(rowId)))
-        : nullptr;
+    CDBStatement* statement = executedStatement(
+        connection, QStringLiteral("SELECT * FROM %1 WHERE h_id_h_LONGLONG  = %2").arg(table(m_name), literal(rowId)),
+        QString());
     if (!statement)
         return false;
-    if (!statement->execute()) {
-        statement->printStatusMsg(QString());
-        connection->deleteStatement(&statement);
-        return false;
-    }
     const bool found = statement->numColumns() > 0;
     for (int column = 0; found && column < statement->numColumns(); ++column)
         pr_setFromColumn(statement, column);
@@ -419,14 +413,9 @@ QMultiHash<int, QString> CHIntent::getChildsFromPolymorphic(QSharedPointer<CDBCo
                       .arg(linkTable(parentClass), literal(parentId));
     if (!memberName.isEmpty())
         sql += QStringLiteral(" AND child_name=%1").arg(literal(memberName));
-    CDBStatement* statement = connection->createStatement(sql);
+    CDBStatement* statement = executedStatement(connection, sql, m_name);
     if (!statement)
         return children;
-    if (!statement->execute()) {
-        statement->printStatusMsg(m_name);
-        connection->deleteStatement(&statement);
-        return children;
-    }
     while (statement->numColumns() > 0) {
         bool ok = false;
         int childId = 0;
