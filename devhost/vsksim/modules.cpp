@@ -6,6 +6,9 @@ void registerModules(Server& server) {
   registerControlCore(server);
   registerBaseModule(server);
   registerPacketFaults(server);
+  registerCommandsModule(server);
+  registerRepositoryModule(server);
+  registerBlobStoreModule(server);
 }
 
 }  // namespace vsksim
