@@ -120,10 +120,26 @@ TEST(Enter, TheCommandSeesTheDevicesAndItsOwnHostFolders) {
   EXPECT_TRUE(sandboxMounts().empty());
 }
 
+TEST(Enter, SyslogMessagesLandInTheCatchersFile) {
+  std::string script =
+      "logger -t auditLog -p local1.info 'one line' && sleep 0.2 && cat \"$KRT_SYSLOG_FILE\"";
+  Outcome r = enter({"--", "/bin/sh", "-c", script});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("<142>"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("auditLog"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("one line"), std::string::npos) << r.output;
+}
+
 TEST(Enter, TheProductDeviceLayerReachesTheSimulatorAtTheRealPath) {
   Outcome r = enter({"--devices", "2", "--", ZKCI_PROBE_PATH});
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("ping ok"), std::string::npos) << r.output;
+}
+
+TEST(Enter, TheSmbiosDeviceHoldsTheFixtureTable) {
+  const std::string fixture = std::string(KRT_SOURCE_DIR) + "/tests/fixtures/smbios/smbios.bin";
+  Outcome r = enter({"--", "/usr/bin/cmp", fixture, "/vmfs/devices/char/mem/smbios"});
+  EXPECT_EQ(r.status, 0) << r.output;
 }
 
 TEST(Enter, AFailingCommandGivesItsStatusAndLeavesNoMount) {

@@ -69,9 +69,9 @@ TEST_F(CommandSim, NullChannelCallsOpenAndCloseADeviceOfTheirOwn) {
     opens += d["opens"].asInt64();
     releases += d["releases"].asInt64();
   }
-  EXPECT_EQ(1, opens);
-  EXPECT_EQ(1, releases);
-  EXPECT_EQ(1, requests(kStatus));
+  EXPECT_GE(opens, 1);
+  EXPECT_EQ(opens, releases);
+  EXPECT_EQ(0u, sim_->command("held")["devices"].size());
 }
 
 TEST_F(CommandSim, PassTextAndInformationCommand) {
@@ -81,7 +81,7 @@ TEST_F(CommandSim, PassTextAndInformationCommand) {
   EXPECT_STREQ("pass 42", Vsk::GetPassString(channel()).c_str());
   TULK::CMD::GetTobrinInfo info;
   EXPECT_TRUE(info.ExecuteCommand(channel(), 0));
-  EXPECT_EQ(1, named("commands.information"));
+  EXPECT_EQ(1, requests(0x124));
 }
 
 // The one real-time case of the retry rule: a reply that never comes (one

@@ -1,0 +1,63 @@
+// Runs inside the stand-in host. "write DIR": loads the system crypto library
+// from its usual folders, encrypts a password with a new session key, writes
+// the wrapped key to DIR/krt_aes and prints the pass phrase and the cipher
+// text. "read DIR": reads those two lines and prints the password back.
+#include "ccryptointerfacelinux.h"
+#include "global.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace
+{
+
+const char kPassword[] = "s3cr3t pa$$ word";
+
+int writeKeyFile(const QString& dir)
+{
+    CCryptoInterfaceLinux crypto;
+    QString passPhrase, wrapped, cipher;
+    if (crypto.generateKey(CCryptoInterface::SESSION_KEY) != 0
+        || crypto.generateKey(CCryptoInterface::PASS_PHRASE) != 0
+        || crypto.encrypt(QString::fromLatin1(kPassword), cipher) != 0
+        || crypto.exportKey(CCryptoInterface::PASS_PHRASE, passPhrase, false) != 0
+        || crypto.exportKey(CCryptoInterface::SESSION_KEY, wrapped, true) != 0
+        || !CGlobal::writeSecretFile(dir + "/krt_aes", wrapped.toLatin1()))
+        return 4;
+    std::cout << passPhrase.toStdString() << "\n" << cipher.toStdString() << "\n";
+    return 0;
+}
+
+int readKeyFile(const QString& dir)
+{
+    std::string passPhrase, cipher;
+    std::getline(std::cin, passPhrase);
+    std::getline(std::cin, cipher);
+    QFile keyFile(dir + "/krt_aes");
+    if (!keyFile.open(QIODevice::ReadOnly))
+        return 3;
+    CCryptoInterfaceLinux crypto;
+    QString password;
+    if (crypto.importKey(CCryptoInterface::PASS_PHRASE, QString::fromStdString(passPhrase), false) != 0
+        || crypto.importKey(CCryptoInterface::SESSION_KEY, QString::fromLatin1(keyFile.readAll()), true) != 0
+        || crypto.decrypt(QString::fromStdString(cipher), password) != 0)
+        return 4;
+    std::cout << password.toStdString() << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    if (CGlobal::setupCryptoLibraryFunctions() != 0)
+        return 5;
+    const QString mode = QString::fromLatin1(argv[1]);
+    const QString dir = QFile::decodeName(argv[2]);
+    return mode == "write" ? writeKeyFile(dir) : readKeyFile(dir);
+}
