@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "redfish_text.h"
 #include "sim_fixture.h"
 #include "tulk.cmd.blob.h"
 
@@ -12,22 +13,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kExists = 0x11, kMissing = 0x12, kEtagMismatch = 0x13, kFinalized = 0x15;
-
-Bytes toBytes(const ustl::vector<unsigned char>& v) { return Bytes(v.begin(), v.end()); }
-
-// A request text of SIZE bytes, different at every position that matters.
-std::string requestText(size_t size) {
-  std::string head = "POST /redfish/v1/Echo HTTP/1.1\r\n\r\n";
-  std::string text = head.substr(0, std::min(size, head.size()));
-  for (size_t i = text.size(); i < size; ++i) text += static_cast<char>('a' + (i * 7) % 26);
-  return text;
-}
-
-// What vsksim's echo handler answers.
-std::string echoReply(const std::string& request) {
-  return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-         std::to_string(request.size()) + "\r\n\r\n" + request;
-}
 
 // BLOB requests per sub-function, counted at vsksim.
 struct Counts {
@@ -135,6 +120,23 @@ TEST_F(BlobSim, RedfishExchangesSmallAndLargeLeaveNoVolatileBlob) {
     ASSERT_EQ(0u, redfish(request, reply));
     EXPECT_EQ(echoReply(request), reply);
     expectCounts(c.counts, counts());
+    EXPECT_EQ(0u, blobs("volatile").size());
+  }
+}
+
+TEST_F(BlobSim, APlainReplyGoesInlineUpTo4076Bytes) {
+  struct Case {
+    size_t reply;
+    const char* road;
+  } cases[] = {{4076, "redfish.inline_replies"}, {4077, "redfish.blob_replies"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    sim_->resetCounters();
+    std::string request = requestText(requestForReply(c.reply)), reply;
+    ASSERT_EQ(c.reply, echoReply(request).size());
+    ASSERT_EQ(0u, redfish(request, reply));
+    EXPECT_EQ(echoReply(request), reply);
+    EXPECT_EQ(1, named(c.road));
     EXPECT_EQ(0u, blobs("volatile").size());
   }
 }
