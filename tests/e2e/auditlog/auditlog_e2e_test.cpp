@@ -284,4 +284,37 @@ TEST(AuditLogInHost, AfterAManagementProcessorResetTheNextEventRegistersAgain)
     EXPECT_NE(serviceLog.find(":: Service started\n\n"), std::string::npos) << serviceLog;
 }
 
+// The channel cannot be opened: the audit log comes up not ready, the event
+// reaches syslog only. Once the channel is back a flush registers and sends
+// the kept records; after a reset a flush registers again by itself.
+TEST(AuditLogInHost, FlushesRegisterAgainAfterAFailedStartAndAfterAReset)
+{
+    const HostRun run = inHost("true",
+                               "noopen warn 'before' event 1 'while closed' open flush "
+                               "mpreset warn 'after reset' flush",
+                               "krt_1.log", 1);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string& log = run.sections.at("log");
+    EXPECT_NE(log.find(":: ZKKRT Allocation class Failed\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(":: Log to Davoravi failed\n"), std::string::npos) << log;
+    const std::vector<std::string> syslog = lines(run.sections.at("syslog"));
+    ASSERT_EQ(syslog.size(), 1u) << run.sections.at("syslog");
+    EXPECT_TRUE(std::regex_match(syslog[0], std::regex(kSyslogHead + "while closed")));
+
+    const Json::Value hl = healthLog(run);
+    const Json::Value& records = hl["records"];
+    ASSERT_EQ(records.size(), 2u) << hl;
+    EXPECT_EQ(records[0]["code"].asInt(), 6);
+    const std::string first = field(records[0], 2);
+    EXPECT_NE(first.find(":: before\n\n"), std::string::npos) << first;
+    EXPECT_NE(first.find(":: Log to Davoravi failed\n\n"), std::string::npos) << first;
+    EXPECT_EQ(records[1]["code"].asInt(), 6);
+    EXPECT_NE(records[1]["handle"], records[0]["handle"]);
+    const std::string second = field(records[1], 2);
+    EXPECT_EQ(second.rfind(versionHeader(), 0), 0u) << second;
+    EXPECT_NE(second.find(":: after reset\n\n"), std::string::npos) << second;
+    EXPECT_EQ(second.find(":: before\n"), std::string::npos) << "sent once";
+    EXPECT_EQ(hl["feeders"].size(), 0u);
+}
+
 }  // namespace
