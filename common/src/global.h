@@ -247,6 +247,17 @@ public:
     static bool osVersionOfBanner(const QByteArray& banner, QString& version);
 
     // ------------------------------------------------------------------
+    // Signed hash files (global_verify.cpp)
+    // ------------------------------------------------------------------
+    // True only when the RSA signature (PKCS#1 v1.5, SHA-512) carried by the
+    // ".compsig" file verifies with the PEM key over the file's trailer
+    // (from the marker "ZKIMAGE\0" on) followed by the first 32 MiB of
+    // hashFile. The key file holds the SubjectPublicKeyInfo form when
+    // subjectPublicKeyInfo is true, the PKCS#1 form otherwise.
+    static bool verifyHashSignature(QString hashFile, QString signedHashFile, QString keyFile,
+                                    bool subjectPublicKeyInfo);
+
+    // ------------------------------------------------------------------
     // Crypto library binding and helpers (global_crypto*.cpp)
     // ------------------------------------------------------------------
     // Library bindings (global_crypto.cpp)

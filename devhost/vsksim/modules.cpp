@@ -5,6 +5,8 @@ namespace vsksim {
 void registerModules(Server& server) {
   registerControlCore(server);
   registerBaseModule(server);
+  // Channel security first: the outermost layer, so it wraps what the packet faults produce.
+  registerSecurityModule(server);
   registerPacketFaults(server);
   registerHealthLogModule(server);
 }

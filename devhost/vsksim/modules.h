@@ -8,6 +8,7 @@ class Server;
 
 void registerControlCore(Server& server);  // control_core.cpp
 void registerBaseModule(Server& server);   // module_base.cpp: ping, status, unknown commands
+void registerSecurityModule(Server& server);  // module_security.cpp: channel security and login
 void registerPacketFaults(Server& server); // module_packetfaults.cpp: reply faults on plain packets
 void registerHealthLogModule(Server& server);  // module_healthlog.cpp: service 0x11
 

@@ -14,6 +14,7 @@
 #include "vsksim_instance.h"
 
 using krt::sim::VsksimInstance;
+using krt::sim::VsksimOptions;
 
 namespace {
 
@@ -66,8 +67,12 @@ std::string installationRecord(const std::string& guid, const std::string& text)
 
 class DavoraviSim : public ::testing::Test {
  protected:
+  // A generation without channel security: the counts below are the health
+  // log's own exchanges (channel security has its own tests).
   void SetUp() override {
-    sim_ = std::make_unique<VsksimInstance>();
+    VsksimOptions o;
+    o.seed = R"({"config": {"generation": 4}})";
+    sim_ = std::make_unique<VsksimInstance>(o);
     krt::sim::redirectDeviceDir(sim_->deviceDir());
   }
   void TearDown() override {
