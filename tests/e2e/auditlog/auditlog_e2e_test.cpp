@@ -41,11 +41,12 @@ void splitSections(HostRun& run)
     }
 }
 
-// Runs the probe with STEPS in a fresh stand-in host, then reads back the
-// work folder, LOG, the syslog catcher (once it holds SYSLOG_LINES audit
-// lines) and the simulator's health log.
+// Runs the probe with STEPS in a fresh stand-in host (its simulator seeded
+// from SEED when given), then reads back the work folder, LOG, the syslog
+// catcher (once it holds SYSLOG_LINES audit lines) and the simulator's
+// health log.
 HostRun inHost(const std::string& prepare, const std::string& steps, const std::string& log,
-           int syslogLines)
+               int syslogLines, const std::string& seed = std::string())
 {
     const std::string script =
             "set -e; mkdir -p /var/tmp/krt; " + prepare + "; " + kProbe + " " + steps
@@ -54,7 +55,8 @@ HostRun inHost(const std::string& prepare, const std::string& steps, const std::
             + "; echo @@files; ls -l /var/tmp/krt | awk 'NR>1 {print $9, $5}'"
             + "; echo @@log; cat /var/tmp/krt/" + log
             + "; echo @@syslog; cat \"$KRT_SYSLOG_FILE\""
-            + "; echo @@healthlog; vsksimctl '{\"cmd\":\"healthlog\"}'";
+            + "; echo @@healthlog; vsksimctl '{\"cmd\":\"healthlog\"}'"
+            + "; echo @@counters; vsksimctl '{\"cmd\":\"counters\"}'";
     HostRun run;
     int fds[2];
     if (::pipe(fds) != 0)
@@ -66,8 +68,12 @@ HostRun inHost(const std::string& prepare, const std::string& steps, const std::
         ::dup2(fds[1], 2);
         ::close(fds[0]);
         ::close(fds[1]);
-        ::execl(kEnter.c_str(), kEnter.c_str(), "--", "/bin/sh", "-c", script.c_str(),
-                static_cast<char*>(nullptr));
+        if (seed.empty())
+            ::execl(kEnter.c_str(), kEnter.c_str(), "--", "/bin/sh", "-c", script.c_str(),
+                    static_cast<char*>(nullptr));
+        else
+            ::execl(kEnter.c_str(), kEnter.c_str(), "--seed", seed.c_str(), "--", "/bin/sh", "-c",
+                    script.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -237,14 +243,18 @@ TEST(AuditLogInHost, RunLeavesRotatedLogFileSyslogLineAndDecodedRecords)
     EXPECT_EQ(field(records[2], 2) + field(records[3], 2), versionHeader() + first + second);
 }
 
+// On a management processor that secures its channels: health-log requests
+// stay in clear on the secured channel, also once it was opened anew.
 TEST(AuditLogInHost, AfterAManagementProcessorResetTheNextEventRegistersAgain)
 {
     const HostRun run = inHost(
             "true",
             "--service info7 'Service started' install 'Firmware X' 1 'first install' mpreset "
             "install 'Firmware Y' -3 'second install' show flush",
-            "krtservice_1.log", 2);
+            "krtservice_1.log", 2, KRT_SOURCE_DIR "/tests/e2e/auditlog/secured.json");
     ASSERT_EQ(run.status, 0) << run.output;
+    const Json::Value named = parse(run.sections.at("counters"))["counters"]["named"];
+    EXPECT_GE(named["security.key_agreements_ecdhe"].asInt(), 2) << "secured again after the reset";
 
     const std::vector<std::string> syslog = lines(run.sections.at("syslog"));
     ASSERT_EQ(syslog.size(), 2u) << run.sections.at("syslog");
