@@ -9,6 +9,9 @@ void registerModules(Server& server) {
   registerSecurityModule(server);
   registerPacketFaults(server);
   registerHealthLogModule(server);
+  registerCommandsModule(server);
+  registerRepositoryModule(server);
+  registerBlobStoreModule(server);
 }
 
 }  // namespace vsksim
