@@ -8,6 +8,7 @@ class Server;
 
 void registerControlCore(Server& server);  // control_core.cpp
 void registerBaseModule(Server& server);   // module_base.cpp: ping, status, unknown commands
+void registerPacketFaults(Server& server); // module_packetfaults.cpp: reply faults on plain packets
 
 void registerModules(Server& server);
 

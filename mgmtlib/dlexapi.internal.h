@@ -1,0 +1,46 @@
+// Steps of the channel layer shared by its source files. Not for users of the
+// library.
+#pragma once
+
+#include "debugprintimpl.h"
+#include "dlexapi.channel.h"
+#include "zkci.linux.h"
+
+#define DLEX_LOG(level, ...)                 \
+    do                                       \
+    {                                        \
+        if (_DebugPrintEnabled(level))       \
+            _DebugPrint(__VA_ARGS__);        \
+    } while (0)
+
+namespace dlexinternal
+{
+
+enum
+{
+    LEVEL_ERROR = 2,
+    LEVEL_WARNING = 4,
+    LEVEL_LIFECYCLE = 8,
+    LEVEL_DETAIL = 10
+};
+
+bool IsInitialized();
+
+// The validity tests every operation on a handle starts with: library
+// started (unless checkLibrary is false), handle not null, handle alive.
+// Returns 0, or 84 / 22 after the "PREFIX: ..." line.
+int CheckChannel(const char* prefix, HCHANNEL hChannel, bool checkLibrary = true);
+// Logs "PREFIX: TEXT" at error level and returns 22.
+int InvalidParameter(const char* prefix, const char* text);
+
+// Closes the channel's device, if it holds one.
+void CloseChannel(CHANNEL* channel);
+// The channel layer's result for a device status; marks the channel on the
+// statuses that need a new device.
+int CiStatusToSystemErrorCode(CHANNEL* channel, CiStatus status);
+
+// Calls the preparation makes on its own channel, from its own thread.
+bool IsPreparingCall(const CHANNEL* channel);
+void SetPreparing(CHANNEL* channel, bool on);
+
+}  // namespace dlexinternal
