@@ -5,6 +5,7 @@ namespace vsksim {
 void registerModules(Server& server) {
   registerControlCore(server);
   registerBaseModule(server);
+  registerRedfishModule(server);
   registerPacketFaults(server);
 }
 

@@ -10,6 +10,8 @@ void registerControlCore(Server& server);  // control_core.cpp
 void registerBaseModule(Server& server);   // module_base.cpp: ping, status, unknown commands
 void registerPacketFaults(Server& server); // module_packetfaults.cpp: reply faults on plain packets
 
+void registerRedfishModule(Server& server);  // module_redfish.cpp: HTTP behind the BLOB store
+
 void registerModules(Server& server);
 
 }  // namespace vsksim
