@@ -7,6 +7,9 @@ void registerModules(Server& server) {
   registerBaseModule(server);
   registerRedfishModule(server);
   registerPacketFaults(server);
+  registerCommandsModule(server);
+  registerRepositoryModule(server);
+  registerBlobStoreModule(server);
 }
 
 }  // namespace vsksim

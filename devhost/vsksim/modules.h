@@ -9,6 +9,9 @@ class Server;
 void registerControlCore(Server& server);  // control_core.cpp
 void registerBaseModule(Server& server);   // module_base.cpp: ping, status, unknown commands
 void registerPacketFaults(Server& server); // module_packetfaults.cpp: reply faults on plain packets
+void registerCommandsModule(Server& server);    // module_commands.cpp: 0x124, 0x50
+void registerRepositoryModule(Server& server);  // module_repository.cpp: 0x129 file repository
+void registerBlobStoreModule(Server& server);   // module_blobstore.cpp: 0x11C BLOB store, Redfish
 
 void registerRedfishModule(Server& server);  // module_redfish.cpp: HTTP behind the BLOB store
 
