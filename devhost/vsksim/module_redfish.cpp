@@ -1,5 +1,6 @@
 // The Redfish service: control commands, faults and the "redfish" seed/state
 // section. The BLOB store's Redfish sub-function hands it the request texts.
+#include "blobstore.h"
 #include "http_service.h"
 #include "modules.h"
 #include "server.h"
@@ -96,6 +97,7 @@ void registerRedfishModule(Server& server) {
                        out["reply"] = svc->handle(rq.get("text", "").asString());
                        return out;
                      });
+  setRedfishHandler(server, [svc](Exchange&, const std::string& request) { return svc->handle(request); });
   server.sections.add(
       "redfish", [svc](const Json::Value& v) { svc->loadSection(v); }, [svc] { return svc->saveSection(); });
 }

@@ -12,8 +12,7 @@ void registerPacketFaults(Server& server); // module_packetfaults.cpp: reply fau
 void registerCommandsModule(Server& server);    // module_commands.cpp: 0x124, 0x50
 void registerRepositoryModule(Server& server);  // module_repository.cpp: 0x129 file repository
 void registerBlobStoreModule(Server& server);   // module_blobstore.cpp: 0x11C BLOB store, Redfish
-
-void registerRedfishModule(Server& server);  // module_redfish.cpp: HTTP behind the BLOB store
+void registerRedfishModule(Server& server);     // module_redfish.cpp: the HTTP service behind it
 
 void registerModules(Server& server);
 
