@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QString>
@@ -14,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdio>
+
+#include "retcode.h"
 
 class CLogger;
 
@@ -57,9 +60,10 @@ public:
     static bool g_krtRewriteCalculated;
     static int m_fdServiceLockFile;
     static int m_fdOnDemandLockFile;
-    // Where the running-instance checks get their counts. While it is null,
-    // or the count fails, the checks keep their fixed answers: no on-demand
-    // run, a running service.
+    // Where the running-instance checks get their counts: the process scan
+    // (checkZKKRTInstanceisRunninginLinux); tests may point it elsewhere.
+    // While it is null, or the count fails, the checks keep their fixed
+    // answers: no on-demand run, a running service.
     static KrtInstanceCounter g_krtInstanceCounter;
 
     static bool isAutoMode();
@@ -139,14 +143,119 @@ public:
     // ------------------------------------------------------------------
     // Child processes, shell commands and process scans (global_process.cpp)
     // ------------------------------------------------------------------
+    // The runners start the program itself (no shell), wait up to 30 s for
+    // the start and then up to timeoutMs for the end; true only when it ended
+    // in time. Outputs are trimmed and left untouched on false; a child still
+    // running when a runner returns is killed first.
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
+                           int timeoutMs);
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
+                           QByteArray& output, int timeoutMs);
+    // Standard error merged into output; error is set to empty.
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
+                           QByteArray& output, QByteArray& error, int timeoutMs);
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
+                           QByteArray& output, QByteArray& error, int& exitCode, int timeoutMs);
+    // Writes input and a line feed to the child; a non-empty rootPath is
+    // given to it as BXM_ROOT (debranded) or ZKBXM_ROOT.
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
+                           QByteArray input, QByteArray& output, QByteArray& error,
+                           int& exitCode, int timeoutMs, QString rootPath, bool debranded);
+    static bool runProcessDetached(QString workingDirectory, QString program,
+                                   QStringList arguments, qint64& pid);
+
+    // Shell command lines, for callers whose whole command is the job; never
+    // build one from outside text.
+    static int executeSystemCommand(QString command, bool logStatus);
+    static bool execCmdWithOutput(const QString& command, QByteArray& output);
+    static bool execute(QString command, QByteArray& output, QString file, QStringList unused,
+                        bool removeFile);
+
+    // Runs the program with its arguments, no shell and no time-out, the way
+    // executeSystemCommand runs a line: the result is the exit status, the
+    // signal number when one ended it, -1 when it could not be run. Standard
+    // output and error go to outputFile (replaced), or are discarded when it
+    // is empty.
+    static int executeProgram(QString program, QStringList arguments, bool logStatus,
+                              QString outputFile = QString());
+    // executeSystemCommand's result for a wait status (-1 stays -1).
+    static int commandResultOfWaitStatus(int waitStatus);
+
+    static bool isProcessRunning(qint64 pid);
+    static bool checkInstanceisRunninginLinux(QString programName);
+    static bool checkForRunningZKBXMInstance();
+    static bool checkZKKRTInstanceisRunninginLinux(int& serviceCount, int& onDemandCount);
+    static bool isZKKRTServiceRunning();
+
+    // The process listings' readers: whether a plain ps listing shows the
+    // program, and the Krt counts of a "ps -f -C krt" listing.
+    static bool listingShowsProgram(const QByteArray& listing, const QString& programName);
+    static void countKrtInstances(const QByteArray& listing, int& serviceCount,
+                                  int& onDemandCount);
 
     // ------------------------------------------------------------------
     // Files, folders and archives (global_files.cpp)
     // ------------------------------------------------------------------
+    static bool removeFolder(QString path);
+    static bool clearFolder(QString path);
+    static bool removeZkbxmDir(bool useTempPath);
+    static bool copyFolder(QString source, QString target, QStringList nameFilters,
+                           bool recursive, bool makeExecutable, bool moveFiles,
+                           QStringList exclusionList, int timeOutMs);
+    static bool copyFile(QString source, QString target, bool overwrite);
+    static bool deleteFile(QString path);
+    static bool writeToFile(QString& text, QString path);
+    static bool readFromFile(QString& text, QString path);
+    static int readLinuxFile(QString path, QStringList& lines);
+    static void getZKBXMFilesSize(QString dir, QStringList nameFilters,
+                                  unsigned long long& total);
+    static bool getFreeDiskSpace(QString path, unsigned long long& bytes);
+    static int getvmexeName(QString dir, QString& name);
+    static int getBundleZip(QString dir, QString& name);
+    // RC_BXM_DEBRANDED_VERSION or RC_BXM_PREVIOUS_VERSION.
+    static RetCode readBXMVersion(QString stagingDir, QStringList& versions);
+    static int unzipComponent(QString zipPath, QString targetDir);
+
+    // Available bytes from "df -P" output: the fourth column of its second
+    // line times 1024 (0 when that is no number); false when there is none.
+    static bool freeBytesOfDfListing(const QByteArray& listing, unsigned long long& bytes);
+    // Whether an archive entry name may be unpacked: relative, no ".."
+    // component.
+    static bool isSafeArchiveEntryName(const QString& name);
 
     // ------------------------------------------------------------------
     // Host, devices and mounting (global_host.cpp)
     // ------------------------------------------------------------------
+    static bool isDLEXDriverAvailable();
+    static int mountNewDeviceOnLinux(QString device);
+    static bool unMountNewDeviceOnLinux(QString path);
+    static int mountISOInLinux(QString iso, QString directory);
+    static void deleteLinuxServicePidFile();
+    static bool writeLinuxServicePidToFile();
+    static bool readLinuxServicePidFile(int& pid);
+    static bool getLastBootTime(QDateTime& bootTime);
+    static bool getOSDetails(QString& name, QString& version);
+    static void getCDROMDevicesOnLinux(QStringList& devices);
+    static int isVMediaDevice(QString& device);
+
+    // The readers behind the probes, over text already read.
+    static void cdromDrivesOfTable(const QStringList& lines, QStringList& devices);
+    static bool isVMediaVendorAndModel(const QStringList& vendorLines,
+                                       const QStringList& modelLines);
+    static bool bootTimeOfUptime(const QString& uptimeText, const QDateTime& now,
+                                 QDateTime& bootTime);
+    static bool osVersionOfBanner(const QByteArray& banner, QString& version);
+
+    // ------------------------------------------------------------------
+    // Signed hash files (global_verify.cpp)
+    // ------------------------------------------------------------------
+    // True only when the RSA signature (PKCS#1 v1.5, SHA-512) carried by the
+    // ".compsig" file verifies with the PEM key over the file's trailer
+    // (from the marker "ZKIMAGE\0" on) followed by the first 32 MiB of
+    // hashFile. The key file holds the SubjectPublicKeyInfo form when
+    // subjectPublicKeyInfo is true, the PKCS#1 form otherwise.
+    static bool verifyHashSignature(QString hashFile, QString signedHashFile, QString keyFile,
+                                    bool subjectPublicKeyInfo);
 
     // ------------------------------------------------------------------
     // Crypto library binding and helpers (global_crypto*.cpp)

@@ -26,7 +26,7 @@ bool CGlobal::g_krtRewriteFlag = false;
 bool CGlobal::g_krtRewriteCalculated = false;
 int CGlobal::m_fdServiceLockFile = 0;
 int CGlobal::m_fdOnDemandLockFile = 0;
-CGlobal::KrtInstanceCounter CGlobal::g_krtInstanceCounter = nullptr;
+CGlobal::KrtInstanceCounter CGlobal::g_krtInstanceCounter = &CGlobal::checkZKKRTInstanceisRunninginLinux;
 
 namespace {
 

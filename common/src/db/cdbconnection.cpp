@@ -94,6 +94,11 @@ sqlite3* CDBConnection::getDatabaseHandle() const
     return m_db;
 }
 
+int CDBConnection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
 CDBStatement* CDBConnection::createStatement(QString sql)
 {
     if (m_status == NOT_OPEN) {

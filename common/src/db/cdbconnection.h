@@ -25,6 +25,8 @@ public:
     bool initDB();
     bool isIntialized() const;
     sqlite3* getDatabaseHandle() const;
+    // Rows changed by the last INSERT, UPDATE or DELETE that completed on this connection.
+    int changes() const;
 
     CDBStatement* createStatement(QString sql);
     bool deleteStatement(CDBStatement** statement);

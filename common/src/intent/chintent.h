@@ -2,6 +2,7 @@
 #define CHINTENT_H
 
 #include <QHash>
+#include <QMultiHash>
 #include <QList>
 #include <QMetaType>
 #include <QSharedPointer>
@@ -14,6 +15,7 @@
 #include <utility>
 
 class CDBConnection;
+class CDBStatement;
 
 // A named dynamic object whose members are typed values under names.
 // Members are kept in insertion order (replacing a value keeps its place);
@@ -35,6 +37,10 @@ public:
     virtual ~CHIntent();
     virtual CHIntent* clone();
     virtual CHIntent* instance();
+    // Stored objects (chintent_save.cpp, chintent_remove.cpp): 0 or false on failure.
+    virtual int save(int parentId, QString parentType);
+    virtual int update(bool write);
+    virtual bool remove();
     virtual void readLock();
     virtual void writeLock();
     virtual void unlock();
@@ -202,6 +208,57 @@ public:
     bool executeStatement(QSharedPointer<CDBConnection>& connection, QString sql, bool rollbackOnFailure);
     // ---- end of the table scheme ----
 
+    // Saving and loading (chintent_save.cpp). Child map: child row id -> "<class>_h_<member>".
+    int save_internal(QSharedPointer<CDBConnection>& connection, int parentId, QString parentType);
+    int update_internal(QSharedPointer<CDBConnection>& connection, bool write, bool owner);
+    int bindValue(QString member, int index, CDBStatement* statement, QVariant* value);
+    bool addToPolymorphicTable(QSharedPointer<CDBConnection>& connection, QSharedPointer<CHIntent>& child,
+                               QString parentClass, int parentId, QString memberName);
+    QMultiHash<int, QString> getChildsFromPolymorphic(QSharedPointer<CDBConnection>& connection,
+                                                      QString memberName, QString parentClass, int parentId);
+
+    // Removing (chintent_remove.cpp)
+    bool remove_internal(QSharedPointer<CDBConnection> connection, bool owner);
+    bool deleteChild(QSharedPointer<CDBConnection>& connection, int childId, QString childClass,
+                     QString memberName, int parentId, QString parentClass);
+    bool remove_internal(QSharedPointer<CDBConnection>& connection, QString selectText);
+    static bool executeRemoveQuery(QSharedPointer<CHIntent> prototype, QString selectText);
+    static bool remove(QString className, QString key, QString value);
+    static bool remove(QString className, QStringList keys, QStringList values);
+    static bool removeAll(QString className);
+
+    // Finding (chintent_find.cpp)
+    static QSharedPointer<CHIntent> findOne(QString className, bool& ok, QString key, QString value);
+    static QSharedPointer<CHIntent> findOne(QString className, bool& ok, QString condition);
+    static QSharedPointer<CHIntent> findOne(QString className, bool& ok, QStringList keys, QStringList values);
+    static QList<QSharedPointer<CHIntent>> find(QString className, bool& ok, QString key, QString value,
+                                                int offset, int limit, QString sortMember, bool ascending);
+    static QList<QSharedPointer<CHIntent>> find(QString className, bool& ok, QStringList keys, QStringList values,
+                                                int offset, int limit, QString sortMember, bool ascending);
+    static QList<QSharedPointer<CHIntent>> find(QString className, bool& ok, QString condition, int offset,
+                                                int limit, QString sortMember, bool ascending);
+    static QList<QSharedPointer<CHIntent>> all(QString className, bool& ok, int offset, int limit,
+                                               QString sortMember, bool ascending);
+    static bool isPresent(QString className, bool& ok, QString key, QString value);
+    static bool isPresent(QString className, bool& ok, QStringList keys, QStringList values);
+    static int recordCount(QString className);
+    static QStringList getTableList();
+    static bool dropTables(QStringList names);
+    static QSharedPointer<CHIntent> find_internal(QSharedPointer<CHIntent> object, QString query, bool& ok);
+    static QList<QSharedPointer<CHIntent>> find_internal(QString query, QString className, bool& ok);
+    static bool isPresent_internal(QString query, bool& ok);
+    QString makeSearchQuery(QString key, QString value, int offset, int limit, QString sortMember, bool ascending,
+                            bool withAttachable);
+    QString makeSearchQuery(QStringList keys, QStringList values, int offset, int limit, QString sortMember,
+                            bool ascending, bool withAttachable);
+    QString makeConditionSearchQuery(QString condition, int offset, int limit, QString sortMember, bool ascending);
+    QString sortOrderString(QString sortMember, bool ascending);
+
+    // Joined queries (chintent_join.cpp)
+    static QList<QSharedPointer<CHIntent>> join(QStringList columns, bool& ok, QString condition, QString groupBy,
+                                                bool distinct, int offset, int limit);
+    static QString createTabledotVariable(QString qualifiedName);
+
     static int m_hsharedptr_id;
     static int m_hintentlist_id;
     static int m_intlist_id;
@@ -233,6 +290,28 @@ private:
     bool pr_memberIsCompliant(QString const& member, int registeredType);
     bool pr_runStatement(QSharedPointer<CDBConnection>& connection, QString const& sql);
     // ---- end of the table scheme helpers ----
+
+    // Persistence helpers (chintent_save.cpp, chintent_remove.cpp, chintent_find.cpp)
+    static QString pr_timeStamp();
+    bool pr_beginOwned(QSharedPointer<CDBConnection>& connection);
+    bool pr_ownedFailure(QSharedPointer<CDBConnection>& connection, bool owner);
+    bool pr_ownedCommit(QSharedPointer<CDBConnection>& connection, bool owner);
+    bool pr_bindMembers(CDBStatement* statement);
+    bool pr_runWrite(QSharedPointer<CDBConnection>& connection, QString const& sql, bool owner);
+    bool pr_insertChildren(QSharedPointer<CDBConnection>& connection, int rowId);
+    bool pr_reconcileChildren(QSharedPointer<CDBConnection>& connection, QString const& member, int rowId);
+    bool pr_reconcileChild(QSharedPointer<CDBConnection>& connection, QSharedPointer<CHIntent> child,
+                           QString const& member, int rowId, QMultiHash<int, QString>& children);
+    bool pr_deleteLeftChildren(QSharedPointer<CDBConnection>& connection, QMultiHash<int, QString> const& children,
+                               int rowId);
+    bool pr_loadRow(QSharedPointer<CDBConnection>& connection, int rowId);
+    void pr_setFromColumn(CDBStatement* statement, int column);
+    bool pr_loadChildren(QSharedPointer<CDBConnection>& connection, int rowId);
+    bool pr_deleteOwnRows(QSharedPointer<CDBConnection>& connection, int rowId, QString const& parentClass,
+                          int parentId, bool owner);
+    bool pr_removeHeldChildren(QSharedPointer<CDBConnection>& connection, QMultiHash<int, QString>& children);
+    QString pr_selectList(bool withAttachable) const;
+    static QString pr_limitClause(int offset, int limit);
 
     QHash<QString, QVariant> m_members;
     QStringList m_memberOrder;

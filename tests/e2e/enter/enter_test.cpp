@@ -136,6 +136,12 @@ TEST(Enter, TheProductDeviceLayerReachesTheSimulatorAtTheRealPath) {
   EXPECT_NE(r.output.find("ping ok"), std::string::npos) << r.output;
 }
 
+TEST(Enter, TheSmbiosDeviceHoldsTheFixtureTable) {
+  const std::string fixture = std::string(KRT_SOURCE_DIR) + "/tests/fixtures/smbios/smbios.bin";
+  Outcome r = enter({"--", "/usr/bin/cmp", fixture, "/vmfs/devices/char/mem/smbios"});
+  EXPECT_EQ(r.status, 0) << r.output;
+}
+
 TEST(Enter, AFailingCommandGivesItsStatusAndLeavesNoMount) {
   std::string marker = unique("failed");
   Outcome r = enter({"--", "/bin/sh", "-c", "touch /tmp/" + marker + "; exit 3"});

@@ -12,6 +12,7 @@
 
 #include "device_path_seam.h"
 #include "dlexapi.h"
+#include "dlexsecurity.h"
 #include "vsksim_instance.h"
 
 using krt::sim::VsksimInstance;
@@ -44,6 +45,8 @@ class ChannelSim : public ::testing::Test {
     sim_ = std::make_unique<VsksimInstance>(o);
     krt::sim::redirectDeviceDir(sim_->deviceDir());
     DlexInitialize(nullptr);
+    // The channel layer in clear; channel security has its own tests.
+    DlexDisableSecurity();
     started_ = true;
   }
 

@@ -1,0 +1,3 @@
+#include "csecurityutility.h"
+
+CSecurityUtility::~CSecurityUtility() = default;

@@ -1,0 +1,492 @@
+#include "global.h"
+
+#include "constants.h"
+#include "logger.h"
+#include "logmacro.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace {
+
+const QDir::SortFlags kListingOrder = QDir::Name | QDir::IgnoreCase;
+const int kCopyTries = 3;
+const int kItemsPerTimeCheck = 10;
+const int kDfWaitMs = 5000;
+const unsigned long long kDfBlockSize = 1024;
+const char* const kZkbxmFolder = "ZKBXM";
+const char* const kBxmBuildFilePattern = "*bxm???_b*.txt";
+const char* const kMetadataZip = "metadata.zip";
+const int kHighestPreviousBxmVersion = 799;
+const unsigned long kEntryNameBufferSize = 256;
+const unsigned int kReadChunk = 1u << 30;
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder + QLatin1Char('/') + name;
+}
+
+// Files, broken links and special files: everything removal has to take.
+QStringList removableFilesOf(const QString& path)
+{
+    return QDir(path).entryList(QDir::Files | QDir::System, kListingOrder);
+}
+
+QStringList subFoldersOf(const QString& path)
+{
+    return QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, kListingOrder);
+}
+
+// Removes the files, then the sub-folders (a link as a link), stopping at
+// the first failure.
+bool removeContents(const QString& path)
+{
+    for (const QString& name : removableFilesOf(path)) {
+        if (!QFile::remove(joined(path, name)))
+            return false;
+    }
+    for (const QString& name : subFoldersOf(path)) {
+        const QString child = joined(path, name);
+        const bool removed = QFileInfo(child).isSymLink() ? QFile::remove(child)
+                                                          : CGlobal::removeFolder(child);
+        if (!removed)
+            return false;
+    }
+    return true;
+}
+
+qint64 stopwatchElapsed()
+{
+    return CGlobal::g_timer.isValid() ? CGlobal::g_timer.elapsed() : 0;
+}
+
+// Counts one item against the copy's time budget; true once it is spent.
+bool budgetSpent(int& count, int timeOutMs)
+{
+    if (timeOutMs <= 0)
+        return false;
+    if (++count < kItemsPerTimeCheck)
+        return false;
+    const qint64 elapsed = stopwatchElapsed();
+    KRT_LOG_INFO(QStringLiteral("Count  =%1 Time elapsed = %2, TimeOut = %3")
+                     .arg(count)
+                     .arg(elapsed)
+                     .arg(timeOutMs));
+    count = 0;
+    return elapsed > timeOutMs;
+}
+
+bool copyWithRetries(const QString& source, const QString& target, bool makeExecutable,
+                     bool moveFiles)
+{
+    KRT_LOG_INFO(QStringLiteral("copying file: %1").arg(source));
+    for (int attempt = 0; attempt < kCopyTries; ++attempt) {
+        if (QFile::copy(source, target)) {
+            KRT_LOG_INFO(QStringLiteral("file succesfully copied"));
+            if (moveFiles)
+                QFile::remove(source);
+            if (makeExecutable)
+                QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
+            return true;
+        }
+        KRT_LOG_INFO(QStringLiteral("File : %1 copy failed. Retrying the operation").arg(source));
+    }
+    return false;
+}
+
+// The one file of the folder that the filters select, less the excluded name.
+int singleFileOf(const QString& dir, const QStringList& filters, const QString& excluded,
+                 const QString& failureText, QString& name)
+{
+    QStringList names = QDir(dir).entryList(filters, QDir::Files, kListingOrder);
+    if (!excluded.isEmpty())
+        names.removeAll(excluded);
+    if (names.size() == 1) {
+        name = names.first();
+        return 0;
+    }
+    KRT_LOG_ERROR(failureText.arg(dir).arg(names.size()));
+    return 1;
+}
+
+int readEntryData(unzFile archive, char* data, unsigned long long size, unsigned long long& read)
+{
+    read = 0;
+    while (read < size) {
+        const unsigned int chunk =
+            static_cast<unsigned int>(std::min<unsigned long long>(size - read, kReadChunk));
+        const int got = unzReadCurrentFile(archive, data + read, chunk);
+        if (got <= 0)
+            break;
+        read += static_cast<unsigned long long>(got);
+    }
+    return read == size ? 0 : 1;
+}
+
+int writeEntry(const QString& targetDir, const QString& entryName, const char* data,
+               unsigned long long size)
+{
+    if (entryName.endsWith(QLatin1Char('/'))) {
+        const QString folder = entryName.chopped(1);
+        if (!QDir(targetDir).mkpath(folder)) {
+            KRT_LOG_ERROR(QStringLiteral("Failed to create sub directory [%1] inside %2")
+                              .arg(folder, targetDir));
+            return 1;
+        }
+        return 0;
+    }
+
+    const QString path = joined(targetDir, entryName);
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir(parent).exists() && !QDir().mkpath(parent)) {
+        KRT_LOG_ERROR(QStringLiteral("Failed to create directory with absolute path %1").arg(parent));
+        return 1;
+    }
+    // Unbuffered: the count of the one write is what reached the file.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        KRT_LOG_ERROR(QStringLiteral("Failed to open %1 for writing").arg(path));
+        return 1;
+    }
+    const qint64 written = file.write(data, static_cast<qint64>(size));
+    const bool complete = written == static_cast<qint64>(size) && file.flush();
+    file.close();
+    if (!complete) {
+        KRT_LOG_ERROR(QStringLiteral("Only %1 bytes are written to %2 whereas actual file size is %3")
+                          .arg(std::max<qint64>(written, 0))
+                          .arg(path)
+                          .arg(size));
+        return 1;
+    }
+    return 0;
+}
+
+// Unpacks the entry that is open in the archive; 0 when it is written whole.
+int unpackOpenEntry(unzFile archive, const QString& targetDir)
+{
+    unz_file_info64 info;
+    char name[kEntryNameBufferSize];
+    if (unzGetCurrentFileInfo64(archive, &info, name, sizeof(name), nullptr, 0, nullptr, 0)
+        != UNZ_OK) {
+        KRT_LOG_ERROR(QStringLiteral("Unable to read the entry information of the zip file"));
+        return 1;
+    }
+    // A longer name would be cut to a different path.
+    if (info.size_filename >= kEntryNameBufferSize) {
+        KRT_LOG_ERROR(QStringLiteral("Refusing a zip entry whose name has %1 bytes")
+                          .arg(info.size_filename));
+        return 1;
+    }
+    const QString entryName = QString::fromUtf8(name, static_cast<int>(info.size_filename));
+    if (!CGlobal::isSafeArchiveEntryName(entryName)) {
+        KRT_LOG_ERROR(QStringLiteral("Refusing the zip entry %1: not a relative path inside the target")
+                          .arg(entryName));
+        return 1;
+    }
+
+    const unsigned long long size = info.uncompressed_size;
+    std::unique_ptr<char[]> data(new (std::nothrow) char[size > 0 ? size : 1]);
+    if (!data) {
+        KRT_LOG_ERROR(QStringLiteral("Memory allocation failure"));
+        return 1;
+    }
+    unsigned long long read = 0;
+    if (readEntryData(archive, data.get(), size, read) != 0) {
+        KRT_LOG_ERROR(QStringLiteral("Only %1 bytes are read from %2 whereas actual file size is %3")
+                          .arg(read)
+                          .arg(entryName)
+                          .arg(size));
+        return 1;
+    }
+    return writeEntry(targetDir, entryName, data.get(), size);
+}
+
+int unpackEntries(unzFile archive, const QString& targetDir)
+{
+    // An archive without entries has none to open: a failure too.
+    int position = unzGoToFirstFile(archive);
+    if (position != UNZ_OK)
+        return 1;
+    do {
+        if (unzOpenCurrentFile(archive) != UNZ_OK)
+            return 1;
+        const int entry = unpackOpenEntry(archive, targetDir);
+        unzCloseCurrentFile(archive);
+        if (entry != 0)
+            return 1;
+        position = unzGoToNextFile(archive);
+    } while (position == UNZ_OK);
+    // Anything but the end of the list is a broken central directory.
+    return position == UNZ_END_OF_LIST_OF_FILE ? 0 : 1;
+}
+
+} // namespace
+
+bool CGlobal::removeFolder(QString path)
+{
+    if (!QDir(path).exists())
+        return false;
+    if (!removeContents(path))
+        return false;
+    return QDir().rmdir(path);
+}
+
+bool CGlobal::clearFolder(QString path)
+{
+    if (!QDir(path).exists())
+        return false;
+    return removeContents(path);
+}
+
+bool CGlobal::removeZkbxmDir(bool useTempPath)
+{
+    QString parent;
+    if (useTempPath)
+        getTempPath(parent);
+    else
+        getZKBXMTempDir(parent);
+    const QStringList found = QDir(parent).entryList(QStringList(QLatin1String(kZkbxmFolder)),
+                                                     QDir::Dirs | QDir::NoDotAndDotDot,
+                                                     kListingOrder);
+    if (found.isEmpty())
+        return true;
+    return removeFolder(joined(parent, QLatin1String(kZkbxmFolder)));
+}
+
+bool CGlobal::copyFolder(QString source, QString target, QStringList nameFilters, bool recursive,
+                         bool makeExecutable, bool moveFiles, QStringList exclusionList,
+                         int timeOutMs)
+{
+    if (!QDir(source).exists())
+        return false;
+    if (!QDir(target).exists() && !QDir().mkdir(target))
+        return false;
+
+    const QStringList files = QDir(source).entryList(nameFilters, QDir::Files, kListingOrder);
+    if (files.isEmpty() && !recursive)
+        return true;
+
+    bool result = true;
+    int count = 0;
+    for (const QString& name : files) {
+        if (!exclusionList.isEmpty() && exclusionList.contains(name, Qt::CaseInsensitive)) {
+            KRT_LOG_INFO(QStringLiteral("File %1 present in exclusion List. Not copying it").arg(name));
+            result = true;
+        } else {
+            result = copyWithRetries(joined(source, name), joined(target, name), makeExecutable,
+                                     moveFiles);
+        }
+        if (budgetSpent(count, timeOutMs))
+            return result;
+        if (!result)
+            return false;
+    }
+    if (!recursive)
+        return result;
+
+    const QStringList folders = subFoldersOf(source);
+    if (folders.isEmpty())
+        return true;
+    count = 0;
+    for (const QString& name : folders) {
+        result = copyFolder(joined(source, name), joined(target, name), nameFilters, true,
+                            makeExecutable, moveFiles, QStringList(), 0);
+        if (budgetSpent(count, timeOutMs))
+            return result;
+        if (!result)
+            return false;
+    }
+    return result;
+}
+
+bool CGlobal::copyFile(QString source, QString target, bool overwrite)
+{
+    if (!QFile::exists(source))
+        return false;
+    if (overwrite)
+        QFile::remove(target);
+    return QFile::copy(source, target);
+}
+
+bool CGlobal::deleteFile(QString path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return QFile::remove(path);
+}
+
+bool CGlobal::writeToFile(QString& text, QString path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    // A full disk must not pass for a written file.
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    return written;
+}
+
+bool CGlobal::readFromFile(QString& text, QString path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    text = QString::fromLocal8Bit(file.readAll());
+    return true;
+}
+
+int CGlobal::readLinuxFile(QString path, QStringList& lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        KRT_LOG_INFO(QStringLiteral("Failed to open file [%1] in read only mode").arg(path));
+        return 1;
+    }
+    // Read to the end: kernel files report a size of 0.
+    int added = 0;
+    for (const QString& line : QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'))) {
+        const QString simplified = line.simplified();
+        if (simplified.isEmpty())
+            continue;
+        lines.append(simplified);
+        ++added;
+    }
+    if (added == 0) {
+        KRT_LOG_INFO(QStringLiteral("Failed to read file [%1] or file is empty").arg(path));
+        return 1;
+    }
+    return 0;
+}
+
+void CGlobal::getZKBXMFilesSize(QString dir, QStringList nameFilters, unsigned long long& total)
+{
+    const QDir folder(dir);
+    if (!folder.exists())
+        return;
+    for (const QFileInfo& entry : folder.entryInfoList(nameFilters, QDir::AllEntries, kListingOrder))
+        total += static_cast<unsigned long long>(entry.size());
+    for (const QString& name : subFoldersOf(dir))
+        getZKBXMFilesSize(joined(dir, name), nameFilters, total);
+}
+
+bool CGlobal::freeBytesOfDfListing(const QByteArray& listing, unsigned long long& bytes)
+{
+    const QList<QByteArray> lines = listing.split('\n');
+    if (lines.size() < 2)
+        return false;
+    const QStringList fields =
+        QString::fromLocal8Bit(lines.at(1)).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                  Qt::SkipEmptyParts);
+    if (fields.size() < 4)
+        return false;
+    bool number = false;
+    const unsigned long long blocks = fields.at(3).toULongLong(&number);
+    bytes = number ? blocks * kDfBlockSize : 0;
+    return true;
+}
+
+bool CGlobal::getFreeDiskSpace(QString path, unsigned long long& bytes)
+{
+    const QStringList arguments = {QStringLiteral("-P"), path};
+    const QString shown = QStringLiteral("df ") + arguments.join(QLatin1Char(' '));
+    QByteArray listing;
+    QByteArray errors;
+    int exitCode = 0;
+    // The path goes to df as one argument: no shell sees it.
+    if (!runProcess(QString(), QStringLiteral("df"), arguments, listing, errors, exitCode,
+                    kDfWaitMs)) {
+        KRT_LOG_ERROR(QStringLiteral("Failed to exec %1.").arg(shown));
+        return false;
+    }
+    unsigned long long available = 0;
+    if (!freeBytesOfDfListing(listing, available)) {
+        KRT_LOG_ERROR(QStringLiteral("The command %1 failed with return code (%2)")
+                          .arg(shown)
+                          .arg(exitCode));
+        return false;
+    }
+    bytes = available;
+    KRT_LOG_INFO(QStringLiteral("space available in bytes  is %1").arg(bytes));
+    return true;
+}
+
+int CGlobal::getvmexeName(QString dir, QString& name)
+{
+    return singleFileOf(
+        dir, {QStringLiteral("*.vmexe"), QStringLiteral("*.VMEXE")}, QString(),
+        QStringLiteral("One vmexe file is expected in path %1, but %2 number vmexe files found"),
+        name);
+}
+
+int CGlobal::getBundleZip(QString dir, QString& name)
+{
+    return singleFileOf(
+        dir, {QStringLiteral("*.zip"), QStringLiteral("*.ZIP")}, QLatin1String(kMetadataZip),
+        QStringLiteral("One zip file is expected in path %1, but %2 number of zip files found"),
+        name);
+}
+
+RetCode CGlobal::readBXMVersion(QString stagingDir, QStringList& versions)
+{
+    const QStringList files = QDir(stagingDir).entryList(
+        QStringList(QLatin1String(kBxmBuildFilePattern)), QDir::Files, kListingOrder);
+    KRT_LOG_INFO(QStringLiteral("Staging directory: %1 and fileList is [%2]")
+                     .arg(stagingDir, files.join(QStringLiteral("||"))));
+    KRT_LOG_INFO(QStringLiteral("Number of build files available are: %1 ").arg(files.size()));
+
+    QStringList collected;
+    for (const QString& name : files) {
+        if (!name.contains(QLatin1Char('_'))) {
+            KRT_LOG_ERROR(
+                QStringLiteral("The BXM build filename is not correctly formatted at stagingDirectory=[%1].")
+                    .arg(stagingDir));
+            continue;
+        }
+        const QStringList parts = name.section(QLatin1Char('_'), 0, 0).split(BXM);
+        if (parts.size() >= 2)
+            collected.append(parts.at(1));
+    }
+    versions = collected;
+
+    RetCode result = RC_BXM_PREVIOUS_VERSION;
+    for (const QString& version : versions) {
+        KRT_LOG_INFO(QStringLiteral("Version value is: %1 ").arg(version));
+        if (version.toInt() > kHighestPreviousBxmVersion) {
+            result = RC_BXM_DEBRANDED_VERSION;
+            break;
+        }
+    }
+    KRT_LOG_INFO(QStringLiteral("RetCode from readBXMVersion is: %1 ").arg(result));
+    return result;
+}
+
+bool CGlobal::isSafeArchiveEntryName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+        return false;
+    return !name.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+
+int CGlobal::unzipComponent(QString zipPath, QString targetDir)
+{
+    unzFile archive = unzOpen64(zipPath.toUtf8().constData());
+    if (!archive) {
+        KRT_LOG_ERROR(QStringLiteral("Unable to open the zip file %1").arg(zipPath));
+        return 1;
+    }
+    const int result = unpackEntries(archive, QDir(targetDir).absolutePath());
+    unzClose(archive);
+    return result;
+}

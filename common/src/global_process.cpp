@@ -1,0 +1,346 @@
+#include "global.h"
+
+#include "constants.h"
+#include "logger.h"
+#include "logmacro.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const int kStartWaitMs = 30000;
+const int kShellOutputWaitMs = 5000;
+const int kProcessListWaitMs = 30000;
+const char* const kProcessLister = "ps";
+const char* const kDevNull = "/dev/null";
+
+const QStringList& zkbxmServiceNames()
+{
+    static const QStringList names = {
+        QStringLiteral("zkbxm_service_x86"), QStringLiteral("bxm_service_x86"),
+        QStringLiteral("zkbxm_service_x64"), QStringLiteral("bxm_service_x64")};
+    return names;
+}
+
+enum class RunEnd { NotStarted, TimedOut, Finished };
+
+// Starts the program and waits for it; a child that outlives its time-out is
+// killed and reaped here, so none outlives the runner.
+RunEnd runChild(QProcess& process, const QString& workingDirectory, const QString& program,
+                const QStringList& arguments, int timeoutMs, const QByteArray* input)
+{
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(program, arguments, QIODevice::ReadWrite);
+    if (!process.waitForStarted(kStartWaitMs))
+        return RunEnd::NotStarted;
+    if (input) {
+        process.write(*input);
+        process.write("\n");
+    }
+    if (process.waitForFinished(timeoutMs))
+        return RunEnd::Finished;
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(-1);
+    }
+    return RunEnd::TimedOut;
+}
+
+void logTimeOut(int timeoutMs)
+{
+    KRT_LOG_INFO(QStringLiteral("Timeout occurred = %1 \n").arg(timeoutMs));
+}
+
+void logCommandStatus(int waitStatus, int result)
+{
+    KRT_LOG_INFO(QStringLiteral("System command completed with return code (%1)").arg(waitStatus));
+    KRT_LOG_INFO(QStringLiteral("The operation return code is : (%1)").arg(result));
+}
+
+// Spawns argv with standard input from /dev/null and standard output and
+// error into outputPath; returns the wait status, or -1.
+int spawnAndWait(const std::vector<std::string>& argv, const std::string& outputPath)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return -1;
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, kDevNull, O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args.front(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+} // namespace
+
+bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments,
+                         int timeoutMs)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TERM"), QStringLiteral("vt100"));
+    process.setProcessEnvironment(environment);
+    return runChild(process, workingDirectory, program, arguments, timeoutMs, nullptr)
+           == RunEnd::Finished;
+}
+
+bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments,
+                         QByteArray& output, int timeoutMs)
+{
+    QProcess process;
+    if (runChild(process, workingDirectory, program, arguments, timeoutMs, nullptr)
+        != RunEnd::Finished)
+        return false;
+    output = process.readAllStandardOutput().trimmed();
+    return true;
+}
+
+bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments,
+                         QByteArray& output, QByteArray& error, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (runChild(process, workingDirectory, program, arguments, timeoutMs, nullptr)
+        != RunEnd::Finished)
+        return false;
+    output = process.readAllStandardOutput().trimmed();
+    error.clear();
+    return true;
+}
+
+bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments,
+                         QByteArray& output, QByteArray& error, int& exitCode, int timeoutMs)
+{
+    QProcess process;
+    const RunEnd end = runChild(process, workingDirectory, program, arguments, timeoutMs, nullptr);
+    if (end == RunEnd::TimedOut)
+        logTimeOut(timeoutMs);
+    if (end != RunEnd::Finished)
+        return false;
+    output = process.readAllStandardOutput().trimmed();
+    error = process.readAllStandardError().trimmed();
+    exitCode = process.exitCode();
+    return true;
+}
+
+bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments,
+                         QByteArray input, QByteArray& output, QByteArray& error, int& exitCode,
+                         int timeoutMs, QString rootPath, bool debranded)
+{
+    QProcess process;
+    if (!rootPath.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(debranded ? QStringLiteral("BXM_ROOT") : QStringLiteral("ZKBXM_ROOT"),
+                           rootPath);
+        process.setProcessEnvironment(environment);
+    }
+    const RunEnd end = runChild(process, workingDirectory, program, arguments, timeoutMs, &input);
+    if (end == RunEnd::TimedOut)
+        logTimeOut(timeoutMs);
+    if (end != RunEnd::Finished)
+        return false;
+    output = process.readAllStandardOutput().trimmed();
+    error = process.readAllStandardError().trimmed();
+    exitCode = process.exitCode();
+    return true;
+}
+
+bool CGlobal::runProcessDetached(QString workingDirectory, QString program,
+                                 QStringList arguments, qint64& pid)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    qint64 started = 0;
+    if (!process.startDetached(&started))
+        return false;
+    pid = started;
+    return true;
+}
+
+int CGlobal::commandResultOfWaitStatus(int waitStatus)
+{
+    // A shell that could not even be created must not read as success.
+    if (waitStatus == -1)
+        return -1;
+    if (WIFEXITED(waitStatus))
+        return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus))
+        return WTERMSIG(waitStatus);
+    return 0;
+}
+
+int CGlobal::executeSystemCommand(QString command, bool logStatus)
+{
+    const int status = std::system(command.toLatin1().constData());
+    const int result = commandResultOfWaitStatus(status);
+    if (logStatus)
+        logCommandStatus(status, result);
+    return result;
+}
+
+int CGlobal::executeProgram(QString program, QStringList arguments, bool logStatus,
+                            QString outputFile)
+{
+    std::vector<std::string> argv;
+    argv.push_back(QFile::encodeName(program).toStdString());
+    for (const QString& argument : arguments)
+        argv.push_back(QFile::encodeName(argument).toStdString());
+    const std::string output =
+        outputFile.isEmpty() ? std::string(kDevNull) : QFile::encodeName(outputFile).toStdString();
+
+    const int status = spawnAndWait(argv, output);
+    const int result = commandResultOfWaitStatus(status);
+    if (logStatus)
+        logCommandStatus(status, result);
+    return result;
+}
+
+bool CGlobal::execCmdWithOutput(const QString& command, QByteArray& output)
+{
+    KRT_LOG_DEBUG(QStringLiteral("exec command: %1").arg(command));
+    QProcess process;
+    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    if (!process.waitForFinished(kShellOutputWaitMs)) {
+        KRT_LOG_ERROR(QStringLiteral("Failed to exec %1.").arg(command));
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(-1);
+        }
+        return false;
+    }
+    output = process.readAllStandardOutput().trimmed();
+    if (process.exitCode() != 0 || output.isEmpty()) {
+        KRT_LOG_ERROR(QStringLiteral("The command %1 failed with return code (%2)")
+                          .arg(command)
+                          .arg(process.exitCode()));
+        return false;
+    }
+    return true;
+}
+
+bool CGlobal::execute(QString command, QByteArray& output, QString file, QStringList,
+                      bool removeFile)
+{
+    const bool removable = removeFile && !file.endsWith(QLatin1String(kDevNull));
+    if (removable && QFile::exists(file))
+        QFile::remove(file);
+
+    const int ignored = std::system((command + QStringLiteral(" > %1").arg(file)).toUtf8().constData());
+    (void)ignored;
+
+    QFile result(file);
+    if (!result.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        KRT_LOG_ERROR(QStringLiteral("Could not open the file : ") + file);
+        return false;
+    }
+    output = result.readAll();
+    result.close();
+    if (removable)
+        QFile::remove(file);
+    return true;
+}
+
+bool CGlobal::isProcessRunning(qint64 pid)
+{
+    if (::kill(static_cast<pid_t>(pid), 0) == 0)
+        return true;
+    return errno != ESRCH;
+}
+
+bool CGlobal::listingShowsProgram(const QByteArray& listing, const QString& programName)
+{
+    const QRegularExpression pattern(programName + QStringLiteral("($|\\s)"));
+    for (const QByteArray& line : listing.split('\n')) {
+        if (pattern.match(QString::fromLocal8Bit(line).trimmed()).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+void CGlobal::countKrtInstances(const QByteArray& listing, int& serviceCount, int& onDemandCount)
+{
+    serviceCount = 0;
+    onDemandCount = 0;
+    for (const QByteArray& line : listing.split('\n')) {
+        const int kind = krtInstanceKindOfLine(QString::fromLocal8Bit(line));
+        if (kind == SERVICE_INSTANCE)
+            ++serviceCount;
+        else if (kind == ONDEMAND_INSTANCE)
+            ++onDemandCount;
+    }
+}
+
+bool CGlobal::checkInstanceisRunninginLinux(QString programName)
+{
+    QByteArray listing;
+    if (!runProcess(QString(), QLatin1String(kProcessLister), QStringList(), listing,
+                    kProcessListWaitMs))
+        return false;
+    return listingShowsProgram(listing, programName);
+}
+
+bool CGlobal::checkForRunningZKBXMInstance()
+{
+    for (const QString& name : zkbxmServiceNames()) {
+        if (checkInstanceisRunninginLinux(name))
+            return true;
+    }
+    return false;
+}
+
+bool CGlobal::checkZKKRTInstanceisRunninginLinux(int& serviceCount, int& onDemandCount)
+{
+    serviceCount = 0;
+    onDemandCount = 0;
+    QByteArray listing;
+    if (!runProcess(QString(), QLatin1String(kProcessLister),
+                    {QStringLiteral("-f"), QStringLiteral("-C"), ZKKRTNAME}, listing,
+                    kProcessListWaitMs))
+        return false;
+    countKrtInstances(listing, serviceCount, onDemandCount);
+    return true;
+}
+
+bool CGlobal::isZKKRTServiceRunning()
+{
+    return checkForRunningRIZeredInstance(SERVICE_INSTANCE);
+}

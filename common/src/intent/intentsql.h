@@ -1,0 +1,36 @@
+#ifndef INTENTSQL_H
+#define INTENTSQL_H
+
+#include <QString>
+#include <QStringList>
+
+class CHIntent;
+class CDBStatement;
+
+// Texts and conversions shared by the stored-intent statements and their readers.
+namespace IntentSql {
+
+inline QString columnSeparator() { return QStringLiteral("_h_"); }
+inline QString listSeparator() { return QStringLiteral("|$|"); }
+inline QString rowIdMember() { return QStringLiteral("h_id"); }
+inline QString rowIdColumn() { return QStringLiteral("h_id_h_LONGLONG"); }
+
+// A table name as an SQL identifier: double quotes, inner quotes doubled.
+QString identifier(QString const& name);
+QString table(QString const& className);
+QString linkTable(QString const& className);
+// A number or a text written as an SQL string literal.
+QString literal(QString const& value);
+QString literal(long long value);
+
+// The stored form of a list: empty text is an empty list, else every piece.
+QStringList splitList(QString const& text);
+
+// Sets the member from the column for the scalar and plain list kinds;
+// false for any other kind (the column is then not used).
+bool setMemberFromColumn(CHIntent& target, QString const& member, int kind, CDBStatement* statement,
+                         int column);
+
+} // namespace IntentSql
+
+#endif // INTENTSQL_H

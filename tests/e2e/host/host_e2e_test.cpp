@@ -1,0 +1,134 @@
+// Inside devhost/enter the host probes answer from the stand-ins: the
+// driver, the boot time, the OS details, the virtual DVD found, mounted and
+// unmounted, the pid file; and no outside text reaches a shell.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const std::string kSource = KRT_SOURCE_DIR;
+const std::string kProbe = HOST_PROBE_PATH;
+const std::string kState = "/run/devhost";
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the script in a fresh stand-in host laid out from the scenario.
+Outcome inHost(const std::string& scenario, const std::string& script)
+{
+    const std::string setup = kSource + "/devhost/lib/host-scenario.sh / " + kSource
+                              + "/tests/e2e/host/scenarios/" + scenario;
+    const std::string command = "KRT_BUILD_DIR='" KRT_BINARY_DIR "' '" + kSource
+                                + "/devhost/enter' -- sh -c 'set -e; " + setup + "; P=" + kProbe
+                                + "; S=" + kState + "; " + script + "' 2>&1";
+    Outcome outcome;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return outcome;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        outcome.output.append(buffer, n);
+    outcome.status = ::pclose(pipe);
+    return outcome;
+}
+
+bool has(const Outcome& outcome, const std::string& line)
+{
+    return ("\n" + outcome.output).find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST(HostProbesInHost, VirtualDvdIsFoundMountedAndUnmounted)
+{
+    const Outcome run = inHost("dvd.host",
+                               "$P cdrom vmedia sr1 vmedia sr0 vmedia sr9 mount /dev/sr0; "
+                               "cat /media/zkkrtvmediaiso/README.txt; "
+                               "$P umount /media/zkkrtvmediaiso; "
+                               "test -e /media/zkkrtvmediaiso || echo mount-point-gone; "
+                               "cat $S/calls/mount $S/calls/umount");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run, "cdrom=sr1,sr0")) << run.output;
+    EXPECT_TRUE(has(run, "vmedia=1 sr1")) << run.output;
+    EXPECT_TRUE(has(run, "vmedia=0 /dev/sr0")) << run.output;
+    EXPECT_TRUE(has(run, "vmedia=1 sr9")) << run.output;
+    EXPECT_TRUE(has(run, "mount=0")) << run.output;
+    EXPECT_TRUE(has(run, "baseline content")) << run.output;
+    EXPECT_TRUE(has(run, "umount=1")) << run.output;
+    EXPECT_TRUE(has(run, "mount-point-gone")) << run.output;
+    EXPECT_TRUE(has(run, "/dev/sr0\t/media/zkkrtvmediaiso")) << run.output;
+    EXPECT_TRUE(has(run, "/media/zkkrtvmediaiso")) << run.output;
+}
+
+TEST(HostProbesInHost, DriverBootTimeAndOsDetailsComeFromTheStandIns)
+{
+    const Outcome run = inHost("dvd.host", "$P driver boot os; cat /var/tmp/krt/uptime.txt");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run, "driver=1")) << run.output;
+    EXPECT_TRUE(has(run, "os=1|VMware ESXi|7.0.3")) << run.output;
+    const size_t at = run.output.find("boot=1 ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const long seconds = std::stol(run.output.substr(at + 7));
+    EXPECT_GE(seconds, 7200);
+    EXPECT_LT(seconds, 7200 + 600);
+}
+
+TEST(HostProbesInHost, FailingProgramsGiveNoDriverNoBootTimeAndNoMount)
+{
+    const Outcome run = inHost("failing.host",
+                               "$P driver boot os mount /dev/sr0 umount /media/zkkrtvmediaiso; "
+                               "test -e /media/zkkrtvmediaiso || echo mount-point-gone");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run, "driver=0")) << run.output;
+    EXPECT_TRUE(has(run, "boot=0 unchanged")) << run.output;
+    EXPECT_TRUE(has(run, "os=0|VMware ESXi|none")) << run.output;
+    EXPECT_TRUE(has(run, "mount=0")) << run.output;
+    EXPECT_TRUE(has(run, "umount=0")) << run.output;
+    EXPECT_TRUE(has(run, "mount-point-gone")) << run.output;
+}
+
+TEST(HostProbesInHost, OutsideTextReachesProgramsAsOneArgument)
+{
+    const Outcome run = inHost("dvd.host",
+                               "$P mount \"/dev/sr0;touch /tmp/pwned\" "
+                               "mount \"/dev/sr0 \\$(touch /tmp/pwned2)\"; "
+                               "test -e /tmp/pwned || test -e /tmp/pwned2 || echo no-shell; "
+                               "test -e /media/zkkrtvmediaiso || echo mount-point-gone; "
+                               "cat $S/calls/mount");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run, "no-shell")) << run.output;
+    EXPECT_TRUE(has(run, "mount-point-gone")) << run.output;
+    EXPECT_TRUE(has(run, "/dev/sr0;touch /tmp/pwned\t/media/zkkrtvmediaiso")) << run.output;
+    EXPECT_TRUE(has(run, "/dev/sr0 $(touch /tmp/pwned2)\t/media/zkkrtvmediaiso")) << run.output;
+}
+
+TEST(HostProbesInHost, PidFileIsReplacedWholeReadAndDeleted)
+{
+    const Outcome run = inHost("dvd.host",
+                               "printf 123456789012 > /var/run/krtd.pid; $P pid-write; "
+                               "echo \"file=$(cat /var/run/krtd.pid)\"; $P pid-read pid-delete; "
+                               "test -e /var/run/krtd.pid || echo pid-file-gone; $P pid-read");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t at = run.output.find("pid-write=1 ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const std::string pid = run.output.substr(at + 12, run.output.find('\n', at) - at - 12);
+    EXPECT_TRUE(has(run, "file=" + pid)) << run.output;
+    EXPECT_TRUE(has(run, "pid-read=1 " + pid)) << run.output;
+    EXPECT_TRUE(has(run, "pid-file-gone")) << run.output;
+    EXPECT_TRUE(has(run, "pid-read=0 -1")) << run.output;
+}
+
+TEST(HostProbesInHost, ZkbxmFolderIsRemovedOnlyUnderItsExactName)
+{
+    const Outcome run = inHost("dvd.host",
+                               "$P zkbxm-remove; mkdir -p /tmp/ZKBXM/localhost; touch /tmp/ZKBXM/x; "
+                               "$P zkbxm-remove; test -e /tmp/ZKBXM || echo removed; "
+                               "mkdir /tmp/zkbxm; $P zkbxm-remove");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "zkbxm-remove=1\nzkbxm-remove=1\nremoved\nzkbxm-remove=0\n");
+}
+
+} // namespace

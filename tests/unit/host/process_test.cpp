@@ -1,0 +1,306 @@
+// Child processes: the runners, the shell commands and the process checks.
+#include "global.h"
+#include "host_fixture.h"
+#include "../common-base/logcapture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <sys/wait.h>
+
+namespace {
+
+const int kQuickMs = 20000;
+const QString kMissing = QStringLiteral("/nonexistent/program-that-is-not-there");
+const QString kSh = QStringLiteral("sh");
+
+QStringList shell(const QString& line)
+{
+    return {QStringLiteral("-c"), line};
+}
+
+class ProcessTest : public ScratchTest
+{
+};
+
+TEST_F(ProcessTest, MissingProgramFailsAndLeavesEveryOutputAlone)
+{
+    QByteArray out("old-out");
+    QByteArray err("old-err");
+    int code = 77;
+    EXPECT_FALSE(CGlobal::runProcess(QString(), kMissing, {}, kQuickMs));
+    EXPECT_FALSE(CGlobal::runProcess(QString(), kMissing, {}, out, kQuickMs));
+    EXPECT_FALSE(CGlobal::runProcess(QString(), kMissing, {}, out, err, kQuickMs));
+    EXPECT_FALSE(CGlobal::runProcess(QString(), kMissing, {}, out, err, code, kQuickMs));
+    EXPECT_FALSE(CGlobal::runProcess(QString(), kMissing, {}, "in", out, err, code, kQuickMs,
+                                     QString(), false));
+    EXPECT_EQ(out, "old-out");
+    EXPECT_EQ(err, "old-err");
+    EXPECT_EQ(code, 77);
+}
+
+TEST_F(ProcessTest, OutputFormsTrimAndMergeAsTheirFormSays)
+{
+    const QStringList args = shell(QStringLiteral("echo '  out  '; echo ' err ' >&2; exit 3"));
+    QByteArray out;
+    QByteArray err("stale");
+    int code = -1;
+
+    ASSERT_TRUE(CGlobal::runProcess(QString(), kSh, args, out, kQuickMs));
+    EXPECT_EQ(out, "out");
+
+    ASSERT_TRUE(CGlobal::runProcess(QString(), kSh, args, out, err, kQuickMs));
+    EXPECT_TRUE(out.contains("out") && out.contains("err")) << out.constData();
+    EXPECT_TRUE(err.isEmpty());
+
+    ASSERT_TRUE(CGlobal::runProcess(QString(), kSh, args, out, err, code, kQuickMs));
+    EXPECT_EQ(out, "out");
+    EXPECT_EQ(err, "err");
+    EXPECT_EQ(code, 3);
+}
+
+TEST_F(ProcessTest, RunsInTheWorkingDirectory)
+{
+    QByteArray out;
+    ASSERT_TRUE(CGlobal::runProcess(root(), QStringLiteral("pwd"), {}, out, kQuickMs));
+    EXPECT_EQ(QFile::encodeName(QDir(root()).canonicalPath()), out);
+}
+
+TEST_F(ProcessTest, FirstFormGivesTheChildTermVt100)
+{
+    const QString file = path(QStringLiteral("term"));
+    ASSERT_TRUE(CGlobal::runProcess(QString(), kSh,
+                                    shell(QStringLiteral("printf %s \"$TERM\" > '%1'").arg(file)),
+                                    kQuickMs));
+    EXPECT_EQ(content(QStringLiteral("term")), "vt100");
+}
+
+TEST_F(ProcessTest, ChildPastItsTimeOutIsKilledAndTheRunnerFails)
+{
+    const QString pidFile = path(QStringLiteral("pid"));
+    QByteArray out("kept");
+    QByteArray err("kept");
+    int code = 5;
+    LogCapture log;
+    EXPECT_FALSE(CGlobal::runProcess(
+        QString(), kSh, shell(QStringLiteral("echo $$ > '%1'; exec sleep 30").arg(pidFile)), out,
+        err, code, 300));
+    EXPECT_EQ(out, "kept");
+    EXPECT_EQ(code, 5);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Timeout occurred = 300"))) << log.text().toStdString();
+    const qint64 pid = content(QStringLiteral("pid")).trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(CGlobal::isProcessRunning(pid));
+}
+
+struct InputCase {
+    QString rootPath;
+    bool debranded;
+    QByteArray expected;
+};
+
+TEST_F(ProcessTest, FullestFormWritesInputAndNamesTheRootVariable)
+{
+    const InputCase cases[] = {
+        {QString(), true, "key|unset|unset"},
+        {QStringLiteral("/opt/tool"), true, "key|/opt/tool|unset"},
+        {QStringLiteral("/opt/tool"), false, "key|unset|/opt/tool"},
+    };
+    for (const InputCase& c : cases) {
+        QByteArray out;
+        QByteArray err;
+        int code = -1;
+        ASSERT_TRUE(CGlobal::runProcess(
+            QString(), kSh,
+            shell(QStringLiteral("read line; echo \"$line|${BXM_ROOT-unset}|${ZKBXM_ROOT-unset}\"")),
+            "key", out, err, code, kQuickMs, c.rootPath, c.debranded));
+        EXPECT_EQ(out, c.expected) << c.rootPath.toStdString();
+        EXPECT_EQ(code, 0);
+    }
+}
+
+TEST_F(ProcessTest, DetachedStartRunsInItsFolderAndReportsThePid)
+{
+    qint64 pid = -1;
+    ASSERT_TRUE(CGlobal::runProcessDetached(root(), kSh,
+                                            shell(QStringLiteral("echo $$ > started.tmp; "
+                                                                 "mv started.tmp started")),
+                                            pid));
+    for (int i = 0; i < 500 && !exists(QStringLiteral("started")); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(exists(QStringLiteral("started")));
+    EXPECT_EQ(content(QStringLiteral("started")).trimmed().toLongLong(), pid);
+
+    qint64 unchanged = 42;
+    EXPECT_FALSE(CGlobal::runProcessDetached(root(), kMissing, {}, unchanged));
+    EXPECT_EQ(unchanged, 42);
+}
+
+TEST_F(ProcessTest, ShellStatusIsTheExitCodeOrTheSignal)
+{
+    LogCapture log;
+    EXPECT_EQ(CGlobal::executeSystemCommand(QStringLiteral("exit 2"), true), 2);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("System command completed with return code (512)")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("The operation return code is : (2)")));
+    EXPECT_EQ(CGlobal::executeSystemCommand(QStringLiteral("true"), false), 0);
+    EXPECT_EQ(CGlobal::executeSystemCommand(QStringLiteral("exit 3"), false), 3);
+    EXPECT_EQ(CGlobal::executeSystemCommand(QStringLiteral("kill -9 $$"), false), 9);
+    EXPECT_EQ(CGlobal::commandResultOfWaitStatus(-1), -1);
+}
+
+TEST_F(ProcessTest, ProgramRunsWithoutShellAndItsOutputReplacesTheFile)
+{
+    const QString text = QStringLiteral("$(touch %1);`touch %1` | touch %1")
+                             .arg(path(QStringLiteral("injected")));
+    put(QStringLiteral("out"), "a much longer earlier content");
+    EXPECT_EQ(CGlobal::executeProgram(QStringLiteral("printf"), {QStringLiteral("%s"), text}, true,
+                                      path(QStringLiteral("out"))),
+              0);
+    EXPECT_EQ(content(QStringLiteral("out")), text.toUtf8());
+    EXPECT_FALSE(exists(QStringLiteral("injected")));
+
+    EXPECT_EQ(CGlobal::executeProgram(kSh, shell(QStringLiteral("echo e >&2; exit 4")), false,
+                                      path(QStringLiteral("out"))),
+              4);
+    EXPECT_EQ(content(QStringLiteral("out")), "e\n");
+    EXPECT_EQ(CGlobal::executeProgram(kSh, shell(QStringLiteral("kill -15 $$")), false), 15);
+    EXPECT_EQ(CGlobal::executeProgram(kMissing, {}, true), -1);
+}
+
+TEST_F(ProcessTest, ShellOutputNeedsExitZeroAndSomeOutput)
+{
+    QByteArray out("old");
+    LogCapture log;
+    EXPECT_TRUE(CGlobal::execCmdWithOutput(QStringLiteral("echo ' hi ' | tr h H"), out));
+    EXPECT_EQ(out, "Hi");
+    EXPECT_FALSE(CGlobal::execCmdWithOutput(QStringLiteral("true"), out));
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(log.text().contains(QStringLiteral("The command true failed with return code (0)")));
+    EXPECT_FALSE(CGlobal::execCmdWithOutput(QStringLiteral("echo partial; exit 2"), out));
+}
+
+TEST_F(ProcessTest, ExecuteReadsTheFileBackAndRemovesIt)
+{
+    QByteArray out;
+    const QString file = path(QStringLiteral("captured"));
+    put(QStringLiteral("captured"), "stale");
+    ASSERT_TRUE(CGlobal::execute(QStringLiteral("echo fresh"), out, file, {}, true));
+    EXPECT_EQ(out, "fresh\n");
+    EXPECT_FALSE(exists(QStringLiteral("captured")));
+
+    ASSERT_TRUE(CGlobal::execute(QStringLiteral("echo gone"), out, QStringLiteral("/dev/null"), {},
+                                 true));
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(QFile::exists(QStringLiteral("/dev/null")));
+
+    EXPECT_FALSE(CGlobal::execute(QStringLiteral("true"), out, path(QStringLiteral("no/dir/f")), {},
+                                  true));
+}
+
+TEST_F(ProcessTest, ProcessExistsUntilReaped)
+{
+    EXPECT_TRUE(CGlobal::isProcessRunning(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(CGlobal::isProcessRunning(1));  // exists, whoever may signal it
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_FALSE(CGlobal::isProcessRunning(child));
+}
+
+TEST(ProcessListing, PlainListingMatchesTheNameBeforeBlankOrEnd)
+{
+    const QByteArray listing = "  PID TTY          TIME CMD\n"
+                               "  812 ?        00:00:01 zkbxm_service_x86\n"
+                               "  900 ?        00:00:00 bxm_service_x64d\n"
+                               "  901 ?        00:00:00 sh -c tool_x64 --run\n";
+    EXPECT_TRUE(CGlobal::listingShowsProgram(listing, QStringLiteral("zkbxm_service_x86")));
+    // Not anchored at a word start: the shorter name matches inside the longer.
+    EXPECT_TRUE(CGlobal::listingShowsProgram(listing, QStringLiteral("bxm_service_x86")));
+    EXPECT_FALSE(CGlobal::listingShowsProgram(listing, QStringLiteral("bxm_service_x64")));
+    EXPECT_TRUE(CGlobal::listingShowsProgram(listing, QStringLiteral("tool_x64")));
+    EXPECT_FALSE(CGlobal::listingShowsProgram(listing, QStringLiteral("ZKBXM_SERVICE_X86")));
+    EXPECT_FALSE(CGlobal::listingShowsProgram(QByteArray(), QStringLiteral("tool_x64")));
+}
+
+TEST(ProcessListing, KrtCountsTellServiceFromOnDemandRuns)
+{
+    const QByteArray listing =
+        "UID        PID  PPID  C STIME TTY          TIME CMD\n"
+        "root      1001     1  0 10:00 ?        00:00:02 /opt/krt/bin/krt /svc\n"
+        "root      1002     1  0 10:00 ?        00:00:02 /opt/krt/bin/krt   /svc\n"
+        "root      1003   900  0 10:01 pts/0    00:00:00 ./krt -deploy\n"
+        "root      1004   900  0 10:01 pts/0    00:00:00 krt\n"
+        "root      1005   900  0 10:01 pts/0    00:00:00 /opt/krt/bin/KRT /svc\n"
+        "root      1006   900  0 10:01 pts/0    00:00:00 /opt/krt/bin/krt -set mode=a/b\n";
+    int service = -1;
+    int onDemand = -1;
+    CGlobal::countKrtInstances(listing, service, onDemand);
+    EXPECT_EQ(service, 2);
+    EXPECT_EQ(onDemand, 1);  // a "/" in the tail makes the "/" rule decide
+}
+
+// A script called krt shows in "ps -f -C krt" with its arguments.
+TEST_F(ProcessTest, ServiceProcessOnThisHostIsCountedAndAnswered)
+{
+    const QString krt = script(QStringLiteral("bin/krt"), "while :; do sleep 0.1; done\n");
+    int serviceBefore = 0;
+    int onDemandBefore = 0;
+    ASSERT_TRUE(CGlobal::checkZKKRTInstanceisRunninginLinux(serviceBefore, onDemandBefore));
+
+    QProcess service;
+    service.start(krt, {QStringLiteral("/svc")});
+    ASSERT_TRUE(service.waitForStarted());
+    int serviceCount = 0;
+    int onDemandCount = 0;
+    for (int i = 0; i < 200 && serviceCount <= serviceBefore; ++i) {
+        ASSERT_TRUE(CGlobal::checkZKKRTInstanceisRunninginLinux(serviceCount, onDemandCount));
+        QThread::msleep(20);
+    }
+    EXPECT_GT(serviceCount, serviceBefore);
+    EXPECT_TRUE(CGlobal::isZKKRTServiceRunning());
+    EXPECT_TRUE(CGlobal::checkInstanceisRunninginLinux(QStringLiteral("krt")));
+    service.kill();
+    service.waitForFinished();
+}
+
+bool noKrtRuns(int& service, int& onDemand)
+{
+    service = 0;
+    onDemand = 0;
+    return true;
+}
+
+bool oneServiceRuns(int& service, int& onDemand)
+{
+    service = 1;
+    onDemand = 0;
+    return true;
+}
+
+bool listingUnreadable(int&, int&)
+{
+    return false;
+}
+
+TEST(ServiceCheck, AnswersFromTheCounts)
+{
+    const CGlobal::KrtInstanceCounter wired = CGlobal::g_krtInstanceCounter;
+    EXPECT_EQ(wired, &CGlobal::checkZKKRTInstanceisRunninginLinux);
+    CGlobal::g_krtInstanceCounter = &noKrtRuns;
+    EXPECT_FALSE(CGlobal::isZKKRTServiceRunning());
+    CGlobal::g_krtInstanceCounter = &oneServiceRuns;
+    EXPECT_TRUE(CGlobal::isZKKRTServiceRunning());
+    // Without a listing the historical answer stands.
+    CGlobal::g_krtInstanceCounter = &listingUnreadable;
+    EXPECT_TRUE(CGlobal::isZKKRTServiceRunning());
+    CGlobal::g_krtInstanceCounter = wired;
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// Unpacking component archives: what is written, what is refused, and that
+// every failure to write reads as a failure.
+#include "global.h"
+#include "host_fixture.h"
+#include "../common-base/logcapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <minizip/zip.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Entry = std::pair<QByteArray, QByteArray>;  // name, data
+
+class UnzipTest : public ScratchTest
+{
+protected:
+    QString archive(const QString& name, const std::vector<Entry>& entries)
+    {
+        const QString file = path(name);
+        zipFile zip = zipOpen64(QFile::encodeName(file).constData(), APPEND_STATUS_CREATE);
+        EXPECT_NE(zip, nullptr);
+        for (const Entry& entry : entries) {
+            EXPECT_EQ(zipOpenNewFileInZip(zip, entry.first.constData(), nullptr, nullptr, 0,
+                                          nullptr, 0, nullptr, Z_DEFLATED,
+                                          Z_DEFAULT_COMPRESSION),
+                      ZIP_OK);
+            if (!entry.second.isEmpty())
+                zipWriteInFileInZip(zip, entry.second.constData(),
+                                    static_cast<unsigned>(entry.second.size()));
+            zipCloseFileInZip(zip);
+        }
+        zipClose(zip, nullptr);
+        return file;
+    }
+
+    int unzip(const std::vector<Entry>& entries)
+    {
+        return CGlobal::unzipComponent(archive(QStringLiteral("c.zip"), entries), path(QStringLiteral("out")));
+    }
+};
+
+TEST_F(UnzipTest, DirectoryEntriesFilesAndEmptyFilesAreUnpacked)
+{
+    EXPECT_EQ(unzip({{"a/b/", ""},
+                     {"a/b/c.txt", "payload"},
+                     {"deep/er/than/listed.bin", QByteArray(70000, 'x')},
+                     {"empty", ""}}),
+              0);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("out/a/b"))).isDir());
+    EXPECT_EQ(content(QStringLiteral("out/a/b/c.txt")), "payload");
+    EXPECT_EQ(content(QStringLiteral("out/deep/er/than/listed.bin")), QByteArray(70000, 'x'));
+    EXPECT_TRUE(exists(QStringLiteral("out/empty")));
+    EXPECT_EQ(content(QStringLiteral("out/empty")), "");
+}
+
+TEST_F(UnzipTest, EmptyOrUnreadableArchivesFail)
+{
+    EXPECT_EQ(unzip({}), 1);
+    put(QStringLiteral("junk.zip"), "not an archive at all");
+    EXPECT_EQ(CGlobal::unzipComponent(path(QStringLiteral("junk.zip")), path(QStringLiteral("out"))), 1);
+    EXPECT_EQ(CGlobal::unzipComponent(path(QStringLiteral("none.zip")), path(QStringLiteral("out"))), 1);
+}
+
+TEST_F(UnzipTest, NamesLeavingTheTargetAreRefused)
+{
+    LogCapture log;
+    const QByteArray names[] = {"../escaped", "a/../../escaped", "/tmp/escaped-abs", ".."};
+    for (const QByteArray& name : names) {
+        EXPECT_EQ(unzip({{"first", "1"}, {name, "evil"}}), 1) << name.constData();
+        EXPECT_FALSE(exists(QStringLiteral("escaped"))) << name.constData();
+    }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/escaped-abs")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Refusing the zip entry ../escaped")));
+    // Dots inside a name are no ".." component.
+    EXPECT_EQ(unzip({{"a..b/c..", "ok"}}), 0);
+    EXPECT_EQ(content(QStringLiteral("out/a..b/c..")), "ok");
+}
+
+TEST_F(UnzipTest, NamesOfTwoHundredFiftySixBytesAreRefusedNotCut)
+{
+    const QByteArray stem = QByteArray(100, 'd') + '/' + QByteArray(100, 'e') + '/';
+    const QByteArray fits = stem + QByteArray(255 - stem.size(), 'f');
+    const QByteArray tooLong = stem + QByteArray(256 - stem.size(), 'g');
+    EXPECT_EQ(unzip({{fits, "x"}}), 0);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("out/") + QString::fromLatin1(fits))));
+    EXPECT_EQ(unzip({{tooLong, "x"}}), 1);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out/") + QString::fromLatin1(tooLong.left(255)))));
+}
+
+TEST_F(UnzipTest, AnEntryThatCannotBeWrittenFailsTheUnpacking)
+{
+    // The file's place is taken by a folder; a folder's place by a file.
+    QDir().mkpath(path(QStringLiteral("out/taken")));
+    LogCapture log;
+    EXPECT_EQ(unzip({{"taken", "data"}}), 1);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Failed to open %1 for writing")
+                                        .arg(QDir(path(QStringLiteral("out/taken"))).absolutePath())));
+    put(QStringLiteral("out/plain"), "file");
+    EXPECT_EQ(unzip({{"plain/inner.txt", "data"}}), 1);
+    EXPECT_EQ(unzip({{"plain/sub/", ""}}), 1);
+    // A full disk: the data does not all reach the file.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path(QStringLiteral("out/full"))));
+    EXPECT_EQ(unzip({{"full", "data that finds no room"}}), 1);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Only 0 bytes are written to")));
+}
+
+TEST(ArchiveNames, SafeNamesStayInsideTheTarget)
+{
+    EXPECT_TRUE(CGlobal::isSafeArchiveEntryName(QStringLiteral("a/b/c.txt")));
+    EXPECT_TRUE(CGlobal::isSafeArchiveEntryName(QStringLiteral("dir/")));
+    EXPECT_FALSE(CGlobal::isSafeArchiveEntryName(QStringLiteral("/abs")));
+    EXPECT_FALSE(CGlobal::isSafeArchiveEntryName(QStringLiteral("a/../b")));
+    EXPECT_FALSE(CGlobal::isSafeArchiveEntryName(QString()));
+}
+
+} // namespace
