@@ -84,7 +84,8 @@ std::string Service::handle(const std::string& requestText) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (faults_) {
-      if (auto g = faults_(fault::kGarbage)) return g->get("text", kDefaultGarbage).asString();
+      if (auto g = faults_(fault::kGarbage, [](const Json::Value&) { return true; }))
+        return g->get("text", kDefaultGarbage).asString();
     }
   }
   return handle(rq).text();
@@ -102,15 +103,17 @@ Reply Service::handle(const Request& rq) {
 
 std::optional<Reply> Service::faultReply(const Request& rq) {
   if (!faults_) return std::nullopt;
-  if (faults_(fault::kSessionExpiry)) sessions_.clear();
-  auto f = faults_(fault::kStatus);
+  auto any = [](const Json::Value&) { return true; };
+  if (faults_(fault::kSessionExpiry, any)) sessions_.clear();
+  // A status fault aimed at another path or method is not used up here.
+  auto aimed = [&rq](const Json::Value& f) {
+    std::string path = f.get("path", "").asString();
+    std::string method = f.get("method", "").asString();
+    return (path.empty() || ResourceTree::key(path) == ResourceTree::key(rq.path)) &&
+           (method.empty() || equalsIgnoreCase(method, rq.method));
+  };
+  auto f = faults_(fault::kStatus, aimed);
   if (!f) return std::nullopt;
-  std::string path = f->get("path", "").asString();
-  std::string method = f->get("method", "").asString();
-  // A fault aimed elsewhere is not used up by this request.
-  if ((!path.empty() && ResourceTree::key(path) != ResourceTree::key(rq.path)) ||
-      (!method.empty() && !equalsIgnoreCase(method, rq.method)))
-    return std::nullopt;
   return errorReply(f->get("status", kDefaultFaultStatus).asInt(), "injected fault");
 }
 

@@ -37,8 +37,11 @@ struct SessionInfo {
 
 class Service {
  public:
-  // Looks up a live fault by name and consumes one use; its settings, or nothing.
-  using FaultSource = std::function<std::optional<Json::Value>(const std::string& name)>;
+  // Which faults a request is subject to, from their settings.
+  using FaultFilter = std::function<bool(const Json::Value& params)>;
+  // Finds the first live fault NAME that the filter accepts and uses it up
+  // once; its settings, or nothing.
+  using FaultSource = std::function<std::optional<Json::Value>(const std::string& name, const FaultFilter& applies)>;
   // A concrete resource: answers the request under the service's lock, with
   // the tree at hand; nothing to leave the request to the generic tree.
   using Route = std::function<std::optional<Reply>(const Request&, ResourceTree&)>;

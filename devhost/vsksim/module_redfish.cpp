@@ -70,12 +70,18 @@ Json::Value redirectCommand(http::Service& service, const Json::Value& rq) {
 void registerRedfishModule(Server& server) {
   auto service = std::make_shared<http::Service>();
   Server* s = &server;
-  service->setFaultSource([s](const std::string& name) -> std::optional<Json::Value> {
-    auto f = s->faults.take(name, -1);
-    if (!f) return std::nullopt;
-    s->counters.bump(std::string("redfish.") + name);
-    return f->params;
-  });
+  // Faults of the HTTP service are server-wide: their "device" is not used.
+  service->setFaultSource(
+      [s](const std::string& name, const http::Service::FaultFilter& applies) -> std::optional<Json::Value> {
+        Json::Value live = s->faults.toJson();
+        for (const auto& f : live) {
+          if (f["name"].asString() != name) continue;
+          if (!applies(f) || !s->faults.take(name, f["device"].asInt())) return std::nullopt;
+          s->counters.bump(std::string("redfish.") + name);
+          return f;
+        }
+        return std::nullopt;
+      });
   server.faults.declare(http::fault::kStatus,
                         "the next requests get \"status\" (default 503); optional \"path\", \"method\"");
   server.faults.declare(http::fault::kGarbage, "the next replies are \"text\" instead of HTTP");

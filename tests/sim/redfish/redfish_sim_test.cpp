@@ -241,7 +241,8 @@ TEST_F(RedfishSimFaults, RedirectsStatusesAndBrokenReplies) {
   EXPECT_EQ(send(c, "GET", "/redfish/v1/Bare/", "", r), -12);
   EXPECT_EQ(r.StatusCode, 308);
 
-  fault(R"({"name": "redfish_status", "status": 503, "count": 1})");
+  fault(R"({"name": "redfish_status", "status": 503, "count": 1, "path": "/redfish/v1/"})");
+  EXPECT_EQ(send(c, "GET", "/redfish/v1/Systems/", "", r), 0);  // aimed elsewhere
   EXPECT_EQ(send(c, "GET", "/redfish/v1/", "", r), -12);
   EXPECT_EQ(r.StatusCode, 503);
 

@@ -72,9 +72,10 @@ class ServiceTest : public ::testing::Test {
         "/redfish/v1/Systems/": {"Members": [], "Members@odata.count": 0},
         "/redfish/v1/Managers/1/": {"Name": "Manager", "Status": {"State": "Enabled", "Health": "OK"}}
       }})"));
-    service.setFaultSource([this](const std::string& name) -> std::optional<Json::Value> {
+    service.setFaultSource([this](const std::string& name,
+                                  const Service::FaultFilter& applies) -> std::optional<Json::Value> {
       for (auto it = faults.begin(); it != faults.end(); ++it) {
-        if ((*it)["name"].asString() != name) continue;
+        if ((*it)["name"].asString() != name || !applies(*it)) continue;
         Json::Value f = *it;
         faults.erase(it);
         return f;
@@ -196,7 +197,9 @@ TEST_F(ServiceTest, RedirectRulesAnswer308WithTheirLocation) {
 
 TEST_F(ServiceTest, FaultsGiveErrorStatusGarbageAndExpiredSessions) {
   std::string t = login();
-  fault(R"({"name": "redfish_status", "status": 500, "path": "/redfish/v1/Managers/1/"})");
+  fault(R"({"name": "redfish_status", "status": 500, "path": "/redfish/v1/Managers/1/", "method": "GET"})");
+  EXPECT_EQ(send("GET", "/redfish/v1/", "", t).status, 200);  // aimed elsewhere: kept
+  EXPECT_EQ(send("PATCH", "/redfish/v1/Managers/1/", "{}", t).status, 200);
   EXPECT_EQ(send("GET", "/redfish/v1/Managers/1/", "", t).status, 500);
   EXPECT_EQ(send("GET", "/redfish/v1/Managers/1/", "", t).status, 200);
 
