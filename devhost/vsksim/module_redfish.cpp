@@ -1,12 +1,20 @@
 // The Redfish service: control commands, faults and the "redfish" seed/state
 // section. The BLOB store's Redfish sub-function hands it the request texts.
+#include "module_redfish.h"
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
 #include "blobstore.h"
-#include "http_service.h"
 #include "modules.h"
 #include "server.h"
 
 namespace vsksim {
 namespace {
+
+std::mutex g_servicesMutex;
+std::map<const Server*, std::shared_ptr<http::Service>> g_services;
 
 Json::Value sessionList(const http::Service& service) {
   Json::Value list(Json::arrayValue);
@@ -67,8 +75,19 @@ Json::Value redirectCommand(http::Service& service, const Json::Value& rq) {
 
 }  // namespace
 
+http::Service& redfishService(Server& server) {
+  std::lock_guard<std::mutex> lock(g_servicesMutex);
+  auto it = g_services.find(&server);
+  if (it == g_services.end()) throw std::logic_error("redfishService: the Redfish module is not registered");
+  return *it->second;
+}
+
 void registerRedfishModule(Server& server) {
   auto service = std::make_shared<http::Service>();
+  {
+    std::lock_guard<std::mutex> lock(g_servicesMutex);
+    g_services[&server] = service;
+  }
   Server* s = &server;
   // Faults of the HTTP service are server-wide: their "device" is not used.
   service->setFaultSource(
