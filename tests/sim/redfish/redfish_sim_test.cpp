@@ -62,7 +62,7 @@ class RedfishSim : public ::testing::TestWithParam<Mp> {
  protected:
   void SetUp() override { start(GetParam()); }
 
-  void start(const Mp& mp) {
+  void start(const Mp& mp, bool withState = false) {
     Json::Value seed;
     seed["config"]["generation"] = mp.generation;
     seed["config"]["security_state"] = mp.securityState;
@@ -84,6 +84,7 @@ class RedfishSim : public ::testing::TestWithParam<Mp> {
     o.devices = 4;
     o.driverWaitMs = 50;
     o.seed = Json::FastWriter().write(seed);
+    o.state = withState;
     sim_ = std::make_unique<VsksimInstance>(o);
     krt::sim::redirectDeviceDir(sim_->deviceDir());
     logPath_ = sim_->folder() + "/debug.log";
@@ -268,6 +269,42 @@ TEST_F(RedfishSimFaults, RedirectsStatusesAndBrokenReplies) {
   EXPECT_EQ(c.Logout(), 0);
   EXPECT_EQ(sessions().size(), 0u);
   EXPECT_EQ(blobs().size(), 0u) << compact(blobs());
+}
+
+class RedfishSimState : public RedfishSim {
+ protected:
+  void SetUp() override { start(Mp{"Unsecured", 4, 3}, true); }
+};
+
+// What the client wrote is in the state file and comes back with it;
+// sessions are not kept.
+TEST_F(RedfishSimState, DocumentsOutliveTheSimulatorSessionsDoNot) {
+  std::string token;
+  {
+    Client c("local:");
+    ASSERT_EQ(c.Login(kUser, kPassword), 0);
+    token = str(c.GetAuthToken());
+    Response r;
+    ASSERT_EQ(send(c, "PUT", "/redfish/v1/Systems/9/", "{\"Name\":\"kept\"}", r), 0);
+    sim_->command("save_state");
+    EXPECT_EQ(c.Logout(), 0);
+  }
+  std::ifstream in(sim_->statePath());
+  std::stringstream saved;
+  saved << in.rdbuf();
+  EXPECT_EQ(saved.str().find(token), std::string::npos);
+  Json::Value state = parse(saved.str());
+  EXPECT_EQ(state["redfish"]["resources"]["/redfish/v1/Systems/9/"]["Name"], "kept");
+  EXPECT_EQ(sim_->stop(), 0);
+
+  VsksimOptions o;
+  o.devices = 2;
+  o.seed = saved.str();
+  VsksimInstance next(o);
+  Json::Value rq;
+  rq["path"] = "/redfish/v1/systems/9";
+  EXPECT_EQ(next.command("resource", rq)["document"]["Name"], "kept");
+  EXPECT_EQ(next.command("redfish")["sessions"].size(), 0u);
 }
 
 }  // namespace
