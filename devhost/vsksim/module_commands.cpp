@@ -1,6 +1,6 @@
-// Small management-processor commands behind the command base: the
-// information command (0x124, also the Redfish transport's liveness check)
-// and the legacy flash command's pass-text query (0x50).
+// The legacy flash command's pass-text query (0x50). The information command
+// 0x124 is the same request as the credentials check and is served by the
+// security module, past its policy.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,8 +13,6 @@ namespace vsksim {
 namespace {
 
 constexpr uint8_t kServiceCommands = 0;
-constexpr uint16_t kInformationCommand = 0x124;
-constexpr size_t kInformationReplySize = 24;
 constexpr uint16_t kLegacyFlashCommand = 0x50;
 constexpr size_t kLegacyFlashReplySize = 189;
 constexpr size_t kLegacyFlashFunction = 8;
@@ -24,13 +22,6 @@ constexpr size_t kPassTextWidth = kLegacyFlashReplySize - kPassTextOffset;
 
 class CommandsModule {
  public:
-  void information(Exchange& ex) {
-    ex.server.counters.bump("commands.information");
-    Packet p = Packet::replyTo(ex.request, kInformationReplySize);
-    p.setU32(8, 0);
-    ex.reply(std::move(p));
-  }
-
   void legacyFlash(Exchange& ex) {
     ex.server.counters.bump("commands.legacy_flash");
     Packet p = Packet::replyTo(ex.request, kLegacyFlashReplySize);
@@ -72,8 +63,6 @@ class CommandsModule {
 
 void registerCommandsModule(Server& server) {
   auto module = std::make_shared<CommandsModule>();
-  server.dispatcher.handle(kServiceCommands, kInformationCommand,
-                           [module](Exchange& ex) { module->information(ex); });
   server.dispatcher.handle(kServiceCommands, kLegacyFlashCommand,
                            [module](Exchange& ex) { module->legacyFlash(ex); });
   server.control.add("commands", "the legacy flash pass text (\"set\": {\"pass_text\": TEXT})",

@@ -2,6 +2,7 @@
 // section. The BLOB store's Redfish sub-function hands it the request texts.
 #include "module_redfish.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -12,9 +13,6 @@
 
 namespace vsksim {
 namespace {
-
-std::mutex g_servicesMutex;
-std::map<const Server*, std::shared_ptr<http::Service>> g_services;
 
 Json::Value sessionList(const http::Service& service) {
   Json::Value list(Json::arrayValue);
@@ -27,17 +25,39 @@ Json::Value sessionList(const http::Service& service) {
   return list;
 }
 
-Json::Value redfishCommand(http::Service& service, const Json::Value& rq) {
+// The module's own switch beside the service: "echo" answers every request
+// with its own text (for tests of the BLOB transport, which need replies of
+// exact sizes).
+struct Module {
+  http::Service service;
+  std::atomic<bool> echo{false};
+
+  void load(const Json::Value& v) {
+    if (v.isObject() && v.isMember("echo")) echo = v["echo"].asBool();
+    service.loadSection(v);
+  }
+  Json::Value save() const {
+    Json::Value v = service.saveSection();
+    v["echo"] = echo.load();
+    return v;
+  }
+};
+
+std::mutex g_modulesMutex;
+std::map<const Server*, std::shared_ptr<Module>> g_modules;
+
+Json::Value redfishCommand(Module& module, const Json::Value& rq) {
   if (rq.isMember("set")) {
     try {
-      service.loadSection(rq["set"]);
+      module.load(rq["set"]);
     } catch (const std::exception& e) {
       throw ControlError(e.what());
     }
   }
-  if (rq.get("end_sessions", false).asBool()) service.endSessions();
-  Json::Value out = service.settings();
-  out["sessions"] = sessionList(service);
+  if (rq.get("end_sessions", false).asBool()) module.service.endSessions();
+  Json::Value out = module.service.settings();
+  out["echo"] = module.echo.load();
+  out["sessions"] = sessionList(module.service);
   return out;
 }
 
@@ -76,18 +96,20 @@ Json::Value redirectCommand(http::Service& service, const Json::Value& rq) {
 }  // namespace
 
 http::Service& redfishService(Server& server) {
-  std::lock_guard<std::mutex> lock(g_servicesMutex);
-  auto it = g_services.find(&server);
-  if (it == g_services.end()) throw std::logic_error("redfishService: the Redfish module is not registered");
-  return *it->second;
+  std::lock_guard<std::mutex> lock(g_modulesMutex);
+  auto it = g_modules.find(&server);
+  if (it == g_modules.end()) throw std::logic_error("redfishService: the Redfish module is not registered");
+  return it->second->service;
 }
 
 void registerRedfishModule(Server& server) {
-  auto service = std::make_shared<http::Service>();
+  auto module = std::make_shared<Module>();
   {
-    std::lock_guard<std::mutex> lock(g_servicesMutex);
-    g_services[&server] = service;
+    std::lock_guard<std::mutex> lock(g_modulesMutex);
+    g_modules[&server] = module;
   }
+  // Shares the module's lifetime.
+  std::shared_ptr<http::Service> service(module, &module->service);
   Server* s = &server;
   // Faults of the HTTP service are server-wide: their "device" is not used.
   service->setFaultSource(
@@ -108,8 +130,8 @@ void registerRedfishModule(Server& server) {
   std::shared_ptr<http::Service> svc = service;
   server.control.add("redfish",
                      "Redfish settings and sessions (\"set\": {accounts: [{user, password}], auth_required, "
-                     "host, redirects, resources}; \"end_sessions\": true)",
-                     [svc](const Json::Value& rq) { return redfishCommand(*svc, rq); });
+                     "host, redirects, resources, echo}; \"end_sessions\": true)",
+                     [module](const Json::Value& rq) { return redfishCommand(*module, rq); });
   server.control.add("resource",
                      "a Redfish document: \"path\" reads, with \"set\": DOC replaces, with \"delete\": true "
                      "removes; no path lists the paths",
@@ -122,9 +144,11 @@ void registerRedfishModule(Server& server) {
                        out["reply"] = svc->handle(rq.get("text", "").asString());
                        return out;
                      });
-  setRedfishHandler(server, [svc](Exchange&, const std::string& request) { return svc->handle(request); });
+  setRedfishHandler(server, [module](Exchange& ex, const std::string& request) {
+    return module->echo ? echoRedfishHandler(ex, request) : module->service.handle(request);
+  });
   server.sections.add(
-      "redfish", [svc](const Json::Value& v) { svc->loadSection(v); }, [svc] { return svc->saveSection(); });
+      "redfish", [module](const Json::Value& v) { module->load(v); }, [module] { return module->save(); });
 }
 
 }  // namespace vsksim

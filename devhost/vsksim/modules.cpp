@@ -8,11 +8,11 @@ void registerModules(Server& server) {
   // Channel security first: the outermost layer, so it wraps what the packet faults produce.
   registerSecurityModule(server);
   registerPacketFaults(server);
+  registerHealthLogModule(server);
   registerCommandsModule(server);
   registerRepositoryModule(server);
   registerBlobStoreModule(server);
   registerRedfishModule(server);  // after the BLOB store: it serves its Redfish sub-function
-  registerHealthLogModule(server);
 }
 
 }  // namespace vsksim
