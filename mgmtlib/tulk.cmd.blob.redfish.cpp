@@ -67,7 +67,8 @@ uint32_t TakeReply(DLEX::Channel* channel, TULK::CMD::BLOB& command, TemporaryBl
         reply.resize(length);
         memcpy(reply.data(), data, length);
     }
-    TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::Redfish: Received %lu byte response\n", static_cast<unsigned long>(reply.size()));
+    TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::Redfish: Received %lu byte response\n",
+             static_cast<unsigned long>(reply.size()));
     return 0;
 }
 

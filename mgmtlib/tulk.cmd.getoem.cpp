@@ -23,6 +23,11 @@ constexpr uint32_t kEmptyAnswerPauseMs = 1000;
 
 const char* const kName = "Vsk::GetFileFromRepo";
 
+const char* Shown(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+
 // The local file of a download, opened on the first chunk.
 class LocalFile
 {
@@ -86,7 +91,7 @@ Next TakeChunk(TULK::CMD::GetOEM& command, const char* name, const char* path, L
 {
     if (!file.IsOpen() && !file.Open(path))
     {
-        TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't create %s (%d)\n", path != nullptr ? path : "", errno);
+        TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't create %s (%d)\n", Shown(path), errno);
         return Next::Fail;
     }
     uint32_t count = command.ChunkCount();
@@ -101,7 +106,7 @@ Next TakeChunk(TULK::CMD::GetOEM& command, const char* name, const char* path, L
         if (++emptyAnswers >= kEmptyAnswerLimit)
         {
             TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: %s stayed empty after %d requests\n",
-                     name != nullptr ? name : "", emptyAnswers);
+                     Shown(name), emptyAnswers);
             return Next::Fail;
         }
         dlexclock::SleepMilliseconds(kEmptyAnswerPauseMs);
@@ -109,7 +114,7 @@ Next TakeChunk(TULK::CMD::GetOEM& command, const char* name, const char* path, L
     }
     if (!file.Append(command.ChunkData(), count))
     {
-        TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't write %s (%d)\n", path != nullptr ? path : "", errno);
+        TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't write %s (%d)\n", Shown(path), errno);
         return Next::Fail;
     }
     total += count;
@@ -178,7 +183,7 @@ char GetFileFromRepo(DLEX::Channel* channel, const char* name, const char* path)
     }
     if (!file.Close())
     {
-        TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't write %s (%d)\n", path != nullptr ? path : "", errno);
+        TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't write %s (%d)\n", Shown(path), errno);
         return AbortDownload(channel, command, file);
     }
     return 0;

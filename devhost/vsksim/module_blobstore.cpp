@@ -213,6 +213,7 @@ class BlobModule {
   }
 
   uint32_t create(const Packet& rq, const Id& id) {
+    if (rq.size() < kCreateIfNoneMatch + kConditionWidth) return refusal::kBadRequest;
     std::vector<uint8_t> header(rq.data() + kCreateHeader, rq.data() + kCreateHeader + kBlobHeaderSize);
     return store_.create(id.ns, id.key, header, textField(rq, kCreateIfNoneMatch, kConditionWidth));
   }

@@ -122,7 +122,8 @@ TEST_F(DownloadSim, FilesOfTheSeedFolderToo) {
   ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
   Bytes bytes(6000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 131) ^ (i >> 3));
-  std::ofstream(folder + "/bundle.zip", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::ofstream(folder + "/bundle.zip", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   Json::Value set;
   set["set"]["folder"] = folder;
   sim_->command("repository", set);

@@ -198,4 +198,24 @@ TEST_F(BlobWireTest, InlineRedfishRequestsAndAReplyThatRunsPastItsPacket)
     EXPECT_EQ(0, memcmp(sent[0].data() + 68, request.data(), request.size()));
 }
 
+TEST_F(BlobWireTest, ARefusedRequestBlobStillLeavesTheReplyBlobToBeDeleted)
+{
+    StartLog();
+    answer = [](const Bytes& rq) { return ReplyTo(rq, 12, rq[8] == 1 ? 0x42 : 0x12); };
+    Bytes request(3821, 'q');
+    ustl::vector<unsigned char> reply;
+    EXPECT_EQ(0x42u, Vsk::BLOB::Redfish(channel, request.data(), request.size(), reply));
+    EXPECT_TRUE(reply.empty());
+    std::vector<Bytes> sent = Sent(kBlob);
+    ASSERT_EQ(2u, sent.size()) << "Create, then only the reply BLOB's Delete";
+    EXPECT_EQ(1, sent[0][8]);
+    EXPECT_EQ(5, sent[1][8]);
+    EXPECT_EQ("volatile", TextAt(sent[1], 12, 16));
+    EXPECT_NE(TextAt(sent[0], 28, 32), TextAt(sent[1], 28, 32)) << "not the request BLOB";
+    std::string log = Log();
+    EXPECT_NE(std::string::npos, log.find("Vsk::BLOB::Redfish: Can't create request data BLOB\n"));
+    EXPECT_EQ(std::string::npos, log.find("Can't delete request data BLOB"));
+    EXPECT_NE(std::string::npos, log.find("Vsk::BLOB::Redfish: Can't delete response data BLOB\n"));
+}
+
 }  // namespace

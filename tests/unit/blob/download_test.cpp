@@ -30,7 +30,8 @@ struct FakeRepository
     std::vector<Bytes> Answer(const Bytes& rq)
     {
         uint32_t offset = GetU32At(rq, 16);
-        std::string name(reinterpret_cast<const char*>(rq.data() + 24), strnlen(reinterpret_cast<const char*>(rq.data() + 24), 128));
+        const char* text = reinterpret_cast<const char*>(rq.data() + 24);
+        std::string name(text, strnlen(text, 128));
         asks.push_back({offset, name});
         Bytes reply = ReplyTo(rq, kReplySize);
         if (name.empty())
