@@ -12,6 +12,7 @@ void registerModules(Server& server) {
   registerCommandsModule(server);
   registerRepositoryModule(server);
   registerBlobStoreModule(server);
+  registerRedfishModule(server);  // after the BLOB store: it serves its Redfish sub-function
 }
 
 }  // namespace vsksim

@@ -14,6 +14,7 @@ void registerHealthLogModule(Server& server);  // module_healthlog.cpp: service 
 void registerCommandsModule(Server& server);    // module_commands.cpp: 0x50
 void registerRepositoryModule(Server& server);  // module_repository.cpp: 0x129 file repository
 void registerBlobStoreModule(Server& server);   // module_blobstore.cpp: 0x11C BLOB store, Redfish
+void registerRedfishModule(Server& server);     // module_redfish.cpp: the HTTP service behind it
 
 void registerModules(Server& server);
 

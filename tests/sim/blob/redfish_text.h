@@ -1,5 +1,5 @@
 // Request texts for the Redfish exchange and what vsksim's echo handler
-// answers to them.
+// (seed "redfish": {"echo": true}) answers to them.
 #pragma once
 #include <algorithm>
 #include <cstdint>

@@ -29,6 +29,7 @@ class SecuredBlobSim : public ::testing::Test {
     account["password"] = kPassword;
     account["privileges"] = 0x1F;
     seed["security"]["accounts"].append(account);
+    seed["redfish"]["echo"] = true;
     krt::sim::VsksimOptions o;
     o.seed = Json::FastWriter().write(seed);
     sim_ = std::make_unique<krt::sim::VsksimInstance>(o);

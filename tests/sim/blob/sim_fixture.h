@@ -15,7 +15,8 @@ class CommandSim : public ::testing::Test {
   void SetUp() override {
     krt::sim::VsksimOptions o;
     o.seed = R"({"config": {"generation": 4, "firmware_major": 2, "firmware_minor": 30,
-                            "firmware_date": "2020-02-17", "security_state": 5}})";
+                            "firmware_date": "2020-02-17", "security_state": 5},
+                 "redfish": {"echo": true}})";
     sim_ = std::make_unique<krt::sim::VsksimInstance>(o);
     krt::sim::redirectDeviceDir(sim_->deviceDir());
     DlexInitialize(nullptr);
