@@ -1,8 +1,11 @@
 // What the stand-in host answers to Krt's lower layers, step by step. The
 // management job itself (the update service) is not built yet; this shows the
-// layers it will stand on, against the simulated management processor.
+// layers it will stand on, against the simulated management processor: its
+// status, a secured and logged-in channel, a repository download, a Redfish
+// session and the host's SMBIOS table.
 #include "dlexapi.h"
 #include "dlexsecurity.h"
+#include "redfish.h"
 #include "smbios.h"
 #include "tulk.cmd.getoem.h"
 #include "tulk.cmd.getstatus.h"
@@ -63,6 +66,18 @@ void downloadFromRepository(const char* name)
         std::printf("  %s: %lld bytes\n", name, static_cast<long long>(st.st_size));
 }
 
+void useRedfish(const char* user, const char* password)
+{
+    std::printf("Redfish over the channel\n");
+    redfish::Client client("local:");
+    step(client.Login(user, password) == 0, "session opened");
+    redfish::Response response;
+    const int result = client.Transaction("GET", "/redfish/v1/", nullptr, nullptr, 0, &response);
+    step(result == 0 && response.StatusCode == 200, "GET /redfish/v1/ answered 200");
+    std::printf("  %s\n", response.Body.c_str());
+    step(client.Logout() == 0, "session closed");
+}
+
 void readSmbios()
 {
     std::printf("SMBIOS table\n");
@@ -88,6 +103,7 @@ int main(int argc, char** argv)
     showManagementProcessor();
     useSecuredChannel(user, password);
     downloadFromRepository(repositoryFile);
+    useRedfish(user, password);
     readSmbios();
     DlexTerminate();
     std::printf("%s\n", failures == 0 ? "All steps passed." : "Some steps failed.");
