@@ -13,7 +13,12 @@ struct CHANNEL;
 extern "C" {
 #endif
 
+// Any 32-bit value can arrive from a caller or a loaded record and must be
+// refused, not assumed away: the type is fixed to the full int32 range.
 typedef enum CredentialType
+#ifdef __cplusplus
+    : int32_t
+#endif
 {
     CredentialTypeDefault = 0,
     CredentialTypeNone = 1,

@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "base64.h"
 #include "dlexsecurity.internal.h"
@@ -107,11 +109,15 @@ class Credentials : public ::testing::Test {
 };
 
 TEST_F(Credentials, UseCredentialsStoresWhatEachTypeAllows) {
+  // Values outside 0-7 must be representable, or their refusal is undefined.
+  static_assert(std::is_same<std::underlying_type<CredentialType>::type, int32_t>::value,
+                "a credential type holds any 32-bit value");
   struct Case {
     int type;
     int result;
     int storedType;
-  } cases[] = {{0, 0, 1}, {1, 0, 1}, {2, 0, 2}, {3, EOPNOTSUPP, 0}, {7, EOPNOTSUPP, 0}, {9, EINVAL, 0}, {-1, EINVAL, 0}};
+  } cases[] = {{0, 0, 1}, {1, 0, 1}, {2, 0, 2}, {3, EOPNOTSUPP, 0}, {7, EOPNOTSUPP, 0}, {9, EINVAL, 0}, {-1, EINVAL, 0},
+               {INT32_MAX, EINVAL, 0}, {INT32_MIN, EINVAL, 0}};
   for (const Case& c : cases) {
     DLEX_CREDENTIALS first = password(CredentialTypeUserNamePasswordPlain, "u", "p");
     ASSERT_EQ(0, DlexUseCredentials(&first));
