@@ -16,10 +16,12 @@ const QString KEY_ID = QStringLiteral("key ID");
 } // namespace
 
 CPackageTool::Result CPackageTool::run(const QStringList& arguments, Channels channels,
-                                       int runTimeoutMs)
+                                       int runTimeoutMs, const QString& inputFile)
 {
     Result result;
     QProcess process;
+    if (!inputFile.isEmpty())
+        process.setStandardInputFile(inputFile);
     if (channels == MergedOutput)
         process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(RPM_COMMAND, arguments, QIODevice::ReadOnly);
@@ -50,9 +52,14 @@ QString CPackageTool::collapse(const QByteArray& output)
     return QString::fromLocal8Bit(zero < 0 ? output : output.left(zero)).simplified();
 }
 
-QStringList CPackageTool::signatureQuery(const QString& packagePath)
+QStringList CPackageTool::signatureQuery()
 {
-    return {QStringLiteral("-qp"), QStringLiteral("--qf"), SIGNATURE_TAGS, packagePath};
+    return {QStringLiteral("-qp"), QStringLiteral("--qf"), SIGNATURE_TAGS, QStringLiteral("-")};
+}
+
+QString CPackageTool::signatureQueryText(const QString& packagePath)
+{
+    return commandText(signatureQuery()) + QStringLiteral(" < ") + packagePath;
 }
 
 QStringList CPackageTool::signatureKeyIds(const QString& signatureLine)

@@ -33,11 +33,13 @@ QStringList stagedFiles(const QString& dir, const QString& extension)
 
 // Runs a bounded rpm query and logs as the single-package
 // checks do; false, after the message, when it gave no output to judge.
-bool boundedQuery(const QStringList& arguments, CPackageTool::Channels channels, QString& output)
+bool boundedQuery(const QStringList& arguments, CPackageTool::Channels channels, QString& output,
+                  const QString& inputFile = QString())
 {
-    const QString command = CPackageTool::commandText(arguments);
+    const QString command = inputFile.isEmpty() ? CPackageTool::commandText(arguments)
+                                                : CPackageTool::signatureQueryText(inputFile);
     KRT_LOG_DEBUG(QString("command : [%1]").arg(command));
-    const CPackageTool::Result result = CPackageTool::run(arguments, channels, kRunWaitMs);
+    const CPackageTool::Result result = CPackageTool::run(arguments, channels, kRunWaitMs, inputFile);
     if (result.end == CPackageTool::End::NotStarted) {
         KRT_LOG_ERROR(QString("Process start failed with command : %1").arg(command));
         return false;
@@ -180,9 +182,9 @@ int CSecurityUtilityLinux::verifySignedRPMComponents()
 // (description, summary) is the packager's to write.
 int CSecurityUtilityLinux::checkSigner(QString fileName)
 {
-    const QStringList query = CPackageTool::signatureQuery(fileName);
-    const QString queryText = CPackageTool::commandText(query);
-    const CPackageTool::Result tags = CPackageTool::run(query, CPackageTool::StandardOutput);
+    const QString queryText = CPackageTool::signatureQueryText(fileName);
+    const CPackageTool::Result tags =
+        CPackageTool::run(CPackageTool::signatureQuery(), CPackageTool::StandardOutput, -1, fileName);
     const QString line = QString::fromLocal8Bit(tags.output).trimmed();
     if (tags.end != CPackageTool::End::Finished || tags.exitCode != 0 || line.isEmpty()) {
         KRT_LOG_ERROR(QString("The command=[%1] did not run properly. The signer verification for component "
@@ -255,7 +257,7 @@ int CSecurityUtilityLinux::checkComponentForKnownKey(QString packagePath)
 {
     KRT_LOG_DEBUG(QString("Checking the component for known key"));
     QString output;
-    if (!boundedQuery(CPackageTool::signatureQuery(packagePath), CPackageTool::StandardOutput, output))
+    if (!boundedQuery(CPackageTool::signatureQuery(), CPackageTool::StandardOutput, output, packagePath))
         return 1;
     const QRegularExpression known(QStringLiteral("Key ID [a-zA-Z0-9]{8}(")
                                    + CKnownKeys::lowerCaseIds().join(QLatin1Char('|')) + QLatin1Char(')'));
