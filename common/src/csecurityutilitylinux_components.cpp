@@ -80,8 +80,8 @@ int CSecurityUtilityLinux::verifyComponents(QString stagingDirectory)
         KRT_LOG_ERROR(QString("The SHA512 file=[%1] could not be copied to the stagingDirectory=[%2]. "
                               "Verification will fail.")
                           .arg(manifestName(), stagingDirectory));
-    else
-        guard.enter(stagingDirectory);
+    else if (!guard.enter(stagingDirectory))
+        KRT_LOG_ERROR(QString("Unable to change to the staging directory %1").arg(stagingDirectory));
 
     if (!selfExtracting.isEmpty() && verifyUnsignedComponents(selfExtracting) == 1) {
         KRT_LOG_ERROR(QString("SHA512SUM verification of SCEXEs has failed."));
@@ -99,7 +99,10 @@ int CSecurityUtilityLinux::verifyComponents(QString stagingDirectory)
 int CSecurityUtilityLinux::verifyUnsignedComponents(QStringList fileNames)
 {
     CWorkingDirectoryGuard guard;
-    guard.enter(m_stagingDirectory);
+    if (!guard.enter(m_stagingDirectory))
+        KRT_LOG_ERROR(QString("Unable to change to the staging directory %1").arg(m_stagingDirectory));
+    // A staged file of that name must not stand in for the check's output.
+    CGlobal::deleteFile(CHECK_OUTPUT_FILE);
     const QStringList check = SHA512SUM.split(QLatin1Char(' '));
     CGlobal::executeProgram(check.at(0), check.mid(1) << manifestName(), false, CHECK_OUTPUT_FILE);
 
@@ -148,10 +151,17 @@ int CSecurityUtilityLinux::verifySignedRPMComponents()
     if (packages.isEmpty())
         return 0;
 
+    // rpm prints a name as it is: one holding a line break could print a
+    // passing line for another package. Such names are left to the manifest.
     QStringList arguments(CHECKSIG);
-    for (const QString& name : packages)
-        arguments.append(m_stagingDirectory + QLatin1Char('/') + name);
-    const CPackageTool::Result checked = CPackageTool::run(arguments, CPackageTool::StandardOutput);
+    for (const QString& name : packages) {
+        if (!name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r')))
+            arguments.append(m_stagingDirectory + QLatin1Char('/') + name);
+    }
+    CPackageTool::Result checked;
+    checked.end = CPackageTool::End::Finished;
+    if (arguments.size() > 1)
+        checked = CPackageTool::run(arguments, CPackageTool::StandardOutput);
     if (checked.end != CPackageTool::End::Finished) {
         KRT_LOG_ERROR(QString("RPM Checksig verification failed to run. Staging will not proceed."));
     } else {
@@ -162,6 +172,8 @@ int CSecurityUtilityLinux::verifySignedRPMComponents()
             if (!match.hasMatch())
                 continue;
             const QString fileName = match.captured(1).split(QLatin1Char('/')).last();
+            if (!packages.contains(fileName))
+                continue;
             KRT_LOG_INFO(QString("Checksig verification of %1 has been completed successfully. Proceeding to "
                                  "Signer verification.")
                              .arg(fileName));

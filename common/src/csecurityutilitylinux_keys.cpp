@@ -142,6 +142,8 @@ int CSecurityUtilityLinux::importKnownComponentKeys()
 
 int CSecurityUtilityLinux::importPublicKeys(QString dir, bool fromDirectory)
 {
+    // The import works inside dir and names its files by absolute path.
+    dir = QDir(dir).absolutePath();
     CWorkingDirectoryGuard guard;
     if (!guard.enter(dir)) {
         KRT_LOG_ERROR(QString("Unable to change to the directory %1").arg(dir));

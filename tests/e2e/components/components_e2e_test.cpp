@@ -231,6 +231,26 @@ TEST_F(ComponentsInHost, DirectoryImportRecordsOnlyTheKeyThatWasImported)
     EXPECT_EQ(readText(RECORD), FOREIGN_PACKAGE + ";" + KNOWN_PACKAGES.join(';') + ";");
 }
 
+TEST_F(ComponentsInHost, ArchivesInARelativeDirectoryAreUnpackedAndTheirKeysImported)
+{
+    IN_HOST();
+    const QString source = m_dir.filePath("archive");
+    const QString dir = m_dir.filePath("-rel keys");
+    ASSERT_TRUE(QDir().mkpath(source) && QDir().mkpath(dir));
+    ASSERT_TRUE(QFile::copy(fixture("foreign.pub"), source + "/33EE3DCB.pub"));
+    run("tar", {"-czf", dir + "/keys.tar.gz", "-C", source, "33EE3DCB.pub"});
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+
+    const int result = m_security.importPublicKeys("-rel keys", true);
+    EXPECT_EQ(QDir::currentPath(), QDir(m_dir.path()).canonicalPath());
+    QDir::setCurrent(m_before);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(logged("INFO", "Successfully unzipped the keys.tar.gz file"));
+    EXPECT_TRUE(QFileInfo::exists(dir + "/33EE3DCB.pub"));
+    EXPECT_TRUE(installedKeys().contains(FOREIGN_PACKAGE));
+    EXPECT_EQ(readText(RECORD), FOREIGN_PACKAGE + ";");
+}
+
 TEST_F(ComponentsInHost, DirectoryWithoutKeysImportsNothing)
 {
     IN_HOST();
@@ -287,6 +307,10 @@ TEST_F(ComponentsInHost, StagedComponentsAreVerifiedBySignatureSignerOrManifest)
         {"an unsigned package named as a wildcard for a signed one",
          {"krt-known2-1.0-1.noarch.rpm", "krt-known[2]-1.0-1.noarch.rpm=krt-unsigned-1.0-1.noarch.rpm"}, true, {}, 1,
          {"ERROR|The verification failed. The components not verified are=[krt-known[2]-1.0-1.noarch.rpm]."}},
+        {"a name that prints a passing line for a tampered package",
+         {"krt-tampered-1.0-1.noarch.rpm",
+          "x\nkrt-tampered-1.0-1.noarch.rpm: digests signatures OK\ny.rpm=krt-unsigned-1.0-1.noarch.rpm"},
+         true, {}, 1, {"ERROR|The verification failed. The components not verified are=[krt-tampered-1.0-1.noarch.rpm##x"}},
         {"foreign key not installed", {"krt-foreign-1.0-1.noarch.rpm"}, true, {}, 1,
          {"ERROR|The component [krt-foreign-1.0-1.noarch.rpm] was not found in the RPM checksig command output."}},
         {"foreign key installed, not recorded", {"krt-foreign-1.0-1.noarch.rpm"}, true, {"foreign.pub"}, 1,
@@ -320,6 +344,17 @@ TEST_F(ComponentsInHost, StagedComponentsAreVerifiedBySignatureSignerOrManifest)
             left.removeAll(name.section('=', 0, 0));
         EXPECT_EQ(left, QStringList("qlbUnsignedComponents.sha512"));
     }
+}
+
+TEST_F(ComponentsInHost, AStagedLinkNamedLikeTheCheckOutputChangesNothing)
+{
+    IN_HOST();
+    const QString victim = m_dir.filePath("victim");
+    writeText(victim, "b.scexe: OK\n");
+    const QString staging = stage({"b.scexe"});
+    ASSERT_TRUE(QFile::link(victim, staging + "/outfile.txt"));
+    EXPECT_EQ(m_security.verifyComponents(staging), 1);
+    EXPECT_EQ(readText(victim), "b.scexe: OK\n");
 }
 
 // ---- single packages
