@@ -36,7 +36,8 @@ public:
     // (case ignored); empty when there is none.
     QString getChecksum(QString const& text, QString const& name);
 
-    // Known keys into rpm's key ring; keys of a directory, recorded.
+    // Imports the key files (and key archives) of a directory into rpm's key
+    // ring and records the keys imported.
     int importPublicKeys(QString dir, bool fromDirectory);
     int performImportKeysOperation(QString dir);
     // Appends key and ";" to the record of imported keys.
