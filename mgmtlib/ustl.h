@@ -289,6 +289,10 @@ private:
     memblock m_data;
 };
 
+// Case-blind comparison of the first count characters.
+inline int text_ncasecmp(const char* a, const char* b, size_t count) { return strncasecmp(a, b, count); }
+inline int text_ncasecmp(const wchar_t* a, const wchar_t* b, size_t count) { return wcsncasecmp(a, b, count); }
+
 // Characters of a NUL-terminated text (C is char or wchar_t).
 template <typename C>
 inline uint32_t text_length(const C* text)
@@ -721,26 +725,15 @@ typename better_string<C>::size_type better_string<C>::find_last_of(const C* set
     }
 }
 
-template <>
-inline int better_string<char>::comparei(const char* text) const
+template <typename C>
+int better_string<C>::comparei(const C* text) const
 {
     const size_type other = text_length(text);
-    const size_type shorter = m_length < other ? m_length : other;
-    int result = shorter ? strncasecmp(m_text, text, shorter) : 0;
+    const size_type shorter = this->m_length < other ? this->m_length : other;
+    int result = shorter ? text_ncasecmp(this->m_text, text, shorter) : 0;
     if (result != 0)
         return result;
-    return m_length < other ? -1 : (m_length > other ? 1 : 0);
-}
-
-template <>
-inline int better_string<wchar_t>::comparei(const wchar_t* text) const
-{
-    const size_type other = text_length(text);
-    const size_type shorter = m_length < other ? m_length : other;
-    int result = shorter ? wcsncasecmp(m_text, text, shorter) : 0;
-    if (result != 0)
-        return result;
-    return m_length < other ? -1 : (m_length > other ? 1 : 0);
+    return this->m_length < other ? -1 : (this->m_length > other ? 1 : 0);
 }
 
 template <typename C>

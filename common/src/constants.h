@@ -15,6 +15,13 @@ inline const QString REPLACINGSTRING = QStringLiteral("<********>");
 inline const QString REGEX_URI_CHECK = QStringLiteral("htt[ps]+://.*:.*@.*");
 
 // ---------------------------------------------------------------------------
+// State database: each program version keeps its own database file in a
+// folder named after the version, dots replaced by underscores
+// ---------------------------------------------------------------------------
+inline const QString DATABASE_VERSION = QStringLiteral("2.3.6.0");
+inline const QString DATABASE_FILE_NAME = QStringLiteral("krt.pdb");
+
+// ---------------------------------------------------------------------------
 // Namespaces and REST
 // ---------------------------------------------------------------------------
 inline const QString ZKKRT_JSON = QStringLiteral("../schemas/KRT.json");

@@ -154,6 +154,18 @@ void deleteWiped(char* data, long length)
     delete[] data;
 }
 
+// Encrypts the padded plain text and wipes it; out and len get the cipher.
+bool encryptPadded(bool aes256, char* keyHex, unsigned char* plain, long total, char*& out, long& len)
+{
+    unsigned char* cipher = runCbcWithKey(true, aes256, keyHex, plain, total);
+    deleteWiped(reinterpret_cast<char*>(plain), total);
+    if (cipher == nullptr)
+        return false;
+    out = reinterpret_cast<char*>(cipher);
+    len = total;
+    return true;
+}
+
 // Empty data needs no cipher step, but the key must still be whole.
 bool emptyResult(char* keyHex, char*& out)
 {
@@ -173,6 +185,18 @@ bool textDecryptsBack(const QByteArray& data)
         return true;
     const signed char last = static_cast<signed char>(data.at(data.size() - 1));
     return last < 1 || last >= AES256_PAD_UNIT;
+}
+
+// Hex text of the cipher, which is freed; false when out of memory.
+bool cipherToHex(char* cipher, long len, QString& out)
+{
+    char* hex = CGlobal::hexEncode(cipher, len);
+    delete[] cipher;
+    if (hex == nullptr)
+        return false;
+    out = QString::fromLatin1(hex, static_cast<int>(len));
+    delete[] hex;
+    return true;
 }
 
 } // namespace
@@ -268,13 +292,7 @@ bool CGlobal::cbcEncrypt(char* data, char* keyHex, char*& out, long& len)
     memset(plain, static_cast<int>(pad), AES_BLOCK);
     memcpy(plain + AES_BLOCK, data, static_cast<size_t>(len));
     memset(plain + AES_BLOCK + len, static_cast<int>(pad), static_cast<size_t>(pad));
-    unsigned char* cipher = runCbcWithKey(true, false, keyHex, plain, total);
-    deleteWiped(reinterpret_cast<char*>(plain), total);
-    if (cipher == nullptr)
-        return false;
-    out = reinterpret_cast<char*>(cipher);
-    len = total;
-    return true;
+    return encryptPadded(false, keyHex, plain, total, out, len);
 }
 
 bool CGlobal::cbcDecrypt(char* cipher, char* keyHex, char*& out, long& len)
@@ -317,13 +335,7 @@ bool CGlobal::cbcEncrypt256(char* data, char* keyHex, char*& out, long& len)
         return false;
     memcpy(plain, data, static_cast<size_t>(len));
     memset(plain + len, static_cast<int>(pad), static_cast<size_t>(pad));
-    unsigned char* cipher = runCbcWithKey(true, true, keyHex, plain, total);
-    deleteWiped(reinterpret_cast<char*>(plain), total);
-    if (cipher == nullptr)
-        return false;
-    out = reinterpret_cast<char*>(cipher);
-    len = total;
-    return true;
+    return encryptPadded(true, keyHex, plain, total, out, len);
 }
 
 bool CGlobal::cbcDecrypt256(char* cipher, char* keyHex, char*& out, long& len)
@@ -357,14 +369,10 @@ int CGlobal::encrypt(QString text, QString& out, QString key)
         return 1;
     }
     KRT_LOG_INFO(QString("Data encryption success return buffer size is %1").arg(len));
-    char* hex = hexEncode(cipher, len);
-    delete[] cipher;
-    if (hex == nullptr) {
+    if (!cipherToHex(cipher, len, out)) {
         KRT_LOG_INFO(QString("Memory allocation failed"));
         return 1;
     }
-    out = QString::fromLatin1(hex, static_cast<int>(len));
-    delete[] hex;
     return 0;
 }
 
@@ -398,14 +406,10 @@ bool CGlobal::encryptAES256(QString text, QString key, QString& out, bool hexInp
         KRT_LOG_INFO(QString("Encryption failed"));
         return false;
     }
-    char* hex = hexEncode(cipher, len);
-    delete[] cipher;
-    if (hex == nullptr) {
+    if (!cipherToHex(cipher, len, out)) {
         KRT_LOG_ERROR(QString("Failure while hex encoding the data"));
         return false;
     }
-    out = QString::fromLatin1(hex, static_cast<int>(len));
-    delete[] hex;
     return true;
 }
 

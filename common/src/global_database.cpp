@@ -3,6 +3,7 @@
 
 #include "cdbconnectionpool.h"
 #include "chintent.h"
+#include "constants.h"
 #include "logger.h"
 #include "logmacro.h"
 
@@ -11,9 +12,6 @@
 #include <sys/stat.h>
 
 namespace {
-// Each program version keeps its own database file in a folder named after it.
-const QString DATABASE_VERSION = QStringLiteral("2.3.6.0");
-const QString DATABASE_FILE = QStringLiteral("/krt.pdb");
 const QString DATABASE_LOG_FILE = QStringLiteral("database.log");
 const QString DATABASE_LOG_TITLE = QStringLiteral("Database Log");
 const QString MSG_VERSION_FOLDER_FAILED =
@@ -50,7 +48,7 @@ bool CGlobal::setDatabase()
     }
     const QString folder = QDir(canonicalBase).absoluteFilePath(folderName);
     restrictToOwner(folder);
-    CDBConnectionPool::getInstance()->setFileName(folder + DATABASE_FILE);
+    CDBConnectionPool::getInstance()->setFileName(QDir(folder).absoluteFilePath(DATABASE_FILE_NAME));
     CHIntent::initializeDataBase();
     if (gp_logger)
         gp_logger->registerLogFile(g_engineTmpDir.absoluteFilePath(DATABASE_LOG_FILE), DATABASE_LOG_TITLE);

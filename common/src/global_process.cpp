@@ -68,6 +68,22 @@ void logTimeOut(int timeoutMs)
     KRT_LOG_INFO(QStringLiteral("Timeout occurred = %1 \n").arg(timeoutMs));
 }
 
+// Runs the program to its end and takes its trimmed output, error and exit code.
+bool runForResult(QProcess& process, const QString& workingDirectory, const QString& program,
+                  const QStringList& arguments, int timeoutMs, const QByteArray* input, QByteArray& output,
+                  QByteArray& error, int& exitCode)
+{
+    const RunEnd end = runChild(process, workingDirectory, program, arguments, timeoutMs, input);
+    if (end == RunEnd::TimedOut)
+        logTimeOut(timeoutMs);
+    if (end != RunEnd::Finished)
+        return false;
+    output = process.readAllStandardOutput().trimmed();
+    error = process.readAllStandardError().trimmed();
+    exitCode = process.exitCode();
+    return true;
+}
+
 void logCommandStatus(int waitStatus, int result)
 {
     KRT_LOG_INFO(QStringLiteral("System command completed with return code (%1)").arg(waitStatus));
@@ -146,15 +162,8 @@ bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList 
                          QByteArray& output, QByteArray& error, int& exitCode, int timeoutMs)
 {
     QProcess process;
-    const RunEnd end = runChild(process, workingDirectory, program, arguments, timeoutMs, nullptr);
-    if (end == RunEnd::TimedOut)
-        logTimeOut(timeoutMs);
-    if (end != RunEnd::Finished)
-        return false;
-    output = process.readAllStandardOutput().trimmed();
-    error = process.readAllStandardError().trimmed();
-    exitCode = process.exitCode();
-    return true;
+    return runForResult(process, workingDirectory, program, arguments, timeoutMs, nullptr, output, error,
+                        exitCode);
 }
 
 bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments,
@@ -168,15 +177,8 @@ bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList 
                            rootPath);
         process.setProcessEnvironment(environment);
     }
-    const RunEnd end = runChild(process, workingDirectory, program, arguments, timeoutMs, &input);
-    if (end == RunEnd::TimedOut)
-        logTimeOut(timeoutMs);
-    if (end != RunEnd::Finished)
-        return false;
-    output = process.readAllStandardOutput().trimmed();
-    error = process.readAllStandardError().trimmed();
-    exitCode = process.exitCode();
-    return true;
+    return runForResult(process, workingDirectory, program, arguments, timeoutMs, &input, output, error,
+                        exitCode);
 }
 
 bool CGlobal::runProcessDetached(QString workingDirectory, QString program,

@@ -1,23 +1,8 @@
 #include "healthlogapi.h"
 
-namespace {
+#include "davoravihealthlog.h"
 
-// Stands until the health-log client of the access library is linked in:
-// the library never opens, so the audit log stays not ready and the logger
-// keeps its buffers.
-class CHealthLogUnavailable : public CHealthLogApi
-{
-public:
-    int initializeLibrary() override { return 0; }
-    void terminateLibrary() override {}
-    int allocateClass(const char*) override { return -1; }
-    int registerFeeder(const char*, quint32, quint32, qint32, quint32*) override { return -1; }
-    int unregisterFeeder(quint32) override { return -1; }
-    int setFeederCode(quint32, quint32) override { return -1; }
-    int describeCode(quint32, qint32, const void*) override { return -1; }
-    int describeField(quint32, qint32, const void*) override { return -1; }
-    int logData(quint32, const void*, quint32) override { return -1; }
-};
+namespace {
 
 CHealthLogApi* g_replacement = nullptr;
 
@@ -27,8 +12,8 @@ CHealthLogApi::~CHealthLogApi() = default;
 
 CHealthLogApi& CHealthLogApi::instance()
 {
-    static CHealthLogUnavailable s_unavailable;
-    return g_replacement ? *g_replacement : s_unavailable;
+    static CDavoraviHealthLog s_client;
+    return g_replacement ? *g_replacement : s_client;
 }
 
 CHealthLogApi* CHealthLogApi::setInstance(CHealthLogApi* api)

@@ -10,6 +10,8 @@ const QString TIME_FORMAT = QStringLiteral("MMM-dd-yyyy hh:mm:ss:zzz ap");
 const QString FIELD_SEPARATOR = QStringLiteral(" :: ");
 const QString VERSION_LABEL = QStringLiteral("KRT Version");
 const QString KRT_VERSION_TEXT = QStringLiteral("2.3.6.0.\"17\".2532.x64");
+// Buffers by the category they are sent under, in the order a flush sends them.
+const int FLUSH_ORDER[] = {1, 7, 8};
 
 QString emptyCell(int width)
 {
@@ -296,16 +298,48 @@ void CLoggerPrivate::checkWriteToDavoravi(int category)
         sendBuffer(*target, category);
 }
 
-void CLoggerPrivate::logToDavorAvi()
+// A buffer refused by the health log does not hold up the next; an audit log
+// that is no longer ready would only register again and send nothing.
+void CLoggerPrivate::sendAllBuffers()
 {
-    if (!auditLogReady())
-        return;
-    const int categories[] = {1, 7, 8};
-    for (int category : categories) {
+    for (int category : FLUSH_ORDER) {
+        if (!auditLogReady())
+            return;
         CHealthLogBuffer* target = bufferFor(category);
         if (!target->isEmpty())
             sendBuffer(*target, category);
     }
+}
+
+// Category of the first buffer a flush would send, 0 when all are empty.
+int CLoggerPrivate::firstPendingCategory()
+{
+    for (int category : FLUSH_ORDER)
+        if (!bufferFor(category)->isEmpty())
+            return category;
+    return 0;
+}
+
+// The audit log registers again only when it is handed a text while not
+// ready (and then sends nothing). A flush that finds it so, after a failed
+// start, or makes it so, when a management-processor reset took its
+// handle, lets it register once more and sends again; otherwise the buffers
+// would wait for an event that may never come and go with the logger.
+void CLoggerPrivate::logToDavorAvi()
+{
+    if (!mp_auditLog)
+        return;
+    if (mp_auditLog->isInitialized()) {
+        sendAllBuffers();
+        if (mp_auditLog->isInitialized())
+            return;
+    }
+    const int pending = firstPendingCategory();
+    if (pending == 0)
+        return;
+    mp_auditLog->writeLogger(bufferFor(pending)->text(), pending);
+    if (mp_auditLog->isInitialized())
+        sendAllBuffers();
 }
 
 void CLoggerPrivate::initializeAuditLogger()

@@ -63,6 +63,8 @@ private:
     CHealthLogBuffer* bufferFor(int category);
     bool auditLogReady() const;
     void sendBuffer(CHealthLogBuffer& buffer, int category);
+    void sendAllBuffers();
+    int firstPendingCategory();
     static void writeAndFlush(QFile* file, const QString& text);
 
     CAuditLog* mp_auditLog = nullptr;

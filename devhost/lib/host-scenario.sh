@@ -20,6 +20,10 @@
 #   uptime=SECONDS            the host booted that long ago (esxcli uptime)
 #   vmware.version=TEXT       what "vmware -v" prints
 #   fail=PROGRAM[:CODE]       the stand-in PROGRAM fails with CODE (default 1)
+#   worklink=FOLDER           the engine temporary directory /var/tmp/krt is a
+#                             link to FOLDER, as an installer lays it out so that
+#                             the working database lies in the installation's
+#                             version folder (worklink=/opt/krt)
 set -eu
 # The system's programs, not the stand-ins of devhost/bin.
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -87,6 +91,18 @@ fail_switch() {
   echo "$code" >"$state/fail/$program"
 }
 
+# Made afresh; refuses to cover a work directory that holds something.
+work_link() {
+  work=$root/var/tmp/krt
+  if [ -L "$work" ]; then
+    rm -f "$work"
+  elif [ -d "$work" ]; then
+    rmdir "$work" 2>/dev/null || die "$work holds files; it cannot become a link"
+  fi
+  mkdir -p "$root/var/tmp"
+  ln -s "$1" "$work"
+}
+
 while IFS= read -r line || [ -n "$line" ]; do
   case $line in '' | '#'*) continue ;; esac
   key=${line%%=*}
@@ -103,6 +119,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     uptime) boot_time "$value" ;;
     vmware.version) printf '%s\n' "$value" >"$state/vmware-version" ;;
     fail) fail_switch "$value" ;;
+    worklink) work_link "$value" ;;
     *) die "unknown key $key" ;;
   esac
 done <"$scenario"

@@ -9,6 +9,10 @@ void registerModules(Server& server) {
   registerSecurityModule(server);
   registerPacketFaults(server);
   registerHealthLogModule(server);
+  registerCommandsModule(server);
+  registerRepositoryModule(server);
+  registerBlobStoreModule(server);
+  registerRedfishModule(server);  // after the BLOB store: it serves its Redfish sub-function
 }
 
 }  // namespace vsksim

@@ -298,6 +298,7 @@ private:
     bool pr_ownedCommit(QSharedPointer<CDBConnection>& connection, bool owner);
     bool pr_bindMembers(CDBStatement* statement);
     bool pr_runWrite(QSharedPointer<CDBConnection>& connection, QString const& sql, bool owner);
+    QList<QSharedPointer<CHIntent>> pr_heldIntents(QString const& member);
     bool pr_insertChildren(QSharedPointer<CDBConnection>& connection, int rowId);
     bool pr_reconcileChildren(QSharedPointer<CDBConnection>& connection, QString const& member, int rowId);
     bool pr_reconcileChild(QSharedPointer<CDBConnection>& connection, QSharedPointer<CHIntent> child,

@@ -87,12 +87,7 @@ bool CHIntent::pr_removeHeldChildren(QSharedPointer<CDBConnection>& connection, 
 {
     bool ok = false;
     for (QString const& member : getMemberList()) {
-        const int kind = type(member);
-        QList<QSharedPointer<CHIntent>> held;
-        if (kind == m_hsharedptr_id)
-            held.append(getHIntentMember(member, ok));
-        else if (kind == m_hintentlist_id)
-            held = getHIntentListMember(member, ok);
+        const QList<QSharedPointer<CHIntent>> held = pr_heldIntents(member);
         for (QSharedPointer<CHIntent> const& child : held) {
             const int childId = child ? child->getintMember(rowIdMember(), ok) : 0;
             if (childId <= 0)
@@ -143,14 +138,9 @@ bool CHIntent::deleteChild(QSharedPointer<CDBConnection>& connection, int childI
 
 bool CHIntent::remove_internal(QSharedPointer<CDBConnection>& connection, QString selectText)
 {
-    CDBStatement* statement = connection ? connection->createStatement(selectText) : nullptr;
+    CDBStatement* statement = executedStatement(connection, selectText, QString());
     if (!statement)
         return false;
-    if (!statement->execute()) {
-        statement->printStatusMsg(QString());
-        connection->deleteStatement(&statement);
-        return false;
-    }
     // Read the whole selection first: the rows are deleted below.
     QList<SelectedRow> rows;
     while (statement->numColumns() > 0) {

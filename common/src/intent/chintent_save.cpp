@@ -184,16 +184,23 @@ int CHIntent::save_internal(QSharedPointer<CDBConnection>& connection, int paren
     return pr_ownedCommit(connection, owner) ? rowId : 0;
 }
 
-bool CHIntent::pr_insertChildren(QSharedPointer<CDBConnection>& connection, int rowId)
+// The intents a member holds, as a list; a single held intent may be null.
+QList<QSharedPointer<CHIntent>> CHIntent::pr_heldIntents(QString const& member)
 {
     bool ok = false;
+    const int kind = type(member);
+    QList<QSharedPointer<CHIntent>> held;
+    if (kind == m_hsharedptr_id)
+        held.append(getHIntentMember(member, ok));
+    else if (kind == m_hintentlist_id)
+        held = getHIntentListMember(member, ok);
+    return held;
+}
+
+bool CHIntent::pr_insertChildren(QSharedPointer<CDBConnection>& connection, int rowId)
+{
     for (QString const& member : getMemberList()) {
-        const int kind = type(member);
-        QList<QSharedPointer<CHIntent>> children;
-        if (kind == m_hsharedptr_id)
-            children.append(getHIntentMember(member, ok));
-        else if (kind == m_hintentlist_id)
-            children = getHIntentListMember(member, ok);
+        QList<QSharedPointer<CHIntent>> children = pr_heldIntents(member);
         for (QSharedPointer<CHIntent>& child : children) {
             if (!addToPolymorphicTable(connection, child, m_name, rowId, member))
                 return false;
@@ -338,17 +345,11 @@ bool CHIntent::pr_deleteLeftChildren(QSharedPointer<CDBConnection>& connection,
 
 bool CHIntent::pr_loadRow(QSharedPointer<CDBConnection>& connection, int rowId)
 {
-    CDBStatement* statement = connection
-        ? connection->createStatement(
-              QStringLiteral("SELECT * FROM %1 WHERE h_id_h_LONGLONG  = %2").arg(table(m_name), literal(rowId)))
-        : nullptr;
+    CDBStatement* statement = executedStatement(
+        connection, QStringLiteral("SELECT * FROM %1 WHERE h_id_h_LONGLONG  = %2").arg(table(m_name), literal(rowId)),
+        QString());
     if (!statement)
         return false;
-    if (!statement->execute()) {
-        statement->printStatusMsg(QString());
-        connection->deleteStatement(&statement);
-        return false;
-    }
     const bool found = statement->numColumns() > 0;
     for (int column = 0; found && column < statement->numColumns(); ++column)
         pr_setFromColumn(statement, column);
@@ -412,14 +413,9 @@ QMultiHash<int, QString> CHIntent::getChildsFromPolymorphic(QSharedPointer<CDBCo
                       .arg(linkTable(parentClass), literal(parentId));
     if (!memberName.isEmpty())
         sql += QStringLiteral(" AND child_name=%1").arg(literal(memberName));
-    CDBStatement* statement = connection->createStatement(sql);
+    CDBStatement* statement = executedStatement(connection, sql, m_name);
     if (!statement)
         return children;
-    if (!statement->execute()) {
-        statement->printStatusMsg(m_name);
-        connection->deleteStatement(&statement);
-        return children;
-    }
     while (statement->numColumns() > 0) {
         bool ok = false;
         int childId = 0;

@@ -150,12 +150,9 @@ QSharedPointer<CHIntent> CHIntent::toHIntent(QString xml)
 QSharedPointer<CHIntent> CHIntent::readHIntentNextNode(QXmlStreamReader& reader, QString elementName,
                                                        bool& error)
 {
-    if (elementName.isEmpty()) {
-        if (!intentformat::toRootElement(reader)) {
-            error = true;
-            return QSharedPointer<CHIntent>();
-        }
-        elementName = reader.name().toString();
+    if (!intentformat::toNamedElement(reader, elementName)) {
+        error = true;
+        return QSharedPointer<CHIntent>();
     }
     QXmlStreamAttributes const attributes = reader.attributes();
     bool typed = attributes.hasAttribute(QLatin1String("CType"));
@@ -244,21 +241,17 @@ QSharedPointer<CHIntent> CHIntent::iToHIntentFromNormalXML(QString xml)
     if (xml.isEmpty())
         return QSharedPointer<CHIntent>();
     QXmlStreamReader reader(xml);
-    intentformat::toStartDocument(reader);
-    bool error = false;
-    QSharedPointer<CHIntent> result = iReadNextNode(reader, QString(), {}, error);
-    return error ? QSharedPointer<CHIntent>() : result;
+    return intentformat::readDocument(reader, [&reader](bool& error) {
+        return iReadNextNode(reader, QString(), {}, error);
+    });
 }
 
 QSharedPointer<CHIntent> CHIntent::iReadNextNode(QXmlStreamReader& reader, QString elementName,
                                                  QSharedPointer<CHIntent> parent, bool& error)
 {
-    if (elementName.isEmpty()) {
-        if (!intentformat::toRootElement(reader)) {
-            error = true;
-            return QSharedPointer<CHIntent>();
-        }
-        elementName = reader.name().toString();
+    if (!intentformat::toNamedElement(reader, elementName)) {
+        error = true;
+        return QSharedPointer<CHIntent>();
     }
     QSharedPointer<CHIntent> result;
     QString text;

@@ -165,22 +165,17 @@ void CHIntent::pr_writeTypedMember(QXmlStreamWriter& writer, QString const& name
 
 QSharedPointer<CHIntent> CHIntent::readXML(QXmlStreamReader& reader, bool plain)
 {
-    intentformat::toStartDocument(reader);
-    bool error = false;
-    QSharedPointer<CHIntent> result = plain ? readNextNode(reader, QString(), {}, error)
-                                            : readHIntentNextNode(reader, QString(), error);
-    return error ? QSharedPointer<CHIntent>() : result;
+    return intentformat::readDocument(reader, [&reader, plain](bool& error) {
+        return plain ? readNextNode(reader, QString(), {}, error) : readHIntentNextNode(reader, QString(), error);
+    });
 }
 
 QSharedPointer<CHIntent> CHIntent::readNextNode(QXmlStreamReader& reader, QString elementName,
                                                 QSharedPointer<CHIntent> parent, bool& error)
 {
-    if (elementName.isEmpty()) {
-        if (!intentformat::toRootElement(reader)) {
-            error = true;
-            return QSharedPointer<CHIntent>();
-        }
-        elementName = reader.name().toString();
+    if (!intentformat::toNamedElement(reader, elementName)) {
+        error = true;
+        return QSharedPointer<CHIntent>();
     }
     QSharedPointer<CHIntent> result;
     QString text;

@@ -36,10 +36,29 @@ bool toRootElement(QXmlStreamReader& reader)
     return reader.isStartElement() && !readFailed(reader);
 }
 
+bool toNamedElement(QXmlStreamReader& reader, QString& elementName)
+{
+    if (!elementName.isEmpty())
+        return true;
+    if (!toRootElement(reader))
+        return false;
+    elementName = reader.name().toString();
+    return true;
+}
+
 void toStartDocument(QXmlStreamReader& reader)
 {
     while (!reader.atEnd() && !readFailed(reader) && !reader.isStartDocument())
         reader.readNext();
+}
+
+QSharedPointer<CHIntent> readDocument(QXmlStreamReader& reader,
+                                      std::function<QSharedPointer<CHIntent>(bool& error)> const& readRoot)
+{
+    toStartDocument(reader);
+    bool error = false;
+    QSharedPointer<CHIntent> result = readRoot(error);
+    return error ? QSharedPointer<CHIntent>() : result;
 }
 
 // Links an element read as intent R (may be null) and text T into its parent;

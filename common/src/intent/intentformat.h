@@ -4,6 +4,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <functional>
+
 class CHIntent;
 class QXmlStreamReader;
 
@@ -21,6 +23,10 @@ bool readFailed(QXmlStreamReader const& reader);
 // false when there is none or the text is malformed.
 bool toRootElement(QXmlStreamReader& reader);
 
+// An empty name means the document's root: moves to it and takes its name;
+// false when there is none or the text is malformed.
+bool toNamedElement(QXmlStreamReader& reader, QString& elementName);
+
 // Links an element read as intent (may be null) and text into its parent's
 // member of the element's name; a repeated name turns the member into a list.
 void linkElement(CHIntent& parent, QString const& name, QSharedPointer<CHIntent> const& element,
@@ -28,6 +34,11 @@ void linkElement(CHIntent& parent, QString const& name, QSharedPointer<CHIntent>
 
 // Moves to the start of the document (reported also without a declaration).
 void toStartDocument(QXmlStreamReader& reader);
+
+// Reads a whole document with readRoot, which sets its flag on malformed
+// input; null then.
+QSharedPointer<CHIntent> readDocument(QXmlStreamReader& reader,
+                                      std::function<QSharedPointer<CHIntent>(bool& error)> const& readRoot);
 
 } // namespace intentformat
 

@@ -1,5 +1,6 @@
 #include "intentsql.h"
 
+#include "cdbconnection.h"
 #include "cdbstatement.h"
 #include "chintent.h"
 
@@ -30,6 +31,20 @@ QString literal(QString const& value)
 QString literal(long long value)
 {
     return CDBStatement::toSqlLiteral(QString::number(value));
+}
+
+CDBStatement* executedStatement(QSharedPointer<CDBConnection> const& connection, QString const& sql,
+                                QString const& prefix)
+{
+    CDBStatement* statement = connection ? connection->createStatement(sql) : nullptr;
+    if (!statement)
+        return nullptr;
+    if (!statement->execute()) {
+        statement->printStatusMsg(prefix);
+        connection->deleteStatement(&statement);
+        return nullptr;
+    }
+    return statement;
 }
 
 QStringList splitList(QString const& text)

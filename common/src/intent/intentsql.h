@@ -1,10 +1,12 @@
 #ifndef INTENTSQL_H
 #define INTENTSQL_H
 
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 
 class CHIntent;
+class CDBConnection;
 class CDBStatement;
 
 // Texts and conversions shared by the stored-intent statements and their readers.
@@ -30,6 +32,11 @@ QStringList splitList(QString const& text);
 // false for any other kind (the column is then not used).
 bool setMemberFromColumn(CHIntent& target, QString const& member, int kind, CDBStatement* statement,
                          int column);
+
+// The statement made and run on the connection; null when it cannot be made
+// or fails to run (its status is then printed with prefix and it is freed).
+CDBStatement* executedStatement(QSharedPointer<CDBConnection> const& connection, QString const& sql,
+                                QString const& prefix);
 
 } // namespace IntentSql
 

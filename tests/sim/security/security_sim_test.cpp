@@ -29,7 +29,7 @@ constexpr const char* kPassword = "Zq7-long-Secret-Pw";
 constexpr uint32_t kPrivileges = 0x0000011F;
 constexpr uint16_t kStatus = 2;
 constexpr uint16_t kCredentialsCheck = 0x124;
-constexpr uint16_t kUnserved = 0x129;
+constexpr uint16_t kUnserved = 0x0FF0;  // no module serves it (0x129 is the file repository now)
 constexpr uint16_t kKeyAgreement = 0x141;
 constexpr uint16_t kLogin = 0x78;
 

@@ -67,8 +67,10 @@ public:
         currentCode = code;
         return 0;
     }
-    int describeCode(quint32, qint32 size, const void* list) override
+    int describeCode(quint32 handle, qint32 size, const void* list) override
     {
+        if (stale(handle))
+            return 5;
         codeDescriptors.push_back(QByteArray(static_cast<const char*>(list), size));
         return describeCodeResult;
     }
@@ -85,6 +87,8 @@ public:
     }
     int logData(quint32 handle, const void* data, quint32 size) override
     {
+        if (stale(handle))
+            return 5;
         if (size > 976)
             return -1;
         int result = 0;
@@ -98,6 +102,22 @@ public:
         else
             ++refusedRecords;
         return result;
+    }
+
+    // A management-processor reset: every feeder handle is gone.
+    void resetFeeders()
+    {
+        liveFeeders.clear();
+        handlesChecked = true;
+    }
+    bool stale(quint32 handle) const
+    {
+        if (!handlesChecked)
+            return false;
+        for (quint32 live : liveFeeders)
+            if (live == handle)
+                return false;
+        return true;
     }
 
     // Parts of an installation record: flag, identifier, text.
@@ -128,6 +148,7 @@ public:
     int registrations = 0;
     quint32 nextHandle = 0x100;
     std::vector<quint32> liveFeeders;
+    bool handlesChecked = false;  // from the first reset on
     std::string className;
     std::string feederName;
     quint32 feederClass = 0;

@@ -115,6 +115,57 @@ TEST_F(LogBufferTest, NothingSentWithoutReadyAuditLog)
     EXPECT_TRUE(healthLog.records.empty());
 }
 
+// The audit log registers again only when handed a text while not ready:
+// a flush does that once, so its buffers need no event to come after.
+TEST_F(LogBufferTest, FlushRegistersAgainOnceAndSends)
+{
+    struct Case {
+        const char* what;
+        bool failedStart;  // else a reset after a first good send
+    };
+    const Case cases[] = {{"after a failed start", true}, {"after a reset", false}};
+    for (const Case& c : cases) {
+        FakeHealthLog fake;
+        CLoggerPrivate fresh;
+        if (c.failedStart) {
+            fake.channelExists = false;
+            fresh.initializeAuditLogger();
+            ASSERT_FALSE(fresh.auditLog()->isInitialized()) << c.what;
+            fake.channelExists = true;
+        } else {
+            fresh.initializeAuditLogger();
+            fresh.writetoBuffer("before", 7);
+            fresh.logToDavorAvi();
+            ASSERT_EQ(fake.records.size(), 1u) << c.what;
+            fake.records.clear();
+            fake.resetFeeders();
+        }
+        fresh.writetoBuffer("one", 1);
+        fresh.writetoBuffer("seven", 7);
+        fresh.logToDavorAvi();
+        ASSERT_EQ(fake.records.size(), 2u) << c.what;
+        EXPECT_EQ(FakeHealthLog::textOf(fake.records[0], false), versionHeader() + "one") << c.what;
+        EXPECT_TRUE(FakeHealthLog::textOf(fake.records[1], false).startsWith(versionHeader() + "seven"))
+                << c.what;
+        EXPECT_TRUE(fresh.buffer(1).isEmpty() && fresh.buffer(7).isEmpty()) << c.what;
+        EXPECT_EQ(fake.liveFeeders.size(), 1u) << c.what;
+    }
+}
+
+TEST_F(LogBufferTest, FlushTriesOnceWhileTheHealthLogStaysAway)
+{
+    healthLog.channelExists = false;
+    worker.initializeAuditLogger();
+    fillTo(7, 2000);
+    const int before = healthLog.initCalls;
+    worker.logToDavorAvi();
+    EXPECT_EQ(healthLog.initCalls, before + 1);
+    EXPECT_EQ(worker.buffer(7).size(), 2000);
+    worker.checkWriteToDavoravi(7);  // a record's size test does not register
+    EXPECT_EQ(healthLog.initCalls, before + 1);
+    EXPECT_TRUE(healthLog.records.empty());
+}
+
 TEST_F(LogBufferTest, FlushSendsEveryBufferInOrder)
 {
     makeReady();
