@@ -107,33 +107,6 @@ CSecurityUtilityLinux::CSecurityUtilityLinux() = default;
 
 CSecurityUtilityLinux::~CSecurityUtilityLinux() = default;
 
-// Component verification and the package-signing keys are not built yet:
-// until they are, no component counts as verified and no import succeeds.
-int CSecurityUtilityLinux::verifyComponents(QString stagingDirectory)
-{
-    m_stagingDirectory = stagingDirectory;
-    KRT_LOG_ERROR(QString("Component verification is not available. Staging will fail."));
-    return 1;
-}
-
-int CSecurityUtilityLinux::verifyComponent(QString)
-{
-    KRT_LOG_ERROR(QString("Component verification is not available. Staging will fail."));
-    return 1;
-}
-
-int CSecurityUtilityLinux::importKnownComponentKeys()
-{
-    KRT_LOG_ERROR(QString("The import of the known keys is not available."));
-    return 1;
-}
-
-int CSecurityUtilityLinux::checkComponentForKnownKey(QString)
-{
-    KRT_LOG_ERROR(QString("Component verification is not available. Staging will fail."));
-    return 1;
-}
-
 // Exactly one scheme runs: a failed scheme never falls back to another.
 int CSecurityUtilityLinux::verifyZKBXMFiles(QString stagingDirectory)
 {

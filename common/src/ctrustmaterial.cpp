@@ -4,11 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-// The resources live in a static library: naming the set here links them in.
+// The resources live in a static library: naming the sets here links them in.
 static void ensureSignResources()
 {
     static const bool loaded = [] {
         Q_INIT_RESOURCE(sign);
+        Q_INIT_RESOURCE(rizered);
         return true;
     }();
     (void)loaded;

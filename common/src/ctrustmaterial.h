@@ -1,5 +1,5 @@
-// The trust material compiled into Krt (resource set "sign"): public keys and
-// digest manifests. Checks never use a staged file of these names: the
+// The trust material compiled into Krt (resource sets "sign" and "rizered"):
+// public keys and digest manifests. Checks never use a staged file of these names: the
 // compiled-in file is always copied over it first.
 #pragma once
 

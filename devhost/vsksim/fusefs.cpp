@@ -141,7 +141,10 @@ void opPoll(fuse_req_t req, fuse_ino_t, fuse_file_info* fi, fuse_pollhandle* ph)
   fuse_reply_poll(req, serverOf(req).poll(fi->fh, ph));
 }
 
-void opFlush(fuse_req_t req, fuse_ino_t, fuse_file_info*) { fuse_reply_err(req, 0); }
+void opFlush(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
+  serverOf(req).flushed(fi->fh);
+  fuse_reply_err(req, 0);
+}
 
 void opRelease(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
   serverOf(req).release(fi->fh);

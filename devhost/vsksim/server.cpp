@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include <cerrno>
+#include <chrono>
 
 namespace vsksim {
 namespace {
@@ -63,8 +64,8 @@ int Server::open(int device, uint64_t& handle) {
   }
   std::shared_ptr<ChannelSession> s;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (held_.count(device)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (held_.count(device) && !waitForClosingHolder(lock, device)) {
       counters.openAttempt(device, EBUSY);
       return EBUSY;
     }
@@ -138,16 +139,35 @@ unsigned Server::poll(uint64_t handle, fuse_pollhandle* ph) {
   return s->poll(ph);
 }
 
+// A device closed by its holder is free on the real driver at once; here
+// the release may still be on its way, so an open waits for it a little.
+bool Server::waitForClosingHolder(std::unique_lock<std::mutex>& lock, int device) {
+  auto closing = [this, device] {
+    auto it = held_.find(device);
+    return it != held_.end() && closing_.count(it->second) > 0;
+  };
+  if (!closing()) return false;
+  released_.wait_for(lock, std::chrono::seconds(1), [this, device] { return held_.count(device) == 0; });
+  return held_.count(device) == 0;
+}
+
+void Server::flushed(uint64_t handle) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (sessions_.count(handle)) closing_.insert(handle);
+}
+
 void Server::release(uint64_t handle) {
   std::shared_ptr<ChannelSession> s;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    closing_.erase(handle);
     auto it = sessions_.find(handle);
     if (it == sessions_.end()) return;
     s = it->second;
     sessions_.erase(it);
     held_.erase(s->device());
   }
+  released_.notify_all();
   counters.count(s->device(), DeviceEvent::Release);
   s->close();
 }

@@ -1,8 +1,10 @@
 // The simulated management processor: the parts every module builds on, and
 // the device-side steps the file system calls.
 #pragma once
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -60,6 +62,8 @@ class Server {
   void read(uint64_t handle, fuse_req_t req, size_t size);
   unsigned poll(uint64_t handle, fuse_pollhandle* ph);
   void release(uint64_t handle);
+  // close(2) returned; the kernel sends the release later, on its own.
+  void flushed(uint64_t handle);
 
   std::shared_ptr<ChannelSession> session(uint64_t handle);
   std::vector<std::shared_ptr<ChannelSession>> sessions();
@@ -70,7 +74,10 @@ class Server {
   void queueStalePackets(ChannelSession& session, int device);
   int gateError(ChannelSession& session, DeviceOp op);
   std::vector<DeviceGate> gates_;
+  bool waitForClosingHolder(std::unique_lock<std::mutex>& lock, int device);
   std::mutex mutex_;
+  std::condition_variable released_;
+  std::set<uint64_t> closing_;
   std::map<uint64_t, std::shared_ptr<ChannelSession>> sessions_;
   std::map<int, uint64_t> held_;
   uint64_t nextHandle_ = 1;

@@ -1,0 +1,87 @@
+#include "cpackagetool.h"
+
+#include "constants.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+const int kStartWaitMs = 30000;
+const QString SIGNATURE_TAGS = QStringLiteral(
+    "%{RSAHEADER:pgpsig}|%{DSAHEADER:pgpsig}|%{SIGPGP:pgpsig}|%{SIGGPG:pgpsig}\\n");
+const QString NO_SIGNATURE = QStringLiteral("(none)");
+const QString KEY_ID = QStringLiteral("key ID");
+
+} // namespace
+
+CPackageTool::Result CPackageTool::run(const QStringList& arguments, Channels channels,
+                                       int runTimeoutMs, const QString& inputFile)
+{
+    Result result;
+    QProcess process;
+    if (!inputFile.isEmpty())
+        process.setStandardInputFile(inputFile);
+    if (channels == MergedOutput)
+        process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(RPM_COMMAND, arguments, QIODevice::ReadOnly);
+    if (!process.waitForStarted(kStartWaitMs))
+        return result;
+    if (!process.waitForFinished(runTimeoutMs)) {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(-1);
+        }
+        result.end = End::TimedOut;
+        return result;
+    }
+    result.end = End::Finished;
+    result.output = process.readAllStandardOutput();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+QString CPackageTool::commandText(const QStringList& arguments)
+{
+    return (QStringList(RPM_COMMAND) + arguments).join(QLatin1Char(' '));
+}
+
+QString CPackageTool::collapse(const QByteArray& output)
+{
+    const int zero = output.indexOf('\0');
+    return QString::fromLocal8Bit(zero < 0 ? output : output.left(zero)).simplified();
+}
+
+QStringList CPackageTool::signatureQuery()
+{
+    return {QStringLiteral("-qp"), QStringLiteral("--qf"), SIGNATURE_TAGS, QStringLiteral("-")};
+}
+
+QString CPackageTool::signatureQueryText(const QString& packagePath)
+{
+    return commandText(signatureQuery()) + QStringLiteral(" < ") + packagePath;
+}
+
+QStringList CPackageTool::signatureKeyIds(const QString& signatureLine)
+{
+    QStringList ids;
+    const QStringList tags = signatureLine.trimmed().split(QLatin1Char('|'));
+    for (const QString& tag : tags) {
+        const QString text = tag.trimmed();
+        if (text.isEmpty() || text == NO_SIGNATURE || !text.contains(KEY_ID, Qt::CaseInsensitive))
+            continue;
+        ids.append(text.section(QLatin1Char(' '), -1).trimmed());
+    }
+    return ids;
+}
+
+QStringList CPackageTool::linesContaining(const QByteArray& listing, const QString& text)
+{
+    QStringList lines;
+    const QStringList all = QString::fromLocal8Bit(listing).split(QLatin1Char('\n'));
+    for (const QString& line : all) {
+        if (!text.isEmpty() && line.contains(text))
+            lines.append(line);
+    }
+    return lines;
+}
