@@ -335,14 +335,24 @@ TEST_F(Davoravi, TheSequenceStartsAtOneAndWraps)
     Answer(0);
     ASSERT_EQ(0, UnregisterDavoraviFeeder(1));
     ASSERT_EQ(1u, Requests().size());
-    EXPECT_EQ(1, SequenceOf(Requests()[0]));
-    for (int i = 2; i <= 65536; ++i)
+    const int first = SequenceOf(Requests()[0]);
+    // The counter is process-wide: its first value shows only when this test
+    // runs alone in its process (as ctest runs it).
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1)
     {
+        EXPECT_EQ(1, first);
+    }
+    int previous = first;
+    for (int i = first + 1; i <= 65536; ++i)
+    {
+        fakeci::world().writes.clear();
         Answer(0);
         ASSERT_EQ(0, UnregisterDavoraviFeeder(1)) << i;
-        fakeci::world().writes.erase(fakeci::world().writes.begin());
+        const int sequence = SequenceOf(Requests().back());
+        ASSERT_EQ((previous + 1) & 0xFFFF, sequence) << i;
+        previous = sequence;
     }
-    EXPECT_EQ(0, SequenceOf(Requests().back())) << "65536th request";
+    EXPECT_EQ(0, previous) << "65535 is followed by 0";
 }
 
 TEST_F(Davoravi, AFailureThatNeedsAResetIsSentOnceMoreUnchanged)
