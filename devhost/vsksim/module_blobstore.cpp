@@ -363,6 +363,7 @@ void registerBlobStoreModule(Server& server) {
         [module](const Json::Value& rq) { return module->put(rq); });
   c.add("blob_delete", "removes BLOB \"namespace\"/\"key\"",
         [module](const Json::Value& rq) { return module->erase(rq); });
+  server.addResetHook([module, s] { module->reset(*s); });
   c.add("blob_reset", "management-processor reset of the BLOB store: \"volatile\" is emptied",
         [module, s](const Json::Value&) { return module->reset(*s); });
 }

@@ -267,6 +267,11 @@ void registerHealthLogModule(Server& server) {
                      [log](const Json::Value& r) { return readCommand(*log, r); });
   Server* s = &server;
   server.addDeviceGate([log](ChannelSession& session, Server::DeviceOp) { return log->stale.gate(session); });
+  server.addResetHook([log, s] {
+    log->feeders.reset();
+    log->files.reset();
+    log->stale.markOpen(*s);
+  });
   server.control.add("healthlog_reset",
                      "management-processor reset of the health log: classes, feeders and handles are gone; "
                      "\"devices\": true also fails the open descriptors with EIO until reopened",

@@ -128,6 +128,7 @@ void registerRedfishModule(Server& server) {
   server.faults.declare(http::fault::kGarbage, "the next replies are \"text\" instead of HTTP");
   server.faults.declare(http::fault::kSessionExpiry, "every Redfish session ends before the next request");
   std::shared_ptr<http::Service> svc = service;
+  server.addResetHook([module] { module->service.endSessions(); });
   server.control.add("redfish",
                      "Redfish settings and sessions (\"set\": {accounts: [{user, password}], auth_required, "
                      "host, redirects, resources, echo}; \"end_sessions\": true)",

@@ -44,6 +44,13 @@ void Server::declareFaults() {
 
 void Server::addDeviceGate(DeviceGate gate) { gates_.push_back(std::move(gate)); }
 
+void Server::addResetHook(ResetHook hook) { resetHooks_.push_back(std::move(hook)); }
+
+void Server::resetManagementProcessor() {
+  for (auto& hook : resetHooks_) hook();
+  counters.bump("resets");
+}
+
 int Server::gateError(ChannelSession& session, DeviceOp op) {
   for (const auto& gate : gates_) {
     if (int e = gate(session, op)) return e;

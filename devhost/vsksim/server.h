@@ -53,6 +53,12 @@ class Server {
   using DeviceGate = std::function<int(ChannelSession&, DeviceOp)>;
   void addDeviceGate(DeviceGate gate);
 
+  // What each module forgets when the management processor resets; run in
+  // registration order by resetManagementProcessor().
+  using ResetHook = std::function<void()>;
+  void addResetHook(ResetHook hook);
+  void resetManagementProcessor();
+
   bool deviceExists(int device);
   int deviceCount() { return config.get().devices; }
 
@@ -74,6 +80,7 @@ class Server {
   void queueStalePackets(ChannelSession& session, int device);
   int gateError(ChannelSession& session, DeviceOp op);
   std::vector<DeviceGate> gates_;
+  std::vector<ResetHook> resetHooks_;
   bool waitForClosingHolder(std::unique_lock<std::mutex>& lock, int device);
   std::mutex mutex_;
   std::condition_variable released_;

@@ -158,7 +158,8 @@ TEST(Enter, AFailingCommandGivesItsStatusAndLeavesNoMount) {
 }
 
 TEST(Enter, ASignalEndsTheRunAndNothingStaysBehind) {
-  std::string naps = "31.4159";
+  // Unique to this run: another sandbox on the machine may be sleeping too.
+  std::string naps = "31." + std::to_string(::getpid());
   int fd = -1;
   pid_t pid = spawn({kEnter, "--", "/bin/sleep", naps}, &fd);
   ASSERT_GT(pid, 0);

@@ -255,6 +255,39 @@ TEST(VsksimDevices, StalePacketsWaitAtOpenButNeverAtTheFirst) {
   EXPECT_EQ(drained, 3);
 }
 
+TEST(VsksimDevices, AResetForgetsVolatileStateAndFailsOpenDescriptors) {
+  VsksimInstance sim(quick());
+  Json::Value blob;
+  blob["namespace"] = "volatile";
+  blob["key"] = "left";
+  blob["size"] = 16;
+  sim.command("blob_put", blob);
+  Json::Value account;
+  account["user"] = "a";
+  account["password"] = "b";
+  Json::Value settings;
+  settings["set"]["accounts"].append(account);
+  sim.command("redfish", settings);
+  const std::string body = R"({"UserName":"a","Password":"b"})";
+  Json::Value login;
+  login["text"] = "POST /redfish/v1/SessionService/Sessions/ HTTP/1.1\r\nContent-Length: " +
+                  std::to_string(body.size()) + "\r\n\r\n" + body;
+  sim.command("http", login);
+  ASSERT_EQ(sim.command("redfish")["sessions"].size(), 1u);
+
+  {
+    RawDevice held(sim.devicePath(0));
+    ASSERT_EQ(held.write(ping()), 0);
+    held.read();
+    sim.command("reset");
+    EXPECT_EQ(held.write(ping()), EIO);
+  }
+  RawDevice reopened(sim.devicePath(0));
+  EXPECT_EQ(reopened.write(ping()), 0) << "a descriptor opened after the reset works";
+  EXPECT_TRUE(sim.command("blobs")["blobs"].empty());
+  EXPECT_TRUE(sim.command("redfish")["sessions"].empty());
+}
+
 TEST(VsksimDevices, CountersRecordExchangesAndSequences) {
   VsksimInstance sim(quick());
   RawDevice dev(sim.devicePath(1));
