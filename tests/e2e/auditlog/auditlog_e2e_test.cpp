@@ -1,10 +1,10 @@
 // One run of the program's logging in the stand-in host: the rotated log file
 // in /var/tmp/krt, the audit lines at the syslog catcher and the records that
 // vsksim's health log decoded, also across a management-processor reset.
+#include "devhost_run.h"
+
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <map>
 #include <regex>
@@ -14,7 +14,6 @@
 
 namespace {
 
-const std::string kEnter = std::string(KRT_SOURCE_DIR) + "/devhost/enter";
 const std::string kProbe = AUDITLOG_PROBE_PATH;
 const std::string kGuid = "1b4e28ba-2fa1-11d2-883f-0016d3cca427";
 const std::string kTime = "[A-Z][a-z]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3} [ap]m";
@@ -57,34 +56,13 @@ HostRun inHost(const std::string& prepare, const std::string& steps, const std::
             + "; echo @@syslog; cat \"$KRT_SYSLOG_FILE\""
             + "; echo @@healthlog; vsksimctl '{\"cmd\":\"healthlog\"}'"
             + "; echo @@counters; vsksimctl '{\"cmd\":\"counters\"}'";
+    std::vector<std::string> args = {"--", "/bin/sh", "-c", script};
+    if (!seed.empty())
+        args.insert(args.begin(), {"--seed", seed});
+    const e2e::Outcome outcome = e2e::enter(args);
     HostRun run;
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return run;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("KRT_BUILD_DIR", KRT_BINARY_DIR, 1);
-        ::dup2(fds[1], 1);
-        ::dup2(fds[1], 2);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        if (seed.empty())
-            ::execl(kEnter.c_str(), kEnter.c_str(), "--", "/bin/sh", "-c", script.c_str(),
-                    static_cast<char*>(nullptr));
-        else
-            ::execl(kEnter.c_str(), kEnter.c_str(), "--seed", seed.c_str(), "--", "/bin/sh", "-c",
-                    script.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        run.output.append(buffer, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.status = outcome.status;
+    run.output = outcome.output;
     splitSections(run);
     return run;
 }

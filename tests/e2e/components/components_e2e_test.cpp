@@ -2,6 +2,7 @@
 // the stand-in host: the committed fixture packages and components, signed
 // with Krt's own test keys (tests/fixtures/components).
 #include "cryptotestsupport.h"
+#include "devhost_run.h"
 
 #include "csecurityutilitylinux.h"
 #include "global.h"
@@ -14,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -43,19 +43,10 @@ void runInHost()
     const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-    const std::string command = "KRT_BUILD_DIR='" KRT_BINARY_DIR "' '" KRT_SOURCE_DIR
-                                "/devhost/enter' -- env KRT_COMPONENTS_IN_HOST=1 '"
-                                + std::string(self) + "' --gtest_filter=" + filter + " 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    const e2e::Outcome outcome = e2e::enter(
+            {"--", "env", "KRT_COMPONENTS_IN_HOST=1", std::string(self), "--gtest_filter=" + filter});
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test."), std::string::npos) << outcome.output;
 }
 
 #define IN_HOST()            \

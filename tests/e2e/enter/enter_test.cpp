@@ -1,9 +1,10 @@
 // devhost/enter: what runs inside sees the stand-in host, and the machine
 // outside is the same afterwards, also after a failure or a signal.
+#include "devhost_run.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,52 +18,8 @@
 
 namespace {
 
-const std::string kEnter = std::string(KRT_SOURCE_DIR) + "/devhost/enter";
-
-struct Outcome {
-  int status = -1;  // exit status, or 128 + signal
-  std::string output;
-};
-
-pid_t spawn(const std::vector<std::string>& args, int* outFd) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return -1;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("KRT_BUILD_DIR", KRT_BINARY_DIR, 1);
-    ::dup2(pipeFds[1], 1);
-    ::dup2(pipeFds[1], 2);
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(pipeFds[1]);
-  *outFd = pipeFds[0];
-  return pid;
-}
-
-Outcome finish(pid_t pid, int fd) {
-  Outcome r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof(buf))) > 0) r.output.append(buf, static_cast<size_t>(n));
-  ::close(fd);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
-
-Outcome enter(std::vector<std::string> args) {
-  args.insert(args.begin(), kEnter);
-  int fd = -1;
-  pid_t pid = spawn(args, &fd);
-  return finish(pid, fd);
-}
+using e2e::Outcome;
+using e2e::enter;
 
 // Anything the sandbox could have left in this mount namespace.
 std::vector<std::string> sandboxMounts() {
@@ -160,15 +117,14 @@ TEST(Enter, AFailingCommandGivesItsStatusAndLeavesNoMount) {
 TEST(Enter, ASignalEndsTheRunAndNothingStaysBehind) {
   // Unique to this run: another sandbox on the machine may be sleeping too.
   std::string naps = "31." + std::to_string(::getpid());
-  int fd = -1;
-  pid_t pid = spawn({kEnter, "--", "/bin/sleep", naps}, &fd);
-  ASSERT_GT(pid, 0);
+  const e2e::Started started = e2e::startEnter({"--", "/bin/sleep", naps});
+  ASSERT_GT(started.pid, 0);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!processRunning("/bin/sleep " + naps) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(processRunning("/bin/sleep " + naps));
-  ::kill(pid, SIGTERM);
-  Outcome r = finish(pid, fd);
+  ::kill(started.pid, SIGTERM);
+  Outcome r = e2e::finish(started);
   EXPECT_EQ(r.status, 128 + SIGTERM) << r.output;
   EXPECT_FALSE(processRunning("/bin/sleep " + naps));
   EXPECT_TRUE(sandboxMounts().empty());

@@ -1,9 +1,10 @@
 // Inside devhost/enter the host probes answer from the stand-ins: the
 // driver, the boot time, the OS details, the virtual DVD found, mounted and
 // unmounted, the pid file; and no outside text reaches a shell.
+#include "devhost_run.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -12,34 +13,15 @@ const std::string kSource = KRT_SOURCE_DIR;
 const std::string kProbe = HOST_PROBE_PATH;
 const std::string kState = "/run/devhost";
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
+using e2e::Outcome;
+using e2e::has;
 
 // Runs the script in a fresh stand-in host laid out from the scenario.
 Outcome inHost(const std::string& scenario, const std::string& script)
 {
     const std::string setup = kSource + "/devhost/lib/host-scenario.sh / " + kSource
                               + "/tests/e2e/host/scenarios/" + scenario;
-    const std::string command = "KRT_BUILD_DIR='" KRT_BINARY_DIR "' '" + kSource
-                                + "/devhost/enter' -- sh -c 'set -e; " + setup + "; P=" + kProbe
-                                + "; S=" + kState + "; " + script + "' 2>&1";
-    Outcome outcome;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return outcome;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        outcome.output.append(buffer, n);
-    outcome.status = ::pclose(pipe);
-    return outcome;
-}
-
-bool has(const Outcome& outcome, const std::string& line)
-{
-    return ("\n" + outcome.output).find("\n" + line + "\n") != std::string::npos;
+    return e2e::enterShell("set -e; " + setup + "; P=" + kProbe + "; S=" + kState + "; " + script);
 }
 
 TEST(HostProbesInHost, VirtualDvdIsFoundMountedAndUnmounted)

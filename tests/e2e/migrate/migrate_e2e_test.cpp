@@ -1,44 +1,25 @@
 // The migration in the stand-in host: an earlier version's folder beside the
 // installation's bin folder, migrated by a program started from there.
+#include "devhost_run.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
 
 const std::string kSource = KRT_SOURCE_DIR;
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
+using e2e::Outcome;
+using e2e::has;
 
 // Runs the script in a fresh stand-in host laid out from the scenario, with
-// $P the probe in /opt/krt/bin and $L the main log file. The script is
-// single-quoted for the shell: it holds no single quote.
+// $P the probe in /opt/krt/bin and $L the main log file.
 Outcome inHost(const std::string& scenario, const std::string& script)
 {
     const std::string setup = "set -e; mkdir -p /opt/krt/bin; cp " MIGRATE_PROBE_PATH
                               " /opt/krt/bin/migrate_probe; P=/opt/krt/bin/migrate_probe; L=/var/tmp/krt/krt_1.log; ";
-    const std::string command = "KRT_BUILD_DIR='" KRT_BINARY_DIR "' KRT_HOST_SCENARIO='" + kSource
-                                + "/devhost/scenarios/" + scenario + "' '" + kSource + "/devhost/enter' -- sh -c '"
-                                + setup + script + "' 2>&1";
-    Outcome outcome;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return outcome;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        outcome.output.append(buffer, n);
-    outcome.status = ::pclose(pipe);
-    return outcome;
-}
-
-bool has(const Outcome& outcome, const std::string& line)
-{
-    return ("\n" + outcome.output).find("\n" + line + "\n") != std::string::npos;
+    return e2e::enterShell(setup + script, {"KRT_HOST_SCENARIO=" + kSource + "/devhost/scenarios/" + scenario});
 }
 
 // The version folders under the installation's parent, one line.

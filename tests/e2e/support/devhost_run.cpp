@@ -1,0 +1,86 @@
+#include "devhost_run.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace e2e {
+
+namespace {
+
+const std::string kEnter = std::string(KRT_SOURCE_DIR) + "/devhost/enter";
+
+void putEnvironment(const std::vector<std::string>& env)
+{
+    ::setenv("KRT_BUILD_DIR", KRT_BINARY_DIR, 1);
+    for (const std::string& entry : env) {
+        const size_t at = entry.find('=');
+        ::setenv(entry.substr(0, at).c_str(), entry.substr(at + 1).c_str(), 1);
+    }
+}
+
+} // namespace
+
+Started startEnter(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    Started started;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return started;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        putEnvironment(env);
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        std::vector<char*> argv{const_cast<char*>(kEnter.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return started;
+    }
+    started.pid = pid;
+    started.fd = fds[0];
+    return started;
+}
+
+Outcome finish(const Started& started)
+{
+    Outcome outcome;
+    if (started.pid < 0)
+        return outcome;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(started.fd, buffer, sizeof buffer)) > 0)
+        outcome.output.append(buffer, static_cast<size_t>(n));
+    ::close(started.fd);
+    int status = 0;
+    ::waitpid(started.pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+}
+
+Outcome enter(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    return finish(startEnter(args, env));
+}
+
+Outcome enterShell(const std::string& script, const std::vector<std::string>& env)
+{
+    return enter({"--", "/bin/sh", "-c", script}, env);
+}
+
+bool has(const Outcome& outcome, const std::string& line)
+{
+    return ("\n" + outcome.output).find("\n" + line + "\n") != std::string::npos;
+}
+
+} // namespace e2e

@@ -1,0 +1,37 @@
+// A command run in a fresh devhost/enter, with its stdout and stderr
+// collected in one stream.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Outcome {
+    int status = -1; // exit status, or 128 + signal
+    std::string output;
+};
+
+struct Started {
+    pid_t pid = -1;
+    int fd = -1;
+};
+
+// Starts devhost/enter with ARGS; KRT_BUILD_DIR and the ENV entries
+// ("NAME=value") are set for it.
+Started startEnter(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+// Reads what a started run prints until it ends.
+Outcome finish(const Started& started);
+
+Outcome enter(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+// The script is run by /bin/sh inside.
+Outcome enterShell(const std::string& script, const std::vector<std::string>& env = {});
+
+// Whether LINE is one whole line of the output.
+bool has(const Outcome& outcome, const std::string& line);
+
+} // namespace e2e
