@@ -9,30 +9,14 @@
 #include "logger.h"
 #include "logmacro.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
 
 using namespace IntentSql;
 
 namespace {
-const QString TIME_STAMP_FORMAT = QStringLiteral("MMM-dd-yyyy hh:mm:ss:zzz ap");
-const QString ATTACHABLE_ID = QStringLiteral("attachable_id");
-const QString ATTACHABLE_TYPE = QStringLiteral("attachable_type");
-const QString CREATED_AT = QStringLiteral("created_at");
-const QString UPDATE_AT = QStringLiteral("update_at");
 const QString MSG_SAVE_FAILED = QStringLiteral("ERROR :: to save data for %1");
 const QString MSG_SAVED = QStringLiteral("Successfully transfered and saved data for %1");
 const QString MSG_BAD_MEMBER_NAME = QStringLiteral("ERROR :: The member %1 of %2 cannot be named in a statement");
-
-QString timeStamp()
-{
-    return QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
-}
-
-QString parameterOf(QString member)
-{
-    return QLatin1Char(':') + member.remove(QLatin1Char('_'));
-}
 
 // Member names come from the previous database's column names: only plain
 // names may become statement parameters.
@@ -40,20 +24,6 @@ bool isPlainParameter(QString const& parameter)
 {
     static const QRegularExpression plain(QRegularExpression::anchoredPattern(QStringLiteral(":[A-Za-z0-9]+")));
     return plain.match(parameter).hasMatch();
-}
-
-bool bindUtf8(CDBStatement* statement, int index, QString const& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return statement->bindText(index, utf8.constData(), utf8.size());
-}
-
-template <typename L, typename F> QString joinList(L const& list, F toText)
-{
-    QStringList pieces;
-    for (auto const& element : list)
-        pieces.append(toText(element));
-    return pieces.join(listSeparator());
 }
 } // namespace
 
@@ -147,10 +117,10 @@ int CMigrationSequence::save(QSharedPointer<CHIntent> record, QSharedPointer<CDB
     if (!record || (owner && !sqlTransaction(connection, true)))
         return 0;
     const QString className = record->getName();
-    record->amm(ATTACHABLE_ID, parentId);
-    record->amm(ATTACHABLE_TYPE, parentType);
-    record->amm(CREATED_AT, timeStamp());
-    record->amm(UPDATE_AT, timeStamp());
+    record->amm(attachableIdMember(), parentId);
+    record->amm(attachableTypeMember(), parentType);
+    record->amm(createdAtMember(), timeStamp());
+    record->amm(updateAtMember(), timeStamp());
     QStringList columns;
     QStringList parameters;
     for (QString const& member : record->getMemberList()) {
@@ -241,28 +211,28 @@ bool CMigrationSequence::bindValue(QString memberName, int index, CDBStatement* 
     if (kind == QMetaType::Double)
         return statement->bindDouble(index, record->gd(memberName, ok));
     if (kind == QMetaType::Bool)
-        return bindUtf8(statement, index, record->gb(memberName, ok) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        return bindText(statement, index, record->gb(memberName, ok) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
     if (kind == QMetaType::QString)
-        return bindUtf8(statement, index, record->gs(memberName, ok));
+        return bindText(statement, index, record->gs(memberName, ok));
     if (kind == QMetaType::QStringList)
-        return bindUtf8(statement, index, record->gsl(memberName, ok).join(listSeparator()));
+        return bindText(statement, index, record->gsl(memberName, ok).join(listSeparator()));
     if (kind == m_intlist_id)
-        return bindUtf8(statement, index,
+        return bindText(statement, index,
                         joinList(record->gil(memberName, ok), [](qlonglong v) { return QString::number(v); }));
     if (kind == m_doublelist_id)
-        return bindUtf8(statement, index,
+        return bindText(statement, index,
                         joinList(record->gdl(memberName, ok), [](double v) { return QStringLiteral("%1").arg(v); }));
     if (kind == m_boollist_id)
-        return bindUtf8(statement, index, joinList(record->gbl(memberName, ok), [](bool v) {
+        return bindText(statement, index, joinList(record->gbl(memberName, ok), [](bool v) {
                             return v ? QStringLiteral("1") : QStringLiteral("0");
                         }));
     if (kind == m_hsharedptr_id) {
         QSharedPointer<CHIntent> held = record->gh(memberName, ok);
-        return bindUtf8(statement, index, held ? held->getName() : QString());
+        return bindText(statement, index, held ? held->getName() : QString());
     }
     if (kind == m_hintentlist_id) {
         const QList<QSharedPointer<CHIntent>> list = record->ghl(memberName, ok);
-        return bindUtf8(statement, index, list.isEmpty() || !list.first() ? QString() : list.first()->getName());
+        return bindText(statement, index, list.isEmpty() || !list.first() ? QString() : list.first()->getName());
     }
     return false;
 }

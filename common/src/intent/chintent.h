@@ -292,7 +292,6 @@ private:
     // ---- end of the table scheme helpers ----
 
     // Persistence helpers (chintent_save.cpp, chintent_remove.cpp, chintent_find.cpp)
-    static QString pr_timeStamp();
     bool pr_beginOwned(QSharedPointer<CDBConnection>& connection);
     bool pr_ownedFailure(QSharedPointer<CDBConnection>& connection, bool owner);
     bool pr_ownedCommit(QSharedPointer<CDBConnection>& connection, bool owner);

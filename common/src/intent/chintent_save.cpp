@@ -6,7 +6,6 @@
 #include "cdbstatement.h"
 #include "intentsql.h"
 
-#include <QDateTime>
 #include <QScopedPointer>
 
 #include <cstdio>
@@ -14,12 +13,6 @@
 using namespace IntentSql;
 
 namespace {
-const QString TIME_STAMP_FORMAT = QStringLiteral("MMM-dd-yyyy hh:mm:ss:zzz ap");
-const QString ATTACHABLE_ID = QStringLiteral("attachable_id");
-const QString ATTACHABLE_TYPE = QStringLiteral("attachable_type");
-const QString CREATED_AT = QStringLiteral("created_at");
-const QString UPDATE_AT = QStringLiteral("update_at");
-
 // Objects given a row id by inserts of the open transaction: a rollback makes them
 // new again, so that a later save inserts them instead of writing back rows that are gone.
 QList<CHIntent*> g_insertedInTransaction;
@@ -33,36 +26,12 @@ void forgetInsertedRows(bool rolledBack)
     g_insertedInTransaction.clear();
 }
 
-QString parameterOf(QString member)
-{
-    return QLatin1Char(':') + member.remove(QLatin1Char('_'));
-}
-
-bool bindText(CDBStatement* statement, int index, QString const& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return statement->bindText(index, utf8.constData(), utf8.size());
-}
-
-template <typename L, typename F> QString joinList(L const& list, F toText)
-{
-    QStringList pieces;
-    for (auto const& element : list)
-        pieces.append(toText(element));
-    return pieces.join(listSeparator());
-}
-
 // "<class>_h_<member>": the child map's text for a child held under a member.
 QString childKey(QString const& childClass, QString const& member)
 {
     return (childClass + columnSeparator() + member).trimmed();
 }
 } // namespace
-
-QString CHIntent::pr_timeStamp()
-{
-    return QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
-}
 
 int CHIntent::save(int parentId, QString parentType)
 {
@@ -150,10 +119,10 @@ int CHIntent::save_internal(QSharedPointer<CDBConnection>& connection, int paren
     const bool owner = parentType.isEmpty();
     if (owner && !pr_beginOwned(connection))
         return 0;
-    amm(ATTACHABLE_ID, parentId);
-    amm(ATTACHABLE_TYPE, parentType);
-    amm(CREATED_AT, pr_timeStamp());
-    amm(UPDATE_AT, pr_timeStamp());
+    amm(attachableIdMember(), parentId);
+    amm(attachableTypeMember(), parentType);
+    amm(createdAtMember(), timeStamp());
+    amm(updateAtMember(), timeStamp());
     QStringList columns;
     QStringList parameters;
     for (QString const& member : getMemberList()) {
@@ -219,8 +188,8 @@ bool CHIntent::addToPolymorphicTable(QSharedPointer<CDBConnection>& connection, 
     if (child->getintMember(rowIdMember(), ok) == -1) {
         childId = child->save_internal(connection, parentId, parentClass);
     } else {
-        child->amm(ATTACHABLE_ID, parentId);
-        child->amm(ATTACHABLE_TYPE, parentClass);
+        child->amm(attachableIdMember(), parentId);
+        child->amm(attachableTypeMember(), parentClass);
         childId = child->update_internal(connection, true, false);
     }
     if (childId <= 0)
@@ -279,7 +248,7 @@ int CHIntent::update_internal(QSharedPointer<CDBConnection>& connection, bool wr
         return pr_loadRow(connection, rowId) && pr_loadChildren(connection, rowId) ? rowId : 0;
     if (owner && !pr_beginOwned(connection))
         return 0;
-    amm(UPDATE_AT, pr_timeStamp());
+    amm(updateAtMember(), timeStamp());
     QStringList assignments;
     for (QString const& member : getMemberList())
         assignments.append(makeColumnName(member, pr_findMember(member)) + QLatin1Char('=') + parameterOf(member));

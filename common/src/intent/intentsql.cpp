@@ -4,7 +4,25 @@
 #include "cdbstatement.h"
 #include "chintent.h"
 
+#include <QDateTime>
+
 namespace IntentSql {
+
+QString timeStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("MMM-dd-yyyy hh:mm:ss:zzz ap"));
+}
+
+QString parameterOf(QString member)
+{
+    return QLatin1Char(':') + member.remove(QLatin1Char('_'));
+}
+
+bool bindText(CDBStatement* statement, int index, QString const& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return statement->bindText(index, utf8.constData(), utf8.size());
+}
 
 QString identifier(QString const& name)
 {
