@@ -1,6 +1,7 @@
 #include "cpackagetool.h"
 
 #include "constants.h"
+#include "logmacro.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -39,6 +40,19 @@ CPackageTool::Result CPackageTool::run(const QStringList& arguments, Channels ch
     result.output = process.readAllStandardOutput();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;
+}
+
+bool CPackageTool::finishedInTime(const Result& result, const QString& command)
+{
+    if (result.end == End::NotStarted) {
+        KRT_LOG_ERROR(QString("Process start failed with command : %1").arg(command));
+        return false;
+    }
+    if (result.end == End::TimedOut) {
+        KRT_LOG_ERROR(QString("RPM query [%1] timed out").arg(command));
+        return false;
+    }
+    return true;
 }
 
 QString CPackageTool::commandText(const QStringList& arguments)

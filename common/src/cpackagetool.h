@@ -22,6 +22,8 @@ public:
     // inputFile, when given, is the child's standard input.
     static Result run(const QStringList& arguments, Channels channels, int runTimeoutMs = -1,
                       const QString& inputFile = QString());
+    // Logs why a bounded run gave no result; true when it finished.
+    static bool finishedInTime(const Result& result, const QString& command);
     // "rpm" and the arguments, joined by blanks, for messages.
     static QString commandText(const QStringList& arguments);
     // The text up to its first zero byte, runs of white space made one blank.

@@ -40,14 +40,8 @@ bool boundedQuery(const QStringList& arguments, CPackageTool::Channels channels,
                                                 : CPackageTool::signatureQueryText(inputFile);
     KRT_LOG_DEBUG(QString("command : [%1]").arg(command));
     const CPackageTool::Result result = CPackageTool::run(arguments, channels, kRunWaitMs, inputFile);
-    if (result.end == CPackageTool::End::NotStarted) {
-        KRT_LOG_ERROR(QString("Process start failed with command : %1").arg(command));
+    if (!CPackageTool::finishedInTime(result, command))
         return false;
-    }
-    if (result.end == CPackageTool::End::TimedOut) {
-        KRT_LOG_ERROR(QString("RPM query [%1] timed out").arg(command));
-        return false;
-    }
     output = CPackageTool::collapse(result.output);
     return true;
 }

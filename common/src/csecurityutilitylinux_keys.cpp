@@ -38,20 +38,6 @@ QString listAllText(const QString& keyId)
     return QStringLiteral("%1 %2 %3").arg(RPM_COMMAND, QA_GREP, keyId);
 }
 
-// Logs why a bounded rpm run gave no result; true when it finished.
-bool finishedInTime(const CPackageTool::Result& result, const QString& command)
-{
-    if (result.end == CPackageTool::End::NotStarted) {
-        KRT_LOG_ERROR(QString("Process start failed with command : %1").arg(command));
-        return false;
-    }
-    if (result.end == CPackageTool::End::TimedOut) {
-        KRT_LOG_ERROR(QString("RPM query [%1] timed out").arg(command));
-        return false;
-    }
-    return true;
-}
-
 QStringList filesOf(const QString& dir, const QStringList& patterns)
 {
     return QDir(dir).entryList(patterns, QDir::Files, QDir::Name | QDir::IgnoreCase);
@@ -91,7 +77,7 @@ int CSecurityUtilityLinux::importKnownComponentKeys()
     const QString queryText = CPackageTool::commandText(query);
     KRT_LOG_DEBUG(QString("command : [%1]").arg(queryText));
     const CPackageTool::Result installed = CPackageTool::run(query, CPackageTool::MergedOutput, kRunWaitMs);
-    if (!finishedInTime(installed, queryText))
+    if (!CPackageTool::finishedInTime(installed, queryText))
         return 1;
     const QString output = CPackageTool::collapse(installed.output);
     KRT_LOG_DEBUG(QString("command : [%1] output : [%2]").arg(queryText, output));
@@ -128,7 +114,7 @@ int CSecurityUtilityLinux::importKnownComponentKeys()
         const QString importText = CPackageTool::commandText(import);
         KRT_LOG_DEBUG(QString("command : [%1]").arg(importText));
         const CPackageTool::Result imported = CPackageTool::run(import, CPackageTool::MergedOutput, kRunWaitMs);
-        if (finishedInTime(imported, importText)) {
+        if (CPackageTool::finishedInTime(imported, importText)) {
             result = imported.exitCode == 0 ? 0 : 1;
             if (result != 0)
                 KRT_LOG_ERROR(QString("command : [%1] failed with output : [%2]")
