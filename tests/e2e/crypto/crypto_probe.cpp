@@ -3,6 +3,7 @@
 // the wrapped key to DIR/krt_aes and prints the pass phrase and the cipher
 // text. "read DIR": reads those two lines and prints the password back.
 #include "ccryptointerfacelinux.h"
+#include "cryptotestsupport.h"
 #include "global.h"
 
 #include <QFile>
@@ -33,18 +34,10 @@ int writeKeyFile(const QString& dir)
 
 int readKeyFile(const QString& dir)
 {
-    std::string passPhrase, cipher;
-    std::getline(std::cin, passPhrase);
-    std::getline(std::cin, cipher);
-    QFile keyFile(dir + "/krt_aes");
-    if (!keyFile.open(QIODevice::ReadOnly))
-        return 3;
-    CCryptoInterfaceLinux crypto;
     QString password;
-    if (crypto.importKey(CCryptoInterface::PASS_PHRASE, QString::fromStdString(passPhrase), false) != 0
-        || crypto.importKey(CCryptoInterface::SESSION_KEY, QString::fromLatin1(keyFile.readAll()), true) != 0
-        || crypto.decrypt(QString::fromStdString(cipher), password) != 0)
-        return 4;
+    const int result = decryptWithKeyFile(dir + "/krt_aes", password);
+    if (result != 0)
+        return result;
     std::cout << password.toStdString() << "\n";
     return 0;
 }

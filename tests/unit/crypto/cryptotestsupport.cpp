@@ -1,11 +1,15 @@
 #include "cryptotestsupport.h"
 
+#include "ccryptointerfacelinux.h"
 #include "global.h"
 #include "logger.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <iostream>
+#include <string>
 
 CandidateFolder::CandidateFolder(const QStringList& files)
 {
@@ -40,6 +44,23 @@ int loadSystemCryptoLibrary()
     const QString library = QString::fromUtf8(KRT_REAL_LIBCRYPTO);
     folder.addLink(QFileInfo(library).fileName(), library);
     return CGlobal::setupCryptoLibraryFunctions(QStringList() << folder.path());
+}
+
+int decryptWithKeyFile(const QString& keyFilePath, QString& password)
+{
+    std::string passPhrase;
+    std::string cipher;
+    std::getline(std::cin, passPhrase);
+    std::getline(std::cin, cipher);
+    QFile keyFile(keyFilePath);
+    if (!keyFile.open(QIODevice::ReadOnly))
+        return 3;
+    CCryptoInterfaceLinux crypto;
+    if (crypto.importKey(CCryptoInterface::PASS_PHRASE, QString::fromStdString(passPhrase), false) != 0
+        || crypto.importKey(CCryptoInterface::SESSION_KEY, QString::fromLatin1(keyFile.readAll()), true) != 0
+        || crypto.decrypt(QString::fromStdString(cipher), password) != 0)
+        return 4;
+    return 0;
 }
 
 LogCapture::LogCapture()

@@ -41,4 +41,9 @@ private:
 // it under its own file name.
 int loadSystemCryptoLibrary();
 
+// Decrypts the cipher text with the pass phrase (the two lines of standard
+// input) and the wrapped session key stored in the key file: 0, 3 when the
+// key file cannot be read, 4 when decrypting fails.
+int decryptWithKeyFile(const QString& keyFilePath, QString& password);
+
 #endif
