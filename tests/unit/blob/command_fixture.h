@@ -53,11 +53,7 @@ class CommandTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fakeci::Reset();
-        fakesec::Reset();
-        vclock::Reset();
-        DlexInitialize(nullptr);
-        DlexSetDefaultRecvTimeout(15000);
+        StartLibraryOnFakes();
         channel = new DLEX::Channel(0);
     }
 

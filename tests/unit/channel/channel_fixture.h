@@ -14,11 +14,7 @@ class ChannelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fakeci::Reset();
-        fakesec::Reset();
-        vclock::Reset();
-        DlexInitialize(nullptr);
-        DlexSetDefaultRecvTimeout(15000);
+        StartLibraryOnFakes();
     }
 
     void TearDown() override

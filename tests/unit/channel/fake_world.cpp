@@ -7,6 +7,7 @@
 #include <map>
 
 #include "dlexapi.channel.h"
+#include "dlexapi.h"
 #include "dlexapi.clock.h"
 #include "dlexsecurity.h"
 
@@ -357,3 +358,12 @@ int DlexSec_ProcessRecvPacket(CHANNEL*, const uint8_t* received, uint32_t receiv
 }
 
 }  // extern "C"
+
+void StartLibraryOnFakes()
+{
+    fakeci::Reset();
+    fakesec::Reset();
+    vclock::Reset();
+    DlexInitialize(nullptr);
+    DlexSetDefaultRecvTimeout(15000);
+}

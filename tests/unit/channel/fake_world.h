@@ -107,3 +107,7 @@ void Reset();
 constexpr uint32_t kTagSize = 16;
 
 }  // namespace fakesec
+
+// Fresh fakes and the library started on them, with a 15 s default wait for
+// replies.
+void StartLibraryOnFakes();
