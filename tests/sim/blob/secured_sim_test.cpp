@@ -55,7 +55,7 @@ class SecuredBlobSim : public ::testing::Test {
     sim_.reset();
   }
 
-  int64_t named(const std::string& name) { return sim_->counters()["named"].get(name, 0).asInt64(); }
+  int64_t named(const std::string& name) { return sim_->named(name); }
 
   std::unique_ptr<krt::sim::VsksimInstance> sim_;
   std::unique_ptr<DLEX::Channel> channel_;

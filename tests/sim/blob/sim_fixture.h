@@ -34,15 +34,10 @@ class CommandSim : public ::testing::Test {
   DLEX::Channel* channel() { return channel_.get(); }
 
   // Module counter NAME since the last reset.
-  int64_t named(const std::string& name) { return sim_->counters()["named"].get(name, 0).asInt64(); }
+  int64_t named(const std::string& name) { return sim_->named(name); }
 
   // Requests of COMMAND (service 0) on every device since the last reset.
-  int64_t requests(uint16_t command) {
-    int64_t n = 0;
-    Json::Value devices = sim_->counters()["devices"];
-    for (const auto& d : devices) n += d["commands"]["0"].get(std::to_string(command), 0).asInt64();
-    return n;
-  }
+  int64_t requests(uint16_t command) { return sim_->requests(command); }
 
   void fault(const std::string& name, Json::Value settings = Json::Value(Json::objectValue)) {
     settings["name"] = name;

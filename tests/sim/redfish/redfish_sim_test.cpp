@@ -110,7 +110,7 @@ class RedfishSim : public ::testing::TestWithParam<Mp> {
     return s.str();
   }
 
-  int64_t named(const char* name) { return sim_->counters()["named"].get(name, 0).asInt64(); }
+  int64_t named(const char* name) { return sim_->named(name); }
   Json::Value sessions() { return sim_->command("redfish")["sessions"]; }
   Json::Value blobs() { return sim_->command("blobs")["blobs"]; }
   // The document at PATH, null when there is none.

@@ -112,14 +112,9 @@ class SecuritySim : public ::testing::Test {
     return sim_->command("security")["sessions"][index];
   }
 
-  int64_t named(const char* name) { return sim_->counters()["named"].get(name, 0).asInt64(); }
+  int64_t named(const char* name) { return sim_->named(name); }
 
-  int64_t requests(uint16_t command) {
-    int64_t n = 0;
-    Json::Value devices = sim_->counters()["devices"];
-    for (const auto& d : devices) n += d["commands"]["0"].get(std::to_string(command), 0).asInt64();
-    return n;
-  }
+  int64_t requests(uint16_t command) { return sim_->requests(command); }
 
   // Keeps the session key for the log check at the end.
   void rememberKey() {

@@ -184,6 +184,15 @@ Json::Value VsksimInstance::counters() { return command("counters")["counters"];
 
 void VsksimInstance::resetCounters() { command("reset_counters"); }
 
+int64_t VsksimInstance::named(const std::string& name) { return counters()["named"].get(name, 0).asInt64(); }
+
+int64_t VsksimInstance::requests(uint16_t command) {
+  int64_t n = 0;
+  Json::Value devices = counters()["devices"];
+  for (const auto& d : devices) n += d["commands"]["0"].get(std::to_string(command), 0).asInt64();
+  return n;
+}
+
 std::vector<std::pair<int, int>> VsksimInstance::openLog() {
   std::vector<std::pair<int, int>> log;
   Json::Value all = counters();

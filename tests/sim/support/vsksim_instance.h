@@ -4,6 +4,7 @@
 #pragma once
 #include <json/json.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ class VsksimInstance {
   void fault(Json::Value fault);
   Json::Value counters();  // the "counters" object
   void resetCounters();
+  // Module counter NAME since the last reset.
+  int64_t named(const std::string& name);
+  // Requests of COMMAND (service 0) on every device since the last reset.
+  int64_t requests(uint16_t command);
   // Open attempts since the counters were reset, as (device, errno) in order.
   std::vector<std::pair<int, int>> openLog();
 
