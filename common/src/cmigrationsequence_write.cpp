@@ -255,11 +255,8 @@ bool CMigrationSequence::addToPolymorphicTable(QSharedPointer<CDBConnection>& co
     const int childId = save(child, connection, parentId, parentClass);
     if (childId <= 0)
         return false;
-    const QString sql =
-        QStringLiteral("INSERT INTO %1 (parent_id,child_id,child_type,child_name) VALUES(%2,%3,%4,%5);")
-            .arg(linkTable(parentClass), literal(parentId), literal(childId), literal(child->getName()),
-                 literal(memberName));
-    return executeStatement(connection, sql, false);
+    return executeStatement(connection, linkInsert(parentClass, parentId, childId, child->getName(), memberName),
+                            false);
 }
 
 bool CMigrationSequence::sqlTransaction(QSharedPointer<CDBConnection>& connection, bool begin)

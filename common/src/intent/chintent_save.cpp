@@ -194,11 +194,8 @@ bool CHIntent::addToPolymorphicTable(QSharedPointer<CDBConnection>& connection, 
     }
     if (childId <= 0)
         return false;
-    const QString sql =
-        QStringLiteral("INSERT INTO %1 (parent_id,child_id,child_type,child_name) VALUES(%2,%3,%4,%5);")
-            .arg(linkTable(parentClass), literal(parentId), literal(childId), literal(child->getName()),
-                 literal(memberName));
-    return executeStatement(connection, sql, false);
+    return executeStatement(connection, linkInsert(parentClass, parentId, childId, child->getName(), memberName),
+                            false);
 }
 
 int CHIntent::bindValue(QString member, int index, CDBStatement* statement, QVariant* value)

@@ -65,6 +65,13 @@ CDBStatement* executedStatement(QSharedPointer<CDBConnection> const& connection,
     return statement;
 }
 
+QString linkInsert(QString const& parentClass, int parentId, int childId, QString const& childType,
+                   QString const& member)
+{
+    return QStringLiteral("INSERT INTO %1 (parent_id,child_id,child_type,child_name) VALUES(%2,%3,%4,%5);")
+        .arg(linkTable(parentClass), literal(parentId), literal(childId), literal(childType), literal(member));
+}
+
 QStringList splitList(QString const& text)
 {
     if (text.isEmpty())

@@ -31,6 +31,9 @@ QString linkTable(QString const& className);
 // A number or a text written as an SQL string literal.
 QString literal(QString const& value);
 QString literal(long long value);
+// The statement that links a stored child's row to its parent's row.
+QString linkInsert(QString const& parentClass, int parentId, int childId, QString const& childType,
+                   QString const& member);
 
 // The stored form of a list: empty text is an empty list, else every piece.
 QStringList splitList(QString const& text);
