@@ -71,7 +71,7 @@ TEST_F(CommandSim, NullChannelCallsOpenAndCloseADeviceOfTheirOwn) {
   }
   EXPECT_GE(opens, 1);
   EXPECT_EQ(opens, releases);
-  EXPECT_EQ(0u, sim_->command("held")["devices"].size());
+  EXPECT_EQ(0u, sim_->heldDevicesSettled());
 }
 
 TEST_F(CommandSim, PassTextAndInformationCommand) {

@@ -180,7 +180,7 @@ TEST_P(RedfishSim, SessionDocumentsAndBlobsEndToEnd) {
     EXPECT_EQ(sessions().size(), 0u);
   }
   EXPECT_EQ(blobs().size(), 0u) << compact(blobs());
-  EXPECT_EQ(sim_->command("held")["devices"].size(), 0u);
+  EXPECT_EQ(sim_->heldDevicesSettled(), 0u);
 }
 
 TEST_P(RedfishSim, RefusedSessionRequestLeavesNoSession) {

@@ -180,6 +180,15 @@ Json::Value VsksimInstance::command(const std::string& cmd, Json::Value args) {
 
 void VsksimInstance::fault(Json::Value fault) { command("fault", std::move(fault)); }
 
+size_t VsksimInstance::heldDevicesSettled() {
+  size_t held = command("held")["devices"].size();
+  for (int i = 0; i < 50 && held != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    held = command("held")["devices"].size();
+  }
+  return held;
+}
+
 Json::Value VsksimInstance::counters() { return command("counters")["counters"]; }
 
 void VsksimInstance::resetCounters() { command("reset_counters"); }

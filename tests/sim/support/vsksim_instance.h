@@ -42,6 +42,9 @@ class VsksimInstance {
   int64_t named(const std::string& name);
   // Requests of COMMAND (service 0) on every device since the last reset.
   int64_t requests(uint16_t command);
+  // Devices still held once the releases of closed descriptors, which the
+  // kernel delivers on its own time, have arrived (waits up to a second).
+  size_t heldDevicesSettled();
   // Open attempts since the counters were reset, as (device, errno) in order.
   std::vector<std::pair<int, int>> openLog();
 
