@@ -10,6 +10,7 @@
 #include <mbedtls/platform_util.h>
 
 #include "dlexsecurity.internal.h"
+#include "statusreply.h"
 
 namespace DLEXSEC
 {
@@ -32,17 +33,14 @@ const unsigned char Personalization[8] = {'K', 'r', 't', 'D', 'l', 'S', 'e', 'c'
 const uint16_t StatusSequence = 0xFF01;
 const uint16_t StatusCommand = 2;
 const uint32_t StatusRequestSize = 8;
-const uint32_t StatusReplySize = 100;
+const uint32_t StatusReplySize = statusreply::Size;
 const int32_t StatusTimeoutMs = 30000;
 const CHANNELPURPOSE StatusPurpose = 8;
 
-// Status reply offsets.
-const size_t StatusField = 8;
-const size_t FirmwareMinor = 16;
-const size_t FirmwareMajor = 17;
-const size_t GenerationCode = 68;
-const size_t GenerationNumber = 71;
-const size_t SecurityStateField = 72;
+using statusreply::FirmwareMajor;
+using statusreply::FirmwareMinor;
+const size_t StatusField = statusreply::Status;
+const size_t SecurityStateField = statusreply::SecurityState;
 
 const int32_t LastPlainGeneration = 4;
 const int32_t PlainSecurityState = 3;
@@ -50,23 +48,11 @@ const int32_t FirstEcdheState = 6;
 // Vsk 5 with firmware 1.30.
 const uint32_t EcdheMinimumVersion = (5u << 24) | (1u << 16) | (30u << 8);
 
-int32_t GenerationFromCode(const uint8_t* reply)
-{
-    uint8_t code = reply[GenerationCode];
-    if (code <= 3)
-        return 1;
-    if (code == 4)
-        return 2;
-    if (code == 5)
-        return 3;
-    return reply[GenerationNumber] != 0 ? reply[GenerationNumber] : 3;
-}
-
 }  // namespace
 
 void ApplyStatusReply(const uint8_t* reply)
 {
-    s_Generation = GenerationFromCode(reply);
+    s_Generation = statusreply::Generation(reply);
     s_PackedVersion = (static_cast<uint32_t>(s_Generation) << 24) |
                       (static_cast<uint32_t>(reply[FirmwareMajor]) << 16) |
                       (static_cast<uint32_t>(reply[FirmwareMinor]) << 8);

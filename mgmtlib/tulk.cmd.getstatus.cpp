@@ -1,17 +1,16 @@
 #include "tulk.cmd.getstatus.h"
 
+#include "statusreply.h"
 #include "tulk.log.h"
 
 namespace
 {
 
-constexpr size_t kMinorOffset = 16;
-constexpr size_t kMajorOffset = 17;
-constexpr size_t kDateOffset = 18;
+constexpr size_t kMinorOffset = statusreply::FirmwareMinor;
+constexpr size_t kMajorOffset = statusreply::FirmwareMajor;
+constexpr size_t kDateOffset = statusreply::Date;
 constexpr size_t kDateWordOffset = 2;  // inside the date record
-constexpr size_t kGenerationCodeOffset = 68;
-constexpr size_t kGenerationNumberOffset = 71;
-constexpr size_t kSecurityStateOffset = 72;
+constexpr size_t kSecurityStateOffset = statusreply::SecurityState;
 constexpr int kFirstYear = 1990;
 constexpr int kLastGenerationWithoutState = 4;
 constexpr int kProductionState = 3;
@@ -34,15 +33,7 @@ GetStatus::~GetStatus() = default;
 // Codes up to 5 name generations 1 to 3; later ones carry the number beside the code.
 int GetStatus::GetGeneration() const
 {
-    int code = ResponseBuffer[kGenerationCodeOffset];
-    if (code <= 3)
-        return 1;
-    if (code == 4)
-        return 2;
-    if (code == 5)
-        return 3;
-    int number = ResponseBuffer[kGenerationNumberOffset];
-    return number != 0 ? number : 3;
+    return statusreply::Generation(ResponseBuffer);
 }
 
 int GetStatus::FirmwareMajor() const

@@ -5,6 +5,7 @@
 #include "cdbconnectionpool.h"
 #include "constants.h"
 #include "global.h"
+#include "intentmetatypes.h"
 #include "logger.h"
 #include "logmacro.h"
 
@@ -27,13 +28,6 @@ const QString MSG_VERSION_EXISTS = QStringLiteral("%1. Version %2 exists.");
 const QString MSG_READ_FAILED = QStringLiteral("ERROR :: Error getting node information from the selected database.");
 const QString MSG_KEY_UNREADABLE = QStringLiteral("ERROR :: Unable to read the key file %1");
 const QString MSG_KEY_CARRIED = QStringLiteral("Carried the key file %1 over to %2");
-
-// Takes the id of a type already known under the name, else registers it.
-template <typename T> int namedMetaType(char const* name)
-{
-    const int id = QMetaType::type(name);
-    return id != QMetaType::UnknownType ? id : qRegisterMetaType<T>(name);
-}
 
 // The first four numbers of a version text split at separator; a missing
 // or unreadable part counts as 0.

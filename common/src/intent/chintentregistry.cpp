@@ -1,21 +1,11 @@
 // Class registry, factory and the intent model's one-time set-up.
 #include "chintent.h"
+#include "intentmetatypes.h"
 
 #include <QDebug>
 #include <QTextCodec>
 
 #include <cstdio>
-
-namespace {
-
-// Takes the id of a type already known under the name, else registers it.
-template <typename T> int namedMetaType(char const* name)
-{
-    int id = QMetaType::type(name);
-    return id != QMetaType::UnknownType ? id : qRegisterMetaType<T>(name);
-}
-
-} // namespace
 
 // Constant-initialised, so it is null before any static constructor runs.
 QHash<QString, QSharedPointer<CHIntent>>* CHIntent::mp_registeredClasses = nullptr;
