@@ -8,7 +8,6 @@
 
 namespace {
 
-const int kStartWaitMs = 30000;
 const QString SIGNATURE_TAGS = QStringLiteral(
     "%{RSAHEADER:pgpsig}|%{DSAHEADER:pgpsig}|%{SIGPGP:pgpsig}|%{SIGGPG:pgpsig}\\n");
 const QString NO_SIGNATURE = QStringLiteral("(none)");
@@ -25,18 +24,9 @@ CPackageTool::Result CPackageTool::run(const QStringList& arguments, Channels ch
         process.setStandardInputFile(inputFile);
     if (channels == MergedOutput)
         process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(RPM_COMMAND, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted(kStartWaitMs))
+    result.end = childprocess::run(process, RPM_COMMAND, arguments, runTimeoutMs, QIODevice::ReadOnly);
+    if (result.end != End::Finished)
         return result;
-    if (!process.waitForFinished(runTimeoutMs)) {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(-1);
-        }
-        result.end = End::TimedOut;
-        return result;
-    }
-    result.end = End::Finished;
     result.output = process.readAllStandardOutput();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;

@@ -1,6 +1,8 @@
 // The package tool, rpm, run as a child program with an argument list.
 #pragma once
 
+#include "childprocess.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -8,7 +10,7 @@
 class CPackageTool
 {
 public:
-    enum class End { NotStarted, TimedOut, Finished };
+    using End = childprocess::End;
     enum Channels { StandardOutput, MergedOutput };
 
     struct Result {

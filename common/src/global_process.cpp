@@ -1,5 +1,6 @@
 #include "global.h"
 
+#include "childprocess.h"
 #include "constants.h"
 #include "logger.h"
 #include "logmacro.h"
@@ -24,7 +25,6 @@ extern char** environ;
 
 namespace {
 
-const int kStartWaitMs = 30000;
 const int kShellOutputWaitMs = 5000;
 const int kProcessListWaitMs = 30000;
 const char* const kProcessLister = "ps";
@@ -38,29 +38,14 @@ const QStringList& zkbxmServiceNames()
     return names;
 }
 
-enum class RunEnd { NotStarted, TimedOut, Finished };
+using RunEnd = childprocess::End;
 
-// Starts the program and waits for it; a child that outlives its time-out is
-// killed and reaped here, so none outlives the runner.
 RunEnd runChild(QProcess& process, const QString& workingDirectory, const QString& program,
                 const QStringList& arguments, int timeoutMs, const QByteArray* input)
 {
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
-    process.start(program, arguments, QIODevice::ReadWrite);
-    if (!process.waitForStarted(kStartWaitMs))
-        return RunEnd::NotStarted;
-    if (input) {
-        process.write(*input);
-        process.write("\n");
-    }
-    if (process.waitForFinished(timeoutMs))
-        return RunEnd::Finished;
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(-1);
-    }
-    return RunEnd::TimedOut;
+    return childprocess::run(process, program, arguments, timeoutMs, QIODevice::ReadWrite, input);
 }
 
 void logTimeOut(int timeoutMs)
@@ -243,10 +228,7 @@ bool CGlobal::execCmdWithOutput(const QString& command, QByteArray& output)
     process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
     if (!process.waitForFinished(kShellOutputWaitMs)) {
         KRT_LOG_ERROR(QStringLiteral("Failed to exec %1.").arg(command));
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(-1);
-        }
+        childprocess::stop(process);
         return false;
     }
     output = process.readAllStandardOutput().trimmed();
