@@ -1,7 +1,7 @@
 # krt_layer(NAME DIR LINKS...) makes the static library of one layer from every
 # source file in DIR, so adding a file needs no edit here.
 function(krt_layer name dir)
-  file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.qrc)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   if(_srcs)
     add_library(${name} STATIC ${_srcs})
     target_include_directories(${name} PUBLIC ${dir})

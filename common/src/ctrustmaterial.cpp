@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 // The resources live in a static library: naming the sets here links them in.
-static void ensureSignResources()
+static void ensureTrustResources()
 {
     static const bool loaded = [] {
         Q_INIT_RESOURCE(sign);
@@ -22,7 +22,7 @@ QString CTrustMaterial::resourcePath(const QString& name)
 
 bool CTrustMaterial::placeInDirectory(const QString& name, const QString& directory)
 {
-    ensureSignResources();
+    ensureTrustResources();
     const QString target = QDir(directory).filePath(name);
     // A look-alike (file or link) goes first, so that a failed copy leaves nothing to use.
     QFile::remove(target);
