@@ -31,7 +31,6 @@ bool s_RandomReady = false;
 const unsigned char Personalization[8] = {'K', 'r', 't', 'D', 'l', 'S', 'e', 'c'};
 
 const uint16_t StatusSequence = 0xFF01;
-const uint16_t StatusCommand = 2;
 const uint32_t StatusRequestSize = 8;
 const uint32_t StatusReplySize = statusreply::Size;
 const int32_t StatusTimeoutMs = 30000;

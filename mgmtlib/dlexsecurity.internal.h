@@ -38,6 +38,11 @@ enum
     CONTEXT_SIZE = 128
 };
 
+// Commands of the library's own security exchanges.
+const uint16_t StatusCommand = 2;
+const uint16_t CertificateCommand = 0x140;
+const uint16_t KeyAgreementCommand = 0x141;
+
 // The per-channel block behind CHANNEL::SecurityContext.
 struct SECURITY_CONTEXT
 {

@@ -22,11 +22,9 @@ namespace
 {
 
 const uint16_t CertificateSequence = 0xFF03;
-const uint16_t CertificateCommand = 0x140;
 const uint32_t CertificateRequestSize = 10;
 const uint32_t CertificateReplySize = 3602;
 const uint16_t KeyAgreementSequence = 0xFF04;
-const uint16_t KeyAgreementCommand = 0x141;
 const uint16_t LoginSequence = 0xFF05;
 const unsigned int LoginCommand = 0x78;
 const uint32_t LoginRequestSize = 268;

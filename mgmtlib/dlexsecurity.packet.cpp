@@ -12,9 +12,6 @@ namespace DLEXSEC
 namespace
 {
 
-const uint16_t StatusCommand = 2;
-const uint16_t CertificateCommand = 0x140;
-const uint16_t KeyAgreementCommand = 0x141;
 const uint16_t PingCommand = 0xFFF;
 const uint16_t CommandMask = 0x7FFF;
 const uint8_t EncryptedFlag = 0x01;
