@@ -3,6 +3,7 @@
 #include "devhost_run.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,14 +35,24 @@ std::vector<std::string> sandboxMounts() {
   return found;
 }
 
+// A process may end between listing and reading, so read errors are skipped.
+std::string readCmdline(const std::filesystem::path& dir) {
+  std::string text;
+  int fd = ::open((dir / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  for (auto& c : text)
+    if (c == '\0') c = ' ';
+  return text;
+}
+
 bool processRunning(const std::string& cmdline) {
-  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream in(e.path() / "cmdline");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (auto& c : text)
-      if (c == '\0') c = ' ';
-    if (text.rfind(cmdline, 0) == 0) return true;
-  }
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec))
+    if (readCmdline(it->path()).rfind(cmdline, 0) == 0) return true;
   return false;
 }
 
