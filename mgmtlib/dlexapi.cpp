@@ -286,8 +286,7 @@ int DlexClose(HCHANNEL hChannel)
     pthread_mutex_destroy(&hChannel->CritSec);
     pthread_mutexattr_destroy(&hChannel->CritSecAttr);
     hChannel->Magic = DLEX_CHANNEL_DEAD;
-    if (hChannel->SecurityEnabled)
-        DlexSec_CloseChannel(hChannel);
+    DlexSec_CloseChannel(hChannel);
     DLEX_LOG(LEVEL_LIFECYCLE, "DlexClose: Closed CHANNEL %p\n", static_cast<void*>(hChannel));
     free(hChannel);
     return 0;

@@ -244,10 +244,16 @@ int DlexSec_CreateChannel(CHANNEL* channel)
     return 0;
 }
 
+// Also called for channels whose security was switched off later: keys and
+// decrypted replies of an earlier session are still in their memory.
 void DlexSec_CloseChannel(CHANNEL* channel)
 {
-    if (channel != nullptr && channel->SecurityContext != nullptr)
+    if (channel == nullptr)
+        return;
+    if (channel->SecurityContext != nullptr)
         Wipe(channel->SecurityContext, CONTEXT_SIZE, 0xFF);
+    if (channel->WorkBuffer != nullptr)
+        mbedtls_platform_zeroize(channel->WorkBuffer, DLEX_SECURITY_BUFFER_SIZE);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <mbedtls/gcm.h>
+#include <mbedtls/platform_util.h>
 
 #include "dlexsecurity.internal.h"
 
@@ -65,6 +66,8 @@ int OpenPacket(CHANNEL* channel, const uint8_t* received, uint32_t receivedLengt
     if (rc != 0 || !TagsEqual(computed, tag))
     {
         DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_ProcessRecvPacket: GCM tag mismatch\n");
+        // Bytes that failed authentication must not reach the caller.
+        mbedtls_platform_zeroize(output + sizeof(DLEXHDR), plainSize - sizeof(DLEXHDR));
         if (_DebugPrintEnabled(LEVEL_DETAIL))
         {
             _DebugPrint("DlexSec_ProcessRecvPacket: Received tag...\n");

@@ -151,6 +151,7 @@ TEST_F(PacketTest, ChangedByteGives13AndTheNextPacketStillDecrypts) {
   uint8_t buffer[100] = {};
   uint32_t length = sizeof buffer;
   EXPECT_EQ(EACCES, receive(first, buffer, &length));
+  EXPECT_TRUE(std::all_of(buffer + 8, buffer + 40, [](uint8_t b) { return b == 0; }));
   EXPECT_EQ(1u, received());
   length = sizeof buffer;
   ASSERT_EQ(0, receive(second, buffer, &length));
@@ -190,10 +191,12 @@ TEST_F(PacketTest, IncompleteAndExemptPackets) {
   EXPECT_EQ(0, std::memcmp(small, status.data(), 30));
 }
 
-TEST_F(PacketTest, ClosedContextIsOverwritten) {
+TEST_F(PacketTest, ClosedContextAndDecryptedRepliesAreOverwritten) {
+  std::memset(work_, 0x5A, sizeof work_);
   DlexSec_CloseChannel(&channel_);
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&context_);
   EXPECT_TRUE(std::all_of(bytes, bytes + 128, [](uint8_t b) { return b == 0xFF; }));
+  EXPECT_TRUE(std::all_of(work_, work_ + sizeof work_, [](uint8_t b) { return b == 0; }));
   DlexSec_CloseChannel(nullptr);
   EXPECT_EQ(128u, DlexSec_GetContextSize());
 }
