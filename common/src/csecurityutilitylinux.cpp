@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,11 +79,21 @@ QByteArray digestOfListing(const QStringList& files)
     return QCryptographicHash::hash(listing, QCryptographicHash::Sha512).toHex() + "  -\n";
 }
 
+// The staging directory comes from outside: a link staged under this name is
+// removed, never written through.
 bool writeBytes(const QString& path, const QByteArray& data)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size()
-        && file.flush();
+    QFile::remove(path);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return file.write(data) == data.size() && file.flush();
 }
 
 QByteArray upToZero(const QByteArray& data)

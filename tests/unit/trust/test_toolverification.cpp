@@ -161,6 +161,17 @@ TEST_F(ToolVerificationTest, PlantedPlainSchemeKeyIsReplacedByTheCompiledInOne)
     EXPECT_TRUE(sameAsCompiledIn(staging, "VSK5.rsa"));
 }
 
+TEST_F(ToolVerificationTest, StagedLinkNamedLikeTheLocalHashIsReplacedNotWrittenThrough)
+{
+    const QString staging = stage("hash-branded");
+    const QString outside = m_dir.filePath("outside.txt");
+    writeAll(outside, "untouched");
+    ASSERT_TRUE(QFile::link(outside, staging + "/krt-bxm.hash"));
+    EXPECT_EQ(verify(staging), 0);
+    EXPECT_EQ(readAll(outside), QByteArray("untouched"));
+    EXPECT_FALSE(QFileInfo(staging + "/krt-bxm.hash").isSymLink());
+}
+
 class PlainHashFailures : public ToolVerificationTest, public ::testing::WithParamInterface<Tampering>
 {
 };
