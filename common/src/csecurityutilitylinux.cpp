@@ -12,8 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -77,23 +75,6 @@ QByteArray digestOfListing(const QStringList& files)
             listing += digest.toLatin1() + "  " + QFile::encodeName(path) + '\n';
     }
     return QCryptographicHash::hash(listing, QCryptographicHash::Sha512).toHex() + "  -\n";
-}
-
-// The staging directory comes from outside: a link staged under this name is
-// removed, never written through.
-bool writeBytes(const QString& path, const QByteArray& data)
-{
-    QFile::remove(path);
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return file.write(data) == data.size() && file.flush();
 }
 
 QByteArray upToZero(const QByteArray& data)
@@ -206,7 +187,7 @@ int CSecurityUtilityLinux::verifyBXMUsingHash(QString stagingDirectory)
     CWorkingDirectoryGuard guard;
     if (!enterStaging(guard, stagingDirectory))
         return 1;
-    if (!writeBytes(LOCAL_HASH_FILE, digestOfListing(toolFiles))) {
+    if (!CGlobal::writeFreshFile(LOCAL_HASH_FILE, digestOfListing(toolFiles))) {
         KRT_LOG_ERROR(QString("Unable to generate krt-bxm.hash"));
         return 1;
     }

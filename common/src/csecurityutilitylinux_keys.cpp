@@ -43,12 +43,6 @@ QStringList filesOf(const QString& dir, const QStringList& patterns)
     return QDir(dir).entryList(patterns, QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
-bool writeText(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
 // The installed packages whose name holds the key id, as one text (blank
 // separated); also left in the directory's work file. Empty on failure,
 // after the message.
@@ -61,7 +55,7 @@ QString installedPackagesWith(const QString& keyId)
         return QString();
     }
     const QByteArray text = lines.join(QLatin1Char('\n')).toLocal8Bit() + '\n';
-    if (!writeText(GREP_SIGNATURE_FILE, text)) {
+    if (!CGlobal::writeFreshFile(GREP_SIGNATURE_FILE, text)) {
         KRT_LOG_ERROR(QString("RPM QA command didnt produce any output."));
         return QString();
     }

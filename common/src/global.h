@@ -206,6 +206,9 @@ public:
     static bool deleteFile(QString path);
     static bool writeToFile(QString& text, QString path);
     static bool readFromFile(QString& text, QString path);
+    // Writes a new file in place of whatever stands at PATH, link or file;
+    // never writes through a link.
+    static bool writeFreshFile(const QString& path, const QByteArray& data);
     static int readLinuxFile(QString path, QStringList& lines);
     static void getZKBXMFilesSize(QString dir, QStringList nameFilters,
                                   unsigned long long& total);

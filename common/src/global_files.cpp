@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 
 #include <minizip/unzip.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -336,6 +338,21 @@ bool CGlobal::writeToFile(QString& text, QString path)
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     return written;
+}
+
+bool CGlobal::writeFreshFile(const QString& path, const QByteArray& data)
+{
+    QFile::remove(path);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return file.write(data) == data.size() && file.flush();
 }
 
 bool CGlobal::readFromFile(QString& text, QString path)
