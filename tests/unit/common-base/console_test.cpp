@@ -235,6 +235,21 @@ TEST(TextHelpers, MaskHidesUserAndPasswordUpToTheLastAtOfTheAuthority)
     }
 }
 
+TEST(TextHelpers, MaskAndHexDumpLogOnlyWhatTheyShow)
+{
+    LogCapture log;
+    QString uri = QStringLiteral("https://admin:s3cr@t@host/dir/sp.iso");
+    CGlobal::maskUsernameAndPassword(uri);
+    unsigned char bytes[] = {0x00, 0x0f, 0xa5, 0xff};
+    CGlobal::hexDump(bytes, sizeof bytes);
+    CGlobal::hexDump(nullptr, 4);
+    const QString text = log.text();
+    EXPECT_TRUE(text.contains(QStringLiteral("the masked uri is : https://<********>host/dir/sp.iso"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("s3cr"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("admin"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(":: 0 f a5 ff"))) << text.toStdString();
+}
+
 class EventCounter : public QObject
 {
 public:
