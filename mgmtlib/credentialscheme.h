@@ -6,7 +6,7 @@
  * 32-bit little-endian checksum of the text, and four clear, non-zero
  * scrambling bytes. Krt, the access library and the external REST tool must
  * agree on these values, so every encoder and decoder takes them from here.
- * Header only, no dependencies: the REST tool's stand-in includes it too.
+ * Header only, no dependencies, so a stand-in of the REST tool can include it.
  */
 
 #include <stddef.h>
