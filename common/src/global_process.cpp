@@ -6,6 +6,7 @@
 #include "logmacro.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -89,7 +90,7 @@ int spawnAndWait(const std::vector<std::string>& argv, const std::string& output
         return -1;
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, kDevNull, O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
 
     pid_t pid = 0;
@@ -213,6 +214,10 @@ int CGlobal::executeProgram(QString program, QStringList arguments, bool logStat
         argv.push_back(QFile::encodeName(argument).toStdString());
     const std::string output =
         outputFile.isEmpty() ? std::string(kDevNull) : QFile::encodeName(outputFile).toStdString();
+    // Output files lie in outside directories: a link staged under the name
+    // is removed, never written through.
+    if (!outputFile.isEmpty() && QFileInfo(outputFile).isSymLink())
+        QFile::remove(outputFile);
 
     const int status = spawnAndWait(argv, output);
     const int result = commandResultOfWaitStatus(status);

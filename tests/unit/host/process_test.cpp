@@ -167,6 +167,13 @@ TEST_F(ProcessTest, ProgramRunsWithoutShellAndItsOutputReplacesTheFile)
                                       path(QStringLiteral("out"))),
               4);
     EXPECT_EQ(content(QStringLiteral("out")), "e\n");
+
+    put(QStringLiteral("outside"), "untouched");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside")), path(QStringLiteral("linked"))));
+    EXPECT_EQ(CGlobal::executeProgram(kSh, shell(QStringLiteral("echo x")), false, path(QStringLiteral("linked"))), 0);
+    EXPECT_EQ(content(QStringLiteral("outside")), "untouched");
+    EXPECT_EQ(content(QStringLiteral("linked")), "x\n");
+
     EXPECT_EQ(CGlobal::executeProgram(kSh, shell(QStringLiteral("kill -15 $$")), false), 15);
     EXPECT_EQ(CGlobal::executeProgram(kMissing, {}, true), -1);
 }
