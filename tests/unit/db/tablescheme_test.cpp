@@ -190,6 +190,8 @@ TEST_F(TableScheme, FailedSetUpRollsBackAndOtherClassesGoOn)
     EXPECT_EQ(printed.find("CFine"), std::string::npos) << printed;
     EXPECT_EQ(objects(QStringLiteral("CFine_polymorphic")).size(), 1);
     EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name = 'CBroken'"), QStringList{"1"});
+    // The registry lives as long as the process: later tests set up every class.
+    broken->removeMember(QStringLiteral("odd_h_name"));
 }
 
 TEST_F(TableScheme, ComplianceCheckRefusesWhatDiffersFromTheRegisteredClass)
