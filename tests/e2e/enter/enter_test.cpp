@@ -90,7 +90,8 @@ TEST(Enter, TheCommandSeesTheDevicesAndItsOwnHostFolders) {
 
 TEST(Enter, SyslogMessagesLandInTheCatchersFile) {
   std::string script =
-      "logger -t auditLog -p local1.info 'one line' && sleep 0.2 && cat \"$KRT_SYSLOG_FILE\"";
+      "logger -t auditLog -p local1.info 'one line' && i=0; while [ $i -lt 200 ] && "
+      "! grep -q 'one line' \"$KRT_SYSLOG_FILE\"; do sleep 0.05; i=$((i+1)); done; cat \"$KRT_SYSLOG_FILE\"";
   Outcome r = enter({"--", "/bin/sh", "-c", script});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("<142>"), std::string::npos) << r.output;
