@@ -6,7 +6,6 @@
 #include "logmacro.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -214,9 +213,9 @@ int CGlobal::executeProgram(QString program, QStringList arguments, bool logStat
         argv.push_back(QFile::encodeName(argument).toStdString());
     const std::string output =
         outputFile.isEmpty() ? std::string(kDevNull) : QFile::encodeName(outputFile).toStdString();
-    // Output files lie in outside directories: a link staged under the name
-    // is removed, never written through.
-    if (!outputFile.isEmpty() && QFileInfo(outputFile).isSymLink())
+    // Output files lie in outside directories: as with writeFreshFile, what
+    // stands at the name is replaced, and a link is never written through.
+    if (!outputFile.isEmpty())
         QFile::remove(outputFile);
 
     const int status = spawnAndWait(argv, output);
