@@ -23,3 +23,20 @@ function(krt_add_subdirs dir)
     endif()
   endforeach()
 endfunction()
+
+# krt_resource_set(TARGET NAME DIR FILES...) compiles the FILES of DIR into
+# TARGET as Qt resource set NAME (uncompressed), failing the configuration
+# when one is missing.
+function(krt_resource_set target name dir)
+  set(_qrc "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n")
+  foreach(_file IN LISTS ARGN)
+    if(NOT EXISTS "${dir}/${_file}")
+      message(FATAL_ERROR "${dir} lacks ${_file}")
+    endif()
+    string(APPEND _qrc "  <file alias=\"${_file}\">${dir}/${_file}</file>\n")
+  endforeach()
+  string(APPEND _qrc "</qresource>\n</RCC>\n")
+  file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${name}.qrc" CONTENT "${_qrc}" @ONLY)
+  qt5_add_resources(_rcc "${CMAKE_CURRENT_BINARY_DIR}/${name}.qrc" OPTIONS -no-compress)
+  target_sources(${target} PRIVATE ${_rcc})
+endfunction()

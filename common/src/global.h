@@ -21,7 +21,7 @@
 class CLogger;
 
 // The crypto library's types stay opaque: Krt builds without its headers
-// and binds the library at run time (global_crypto.cpp).
+// and binds the library at run time (security/global_crypto.cpp).
 struct aes_key_st;
 struct rsa_st;
 struct engine_st;
@@ -250,7 +250,7 @@ public:
     static bool osVersionOfBanner(const QByteArray& banner, QString& version);
 
     // ------------------------------------------------------------------
-    // Signed hash files (global_verify.cpp)
+    // Signed hash files (security/global_verify.cpp, in krt_security)
     // ------------------------------------------------------------------
     // True only when the RSA signature (PKCS#1 v1.5, SHA-512) carried by the
     // ".compsig" file verifies with the PEM key over the file's trailer
@@ -261,7 +261,9 @@ public:
                                     bool subjectPublicKeyInfo);
 
     // ------------------------------------------------------------------
-    // Crypto library binding and helpers (global_crypto*.cpp)
+    // Crypto library binding and helpers (security/global_crypto*.cpp, in
+    // krt_security: link it to call them; global_crypto_keyfile.cpp stays in
+    // krt_common)
     // ------------------------------------------------------------------
     // Library bindings (global_crypto.cpp)
     typedef int (*OpenSSL_AES_set_key_fn)(const unsigned char*, int, aes_key_st*);
