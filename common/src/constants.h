@@ -213,3 +213,88 @@ inline const QString LOCALSTORAGE_ACTUATOR_ZIP = QStringLiteral("localStorageAct
 inline const QString BIOS_ACTUATOR_ZIP = QStringLiteral("biosActuatorZIP");
 inline const QString BIOS_ACTUATOR_ZIP_SIG = QStringLiteral("biosActuatorZIP.sig");
 inline const QString LOCALSTORAGE_ACTUATOR_ZIP_SIG = QStringLiteral("localStorageActuatorZIP.sig");
+
+// ---------------------------------------------------------------------------
+// Command line: the command intent, the words of the commands, the names of
+// the parameters the rules record and the SET keys. Keys and words are kept
+// upper-case; a line is upper-cased before it is looked up.
+// ---------------------------------------------------------------------------
+inline const QString COMMAND_HINTENT_NAME = QStringLiteral("command");
+inline const QString COMMAND_NAME_TAG = QStringLiteral("command_name");
+inline const QString COMMAND_INDEX_TAG = QStringLiteral("command_index");
+inline const QString COMMAND_PARAMETERS_TAG = QStringLiteral("parameters");
+inline const QString COMMAND_PARAMETER_TAG = QStringLiteral("parameter");
+inline const QString PARAMETER_NAME_TAG = QStringLiteral("parameter_name");
+inline const QString PARAMETER_VALUE_TAG = QStringLiteral("parameter_value");
+inline const QString PARAMETER_INDEX_TAG = QStringLiteral("parameter_index");
+
+inline const QString CMDWORD_HELP = QStringLiteral("HELP");
+inline const QString CMDWORD_HELP_SHORT = QStringLiteral("?");
+inline const QString CMDWORD_STATUS = QStringLiteral("STATUS");
+inline const QString CMDWORD_STAGE = QStringLiteral("STAGE");
+inline const QString CMDWORD_DEPLOY = QStringLiteral("DEPLOY");
+inline const QString CMDWORD_DEPLOYREBOOT = QStringLiteral("DEPLOYREBOOT");
+inline const QString CMDWORD_SET = QStringLiteral("SET");
+inline const QString CMDWORD_IMPORTCONFIG = QStringLiteral("IMPORTCONFIG");
+inline const QString CMDWORD_EXPORTCONFIG = QStringLiteral("EXPORTCONFIG");
+inline const QString CMDWORD_REGISTER = QStringLiteral("REGISTER");
+inline const QString CMDWORD_DEREGISTER = QStringLiteral("DEREGISTER");
+inline const QString CMDWORD_CLEARSTAGING = QStringLiteral("CLEARSTAGING");
+inline const QString CMDWORD_ACTIVATE = QStringLiteral("ACTIVATE");
+inline const QString CMDWORD_STOP = QStringLiteral("STOP");
+inline const QString CMDWORD_START = QStringLiteral("START");
+inline const QString CMDWORD_VERSION = QStringLiteral("VERSION");
+inline const QString CMDWORD_DEPLOYFINISH = QStringLiteral("DEPLOYFINISH");
+inline const QString CMDWORD_VERIFY = QStringLiteral("VERIFY");
+inline const QString CMDWORD_ISSELFUPDATE = QStringLiteral("ISSELFUPDATE");
+inline const QString CMDWORD_CONFIGURE = QStringLiteral("CONFIGURE");
+inline const QString CMDWORD_IMPORTKEYS = QStringLiteral("IMPORTKEYS");
+inline const QString CMDWORD_IMPORTCONFIGFROMQLB = QStringLiteral("IMPORTCONFIGFROMQLB");
+inline const QString CMDWORD_CLEARVSKCREDS = QStringLiteral("CLEARVSKCREDS");
+
+// Parameter names as the rules record them, and the words they look for.
+inline const QString PARAM_SERVERSETTINGS = QStringLiteral("SERVERSETTINGS");
+inline const QString PARAM_SIMULATE = QStringLiteral("SIMULATE");
+inline const QString PARAM_NOAUTOVERIFY = QStringLiteral("NOAUTOVERIFY");
+inline const QString PARAM_OFFLINEHIGHSECURITY = QStringLiteral("OFFLINEHIGHSECURITY");
+inline const QString PARAM_FORCE = QStringLiteral("FORCE");
+inline const QString PARAM_FILENAME = QStringLiteral("FILENAME");
+inline const QString PARAM_KRTRETURNCODE = QStringLiteral("KRTRETURNCODE");
+inline const QString PARAM_OPTIONS = QStringLiteral("OPTIONS");
+inline const QString PARAM_STAGE = QStringLiteral("STAGE");
+inline const QString PARAM_IMPORTKEYS = QStringLiteral("IMPORTKEYS");
+inline const QString PARAM_IMPORTKEYS_DIR = QStringLiteral("dir");
+inline const QString PARAM_VERSION_SHORT = QStringLiteral("short");
+inline const QString CONFIGURE_OPTION_BIOS = QStringLiteral("BIOS");
+inline const QString CONFIGURE_OPTION_LOCALSTORAGE = QStringLiteral("LOCALSTORAGE");
+
+// SET keys, user and internal; the internal ones are taken only from configuration
+// files.
+// VSKUSERNAME and VSKPASSWORD are also the credential parameters of most commands.
+inline const QString SETKEY_POLLINGINTERVALINMINUTES = QStringLiteral("POLLINGINTERVALINMINUTES");
+inline const QString SETKEY_MODE = QStringLiteral("MODE");
+inline const QString SETKEY_STAGINGDIRECTORY = QStringLiteral("STAGINGDIRECTORY");
+inline const QString SETKEY_FORCE = QStringLiteral("FORCE");
+inline const QString SETKEY_IGNOREWARNINGS = QStringLiteral("IGNOREWARNINGS");
+inline const QString SETKEY_OPTIONALCOMPONENTS = QStringLiteral("OPTIONALCOMPONENTS");
+inline const QString SETKEY_ACTION = QStringLiteral("ACTION");
+inline const QString SETKEY_REBOOTMESSAGE = QStringLiteral("REBOOTMESSAGE");
+inline const QString SETKEY_REBOOTDELAY = QStringLiteral("REBOOTDELAY");
+inline const QString SETKEY_BASELINEURI = QStringLiteral("BASELINEURI");
+inline const QString SETKEY_SAVELOGS = QStringLiteral("SAVELOGS");
+inline const QString SETKEY_STAGERETRYCOUNT = QStringLiteral("STAGERETRYCOUNT");
+inline const QString SETKEY_TPMBYPASSFLAG = QStringLiteral("TPMBYPASSFLAG");
+inline const QString SETKEY_OPERATIONREQUESTOR = QStringLiteral("OPERATIONREQUESTOR");
+inline const QString SETKEY_ISSELFUPDATE = QStringLiteral("ISSELFUPDATE");
+inline const QString SETKEY_SELFUPDATESTATUS = QStringLiteral("SELFUPDATESTATUS");
+inline const QString SETKEY_KRTCOMPNAME = QStringLiteral("KRTCOMPNAME");
+inline const QString SETKEY_ZKBXMPID = QStringLiteral("ZKBXMPID");
+inline const QString SETKEY_REQUESTSTATUS = QStringLiteral("REQUESTSTATUS");
+inline const QString SETKEY_BASELINEVERSION = QStringLiteral("BASELINEVERSION");
+inline const QString SETKEY_INSTALLSTAGEOCCURREDMODE = QStringLiteral("INSTALLSTAGEOCCURREDMODE");
+inline const QString SETKEY_VERIFY = QStringLiteral("VERIFY");
+inline const QString SETKEY_REBOOTALLOWED = QStringLiteral("REBOOTALLOWED");
+inline const QString SETKEY_ENABLEVSKQUEUEDUPDATES = QStringLiteral("ENABLEVSKQUEUEDUPDATES");
+inline const QString SETKEY_VSKUSERNAME = QStringLiteral("VSKUSERNAME");
+inline const QString SETKEY_VSKPASSWORD = QStringLiteral("VSKPASSWORD");
+inline const QString SETKEY_DIRECTDEPLOY = QStringLiteral("DIRECTDEPLOY");
