@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "../intent/qtprint.h"
+#include "qtprint.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "chintentinheritor.h"
 
-#include "../intent/qtprint.h"
+#include "qtprint.h"
 
 #include <QTemporaryDir>
 

@@ -3,6 +3,8 @@
 
 #include "constants.h"
 
+#include "qtprint.h"
+
 #include <gtest/gtest.h>
 
 namespace {

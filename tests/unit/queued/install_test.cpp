@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "qtprint.h"
+
 #include <gtest/gtest.h>
 
 namespace {
