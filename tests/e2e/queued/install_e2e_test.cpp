@@ -178,7 +178,8 @@ TEST(InstallInHost, NestedBundleVmexeWithParametersAndTooDeepAPackage)
         "waitaudit 2; "
         "$P file esxcli $S/calls/esxcli file vmexe $S/vmexe/calls file syslog \"$KRT_SYSLOG_FILE\" "
         "   file log /var/tmp/krt/krt_1.log file components $S/components.json; "
-        "esxcli software vib get -n nic >/dev/null && echo nic-is-installed");
+        "esxcli software vib get -n nic >/dev/null && echo nic-is-installed; "
+        "/usr/bin/python3 " + kSource + "/devhost/lib/hoststate.py boot; $P file booted $S/components.json");
     ASSERT_EQ(run.status, 0) << run.output;
 
     // The bundle two levels down: validated there, installed, a reboot pending.
@@ -196,6 +197,9 @@ TEST(InstallInHost, NestedBundleVmexeWithParametersAndTooDeepAPackage)
     EXPECT_EQ(nic["installed"].toString(), QStringLiteral("1.2"));
     EXPECT_TRUE(nic["active"].isNull());
     EXPECT_TRUE(nic["pendingReboot"].toBool());
+    const QJsonObject booted = QJsonDocument::fromJson(run.text("booted").toUtf8()).object()["nic"].toObject();
+    EXPECT_EQ(booted["active"].toString(), QStringLiteral("1.2")) << "active from the next boot on";
+    EXPECT_FALSE(booted["pendingReboot"].toBool());
 
     // The .vmexe: its exit status is the result, run in its folder with the
     // parameters as they were given.
@@ -405,17 +409,26 @@ TEST(InstallInHost, VmexeArgumentsSignalsAndStartFailures)
                            "dead.zip Installation Failed", "held.zip Installation not needed, Upto Date"}));
 }
 
-// The update log without any file, an rpm package's entry, and the result
-// of a finished process (with the rpm flag file of the host).
+// The update log without any file (none can be made: the .vmexe is not
+// run), an rpm package's entry, and the result of a finished process (with
+// the rpm flag file of the host).
 TEST(InstallInHost, UpdateLogEntriesAndReturnCodes)
 {
     const HostRun run = inHost(
-        "$P extract none configure rpm fw.rpm file zklog /var/zk/Component.log "
+        "touch /var/zk; $MK $ST/nolog.zip --layout vmexe; "
+        "$P deploy nolog $ST nolog.zip 0 extract none tree staging $ST file vmexe $S/vmexe/calls; "
+        "rm /var/zk; "
+        "$P configure rpm fw.rpm file zklog /var/zk/Component.log "
         "   returncode plain 0 'exit 2' returncode rpm 1 'exit 2' returncode rpmfailed 1 'exit 1' "
         "   returncode crashed 0 'kill -KILL $$'; "
         "touch /var/zk/zk-rpm-reboot-required; $P returncode flagged 1 'exit 0'; "
         "test -e /var/zk/zk-rpm-reboot-required || echo flag-removed");
     ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.number("nolog", "result"), 86);
+    EXPECT_EQ(run.text("nolog", "messageId"), UpdateFailed);
+    EXPECT_EQ(run.text("nolog", "componentLog"), NO_LOG_TAG);
+    EXPECT_FALSE(run.step("vmexe")["exists"].toBool()) << "the component never ran";
+    EXPECT_EQ(entries(run, "staging"), QStringList());
     EXPECT_EQ(run.text("none"), NO_LOG_TAG);
     EXPECT_FALSE(run.step("rpm")["failed"].toBool());
     const QString entry = run.text("zklog");
