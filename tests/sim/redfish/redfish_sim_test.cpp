@@ -165,7 +165,9 @@ TEST_P(RedfishSim, SessionDocumentsAndBlobsEndToEnd) {
     int64_t blobReplies = named("redfish.blob_replies");
     ASSERT_EQ(send(c, "GET", "/redfish/v1/big/1", "", r), 0);
     EXPECT_GT(r.Body.length(), 10u * 1024);
-    EXPECT_EQ(parse(str(r.Body)), documentOf(10 * 1024, "big"));
+    Json::Value big10 = documentOf(10 * 1024, "big");
+    big10["@odata.id"] = "/redfish/v1/Big/1/";  // GET adds the document's own path
+    EXPECT_EQ(parse(str(r.Body)), big10);
     EXPECT_EQ(named("redfish.blob_replies"), blobReplies + 1);
 
     ASSERT_EQ(send(c, "PATCH", "/redfish/v1/SYSTEMS/1/", "{\"Name\": \"patched\"}", r), 0);
