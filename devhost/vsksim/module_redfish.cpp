@@ -130,7 +130,10 @@ std::time_t parseIsoTime(const std::string& text) {
 }
 
 Json::Value clockCommand(http::Service& service, const Json::Value& rq) {
-  if (rq.isMember("set")) service.setClockOffset(static_cast<long>(parseIsoTime(rq["set"].asString()) - std::time(nullptr)));
+  if (rq.isMember("set")) {
+    std::time_t wanted = parseIsoTime(rq["set"].asString());
+    service.setClockOffset(static_cast<long>(wanted - std::time(nullptr)));
+  }
   if (rq.isMember("offset_seconds")) {
     if (!rq["offset_seconds"].isInt64()) throw ControlError("clock: \"offset_seconds\" is a number");
     service.setClockOffset(static_cast<long>(rq["offset_seconds"].asInt64()));
@@ -179,7 +182,8 @@ void addControlCommands(Server& server, const std::shared_ptr<Module>& module) {
                      [svc](const Json::Value& rq) { return resourceCommand(*svc, rq); });
   server.control.add("redirect", "308 rules: \"path\" and \"location\" add one, \"clear\": true drops all",
                      [svc](const Json::Value& rq) { return redirectCommand(*svc, rq); });
-  server.control.add("http", "runs the request \"text\" through the Redfish service (source \"control\"); gives \"reply\"",
+  server.control.add("http",
+                     "runs the request \"text\" through the Redfish service (source \"control\"); gives \"reply\"",
                      [svc](const Json::Value& rq) {
                        http::Context ctx;
                        ctx.source = kSourceControl;

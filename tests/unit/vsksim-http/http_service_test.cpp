@@ -195,12 +195,13 @@ TEST_F(ServiceTest, RequestLogKeepsWhatCameFromWhereWithFiltersClearAndCap) {
 TEST_F(ServiceTest, StatusFaultsCarryARawBodyAndAimAtAQuery) {
   std::string t = login();
   fault(R"({"name": "redfish_status", "status": 200, "body": "[]", "path": "/redfish/v1/Systems/?$expand=."})");
-  EXPECT_EQ(send("GET", "/redfish/v1/Systems/", "", t).json["Members@odata.count"], 0) << "the plain read is not aimed at";
+  EXPECT_EQ(send("GET", "/redfish/v1/Systems/", "", t).json["Members@odata.count"], 0) << "the plain read is spared";
   Parsed r = send("GET", "/redfish/v1/systems?$expand=.", "", t);
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, "[]");
 
-  fault(R"({"name": "redfish_status", "status": 400, "body": "Maximum number of connections are already established"})");
+  fault(R"({"name": "redfish_status", "status": 400,
+            "body": "Maximum number of connections are already established"})");
   std::string text = service.handle(requestText("PATCH", "/redfish/v1/Managers/1/", "{}", t));
   EXPECT_EQ(text.compare(0, 12, "HTTP/1.1 400"), 0) << text;
   EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), "Maximum number of connections are already established");
