@@ -8,10 +8,8 @@
 namespace vsksim::http {
 namespace {
 
-constexpr const char* kTokenHeader = "X-Auth-Token";
 constexpr int kDefaultFaultStatus = 503;
 constexpr const char* kDefaultGarbage = "garbage\r\n";
-constexpr int kProductionState = 3;
 
 std::vector<Account> parseAccounts(const Json::Value& list) {
   if (!list.isArray()) throw std::runtime_error("redfish: accounts must be a list");

@@ -35,6 +35,9 @@ constexpr const char* kSessionExpiry = "redfish_session_expiry";  // every sessi
 // one except GET /redfish and /redfish/v1/; a bad token always gets 401.
 enum class AuthPolicy { Required, None, SecurityState };
 
+// The security state of a production server, the most open one.
+constexpr int kProductionState = 3;
+
 struct Account {
   std::string user;
   std::string password;

@@ -8,9 +8,7 @@
 namespace vsksim::http {
 namespace {
 
-constexpr const char* kTokenHeader = "X-Auth-Token";
 constexpr const char* kBlank = " ";
-constexpr int kProductionState = 3;
 
 Json::Value empty() { return Json::Value(Json::objectValue); }
 

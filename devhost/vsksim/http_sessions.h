@@ -8,6 +8,9 @@
 
 namespace vsksim::http {
 
+// The header that carries a session's token.
+constexpr const char* kTokenHeader = "X-Auth-Token";
+
 enum class SessionKind { Service, Tool };
 
 struct SessionInfo {

@@ -14,12 +14,17 @@
 #include "dlexsecurity.h"
 #include "dlexsecurity.internal.h"
 #include "redfish.h"
+#include "redfish_sim_helpers.h"
 #include "vsksim_instance.h"
 
 using krt::sim::VsksimInstance;
 using krt::sim::VsksimOptions;
 using redfish::Client;
 using redfish::Response;
+using redfish_sim::compact;
+using redfish_sim::parse;
+using redfish_sim::send;
+using redfish_sim::str;
 
 namespace {
 
@@ -31,23 +36,6 @@ struct Mp {
   int generation;
   int securityState;
 };
-
-std::string str(const zksrv::HttpText& t) { return std::string(t.c_str(), t.length()); }
-
-Json::Value parse(const std::string& text) {
-  Json::Value v;
-  std::istringstream in(text);
-  Json::CharReaderBuilder b;
-  std::string errors;
-  EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errors)) << text.substr(0, 200);
-  return v;
-}
-
-std::string compact(const Json::Value& v) {
-  Json::StreamWriterBuilder w;
-  w["indentation"] = "";
-  return Json::writeString(w, v);
-}
 
 // A document of about SIZE bytes in its compact form.
 Json::Value documentOf(size_t size, const std::string& name) {
@@ -128,10 +116,6 @@ class RedfishSim : public ::testing::TestWithParam<Mp> {
     c.pszUserName = const_cast<char*>(kUser);
     c.pszPassword = const_cast<char*>(password);
     ASSERT_EQ(DlexUseCredentials(&c), 0);
-  }
-
-  static int send(Client& c, const char* method, const std::string& uri, const std::string& body, Response& r) {
-    return c.Transaction(method, uri.c_str(), nullptr, body.empty() ? nullptr : body.c_str(), body.size(), &r);
   }
 
   std::unique_ptr<VsksimInstance> sim_;

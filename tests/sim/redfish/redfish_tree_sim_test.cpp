@@ -14,33 +14,23 @@
 #include "devhost_run.h"
 #include "dlexsecurity.internal.h"
 #include "redfish.h"
+#include "redfish_sim_helpers.h"
 #include "vsksim_instance.h"
 
 using krt::sim::VsksimInstance;
 using krt::sim::VsksimOptions;
 using redfish::Client;
 using redfish::Response;
+using redfish_sim::compact;
+using redfish_sim::parse;
+using redfish_sim::send;
+using redfish_sim::str;
 
 namespace {
 
 constexpr const char* kRoot = "/redfish/v1/systems/1/zkkrt/";
 constexpr const char* kTaskSettings = "/redfish/v1/systems/1/zkkrt/tasksettings/";
 constexpr const char* kProviders = "/redfish/v1/Providers/";
-
-Json::Value parse(const std::string& text) {
-  Json::Value v;
-  std::istringstream in(text);
-  Json::CharReaderBuilder b;
-  std::string errors;
-  EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errors)) << text.substr(0, 300);
-  return v;
-}
-
-std::string compact(const Json::Value& v) {
-  Json::StreamWriterBuilder w;
-  w["indentation"] = "";
-  return Json::writeString(w, v);
-}
 
 Json::Value scenario() {
   std::ifstream in(std::string(KRT_SOURCE_DIR) + "/devhost/scenarios/krt.json");
@@ -94,14 +84,8 @@ class RedfishTreeSim : public ::testing::Test {
     return out;
   }
 
-  static int send(Client& c, const char* method, const std::string& uri, const std::string& body, Response& r) {
-    return c.Transaction(method, uri.c_str(), nullptr, body.empty() ? nullptr : body.c_str(), body.size(), &r);
-  }
-
   std::unique_ptr<VsksimInstance> sim_;
 };
-
-std::string str(const zksrv::HttpText& t) { return std::string(t.c_str(), t.length()); }
 
 TEST_F(RedfishTreeSim, ProviderPagesLiveAndDieWithTheirProvider) {
   start(scenario());
