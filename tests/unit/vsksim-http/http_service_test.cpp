@@ -88,6 +88,7 @@ TEST_F(ServiceTest, WritesAnswer200AndChangeTheTree) {
 
   // DELETE removes the document, what lies below it and its listing.
   service.setDocument("/redfish/v1/Systems/7/Sub/", Json::Value(Json::objectValue));
+  EXPECT_FALSE(service.document("/redfish/v1/Systems/7/")->isMember("Members")) << "a parent gains no list";
   EXPECT_EQ(send("DELETE", "/redfish/v1/Systems/7", "", t).status, 200);
   EXPECT_FALSE(service.document("/redfish/v1/Systems/7/Sub/"));
   EXPECT_EQ((*service.document("/redfish/v1/Systems/"))["Members@odata.count"], 1);
