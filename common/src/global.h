@@ -183,6 +183,11 @@ public:
     // is empty.
     static int executeProgram(QString program, QStringList arguments, bool logStatus,
                               QString outputFile = QString());
+    // The same run, for callers that must tell a signal from an exit status:
+    // endingSignal is the number of the signal that ended the program, 0 when
+    // it exited or could not be run. The result is the one above.
+    static int executeProgram(QString program, QStringList arguments, bool logStatus,
+                              QString outputFile, int& endingSignal);
     // executeSystemCommand's result for a wait status (-1 stays -1).
     static int commandResultOfWaitStatus(int waitStatus);
 
