@@ -14,6 +14,7 @@
 #include "logrecords.h"
 #include "privatetmp.h"
 #include "qtprint.h"
+#include "redfish_sim_helpers.h"
 #include "vsksim_instance.h"
 
 #include <QDir>
@@ -36,6 +37,7 @@
 
 using krt::sim::VsksimInstance;
 using krt::sim::VsksimOptions;
+using redfish_sim::parse;
 
 namespace {
 
@@ -45,16 +47,6 @@ namespace {
 const char* const kUser = "krtadmin";
 const char* const kPassword = "Krt-Sim-Pass1";
 const char* const kSystem = "/redfish/v1/Systems/1/";
-
-Json::Value parse(const std::string& text)
-{
-    Json::Value v;
-    std::istringstream in(text);
-    Json::CharReaderBuilder b;
-    std::string errors;
-    EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errors)) << text.substr(0, 300);
-    return v;
-}
 
 std::string readFile(const std::string& path)
 {
@@ -79,9 +71,7 @@ protected:
         VsksimOptions o;
         o.devices = 4;
         o.driverWaitMs = 50;
-        Json::StreamWriterBuilder w;
-        w["indentation"] = "";
-        o.seed = Json::writeString(w, scenario(securityState));
+        o.seed = redfish_sim::compact(scenario(securityState));
         sim_ = std::make_unique<VsksimInstance>(o);
         krt::sim::redirectDeviceDir(sim_->deviceDir());
         DLEXSEC::s_Generation = 0;

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -99,6 +101,26 @@ TEST_F(AdapterLock, APeerHoldingTheLockMakesUsWaitUntilItUnlocks)
     ASSERT_EQ(waitpid(peer, &status, 0), peer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ::close(toParent[0]);
+}
+
+// A holder that ends without unlocking (it is killed, say) must not leave the
+// lock to the programs it started.
+TEST_F(AdapterLock, ChildrenOfTheHolderDoNotKeepTheLock)
+{
+    std::unique_ptr<CRISAdapter> holder(adapter());
+    ASSERT_EQ(holder->lockZKREST(), 0);
+    pid_t child = -1;
+    char program[] = "sleep";
+    char seconds[] = "60";
+    char* argv[] = {program, seconds, nullptr};
+    ASSERT_EQ(::posix_spawnp(&child, program, nullptr, nullptr, argv, environ), 0);
+    holder.reset();
+    const int fd = ::open(kLockPath, O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the child holds the lock";
+    ::close(fd);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }
 
 struct PlantedCase {
