@@ -96,6 +96,50 @@ inline const QString RESTDOWNLOADCOMP = QStringLiteral("downloadcomp");
 inline const QString RESTGOOEY = QStringLiteral("zkgooey");
 
 // ---------------------------------------------------------------------------
+// REST adapter and its in-house Redfish client: the Redfish URI set (every
+// URI ends with "/"), the registration files installed beside the program
+// (relative to the executable's directory), the provider header of every
+// request but GET, the REST lock file in the system temporary directory and
+// the security-state texts
+// ---------------------------------------------------------------------------
+inline const QString REDFISH_SESSIONS_URI = QStringLiteral("/redfish/v1/Sessions/");
+inline const QString REDFISH_PROVIDERS_URI = QStringLiteral("/redfish/v1/Providers/");
+inline const QString REDFISH_MANAGERS_URI = QStringLiteral("/redfish/v1/Managers/");
+inline const QString REDFISH_MANAGER_URI = QStringLiteral("/redfish/v1/Managers/1/");
+inline const QString REDFISH_SYSTEM_URI = QStringLiteral("/redfish/v1/Systems/1/");
+inline const QString REDFISH_REGISTRY_EN_URI =
+    QStringLiteral("/redfish/v1/registrystore/registries/en/krtreg.v2_3_6.krtreg/");
+inline const QString REDFISH_REGISTRY_JP_URI =
+    QStringLiteral("/redfish/v1/registrystore/registries/jp/krtreg.v2_3_6.krtreg/");
+inline const QString REDFISH_SCHEMA_ROOT_URI = QStringLiteral("/redfish/v1/schemastore/en/KRT.v2_3_6.KRT/");
+inline const QString REDFISH_SCHEMA_SETTINGS_URI =
+    QStringLiteral("/redfish/v1/schemastore/en/KRTSettings.v2_3_6.KRTSettings/");
+inline const QString REDFISH_SCHEMA_TASKSETTINGS_URI =
+    QStringLiteral("/redfish/v1/schemastore/en/KRTTaskSettings.v2_3_6.KRTTaskSettings/");
+inline const QString REDFISH_SCHEMA_INVENTORY_URI =
+    QStringLiteral("/redfish/v1/schemastore/en/KRTSystemInventory.v2_3_6.KRTSystemInventory/");
+inline const QString REDFISH_VMEDIA_CD_URI = QStringLiteral("/redfish/v1/Managers/1/VirtualMedia/2/");
+inline const QString REDFISH_VMEDIA_FLOPPY_URI = QStringLiteral("/redfish/v1/Managers/1/VirtualMedia/1/");
+inline const QString REDFISH_DATETIME_URI = QStringLiteral("/redfish/v1/Managers/1/DateTime/");
+inline const QString REDFISH_RIZERED_NS_URI = QStringLiteral("/redfish/v1/systems/1/zkkrt/");
+inline const QString REDFISH_OS_SETTINGS_NS_URI = QStringLiteral("/redfish/v1/systems/1/zkserversettings/");
+inline const QString PROVIDER_FILE = QStringLiteral("../schemas/KRTProvider_Lyn10.json");
+inline const QString REGISTRY_JP = QStringLiteral("../schemas/KRTRegistryJP_Redfish.json");
+inline const QString SCHEMA_ROOT_FILE = QStringLiteral("../schemas/KRTSchema_Redfish.json");
+inline const QString SCHEMA_SETTINGS_FILE = QStringLiteral("../schemas/KRTSettingsSchema_Redfish.json");
+inline const QString SCHEMA_TASKSETTINGS_FILE = QStringLiteral("../schemas/KRTTasksettings_Redfish.json");
+inline const QString SCHEMA_INVENTORY_FILE = QStringLiteral("../schemas/KRTSystemInventorySchema_Redfish.json");
+inline const QString SETTINGS_INITIAL_FILE = QStringLiteral("../schemas/KRTSettings_Lyn10.json");
+inline const QString OEM_VENDOR_KEY = QStringLiteral("Zk");
+inline const QString REDFISH_LOCAL_SERVER = QStringLiteral("local:");
+inline const QString PROVIDER_ID_HEADER = QStringLiteral("X-TRVP-RIS-PROVIDER-ID");
+inline const QString PROVIDER_ID = QStringLiteral("KRT-PROVIDER");
+inline const QString ZKREST_LOCK_FILE = QStringLiteral("vskrest.lock");
+inline const QString SECURITY_STATE_PRODUCTION = QStringLiteral("Production");
+inline const QString SECURITY_STATE_HIGH_SECURITY = QStringLiteral("High Security");
+inline const QString SECURITY_STATE_FIPS = QStringLiteral("FIPS");
+
+// ---------------------------------------------------------------------------
 // Update-result names (results of an entry of the update task queue)
 // ---------------------------------------------------------------------------
 inline const QString UpdateFailed = QStringLiteral("UpdateFailed");

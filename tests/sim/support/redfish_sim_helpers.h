@@ -1,4 +1,5 @@
-// Helpers of the Redfish sim tests: texts, JSON and one request through the client.
+// Helpers of the sim tests that speak Redfish: texts, JSON and one request
+// through the client.
 #pragma once
 #include <gtest/gtest.h>
 #include <json/json.h>
