@@ -26,20 +26,6 @@ struct HostRun {
     std::map<std::string, std::string> sections;
 };
 
-// Each "@@name" line of the output starts a section.
-void splitSections(HostRun& run)
-{
-    std::istringstream in(run.output);
-    std::string line;
-    std::string* current = nullptr;
-    while (std::getline(in, line)) {
-        if (line.rfind("@@", 0) == 0)
-            current = &run.sections[line.substr(2)];
-        else if (current)
-            *current += line + "\n";
-    }
-}
-
 // Runs the probe with STEPS in a fresh stand-in host (its simulator seeded
 // from SEED when given), then reads back the work folder, LOG, the syslog
 // catcher (once it holds SYSLOG_LINES audit lines) and the simulator's
@@ -63,7 +49,7 @@ HostRun inHost(const std::string& prepare, const std::string& steps, const std::
     HostRun run;
     run.status = outcome.status;
     run.output = outcome.output;
-    splitSections(run);
+    run.sections = e2e::sections(run.output);
     return run;
 }
 
