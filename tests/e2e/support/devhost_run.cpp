@@ -96,6 +96,15 @@ bool has(const Outcome& outcome, const std::string& line)
     return ("\n" + outcome.output).find("\n" + line + "\n") != std::string::npos;
 }
 
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        found.push_back(line);
+    return found;
+}
+
 std::map<std::string, std::string> sections(const std::string& output)
 {
     std::map<std::string, std::string> found;

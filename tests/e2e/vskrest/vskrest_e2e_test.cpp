@@ -2,17 +2,18 @@
 // lines Krt builds and credentials from Krt's own encoder: what it prints, what
 // reaches vsksim's request log, its knobs and the BLOB commands.
 #include "devhost_run.h"
+#include "json_text.h"
 
 #include <gtest/gtest.h>
-#include <json/json.h>
 
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using e2e::lines;
 
 const std::string kSource = KRT_SOURCE_DIR;
 const std::string kSeed = kSource + "/devhost/scenarios/krt.json";
@@ -61,28 +62,9 @@ ToolRun inHost(const std::string& script, const std::vector<std::string>& env = 
     return run;
 }
 
-Json::Value parse(const std::string& text)
-{
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    Json::parseFromStream(builder, in, &value, &errors);
-    return value;
-}
-
 Json::Value requestsOf(const ToolRun& run, const std::string& step)
 {
-    return parse(run.section(step + " log"))["requests"];
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> found;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        found.push_back(line);
-    return found;
+    return e2e::parseJson(run.section(step + " log"))["requests"];
 }
 
 bool hasLine(const std::string& text, const std::string& line)
@@ -358,7 +340,7 @@ TEST(VskrestBlobs, WriteListAndReadRoundTripAndFailuresSayWhy)
     const std::string& list = run.section("list");
     EXPECT_EQ(list, "biosActuatorZIP1\nbiosActuatorZIP2\n" + kDone + "\n");
     EXPECT_EQ(run.section("same"), "yes\n");
-    const Json::Value stored = parse(run.section("stored"));
+    const Json::Value stored = e2e::parseJson(run.section("stored"));
     EXPECT_EQ(stored["data"].asString(), "c2Vjb25k"); // "second"
     EXPECT_EQ(run.section("missing file"), "no\n");
     for (const char* step : {"missing", "unreadable", "long", "changed"}) {
@@ -402,7 +384,7 @@ TEST(VskrestMustShow, SessionFromKrtsEncodingEjectsAndOneCallsReturnCode)
     const std::vector<std::string> session = lines(run.section("session"));
     ASSERT_FALSE(session.empty()) << run.outcome.output;
     EXPECT_TRUE(hasLine(run.section("session"), "[201]")) << run.section("session");
-    const Json::Value reported = parse(session.back());
+    const Json::Value reported = e2e::parseJson(session.back());
     ASSERT_TRUE(reported.isObject()) << session.back();
     EXPECT_EQ(reported.getMemberNames(), (std::vector<std::string>{"location", "x-auth-token"}));
     EXPECT_TRUE(std::regex_match(reported["location"].asString(),
@@ -411,8 +393,8 @@ TEST(VskrestMustShow, SessionFromKrtsEncodingEjectsAndOneCallsReturnCode)
     const std::string token = reported["x-auth-token"].asString();
     EXPECT_NE(token.find('-'), std::string::npos) << token;
 
-    EXPECT_TRUE(parse(run.section("before"))["document"]["Inserted"].asBool()) << run.section("before");
-    const Json::Value after = parse(run.section("after"))["document"];
+    EXPECT_TRUE(e2e::parseJson(run.section("before"))["document"]["Inserted"].asBool()) << run.section("before");
+    const Json::Value after = e2e::parseJson(run.section("after"))["document"];
     EXPECT_FALSE(after["Inserted"].asBool()) << run.section("after");
     EXPECT_TRUE(after["Image"].isNull()) << run.section("after");
     EXPECT_TRUE(hasLine(run.section("eject"), "[200]")) << run.section("eject");
