@@ -201,6 +201,7 @@ std::vector<ToolCase> toolCases()
         {"usage: the session form aimed elsewhere", "",
          "--nologo rawpost \"$D/eject payload.txt\" --getheaders --service", {kUsage}, {}, {}, kUsage, {}},
         {"usage: an empty session id", "", get + " --sessionid=", {kUsage}, {}, {}, kUsage, {}},
+        {"usage: a session id with a blank", "", get + " '--sessionid=bad token'", {kUsage}, {}, {}, kUsage, {}},
         {"usage: -u without -p", "", get + " -u \"$U\" --enc", {kUsage}, {}, {}, kUsage, {}},
         {"usage: a BLOB list without a namespace", "", "-v --nologo zkgooey --list", {kUsage}, {}, {}, kUsage, {}},
         {"usage: a BLOB read with an empty piece", "",
