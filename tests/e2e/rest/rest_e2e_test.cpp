@@ -299,4 +299,144 @@ TEST(RestTool, ResultsRunsAndArgumentsFollowWhatTheToolPrints)
     expectNoSecretLogged(run, secrets);
 }
 
+const std::string kListPayloads = "ls -A /opt/krt/bin";
+
+Json::Value replyOf(const ProbeRun& run, const std::string& label)
+{
+    return e2e::parseJson(run.step(label)["output"].asString());
+}
+
+// Without credentials (security state 3): blank session requests, the
+// payload file owner-only and gone afterwards whatever the tool did, a
+// session reported without a token, and its DELETE by the location's path.
+TEST(RestToolSessions, BlankCredentialsPayloadFilesAndDeletionByPath)
+{
+    const std::string modeTool = "rm -f " + kTool + "; printf '#!/bin/sh\\n[ \"$2\" = rawpost ] && "
+                                 "stat -c %%a \"$3\" > /tmp/mode\\nexec \"%s\" \"$@\"\\n' " + kSource
+                                 + "/devhost/bin/vskrest > " + kTool + "; chmod 755 " + kTool;
+    const std::string requests = "vsksimctl '{\"cmd\":\"requests\",\"clear\":true}'";
+    const std::string manager = "/redfish/v1/Managers/1/";
+    const ProbeRun run = inHost(requests + " > /dev/null", {
+        "session", "blank", "sh", "blank calls", kTakeCalls, "sh", "blank requests", requests,
+        "zkrest", "get", "rawget", manager, "0", "sh", "get calls", kTakeCalls,
+        "sh", "mode tool", modeTool, "session", "mode", "sh", "mode seen", "cat /tmp/mode; " + kListPayloads + "; : > " + kCalls,
+        "sh", "tokenless tool", filteredTool("s/.x-auth-token.: .[^,]*, //"), "session", "tokenless",
+        "zkrest", "tokenless get", "rawget", manager, "0", "sh", "tokenless calls", kTakeCalls,
+        "log", "tokenless log",
+        "sh", "garbage", kPutToolBack + "; " + knob("garbage", "1"), "session", "garbage",
+        "sh", "after garbage", kListPayloads,
+        "sh", "absent", "rm -f " + kTool, "session", "absent", "sh", "after absent", kListPayloads,
+        "log", "absent log",
+        "sh", "back", kPutToolBack, "session", "fresh", "log", "fresh log",
+        "sh", "clear", requests, "delete", "delete 1", "delete", "delete 2",
+        "sh", "deletes", "vsksimctl '{\"cmd\":\"requests\",\"method\":\"DELETE\"}'",
+        "sh", "sessions after", "vsksimctl '{\"cmd\":\"redfish\"}'"});
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+
+    EXPECT_FALSE(run.step("blank")["failed"].asBool());
+    EXPECT_EQ(toolRuns(run.step("blank calls")["output"].asString()).runs,
+              std::vector<std::string>{"--nologo rawpost PAYLOAD --getheaders --service"});
+    const Json::Value posted = replyOf(run, "blank requests")["requests"];
+    ASSERT_EQ(posted.size(), 1u) << posted;
+    EXPECT_EQ(posted[0]["path"].asString(), "/redfish/v1/Sessions/");
+    EXPECT_EQ(e2e::parseJson(posted[0]["body"].asString()), e2e::parseJson(R"({"UserName": " ", "Password": " "})"));
+    EXPECT_EQ(run.step("get")["result"].asInt(), 0);
+    EXPECT_EQ(toolRuns(run.step("get calls")["output"].asString()).runs,
+              std::vector<std::string>{"-v --nologo rawget " + manager + " " + kRaw + " --sessionid=T1"});
+
+    // Owner only while the tool reads it, gone after.
+    EXPECT_FALSE(run.step("mode")["failed"].asBool());
+    EXPECT_EQ(run.step("mode seen")["output"].asString(), "600\n");
+
+    // A location without a token is a session; the next operation, holding
+    // no token, asks for one again and then runs without a session id.
+    EXPECT_FALSE(run.step("tokenless")["failed"].asBool());
+    EXPECT_EQ(run.step("tokenless get")["result"].asInt(), 0);
+    EXPECT_EQ(toolRuns(run.step("tokenless calls")["output"].asString()).runs,
+              (std::vector<std::string>{"--nologo rawpost PAYLOAD --getheaders --service",
+                                        "--nologo rawpost PAYLOAD --getheaders --service",
+                                        "-v --nologo rawget " + manager + " " + kRaw}));
+    EXPECT_EQ(countOf(messages(run.step("tokenless log"), "INFO"), "Setting the m_vsksessionid failed"), 2u);
+
+    EXPECT_TRUE(run.step("garbage")["failed"].asBool());
+    EXPECT_EQ(run.step("after garbage")["output"].asString(), "");
+    EXPECT_TRUE(run.step("absent")["failed"].asBool());
+    EXPECT_EQ(run.step("after absent")["output"].asString(), "");
+    EXPECT_EQ(countOf(messages(run.step("absent log"), "INFO"), kNotRun), 1u);
+
+    // The DELETE names the session's path; a second one is sent again.
+    EXPECT_FALSE(run.step("fresh")["failed"].asBool());
+    const std::string reported = "Session location is : https://127.0.0.1";
+    std::string path;
+    for (const std::string& message : messages(run.step("fresh log"), "INFO")) {
+        if (message.rfind(reported, 0) == 0)
+            path = message.substr(reported.size());
+    }
+    ASSERT_TRUE(std::regex_match(path, std::regex("/redfish/v1/Sessions/[0-9]+/"))) << path;
+    EXPECT_EQ(run.step("delete 1")["result"].asInt(), 0);
+    EXPECT_EQ(run.step("delete 2")["result"].asInt(), 66);
+    const Json::Value deletes = replyOf(run, "deletes")["requests"];
+    ASSERT_EQ(deletes.size(), 2u) << deletes;
+    for (Json::ArrayIndex i = 0; i < 2; ++i) {
+        EXPECT_EQ(deletes[i]["source"].asString(), "channel");
+        EXPECT_EQ(deletes[i]["path"].asString(), path);
+        EXPECT_EQ(deletes[i]["status"].asInt(), i == 0 ? 200 : 404);
+    }
+    const Json::Value after = replyOf(run, "sessions after");
+    ASSERT_TRUE(after.isMember("sessions"));
+    for (const Json::Value& session : after["sessions"])
+        EXPECT_NE(session["path"].asString(), path);
+}
+
+// Security state 4, credentials held: insert an image in-house, eject it with
+// the tool, whose first run answers 500, so the adapter waits 9 s in real
+// time and runs it again with "-d"; then delete the tool session.
+TEST(RestMustShow, AnEjectRetriedAfterARealWaitThenTheSessionIsDeleted)
+{
+    const std::string media = "vsksimctl '{\"cmd\":\"resource\",\"path\":\"" + kDvd + "\"}'";
+    const std::string requests = "vsksimctl '{\"cmd\":\"requests\",\"clear\":true}'";
+    const ProbeRun run = inHost(kStateFour, {
+        "creds", kUser, kPassword, "mount", "mount", "http://127.0.0.1/images/boot.iso", "dvd",
+        "sh", "inserted", media, "session", "session", "sh", "session calls", kTakeCalls + "; " + knob("status", "500 1"),
+        "eject", "eject", "dvd", "sh", "eject calls", kTakeCalls, "sh", "ejected", media,
+        "sh", "payloads", kListPayloads, "sh", "clear", requests, "delete", "delete",
+        "sh", "deletes", "vsksimctl '{\"cmd\":\"requests\",\"method\":\"DELETE\"}'",
+        "sh", "sessions", "vsksimctl '{\"cmd\":\"redfish\"}'", "log", "log"});
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+
+    EXPECT_EQ(run.step("mount")["result"].asInt(), 0);
+    EXPECT_TRUE(replyOf(run, "inserted")["document"]["Inserted"].asBool()) << run.step("inserted");
+    ASSERT_FALSE(run.step("session")["failed"].asBool());
+    const Runs session = toolRuns(run.step("session calls")["output"].asString());
+
+    EXPECT_EQ(run.step("eject")["result"].asInt(), 0);
+    EXPECT_GE(run.step("eject")["ms"].asInt(), 9000);
+    const Runs eject = toolRuns(run.step("eject calls")["output"].asString());
+    EXPECT_EQ(eject.runs, (std::vector<std::string>{
+                              "-v --nologo rawpatch PAYLOAD " + kRaw + " " + kProvider + " " + kCreds + " --sessionid=T1",
+                              "-v --nologo -d rawpatch PAYLOAD " + kRaw + " " + kProvider + " " + kCreds
+                                  + " --sessionid=T1"}));
+    const Json::Value ejected = replyOf(run, "ejected")["document"];
+    EXPECT_FALSE(ejected["Inserted"].asBool()) << run.step("ejected");
+    EXPECT_TRUE(ejected["Image"].isNull()) << run.step("ejected");
+    EXPECT_EQ(run.step("payloads")["output"].asString(), "");
+
+    EXPECT_EQ(run.step("delete")["result"].asInt(), 0);
+    const Json::Value deletes = replyOf(run, "deletes")["requests"];
+    ASSERT_EQ(deletes.size(), 1u) << deletes;
+    EXPECT_TRUE(std::regex_match(deletes[0]["path"].asString(), std::regex("/redfish/v1/Sessions/[0-9]+/")))
+        << deletes[0];
+    EXPECT_EQ(deletes[0]["status"].asInt(), 200);
+    const Json::Value sessions = replyOf(run, "sessions");
+    ASSERT_TRUE(sessions.isMember("sessions"));
+    for (const Json::Value& s : sessions["sessions"])
+        EXPECT_NE(s["kind"].asString(), "tool") << s;
+
+    std::set<std::string> secrets = session.secrets;
+    secrets.insert(eject.secrets.begin(), eject.secrets.end());
+    EXPECT_EQ(secrets.size(), 3u) << "the encoded user name and password and one session token";
+    expectNoSecretLogged(run, secrets);
+    EXPECT_FALSE(anyHolds(messages(run.step("log")), kUser));
+}
+
 }  // namespace
