@@ -139,6 +139,7 @@ private:
     // The device walk of getVirtualMediaPath (crisadapter_vmedia.cpp).
     RetCode findVirtualMediaDevice(const QString& mediaType, QString& path);
     RetCode findDeviceOfManager(const QString& managerLink, const QString& mediaType, QString& path);
+    bool loggedLookup(QString& path, const QString& mediaType, const QString& failure);
 
     // Credentials and sessions.
     QString m_vskUserNameEncoded;

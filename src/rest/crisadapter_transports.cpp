@@ -69,35 +69,24 @@ bool CRISAdapter::getHIntentFromJSONFile(QString path, CHIntent& document)
 bool CRISAdapter::copySingleMemberFromHIntent(CHIntent& source, CHIntent& target, QString name, MemberType type)
 {
     bool ok = false;
+    // Each getter runs, and sets ok, before its value is copied.
+    const auto copy = [&](auto value) { return ok && target.amm(name, value); };
+    const auto copyDocuments = [&](auto value) { return ok && target.amm(name, value, false); };
     switch (type) {
-    case MEMBER_TYPE_BOOL: {
-        const bool value = source.gb(name, ok);
-        return ok && target.amm(name, value);
-    }
-    case MEMBER_TYPE_INT: {
-        const long long value = source.gi(name, ok);
-        return ok && target.amm(name, value);
-    }
-    case MEMBER_TYPE_DOUBLE: {
-        const double value = source.gd(name, ok);
-        return ok && target.amm(name, value);
-    }
-    case MEMBER_TYPE_STRING: {
-        const QString value = source.gs(name, ok);
-        return ok && target.amm(name, value);
-    }
-    case MEMBER_TYPE_LONG: {
-        const long long value = source.gll(name, ok);
-        return ok && target.amm(name, value);
-    }
-    case MEMBER_TYPE_HINTENT: {
-        const QSharedPointer<CHIntent> value = source.gh(name, ok);
-        return ok && target.amm(name, value, false);
-    }
-    case MEMBER_TYPE_HINTENT_LIST: {
-        const QList<QSharedPointer<CHIntent>> value = source.ghl(name, ok);
-        return ok && target.amm(name, value, false);
-    }
+    case MEMBER_TYPE_BOOL:
+        return copy(source.gb(name, ok));
+    case MEMBER_TYPE_INT:
+        return copy(static_cast<long long>(source.gi(name, ok)));
+    case MEMBER_TYPE_DOUBLE:
+        return copy(source.gd(name, ok));
+    case MEMBER_TYPE_STRING:
+        return copy(source.gs(name, ok));
+    case MEMBER_TYPE_LONG:
+        return copy(static_cast<long long>(source.gll(name, ok)));
+    case MEMBER_TYPE_HINTENT:
+        return copyDocuments(source.gh(name, ok));
+    case MEMBER_TYPE_HINTENT_LIST:
+        return copyDocuments(source.ghl(name, ok));
     }
     return false;
 }

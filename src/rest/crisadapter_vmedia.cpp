@@ -13,6 +13,8 @@
 
 namespace {
 
+const QString NO_DEVICE_TO_CHANGE = QStringLiteral("Not able to retreive the virtual media path");
+
 // The documents of a "Members" list; a single object counts as a list of one.
 QList<QSharedPointer<CHIntent>> membersOf(CHIntent& collection)
 {
@@ -99,15 +101,23 @@ RetCode CRISAdapter::findDeviceOfManager(const QString& managerLink, const QStri
     return code;
 }
 
+// The lookup of an operation on the device, with its log records; FAILURE
+// is logged when it fails.
+bool CRISAdapter::loggedLookup(QString& path, const QString& mediaType, const QString& failure)
+{
+    const RetCode lookup = getVirtualMediaPath(path, mediaType);
+    KRT_LOG_INFO(QStringLiteral("Virtual Media path:%1").arg(path));
+    if (lookup == RC_SUCCESS)
+        return true;
+    KRT_LOG_INFO(failure);
+    return false;
+}
+
 RetCode CRISAdapter::mountISOViaVSK(QString imageUrl, QString mediaType)
 {
     QString path;
-    const RetCode lookup = getVirtualMediaPath(path, mediaType);
-    KRT_LOG_INFO(QStringLiteral("Virtual Media path:%1").arg(path));
-    if (lookup != RC_SUCCESS) {
-        KRT_LOG_INFO(QStringLiteral("Not able to retreive the virtual media path"));
+    if (!loggedLookup(path, mediaType, NO_DEVICE_TO_CHANGE))
         return RC_FAILURE;
-    }
     CHIntent insert;
     insert.amm(MEDIA_IMAGE, imageUrl);
     if (mediaType.compare(MEDIA_TYPE_DVD, Qt::CaseInsensitive) == 0) {
@@ -128,12 +138,8 @@ RetCode CRISAdapter::mountISOViaVSK(QString imageUrl, QString mediaType)
 RetCode CRISAdapter::disMountISO(QString mediaType)
 {
     QString path;
-    const RetCode lookup = getVirtualMediaPath(path, mediaType);
-    KRT_LOG_INFO(QStringLiteral("Virtual Media path:%1").arg(path));
-    if (lookup != RC_SUCCESS) {
-        KRT_LOG_INFO(QStringLiteral("Not able to retreive the virtual media path"));
+    if (!loggedLookup(path, mediaType, NO_DEVICE_TO_CHANGE))
         return RC_FAILURE;
-    }
     // The path comes from the management processor: the JSON writer quotes it.
     const QJsonObject eject{{PAYLOAD_PATH, path}, {PAYLOAD_BODY, QJsonObject{{MEDIA_IMAGE, QJsonValue::Null}}}};
     const QString payloadFile =
@@ -149,12 +155,8 @@ RetCode CRISAdapter::disMountISO(QString mediaType)
 bool CRISAdapter::isMediaMounted(QString mediaType)
 {
     QString path;
-    const RetCode lookup = getVirtualMediaPath(path, mediaType);
-    KRT_LOG_INFO(QStringLiteral("Virtual Media path:%1").arg(path));
-    if (lookup != RC_SUCCESS) {
-        KRT_LOG_INFO(QStringLiteral("Unable to get Virtual Media path"));
+    if (!loggedLookup(path, mediaType, QStringLiteral("Unable to get Virtual Media path")))
         return false;
-    }
     QSharedPointer<CHIntent> device;
     const RetCode code = funcRISGet(path, device);
     if (code != RC_SUCCESS) {

@@ -5,6 +5,7 @@
 #include "constants.h"
 #include "logmacro.h"
 #include "restlogtext.h"
+#include "reststatus.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,23 +23,6 @@ const int ZKREST_ATTEMPTS = 2;
 const int HEALTH_LOG_SERVICE = 7;
 const unsigned int PAYLOAD_FILE_MODE = 0600;
 
-// HTTP statuses with a result code of their own, compared as text in this order.
-struct StatusCode {
-    const char* status;
-    RetCode code;
-};
-const StatusCode STATUS_CODES[] = {
-    {"200", RC_SUCCESS},
-    {"201", RC_SUCCESS},
-    {"412", RC_STATE_CHANGED_IN_SERVER_SETTINGS},
-    {"500", RC_HTTP_INTERNAL_SERVER_ERROR},
-    {"204", RC_HTTP_NO_CONTENT},
-    {"400", RC_HTTP_BAD_REQUEST},
-    {"401", RC_HTTP_UNAUTHORIZED},
-    {"404", RC_HTTP_NOT_FOUND},
-    {"415", RC_HTTP_UNSUPPORTED_MEDIA_TYPE},
-};
-
 // The commands that carry their argument as options, not as a URI or file.
 bool isOptionsCommand(const QString& command)
 {
@@ -54,15 +38,6 @@ bool isRetried(RetCode code)
 QString firstCapture(const QString& pattern, const QString& text)
 {
     return QRegularExpression(pattern).match(text).captured(1);
-}
-
-RetCode codeOfStatus(const QString& status)
-{
-    for (const StatusCode& entry : STATUS_CODES) {
-        if (status == QLatin1String(entry.status))
-            return entry.code;
-    }
-    return RC_REST_OTHER_ERROR;
 }
 
 } // namespace
@@ -162,7 +137,7 @@ RetCode CRISAdapter::validateZKRESTReturnCode(QString command, const QByteArray&
     const QString status = firstCapture(ZKREST_HTTP_STATUS_REGEX, text);
     if (status == QLatin1String("200") && command == REST_GET && !text.contains(QLatin1Char('{')))
         return RC_NO_JSON_BODY;
-    return codeOfStatus(status);
+    return restCodeOfHttpStatus(status);
 }
 
 QString CRISAdapter::formPayloadFileName() const
