@@ -398,7 +398,8 @@ TEST(RestMustShow, AnEjectRetriedAfterARealWaitThenTheSessionIsDeleted)
     const ProbeRun run = inHost(kStateFour, {
         "creds", kUser, kPassword, "mount", "mount", "http://127.0.0.1/images/boot.iso", "dvd",
         "sh", "inserted", media, "session", "session", "sh", "session calls", kTakeCalls + "; " + knob("status", "500 1"),
-        "eject", "eject", "dvd", "sh", "eject calls", kTakeCalls, "sh", "ejected", media,
+        "sh", "clear before eject", requests, "eject", "eject", "dvd", "sh", "eject calls", kTakeCalls,
+        "sh", "patches", "vsksimctl '{\"cmd\":\"requests\",\"method\":\"PATCH\"}'", "sh", "ejected", media,
         "sh", "payloads", kListPayloads, "sh", "clear", requests, "delete", "delete",
         "sh", "deletes", "vsksimctl '{\"cmd\":\"requests\",\"method\":\"DELETE\"}'",
         "sh", "sessions", "vsksimctl '{\"cmd\":\"redfish\"}'", "log", "log"});
@@ -416,6 +417,15 @@ TEST(RestMustShow, AnEjectRetriedAfterARealWaitThenTheSessionIsDeleted)
                               "-v --nologo rawpatch PAYLOAD " + kRaw + " " + kProvider + " " + kCreds + " --sessionid=T1",
                               "-v --nologo -d rawpatch PAYLOAD " + kRaw + " " + kProvider + " " + kCreds
                                   + " --sessionid=T1"}));
+    // The tool sent the payload's body, built by the JSON writer, twice.
+    const Json::Value patches = replyOf(run, "patches")["requests"];
+    ASSERT_EQ(patches.size(), 2u) << patches;
+    for (const Json::Value& patch : patches) {
+        EXPECT_EQ(patch["source"].asString(), "control");
+        EXPECT_EQ(patch["path"].asString(), kDvd);
+        EXPECT_EQ(e2e::parseJson(patch["body"].asString()), e2e::parseJson(R"({"Image": null})"));
+        EXPECT_EQ(patch["headers"]["X-TRVP-RIS-PROVIDER-ID"].asString(), "KRT-PROVIDER");
+    }
     const Json::Value ejected = replyOf(run, "ejected")["document"];
     EXPECT_FALSE(ejected["Inserted"].asBool()) << run.step("ejected");
     EXPECT_TRUE(ejected["Image"].isNull()) << run.step("ejected");
