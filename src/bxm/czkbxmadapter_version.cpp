@@ -57,3 +57,10 @@ bool CZKBXMAdapter::versionFitsSecurityState(int queryResult, const QString& sta
         return true;
     return version.toDouble() >= CREDENTIALS_VERSION;
 }
+
+bool CZKBXMAdapter::checkZKBXMVersionForHighSecurityMode()
+{
+    QString state;
+    const int result = m_risAdapter->getSecurityStatus(state);
+    return versionFitsSecurityState(result, state, m_zkbxmVersion);
+}

@@ -157,6 +157,19 @@ TEST_F(ToolRun, VersionOutputGivesTheResultAndTheVersionText)
     }
 }
 
+// Here no management processor answers: the security state cannot be read,
+// and then the high-security rule lets every accepted version pass.
+TEST_F(ToolRun, OnALyn10ServerAnUnreadableSecurityStateLetsTheVersionPass)
+{
+    for (const char* output : {"Bxm 8.0.0", "Bxm 7.4.0"}) {
+        SCOPED_TRACE(output);
+        CZKBXMAdapter& a = adapter(true, true);
+        placeTool(QByteArray("echo '") + output + "'\n");
+        EXPECT_EQ(a.checkZKBXMVersion(), RC_SUCCESS);
+        EXPECT_TRUE(a.checkZKBXMVersionForHighSecurityMode());
+    }
+}
+
 TEST_F(ToolRun, ATwiceCheckedAdapterHoldsTwoVersions)
 {
     CZKBXMAdapter& a = adapter(false);
