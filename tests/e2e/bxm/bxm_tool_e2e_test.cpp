@@ -3,9 +3,7 @@
 // version line, the key on standard input, the encrypted input file, the text
 // it accepts, the high-security credentials check, the behaviour file, the
 // service process and the run records.
-#include "bxmframe.h"
-#include "devhost_run.h"
-#include "json_text.h"
+#include "bxm_e2e.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +12,9 @@
 
 namespace {
 
-const std::string kSource = KRT_SOURCE_DIR;
-const std::string kSeed = kSource + "/devhost/scenarios/krt.json";
-const std::string kKey = "00112233445566778899aabbccddeeff";
+using namespace bxme2e;
+
 const std::string kOtherKey = "ffeeddccbbaa99887766554433221100";
-const std::string kUser = "krtadmin";
-const std::string kPassword = "Krt-Sim-Pass1";
 
 std::string joined(const std::vector<std::string>& lines)
 {
@@ -40,45 +35,6 @@ std::string credentials(const std::string& user, const std::string& password)
 {
     return "\n\n[TARGETS]\nHOST=localhost\nUSECURRENTCREDENTIAL=YES\nVSK_USERNAME=" + user
            + "\nVSK_PASSWORD=" + password + "\n[END]";
-}
-
-std::string inputFile(const std::string& text, const std::string& key = kKey)
-{
-    return bxmframe::encryptBlocks(bxmframe::framed(text), key);
-}
-
-// One word for the shell, whatever the text holds.
-std::string quoted(const std::string& text)
-{
-    std::string word = "'";
-    for (char c : text)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
-
-// Runs the script in a fresh stand-in host seeded with krt.json, with $MB
-// (make-baseline) and $S (the stand-ins' state).
-e2e::Outcome inHost(const std::string& script)
-{
-    const std::string prelude = "MB=" + kSource + "/devhost/bxm/make-baseline; S=/run/devhost; cd /tmp; ";
-    return e2e::enter({"--seed", kSeed, "--", "/bin/sh", "-c", prelude + script});
-}
-
-// The JSON records of the runs, oldest first.
-std::vector<Json::Value> runRecords(const std::string& jsonl)
-{
-    std::vector<Json::Value> records;
-    for (const std::string& line : e2e::lines(jsonl))
-        records.push_back(e2e::parseJson(line));
-    return records;
-}
-
-std::vector<std::string> strings(const Json::Value& list)
-{
-    std::vector<std::string> found;
-    for (const Json::Value& item : list)
-        found.push_back(item.asString());
-    return found;
 }
 
 // One tool run of a table: the arguments, the standard-input line (none when
@@ -192,7 +148,7 @@ TEST(BxmToolStandIn, RunsTakeTheKeyLineDecryptTheFileAndJudgeTheText)
     const e2e::Outcome outcome = inHost("ZKBXM_ROOT=/tmp/zkroot; export ZKBXM_ROOT; " + runScript(runs));
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
-    const std::vector<Json::Value> records = runRecords(parts["runs"]);
+    const std::vector<Json::Value> records = jsonLines(parts["runs"]);
     ASSERT_EQ(records.size(), runs.size()) << parts["runs"];
     for (size_t i = 0; i < runs.size(); ++i) {
         const ToolRun& run = runs[i];
@@ -257,11 +213,10 @@ TEST(BxmToolStandIn, HighSecurityStatesWantAnAccountOfTheManagementProcessor)
     };
     for (const auto& [state, runs] : states) {
         SCOPED_TRACE("security state " + std::to_string(state));
-        const e2e::Outcome outcome = inHost("vsksimctl '{\"cmd\":\"config\",\"set\":{\"security_state\":"
-                                            + std::to_string(state) + "}}' >/dev/null; " + runScript(runs));
+        const e2e::Outcome outcome = inHost("state " + std::to_string(state) + "; " + runScript(runs));
         ASSERT_EQ(outcome.status, 0) << outcome.output;
         auto parts = e2e::sections(outcome.output);
-        const std::vector<Json::Value> records = runRecords(parts["runs"]);
+        const std::vector<Json::Value> records = jsonLines(parts["runs"]);
         ASSERT_EQ(records.size(), runs.size()) << parts["runs"];
         for (size_t i = 0; i < runs.size(); ++i) {
             SCOPED_TRACE(runs[i].name);
@@ -307,7 +262,7 @@ TEST(BxmToolStandIn, BehaviourFileSetsExitCodesDelaysAndHangsPerOperation)
               (std::vector<std::string>{"running", "bxm_service_x64", "ended=137", "no-service"}));
     EXPECT_EQ(e2e::lines(parts["badbehaviour"]),
               (std::vector<std::string>{"bxm-tool: behaviour line 1: 'deploy sing'", "255"}));
-    const std::vector<Json::Value> records = runRecords(parts["runs"]);
+    const std::vector<Json::Value> records = jsonLines(parts["runs"]);
     ASSERT_EQ(records.size(), 6u) << parts["runs"];
     EXPECT_EQ(records[4]["exit"].asInt(), 0) << "a hung run is recorded before it hangs";
     EXPECT_EQ(records[5]["exit"].asInt(), 255);
