@@ -30,7 +30,7 @@ QStringList requiredFilesOf(bool debranded)
 // The plain listing of a directory; nothing for a missing one.
 QStringList entryNames(const QString& directory)
 {
-    return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 }
 
 struct Entries {
