@@ -1,0 +1,51 @@
+#include "gcm_profile.h"
+
+#include <mbedtls/gcm.h>
+
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+
+#include "series.h"
+
+namespace krt::bench {
+namespace {
+
+// A file-repository request (152 bytes) with the session token, and its
+// 2088-byte reply, each without the 8 header bytes that stay in clear.
+constexpr size_t kRequestBytes = 152 - 8 + 32;
+constexpr size_t kReplyBytes = 2088 - 8;
+constexpr int kChunksPerRun = 2000;
+constexpr int kRuns = 5;
+
+void crypt(int mode, const uint8_t* key, const uint8_t* nonce, const uint8_t* in, uint8_t* out, size_t size) {
+  uint8_t tag[16];
+  mbedtls_gcm_context gcm;
+  mbedtls_gcm_init(&gcm);
+  int rc = mbedtls_gcm_setkey(&gcm, MBEDTLS_CIPHER_ID_AES, key, 256);
+  if (rc == 0) rc = mbedtls_gcm_crypt_and_tag(&gcm, mode, size, nonce, 12, nullptr, 0, in, out, sizeof tag, tag);
+  mbedtls_gcm_free(&gcm);
+  if (rc != 0) throw std::runtime_error("mbedtls_gcm failed");
+}
+
+}  // namespace
+
+double gcmMicrosPerChunk() {
+  static uint8_t in[4096], out[4096];
+  const uint8_t key[32] = {0x42};
+  uint8_t nonce[12] = {};
+  Series runs;
+  for (int r = 0; r < kRuns; ++r) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kChunksPerRun; ++i) {
+      nonce[8] = static_cast<uint8_t>(i);
+      crypt(MBEDTLS_GCM_ENCRYPT, key, nonce, in, out, kRequestBytes);
+      crypt(MBEDTLS_GCM_DECRYPT, key, nonce, in, out, kReplyBytes);
+    }
+    std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    runs.add(spent.count() / kChunksPerRun);
+  }
+  return runs.median();
+}
+
+}  // namespace krt::bench
