@@ -2,6 +2,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -61,6 +64,13 @@ std::string seed() {
   return compact(seed);
 }
 
+std::string makeDownloadDir(const std::string& fallback) {
+  struct stat st{};
+  if (::stat("/dev/shm", &st) != 0 || !S_ISDIR(st.st_mode)) return fallback;
+  char dir[] = "/dev/shm/krt-bench-XXXXXX";
+  return ::mkdtemp(dir) ? std::string(dir) : fallback;
+}
+
 void useCredentials() {
   DLEX_CREDENTIALS c = {};
   c.Type = CredentialTypeUserNamePasswordPlain;
@@ -77,6 +87,7 @@ BenchWorld::BenchWorld() {
   o.seed = seed();
   sim_ = std::make_unique<sim::VsksimInstance>(o);
   sim::redirectDeviceDir(sim_->deviceDir());
+  downloadDir_ = makeDownloadDir(sim_->folder());
   Json::Value put;
   put["name"] = kRepositoryFile;
   put["size"] = static_cast<Json::UInt64>(kRepositoryFileSize);
@@ -91,6 +102,8 @@ BenchWorld::~BenchWorld() {
   leave();
   if (started_) DlexTerminate();
   sim::redirectDeviceDir("");
+  ::unlink(downloadPath().c_str());
+  if (downloadDir_ != sim_->folder()) ::rmdir(downloadDir_.c_str());
 }
 
 void BenchWorld::enter(bool secured) {

@@ -37,7 +37,9 @@ class BenchWorld {
   // Opens a device that neither the channel nor the client holds; throws
   // when there is none.
   int openSpareDevice() const;
-  std::string downloadPath() const { return sim_->folder() + "/download.bin"; }
+  // In memory where the machine has a tmpfs at /dev/shm, as the host's own
+  // temporary folders are: the figure is the channel's, not a disk's.
+  std::string downloadPath() const { return downloadDir_ + "/download.bin"; }
   // Device writes since the last resetPackets: the request packets.
   void resetPackets() { sim_->resetCounters(); }
   long long packets();
@@ -46,6 +48,7 @@ class BenchWorld {
   std::unique_ptr<sim::VsksimInstance> sim_;
   std::unique_ptr<DLEX::Channel> channel_;
   std::unique_ptr<redfish::Client> client_;
+  std::string downloadDir_;
   bool secured_ = false;
   bool started_ = false;
 };

@@ -32,6 +32,16 @@ std::string line(const char* format, ...) {
 
 }  // namespace
 
+Sample& Sample::operator+=(const Sample& other) {
+  ops += other.ops;
+  seconds += other.seconds;
+  bytes += other.bytes;
+  packets += other.packets;
+  clientCpu += other.clientCpu;
+  simulatorCpu += other.simulatorCpu;
+  return *this;
+}
+
 FigureTable::FigureTable(const std::string& only) {
   auto row = [this, &only](const char* name, Figure figure, bool secured, Base base) {
     bool compared = figure == Figure::BareRoundTrip || figure == Figure::Ping;
@@ -68,12 +78,7 @@ void FigureTable::add(size_t row, const Sample& s) {
   r.inRound = true;
   r.rate.add(perSecond(static_cast<double>(s.ops), s.seconds));
   r.bytes.add(perSecond(static_cast<double>(s.bytes), s.seconds));
-  r.total.ops += s.ops;
-  r.total.seconds += s.seconds;
-  r.total.bytes += s.bytes;
-  r.total.packets += s.packets;
-  r.total.clientCpu += s.clientCpu;
-  r.total.simulatorCpu += s.simulatorCpu;
+  r.total += s;
 }
 
 const FigureTable::Row* FigureTable::find(Figure figure, bool secured) const {
@@ -106,10 +111,9 @@ void FigureTable::endRound() {
   for (Row& r : rows_) r.inRound = false;
 }
 
-double FigureTable::clientMicrosPerPacket(Figure figure, bool secured) const {
+const Sample* FigureTable::total(Figure figure, bool secured) const {
   const Row* r = find(figure, secured);
-  if (!r || r->total.packets == 0) return 0;
-  return r->total.clientCpu * 1e6 / static_cast<double>(r->total.packets);
+  return r && r->total.packets > 0 ? &r->total : nullptr;
 }
 
 void FigureTable::print(std::ostream& out) const {

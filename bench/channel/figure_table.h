@@ -23,6 +23,8 @@ struct Sample {
   long long packets = 0;
   double clientCpu = 0;     // seconds
   double simulatorCpu = 0;  // seconds
+
+  Sample& operator+=(const Sample& other);
 };
 
 class FigureTable {
@@ -36,8 +38,8 @@ class FigureTable {
   void add(size_t row, const Sample& sample);
   // Ratios of the round just measured.
   void endRound();
-  // Client CPU per packet of a row, over all rounds.
-  double clientMicrosPerPacket(Figure figure, bool secured) const;
+  // A row's sums over all rounds; null when it did not run.
+  const Sample* total(Figure figure, bool secured) const;
   void print(std::ostream& out) const;
 
  private:

@@ -2,7 +2,8 @@
 
 #include <mbedtls/gcm.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdint>
 #include <stdexcept>
 
@@ -17,6 +18,13 @@ constexpr size_t kRequestBytes = 152 - 8 + 32;
 constexpr size_t kReplyBytes = 2088 - 8;
 constexpr int kChunksPerRun = 2000;
 constexpr int kRuns = 5;
+
+// CPU time, not wall time: other work on the CPU does not count.
+double threadMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 void crypt(int mode, const uint8_t* key, const uint8_t* nonce, const uint8_t* in, uint8_t* out, size_t size) {
   uint8_t tag[16];
@@ -36,14 +44,13 @@ double gcmMicrosPerChunk() {
   uint8_t nonce[12] = {};
   Series runs;
   for (int r = 0; r < kRuns; ++r) {
-    auto start = std::chrono::steady_clock::now();
+    double start = threadMicros();
     for (int i = 0; i < kChunksPerRun; ++i) {
       nonce[8] = static_cast<uint8_t>(i);
       crypt(MBEDTLS_GCM_ENCRYPT, key, nonce, in, out, kRequestBytes);
       crypt(MBEDTLS_GCM_DECRYPT, key, nonce, in, out, kReplyBytes);
     }
-    std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    runs.add(spent.count() / kChunksPerRun);
+    runs.add((threadMicros() - start) / kChunksPerRun);
   }
   return runs.median();
 }

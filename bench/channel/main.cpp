@@ -2,8 +2,10 @@
 //
 // Starts one vsksim, then runs every figure for about S seconds in each of N
 // rounds, the clear and the secured figures in alternating order, and prints
-// min/median/max over the rounds. Ratios compare figures of the same round,
-// so a loaded machine still compares like with like. Run it pinned to one
+// min/median/max over the rounds. Within a round each figure runs in a few
+// slices, taking turns with the figures it is compared with, and ratios
+// compare figures of the same round: a loaded machine still compares like
+// with like. Run it pinned to one
 // CPU (bench/run-channel does): the simulator inherits the pinning, and
 // unpinned figures mostly measure cross-CPU wake-ups.
 #include <sched.h>
@@ -16,6 +18,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench_world.h"
 #include "cpu_clock.h"
@@ -30,6 +33,7 @@ namespace {
 struct Options {
   int rounds = 5;
   double seconds = 0.4;
+  int slices = 3;  // turns of each figure per round and mode
   std::string only;  // figures whose name holds it (and their bases)
 };
 
@@ -99,18 +103,25 @@ Sample run(Figure figure, BenchWorld& world, const CpuClock& cpu, double seconds
   throw std::logic_error("unknown figure");
 }
 
+double micros(double seconds, const Sample& s) { return seconds * 1e6 / static_cast<double>(s.packets); }
+
+// What the crypto library itself costs of the secured download, and what the
+// download would reach without that cost.
 void profileLine(const FigureTable& table, double gcm) {
-  double secured = table.clientMicrosPerPacket(Figure::Download, true);
-  double clear = table.clientMicrosPerPacket(Figure::Download, false);
-  if (secured <= 0 || clear <= 0) {
-    std::printf("profile: needs both downloads; Mbed TLS AES-GCM alone takes %.1f us per chunk\n", gcm);
+  const Sample* secured = table.total(Figure::Download, true);
+  const Sample* clear = table.total(Figure::Download, false);
+  const Sample* ping = table.total(Figure::Ping, true);
+  if (!secured || !clear || !ping) {
+    std::printf("profile: Mbed TLS AES-GCM alone takes %.1f us per download chunk\n", gcm);
     return;
   }
-  double extra = secured - clear;
+  double client = micros(secured->clientCpu, *secured);
+  double extra = client - micros(clear->clientCpu, *clear);
+  double wall = micros(secured->seconds, *secured);
   std::printf(
-      "profile: secured download costs the client %.1f us/chunk, %.1f more than clear; Mbed TLS AES-GCM alone "
-      "(set-up, request and reply of one chunk) takes %.1f us/chunk, %.0f%% of that\n",
-      secured, extra, gcm, extra > 0 ? 100 * gcm / extra : 0);
+      "profile: secured download: client %.1f us/chunk, %.1f more than clear; Mbed TLS AES-GCM alone (set-up, "
+      "request and reply of a chunk) %.1f us/chunk, %.0f%% of that; without it %.2f of ping x 2048 B\n",
+      client, extra, gcm, extra > 0 ? 100 * gcm / extra : 0, micros(ping->seconds, *ping) / (wall - gcm));
 }
 
 }  // namespace
@@ -127,7 +138,12 @@ int main(int argc, char** argv) {
     for (int round = 0; round < o.rounds; ++round) {
       for (bool secured : {round % 2 == 1, round % 2 == 0}) {
         world.enter(secured);
-        for (size_t row : table.rowsOf(secured)) table.add(row, run(table.figureOf(row), world, cpu, o.seconds));
+        std::vector<size_t> rows = table.rowsOf(secured);
+        std::vector<Sample> samples(rows.size());
+        for (int slice = 0; slice < o.slices; ++slice)
+          for (size_t i = 0; i < rows.size(); ++i)
+            samples[i] += run(table.figureOf(rows[i]), world, cpu, o.seconds / o.slices);
+        for (size_t i = 0; i < rows.size(); ++i) table.add(rows[i], samples[i]);
         world.leave();
       }
       table.endRound();
