@@ -95,6 +95,11 @@ public:
     // opened, is not a regular file, or another process holds its lock.
     static bool lockFileForConcurrency(InstanceToCheck instance);
     static bool lockFileForConcurrency(InstanceToCheck instance, const QString& directory);
+    // Opens a lock file of a shared directory for reading and writing,
+    // creating it with mode 0700: never through a link, never inherited by
+    // children, and only a regular file. The descriptor, or -1 once the
+    // failure is logged.
+    static int openLockFile(const QString& path);
 
     // Kind of Krt process a process-list line shows: SERVICE_INSTANCE for one
     // ending in "krt /svc", ONDEMAND_INSTANCE for "krt -<word>", -1 otherwise.
@@ -178,6 +183,11 @@ public:
     // is empty.
     static int executeProgram(QString program, QStringList arguments, bool logStatus,
                               QString outputFile = QString());
+    // The same run, for callers that must tell a signal from an exit status:
+    // endingSignal is the number of the signal that ended the program, 0 when
+    // it exited or could not be run. The result is the one above.
+    static int executeProgram(QString program, QStringList arguments, bool logStatus,
+                              QString outputFile, int& endingSignal);
     // executeSystemCommand's result for a wait status (-1 stays -1).
     static int commandResultOfWaitStatus(int waitStatus);
 

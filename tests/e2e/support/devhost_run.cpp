@@ -22,7 +22,7 @@ void putEnvironment(const std::vector<std::string>& env)
 
 } // namespace
 
-Started startEnter(const std::vector<std::string>& args, const std::vector<std::string>& env)
+Started startProgram(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
     Started started;
     int fds[2];
@@ -35,7 +35,7 @@ Started startEnter(const std::vector<std::string>& args, const std::vector<std::
         ::dup2(fds[1], 2);
         ::close(fds[0]);
         ::close(fds[1]);
-        std::vector<char*> argv{const_cast<char*>(kEnter.c_str())};
+        std::vector<char*> argv;
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
@@ -52,6 +52,13 @@ Started startEnter(const std::vector<std::string>& args, const std::vector<std::
     return started;
 }
 
+Started startEnter(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    std::vector<std::string> argv{kEnter};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return startProgram(argv, env);
+}
+
 Outcome finish(const Started& started)
 {
     Outcome outcome;
@@ -66,6 +73,11 @@ Outcome finish(const Started& started)
     ::waitpid(started.pid, &status, 0);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return outcome;
+}
+
+Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    return finish(startProgram(argv, env));
 }
 
 Outcome enter(const std::vector<std::string>& args, const std::vector<std::string>& env)

@@ -1,5 +1,5 @@
-// A command run in a fresh devhost/enter, with its stdout and stderr
-// collected in one stream.
+// A command run in a fresh devhost/enter (or any program), with its stdout
+// and stderr collected in one stream.
 #pragma once
 
 #include <sys/types.h>
@@ -19,8 +19,14 @@ struct Started {
     int fd = -1;
 };
 
-// Starts devhost/enter with ARGS; KRT_BUILD_DIR and the ENV entries
+// Starts the program ARGV[0] with ARGV; KRT_BUILD_DIR and the ENV entries
 // ("NAME=value") are set for it.
+Started startProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// Runs the program to its end.
+Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// Starts devhost/enter with ARGS, as startProgram does.
 Started startEnter(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
 // Reads what a started run prints until it ends.

@@ -16,6 +16,7 @@ struct VsksimOptions {
   int driverWaitMs = 2000;
   std::string seed;   // JSON text of a seed file; empty: none
   bool state = false;  // start with --state in the folder
+  std::string http;    // --http ADDRESS:PORT; empty: no listener
 };
 
 class VsksimInstance {
