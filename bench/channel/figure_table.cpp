@@ -53,11 +53,12 @@ FigureTable::FigureTable(const std::string& only) {
     r.base = base;
     rows_.push_back(r);
   };
-  row("bare device round trip", Figure::BareRoundTrip, false, Base::None);
+  row("bare device round trip, clear turn", Figure::BareRoundTrip, false, Base::None);
   row("DlexPing, clear", Figure::Ping, false, Base::BareRoundTrip);
   row("download 8 MiB, clear (gen 4)", Figure::Download, false, Base::PingBytes);
   row("GET small, clear", Figure::GetSmall, false, Base::PingPackets);
   row("GET 64 KiB, clear", Figure::GetLarge, false, Base::PingPackets);
+  row("bare device round trip, secured turn", Figure::BareRoundTrip, true, Base::None);
   row("DlexPing, secured", Figure::Ping, true, Base::BareRoundTrip);
   row("command 0x124, secured", Figure::SmallCommand, true, Base::BareRoundTrip);
   row("download 8 MiB, secured (gen 5)", Figure::Download, true, Base::PingBytes);
@@ -83,14 +84,14 @@ void FigureTable::add(size_t row, const Sample& s) {
 
 const FigureTable::Row* FigureTable::find(Figure figure, bool secured) const {
   for (const Row& r : rows_)
-    if (r.figure == figure && (r.secured == secured || figure == Figure::BareRoundTrip)) return &r;
+    if (r.figure == figure && r.secured == secured) return &r;
   return nullptr;
 }
 
 // The rate of what ROW is compared with, in the current round.
 double FigureTable::baseRate(const Row& row) const {
   const Row* base = nullptr;
-  if (row.base == Base::BareRoundTrip) base = find(Figure::BareRoundTrip, false);
+  if (row.base == Base::BareRoundTrip) base = find(Figure::BareRoundTrip, row.secured);
   if (row.base == Base::PingBytes || row.base == Base::PingPackets) base = find(Figure::Ping, row.secured);
   if (!base || !base->inRound) return 0;
   return perSecond(static_cast<double>(base->round.ops), base->round.seconds);
@@ -116,8 +117,13 @@ const Sample* FigureTable::total(Figure figure, bool secured) const {
   return r && r->total.packets > 0 ? &r->total : nullptr;
 }
 
+const Sample* FigureTable::round(Figure figure, bool secured) const {
+  const Row* r = find(figure, secured);
+  return r && r->inRound && r->round.packets > 0 ? &r->round : nullptr;
+}
+
 void FigureTable::print(std::ostream& out) const {
-  out << line("%-33s %10s %10s %10s %8s   %-16s %5s %5s %5s %8s %8s %8s %8s  %s\n", "figure", "ops/s min", "median",
+  out << line("%-36s %10s %10s %10s %8s   %-16s %5s %5s %5s %8s %8s %8s %8s  %s\n", "figure", "ops/s min", "median",
               "max", "MB/s", "ratio over", "min", "med", "max", "pkts/op", "us/pkt", "client", "vsksim", "limit");
   for (const Row& r : rows_) {
     if (r.rate.empty()) continue;
@@ -131,7 +137,7 @@ void FigureTable::print(std::ostream& out) const {
     std::string ratio = r.ratio.empty() ? line("%-16s %5s %5s %5s", "", "", "", "")
                                         : line("%-16s %5.2f %5.2f %5.2f", baseName(r.base), r.ratio.min(),
                                                r.ratio.median(), r.ratio.max());
-    out << line("%-33s %10.0f %10.0f %10.0f %s   %s %8.1f %8.1f %8.1f %8.1f  %s\n", r.name.c_str(), r.rate.min(),
+    out << line("%-36s %10.0f %10.0f %10.0f %s   %s %8.1f %8.1f %8.1f %8.1f  %s\n", r.name.c_str(), r.rate.min(),
                 r.rate.median(), r.rate.max(), mb.c_str(), ratio.c_str(), perOp, wall, client, simulator,
                 client >= simulator ? "client" : "vsksim");
   }

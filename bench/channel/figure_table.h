@@ -38,8 +38,10 @@ class FigureTable {
   void add(size_t row, const Sample& sample);
   // Ratios of the round just measured.
   void endRound();
-  // A row's sums over all rounds; null when it did not run.
+  // A row's sums over all rounds, or those of the current round (until
+  // endRound); null when it did not run.
   const Sample* total(Figure figure, bool secured) const;
+  const Sample* round(Figure figure, bool secured) const;
   void print(std::ostream& out) const;
 
  private:

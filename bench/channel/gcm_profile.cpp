@@ -16,8 +16,8 @@ namespace {
 // 2088-byte reply, each without the 8 header bytes that stay in clear.
 constexpr size_t kRequestBytes = 152 - 8 + 32;
 constexpr size_t kReplyBytes = 2088 - 8;
-constexpr int kChunksPerRun = 2000;
-constexpr int kRuns = 5;
+constexpr int kChunksPerRun = 400;
+constexpr int kRuns = 3;
 
 // CPU time, not wall time: other work on the CPU does not count.
 double threadMicros() {
@@ -38,19 +38,25 @@ void crypt(int mode, const uint8_t* key, const uint8_t* nonce, const uint8_t* in
 
 }  // namespace
 
-double gcmMicrosPerChunk() {
+double gcmMicrosPerChunk(const std::function<void()>& between) {
   static uint8_t in[4096], out[4096];
   const uint8_t key[32] = {0x42};
   uint8_t nonce[12] = {};
+  int chunks = kChunksPerRun;
   Series runs;
   for (int r = 0; r < kRuns; ++r) {
-    double start = threadMicros();
-    for (int i = 0; i < kChunksPerRun; ++i) {
+    double spent = 0, clock = 0;
+    for (int i = 0; i < chunks; ++i) {
+      if (between) between();
       nonce[8] = static_cast<uint8_t>(i);
+      double start = threadMicros();
       crypt(MBEDTLS_GCM_ENCRYPT, key, nonce, in, out, kRequestBytes);
       crypt(MBEDTLS_GCM_DECRYPT, key, nonce, in, out, kReplyBytes);
+      double end = threadMicros();
+      spent += end - start;
+      clock += threadMicros() - end;  // what reading the clock itself costs
     }
-    runs.add((threadMicros() - start) / kChunksPerRun);
+    runs.add((spent - clock) / chunks);
   }
   return runs.median();
 }

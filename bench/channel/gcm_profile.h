@@ -2,10 +2,13 @@
 // set up and run as the channel does for each packet, on the sizes of one
 // chunk's request and reply, with nothing else around it.
 #pragma once
+#include <functional>
 
 namespace krt::bench {
 
-// Microseconds of AES-GCM per download chunk (median of a few runs).
-double gcmMicrosPerChunk();
+// CPU microseconds of AES-GCM per download chunk (median of a few runs).
+// BETWEEN, when given, runs untimed before each chunk's GCM (a device round
+// trip: caches and predictors then are as cold as in a real exchange).
+double gcmMicrosPerChunk(const std::function<void()>& between = nullptr);
 
 }  // namespace krt::bench

@@ -25,6 +25,7 @@
 #include "figure_table.h"
 #include "gcm_profile.h"
 #include "operations.h"
+#include "series.h"
 
 using namespace krt::bench;
 
@@ -105,24 +106,43 @@ Sample run(Figure figure, BenchWorld& world, const CpuClock& cpu, double seconds
 
 double micros(double seconds, const Sample& s) { return seconds * 1e6 / static_cast<double>(s.packets); }
 
-// What the crypto library itself costs of the secured download, and what the
-// download would reach without that cost.
-void profileLine(const FigureTable& table, double gcm) {
-  const Sample* secured = table.total(Figure::Download, true);
-  const Sample* clear = table.total(Figure::Download, false);
-  const Sample* ping = table.total(Figure::Ping, true);
-  if (!secured || !clear || !ping) {
-    std::printf("profile: Mbed TLS AES-GCM alone takes %.1f us per download chunk\n", gcm);
-    return;
+// What the crypto library itself costs of a secured download chunk, measured
+// in each round beside the figures, and what the download would reach
+// without that cost.
+class CryptoProfile {
+ public:
+  void measure(BenchWorld& world, const FigureTable& table) {
+    alone_.add(gcmMicrosPerChunk());
+    int fd = world.openSpareDevice();
+    double inSitu = gcmMicrosPerChunk([fd] { bareRoundTrip(fd); });
+    ::close(fd);
+    inSitu_.add(inSitu);
+    const Sample* download = table.round(Figure::Download, true);
+    const Sample* ping = table.round(Figure::Ping, true);
+    if (download && ping) without_.add(micros(ping->seconds, *ping) / (micros(download->seconds, *download) - inSitu));
   }
-  double client = micros(secured->clientCpu, *secured);
-  double extra = client - micros(clear->clientCpu, *clear);
-  double wall = micros(secured->seconds, *secured);
-  std::printf(
-      "profile: secured download: client %.1f us/chunk, %.1f more than clear; Mbed TLS AES-GCM alone (set-up, "
-      "request and reply of a chunk) %.1f us/chunk, %.0f%% of that; without it %.2f of ping x 2048 B\n",
-      client, extra, gcm, extra > 0 ? 100 * gcm / extra : 0, micros(ping->seconds, *ping) / (wall - gcm));
-}
+
+  void print(const FigureTable& table) const {
+    if (alone_.empty()) return;
+    std::printf("profile: Mbed TLS AES-GCM of a download chunk (set-up, request, reply): %.1f us alone, %.1f us "
+                "between device round trips",
+                alone_.median(), inSitu_.median());
+    const Sample* secured = table.total(Figure::Download, true);
+    const Sample* clear = table.total(Figure::Download, false);
+    if (secured && clear) {
+      double extra = micros(secured->clientCpu, *secured) - micros(clear->clientCpu, *clear);
+      std::printf("; the client's secured download costs %.1f us/chunk more than clear (%.0f%% of it the GCM)", extra,
+                  extra > 0 ? 100 * inSitu_.median() / extra : 0);
+    }
+    if (!without_.empty())
+      std::printf("; without the GCM it would reach %.2f / %.2f / %.2f of ping x 2048 B", without_.min(),
+                  without_.median(), without_.max());
+    std::printf("\n");
+  }
+
+ private:
+  Series alone_, inSitu_, without_;
+};
 
 }  // namespace
 
@@ -135,6 +155,7 @@ int main(int argc, char** argv) {
     BenchWorld world;
     CpuClock cpu(world.simulator().pid());
     FigureTable table(o.only);
+    CryptoProfile crypto;
     for (int round = 0; round < o.rounds; ++round) {
       for (bool secured : {round % 2 == 1, round % 2 == 0}) {
         world.enter(secured);
@@ -144,6 +165,7 @@ int main(int argc, char** argv) {
           for (size_t i = 0; i < rows.size(); ++i)
             samples[i] += run(table.figureOf(rows[i]), world, cpu, o.seconds / o.slices);
         for (size_t i = 0; i < rows.size(); ++i) table.add(rows[i], samples[i]);
+        if (secured) crypto.measure(world, table);
         world.leave();
       }
       table.endRound();
@@ -153,7 +175,7 @@ int main(int argc, char** argv) {
     std::cout << "(ops/s and ratios: min/median/max over rounds; pkts/op, us/pkt (wall), client and vsksim CPU "
                  "us per request packet: over all rounds)\n";
     std::cout.flush();
-    profileLine(table, gcmMicrosPerChunk());
+    crypto.print(table);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "channel_bench: %s\n", e.what());

@@ -31,7 +31,7 @@ uint64_t bareRoundTrip(int fd) {
   if (::write(fd, request, sizeof request) != static_cast<ssize_t>(sizeof request)) fail("bare write failed");
   pollfd p = {fd, POLLIN, 0};
   if (::poll(&p, 1, kReplyWaitMs) != 1) fail("bare poll: no reply");
-  uint8_t reply[4096];
+  uint8_t reply[kPingSize];  // as the library reads it: the size of the reply it waits for
   ssize_t n = ::read(fd, reply, sizeof reply);
   if (n != static_cast<ssize_t>(kPingSize) || std::memcmp(reply + 2, &kPingSequence, 2) != 0)
     fail("bare read: not the ping's reply");
