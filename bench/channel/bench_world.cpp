@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 
 #include "device_path_seam.h"
@@ -15,10 +16,7 @@
 namespace krt::bench {
 namespace {
 
-constexpr const char* kUser = "bench";
-constexpr const char* kPassword = "Bench-Pass:word";
 constexpr int kDevices = 4;
-constexpr int kHighSecurity = 4;  // the channel must log in
 constexpr int kClearGeneration = 4;
 constexpr int kSecuredGeneration = 5;
 
@@ -43,25 +41,20 @@ Json::Value documentOf(size_t size, const std::string& path) {
   return doc;
 }
 
-std::string seed() {
+// The scenario Krt runs against, with the benchmark's two documents.
+Json::Value scenario() {
+  std::string path = std::string(KRT_SOURCE_DIR) + "/devhost/scenarios/krt.json";
+  std::ifstream in(path);
   Json::Value seed;
-  seed["config"]["generation"] = kSecuredGeneration;
-  seed["config"]["security_state"] = kHighSecurity;
-  Json::Value account;
-  account["user"] = kUser;
-  account["password"] = kPassword;
-  account["privileges"] = 0x11F;
-  seed["security"]["accounts"].append(account);
-  Json::Value rf;
-  rf["user"] = kUser;
-  rf["password"] = kPassword;
-  seed["redfish"]["accounts"].append(rf);
+  Json::CharReaderBuilder reader;
+  std::string errors;
+  if (!in || !Json::parseFromStream(reader, in, &seed, &errors) || !seed["security"]["accounts"][0].isObject())
+    throw std::runtime_error("cannot read the scenario " + path + " " + errors);
   Json::Value& resources = seed["redfish"]["resources"];
-  resources["/redfish/v1/"]["Name"] = "Service root";
   resources[kSmallDocument]["@odata.id"] = kSmallDocument;
   resources[kSmallDocument]["Name"] = "Small benchmark document";
   resources[kLargeDocument] = documentOf(kLargeDocumentSize, kLargeDocument);
-  return compact(seed);
+  return seed;
 }
 
 std::string makeDownloadDir(const std::string& fallback) {
@@ -71,20 +64,23 @@ std::string makeDownloadDir(const std::string& fallback) {
   return ::mkdtemp(dir) ? std::string(dir) : fallback;
 }
 
-void useCredentials() {
+void useCredentials(const std::string& user, const std::string& password) {
   DLEX_CREDENTIALS c = {};
   c.Type = CredentialTypeUserNamePasswordPlain;
-  c.pszUserName = const_cast<char*>(kUser);
-  c.pszPassword = const_cast<char*>(kPassword);
+  c.pszUserName = const_cast<char*>(user.c_str());
+  c.pszPassword = const_cast<char*>(password.c_str());
   if (DlexUseCredentials(&c) != 0) throw std::runtime_error("DlexUseCredentials failed");
 }
 
 }  // namespace
 
 BenchWorld::BenchWorld() {
+  Json::Value seed = scenario();
+  user_ = seed["security"]["accounts"][0]["user"].asString();
+  password_ = seed["security"]["accounts"][0]["password"].asString();
   sim::VsksimOptions o;
   o.devices = kDevices;
-  o.seed = seed();
+  o.seed = compact(seed);
   sim_ = std::make_unique<sim::VsksimInstance>(o);
   sim::redirectDeviceDir(sim_->deviceDir());
   downloadDir_ = makeDownloadDir(sim_->folder());
@@ -95,7 +91,7 @@ BenchWorld::BenchWorld() {
   sim_->command("repository_put", put);
   DlexInitialize(nullptr);
   started_ = true;
-  useCredentials();
+  useCredentials(user_, password_);
 }
 
 BenchWorld::~BenchWorld() {
@@ -116,7 +112,7 @@ void BenchWorld::enter(bool secured) {
   channel_ = std::make_unique<DLEX::Channel>(0);
   if (DlexPing(channel_->hChannel) != 0) throw std::runtime_error("the channel does not answer a ping");
   client_ = std::make_unique<redfish::Client>("local:");
-  if (client_->Login(kUser, kPassword) != 0) throw std::runtime_error("the Redfish login failed");
+  if (client_->Login(user_.c_str(), password_.c_str()) != 0) throw std::runtime_error("the Redfish login failed");
 }
 
 void BenchWorld::leave() {

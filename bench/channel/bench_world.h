@@ -1,7 +1,7 @@
-// What the figures run against: one vsksim with an 8 MiB repository file, a
-// small and a 64 KiB Redfish document and an account, and, per mode (clear:
-// generation 4, secured: generation 5), a library channel and a logged-in
-// Redfish client.
+// What the figures run against: one vsksim on the scenario Krt runs against
+// (devhost/scenarios/krt.json, its account) with an 8 MiB repository file and
+// a small and a 64 KiB Redfish document, and, per mode (clear: generation 4,
+// secured: generation 5), a library channel and a logged-in Redfish client.
 #pragma once
 #include <memory>
 #include <string>
@@ -49,6 +49,7 @@ class BenchWorld {
   std::unique_ptr<DLEX::Channel> channel_;
   std::unique_ptr<redfish::Client> client_;
   std::string downloadDir_;
+  std::string user_, password_;
   bool secured_ = false;
   bool started_ = false;
 };
