@@ -5,7 +5,8 @@
 # sandbox (its tmpfs before pivot_root, or / from inside it): a tmpfs over
 # ROOT/proc/sys/dev and over ROOT/sys/block holding what SCENARIO names, the
 # stand-in programs' state folder ROOT$KRT_DEVHOST_STATE (default
-# /run/devhost), made afresh, and /var/run as a link to /run where there is
+# /run/devhost), made afresh, the external REST tool in
+# /opt/krt/rest/usr/sbin, and /var/run as a link to /run where there is
 # none. It refuses a ROOT where no tmpfs is mounted, so the machine's own
 # /proc and /sys are never covered.
 #
@@ -24,6 +25,9 @@
 #                             link to FOLDER, as an installer lays it out so that
 #                             the working database lies in the installation's
 #                             version folder (worklink=/opt/krt)
+#   vskrest=absent            no external REST tool in /opt/krt/rest/usr/sbin/
+#                             (the folder stays); by default it holds vskrest,
+#                             a link to devhost/bin/vskrest
 set -eu
 # The system's programs, not the stand-ins of devhost/bin.
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -40,6 +44,7 @@ scenario=$2
 [ "$(findmnt -n -o FSTYPE --mountpoint "${root:-/}" || true)" = tmpfs ] ||
   die "${root:-/} is no sandbox root (no tmpfs mounted there)"
 scenario_dir=$(cd "$(dirname "$scenario")" && pwd)
+devhost=$(cd "$(dirname "$0")/.." && pwd)
 
 state=$root${KRT_DEVHOST_STATE:-/run/devhost}
 proc_dev=$root/proc/sys/dev
@@ -47,7 +52,7 @@ sys_block=$root/sys/block
 
 # A scenario starts from a fresh state, also over an earlier one.
 rm -rf "$state"
-mkdir -p "$state/calls" "$state/fail" "$state/media"
+mkdir -p "$state/calls" "$state/fail" "$state/media" "$state/vskrest"
 : >"$state/vibs"
 # The service's pid file lives in /var/run, which is /run as on Debian.
 if [ ! -e "$root/var/run" ] && [ ! -L "$root/var/run" ]; then
@@ -103,6 +108,18 @@ work_link() {
   ln -s "$1" "$work"
 }
 
+rest_tool_dir=$root/opt/krt/rest/usr/sbin
+rest_tool() {
+  case $1 in
+    absent) rm -f "$rest_tool_dir/vskrest" ;;
+    present) ln -sfn "$devhost/bin/vskrest" "$rest_tool_dir/vskrest" ;;
+    *) die "vskrest is absent or present: $1" ;;
+  esac
+}
+
+mkdir -p "$rest_tool_dir"
+rest_tool present
+
 while IFS= read -r line || [ -n "$line" ]; do
   case $line in '' | '#'*) continue ;; esac
   key=${line%%=*}
@@ -120,6 +137,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     vmware.version) printf '%s\n' "$value" >"$state/vmware-version" ;;
     fail) fail_switch "$value" ;;
     worklink) work_link "$value" ;;
+    vskrest) rest_tool "$value" ;;
     *) die "unknown key $key" ;;
   esac
 done <"$scenario"

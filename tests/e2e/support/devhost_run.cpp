@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 
 namespace e2e {
 
@@ -93,6 +94,30 @@ Outcome enterShell(const std::string& script, const std::vector<std::string>& en
 bool has(const Outcome& outcome, const std::string& line)
 {
     return ("\n" + outcome.output).find("\n" + line + "\n") != std::string::npos;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        found.push_back(line);
+    return found;
+}
+
+std::map<std::string, std::string> sections(const std::string& output)
+{
+    std::map<std::string, std::string> found;
+    std::istringstream in(output);
+    std::string line;
+    std::string* current = nullptr;
+    while (std::getline(in, line)) {
+        if (line.rfind("@@", 0) == 0)
+            current = &found[line.substr(2)];
+        else if (current)
+            *current += line + "\n";
+    }
+    return found;
 }
 
 } // namespace e2e

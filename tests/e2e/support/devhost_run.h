@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,11 @@ Outcome enterShell(const std::string& script, const std::vector<std::string>& en
 
 // Whether LINE is one whole line of the output.
 bool has(const Outcome& outcome, const std::string& line);
+
+// The text's lines, without their line ends.
+std::vector<std::string> lines(const std::string& text);
+
+// The output cut at its "@@NAME" lines: NAME -> the lines that follow it.
+std::map<std::string, std::string> sections(const std::string& output);
 
 } // namespace e2e
