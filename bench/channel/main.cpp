@@ -129,11 +129,9 @@ class CryptoProfile {
                 alone_.median(), inSitu_.median());
     const Sample* secured = table.total(Figure::Download, true);
     const Sample* clear = table.total(Figure::Download, false);
-    if (secured && clear) {
-      double extra = micros(secured->clientCpu, *secured) - micros(clear->clientCpu, *clear);
-      std::printf("; the client's secured download costs %.1f us/chunk more than clear (%.0f%% of it the GCM)", extra,
-                  extra > 0 ? 100 * inSitu_.median() / extra : 0);
-    }
+    if (secured && clear)
+      std::printf("; the client's CPU per chunk: %.1f us secured, %.1f us clear", micros(secured->clientCpu, *secured),
+                  micros(clear->clientCpu, *clear));
     if (!without_.empty())
       std::printf("; without the GCM it would reach %.2f / %.2f / %.2f of ping x 2048 B", without_.min(),
                   without_.median(), without_.max());
