@@ -136,12 +136,17 @@ class Service {
   RequestLog log_;
   long clockOffset_ = 0;
   std::vector<RouteEntry> routes_;
+  // GET views as sent, by path key, built at the tree's version viewsVersion_:
+  // a GET of an unchanged document is not copied and written out again.
+  mutable std::map<std::string, std::string> views_;
+  mutable uint64_t viewsVersion_ = 0;
 };
 
 // A reply carrying a Redfish error object.
 Reply errorReply(int status, const std::string& message);
-// A reply carrying a JSON document.
+// A reply carrying a JSON document, or the document's compact text.
 Reply jsonReply(int status, const Json::Value& doc);
+Reply jsonReply(int status, std::string text);
 // ISO 8601 in UTC with seconds and "Z" ("2024-05-01T12:00:00Z").
 std::string isoTime(std::time_t t);
 

@@ -95,6 +95,27 @@ TEST_F(ServiceTest, WritesAnswer200AndChangeTheTree) {
   EXPECT_EQ(send("DELETE", "/redfish/v1/Systems/7", "", t).status, 404);
 }
 
+// GETs of unchanged documents are served from what the last GET wrote out:
+// every kind of change must show in the next GET.
+TEST_F(ServiceTest, EachGetShowsTheTreeAsItIsNow) {
+  std::string t = login();
+  const char* manager = "/redfish/v1/Managers/1/";
+  EXPECT_EQ(send("GET", manager, "", t).json["Name"], "Manager");
+  EXPECT_EQ(send("PATCH", manager, R"({"Name":"patched"})", t).status, 200);
+  EXPECT_EQ(send("GET", "/REDFISH/v1/managers/1", "", t).json["Name"], "patched");
+  service.setDocument(manager, json(R"({"Name":"replaced"})"));
+  EXPECT_EQ(send("GET", manager, "", t).json["Name"], "replaced");
+
+  EXPECT_EQ(send("GET", "/redfish/v1/Systems/", "", t).json["Members@odata.count"], 0);
+  EXPECT_EQ(send("PUT", "/redfish/v1/Systems/3/", R"({"Name":"three"})", t).status, 200);
+  EXPECT_EQ(send("GET", "/redfish/v1/Systems/", "", t).json["Members@odata.count"], 1);  // listed in its parent
+  EXPECT_EQ(send("DELETE", "/redfish/v1/Systems/3/", "", t).status, 200);
+  EXPECT_EQ(send("GET", "/redfish/v1/Systems/", "", t).json["Members@odata.count"], 0);
+
+  EXPECT_TRUE(service.removeDocument(manager));
+  EXPECT_EQ(send("GET", manager, "", t).status, 404);
+}
+
 TEST_F(ServiceTest, RedirectRulesAnswer308WithTheirLocation) {
   std::string t = login();
   service.addRedirect("/redfish/v1/old/", "https://vsk.test/redfish/v1/Managers/1/");
