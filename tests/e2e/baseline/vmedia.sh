@@ -22,6 +22,14 @@ if status != "200":
 PY
 }
 
+# vm_state DEVICE: the device's "Image" and "Inserted" as JSON texts.
+vm_state() {
+  vsksimctl "{\"cmd\":\"resource\",\"path\":\"$1\"}" | python3 -c '
+import json, sys
+d = json.load(sys.stdin)["document"]
+print("image=%s inserted=%s" % (json.dumps(d.get("Image")), json.dumps(d.get("Inserted"))))'
+}
+
 # vm_wait N: until the hook has ended N runs (at most 10 s).
 vm_wait() {
   i=0
