@@ -92,8 +92,7 @@ int CISOMounter::mountLocally(QString& mountPath, bool useSignedAction, const QS
         return mounted;
     }
     CGlobal::timeToWait(kLocalMountWaitMs);
-    int count = 0;
-    listMountPoints(count, drivesAfterMount);
+    listMountPoints(driveCountAfterMount, drivesAfterMount);
     if (!drivesAfterMount.contains(VMEDIA_MOUNT_POINT)) {
         KRT_LOG_INFO(QStringLiteral("Error while mounting the Vsk virtual device %1 at %2\n")
                          .arg(mountPath, VMEDIA_MOUNT_POINT));
