@@ -312,6 +312,15 @@ inline const QString ZKBXM_DESC = QStringLiteral("Bxm");
 inline const QString ZKBXM_TEMP_LOCATION_LINUX = QStringLiteral("/tmp/ZKBXM/localhost/");
 
 // ---------------------------------------------------------------------------
+// Virtual media on the host: the host's mount program, the folder where Krt
+// mounts a virtual DVD-ROM drive itself, and the word that marks a USB mount
+// point in the host's mount listing
+// ---------------------------------------------------------------------------
+inline const QString MOUNT_PROGRAM = QStringLiteral("mount");
+inline const QString VMEDIA_MOUNT_POINT = QStringLiteral("/media/zkkrtvmediaiso");
+inline const QString USB_MOUNT_TAG = QStringLiteral("usb");
+
+// ---------------------------------------------------------------------------
 // Help
 // ---------------------------------------------------------------------------
 inline const QString HELP_FILE_NAME = QStringLiteral("../doc/OnDemandHelp.txt");

@@ -104,6 +104,10 @@ public:
     // Ejects through the external tool: 0, 1 no device, else the tool's code.
     RetCode disMountISO(QString mediaType);
     bool isMediaMounted(QString mediaType);
+    // The signed virtual-media actions' forms: the plain insert and eject
+    // (crisadapter_signedmedia.cpp).
+    RetCode mountISOViaVSKUsingSignature(QString imageUrl, QString mediaType);
+    RetCode disMountISOUsingSignature(QString mediaType);
 
     // The in-house client; null until the first transport call or
     // credential hand-over creates it.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "service_fixture.h"
 
@@ -257,6 +259,33 @@ TEST_F(ServiceTest, VirtualMediaImageInsertsAndEjects) {
   EXPECT_TRUE(ejected.isMember("Image"));
   EXPECT_TRUE(ejected["Image"].isNull());
   EXPECT_EQ(send("PATCH", "/redfish/v1/Managers/1/VirtualMedia/9/", R"({"Image": "x"})", t).status, 404);
+}
+
+// Only a changed image reaches the host side: inserting the same image
+// again, a PATCH without "Image" and a second eject are not news.
+TEST_F(ServiceTest, ChangedImagesAreToldWithTheDevicesMediaTypes) {
+  std::string t = login();
+  const std::string cd = "/redfish/v1/Managers/1/VirtualMedia/2/";
+  const std::string floppy = "/redfish/v1/Managers/1/VirtualMedia/1/";
+  service.setDocument(cd, json(R"({"MediaTypes": ["CD", "DVD"], "Image": null})"));
+  service.setDocument(floppy, json(R"({"MediaTypes": ["Floppy"], "Image": null})"));
+  std::vector<std::string> told;
+  service.setMediaObserver([&](const std::vector<std::string>& types, const std::string& image) {
+    std::string line;
+    for (const auto& type : types) line += type + ",";
+    told.push_back(line + "|" + image);
+  });
+  const struct {
+    std::string path, body;
+  } patches[] = {
+      {cd, R"({"Image": "http://h/a.iso"})"}, {cd, R"({"Image": "http://h/a.iso"})"},
+      {cd, R"({"WriteProtected": false})"},   {cd, R"({"Image": "http://h/b.iso"})"},
+      {cd, R"({"Image": null})"},             {cd, R"({"Image": null})"},
+      {floppy, R"({"Image": "http://h/f.img"})"},
+  };
+  for (const auto& p : patches) EXPECT_EQ(send("PATCH", p.path, p.body, t).status, 200) << p.body;
+  EXPECT_EQ(told, (std::vector<std::string>{"CD,DVD,|http://h/a.iso", "CD,DVD,|http://h/b.iso", "CD,DVD,|",
+                                            "Floppy,|http://h/f.img"}));
 }
 
 TEST_F(ServiceTest, ClockIsTheHostTimeMovedByItsOffset) {
