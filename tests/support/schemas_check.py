@@ -7,7 +7,9 @@ schemas_check.py SCHEMA_DIR
     root, Settings and task-settings pages are valid against their schemas.
 schemas_check.py SCHEMA_DIR PAGE=FILE...
     each FILE (a page body, e.g. taken from a request log) is valid against
-    the schema of PAGE (root, settings, tasksettings, systeminventory).
+    the schema of PAGE (root, settings, tasksettings, systeminventory); with
+    PAGE "schema", FILE (a schema as it was published) is a valid draft-07
+    schema.
 
 Exit status 0 when everything holds; otherwise every fault is printed.
 """
@@ -75,6 +77,12 @@ def check_pages(folder, pairs):
     faults = []
     for pair in pairs:
         page, _, path = pair.partition("=")
+        if page == "schema" and path:
+            try:
+                jsonschema.Draft7Validator.check_schema(load(path))
+            except jsonschema.SchemaError as e:
+                faults.append("%s: %s" % (pair, e.message))
+            continue
         if page not in SCHEMAS or not path:
             faults.append("bad argument %r" % pair)
             continue
