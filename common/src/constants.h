@@ -140,6 +140,46 @@ inline const QString SECURITY_STATE_HIGH_SECURITY = QStringLiteral("High Securit
 inline const QString SECURITY_STATE_FIPS = QStringLiteral("FIPS");
 
 // ---------------------------------------------------------------------------
+// The external REST tool as the adapter runs it: its options, the texts it
+// prints that the adapter searches, the payload file it reads ({"path",
+// "body"}), the members of its session report and of the session request,
+// and the virtual-media texts of inserting and ejecting
+// ---------------------------------------------------------------------------
+inline const QString ZKREST_ARG_VERBOSE = QStringLiteral("-v");
+inline const QString ZKREST_ARG_NOLOGO = QStringLiteral("--nologo");
+inline const QString ZKREST_ARG_DEBUG = QStringLiteral("-d");
+inline const QString ZKREST_ARG_GETHEADERS = QStringLiteral("--getheaders");
+inline const QString ZKREST_ARG_RESPONSE = QStringLiteral("--response");
+inline const QString ZKREST_ARG_SERVICE = QStringLiteral("--service");
+inline const QString ZKREST_ARG_PROVIDERID = QStringLiteral("--providerid=");
+inline const QString ZKREST_ARG_USER = QStringLiteral("-u");
+inline const QString ZKREST_ARG_PASSWORD = QStringLiteral("-p");
+inline const QString ZKREST_ARG_ENCODED = QStringLiteral("--enc");
+inline const QString ZKREST_ARG_SESSIONID = QStringLiteral("--sessionid=");
+inline const QString ZKREST_RETURN_CODE_REGEX = QStringLiteral(R"(VSKREST return code: (\d+))");
+inline const QString ZKREST_HTTP_STATUS_REGEX = QStringLiteral(R"(\[([0-9]{3})\])");
+inline const QString ZKREST_RETURN_CODE_75 = QStringLiteral("75");
+inline const QString ZKREST_AUTOLOGIN = QStringLiteral("AutoLogin");
+inline const QString ZKREST_SESSION_EXPIRED = QStringLiteral("Current session has expired or is invalid");
+inline const QString ZKREST_SESSION_TOKEN = QStringLiteral("x-auth-token");
+inline const QString ZKREST_SESSION_LOCATION = QStringLiteral("location");
+// Tool output lines holding these (any case) never reach the log.
+inline const QString ZKREST_SESSION_ID_WORD = QStringLiteral("sessionid");
+inline const QString PAYLOAD_PATH = QStringLiteral("path");
+inline const QString PAYLOAD_BODY = QStringLiteral("body");
+inline const QString PAYLOAD_DATE_FORMAT = QStringLiteral("dd-MM-yyyy");
+// The milliseconds follow, without leading zeros.
+inline const QString PAYLOAD_TIME_FORMAT = QStringLiteral("hh-mm-ss");
+inline const QString PAYLOAD_EXTENSION = QStringLiteral(".txt");
+inline const QString SESSION_USERNAME = QStringLiteral("UserName");
+inline const QString SESSION_PASSWORD = QStringLiteral("Password");
+inline const QString SESSION_BLANK_CREDENTIAL = QStringLiteral(" ");
+inline const QString MEDIA_TYPE_DVD = QStringLiteral("DVD");
+inline const QString MEDIA_IMAGE = QStringLiteral("Image");
+inline const QString MEDIA_BOOT_ON_NEXT_SERVER_RESET = QStringLiteral("BootOnNextServerReset");
+inline const QString MEDIA_CONNECTION_LIMIT = QStringLiteral("Maximum number of connections are already established");
+
+// ---------------------------------------------------------------------------
 // Namespace records and pages: the program version the root page carries,
 // the page members that the validity rules, the initial writes and the
 // management-processor queries name, and the words the rules accept

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,12 +190,7 @@ int CGlobal::getAppDataStagingDirPath(QString&)
 
 void CGlobal::sleep(int ms)
 {
-    if (ms <= 0)
-        return;
-    struct timespec duration;
-    duration.tv_sec = ms / 1000;
-    duration.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    nanosleep(&duration, nullptr);
+    clock().sleep(ms);
 }
 
 void CGlobal::initiateShutDown()

@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "logmacro.h"
 #include "restlogtext.h"
+#include "reststatus.h"
 #include "retcode.h"
 #include "tulk.cmd.getoem.h"
 #include "tulk.cmd.getstatus.h"
@@ -10,24 +11,6 @@
 #include <QFile>
 
 namespace {
-
-// The HTTP statuses with a result code of their own, compared as decimal
-// text in this order.
-struct StatusCode {
-    const char* status;
-    int code;
-};
-const StatusCode STATUS_CODES[] = {
-    {"200", RC_SUCCESS},
-    {"201", RC_SUCCESS},
-    {"412", RC_STATE_CHANGED_IN_SERVER_SETTINGS},
-    {"500", RC_HTTP_INTERNAL_SERVER_ERROR},
-    {"204", RC_HTTP_NO_CONTENT},
-    {"400", RC_HTTP_BAD_REQUEST},
-    {"401", RC_HTTP_UNAUTHORIZED},
-    {"404", RC_HTTP_NOT_FOUND},
-    {"415", RC_HTTP_UNSUPPORTED_MEDIA_TYPE},
-};
 
 const int STATE_PRODUCTION = 3;
 const int STATE_HIGH_SECURITY = 4;
@@ -138,16 +121,9 @@ int CRedfishLib::executeDownloadComp(QString name, QString destination)
 int CRedfishLib::validateOutput(QString operation, int httpStatus, QByteArray output)
 {
     KRT_LOG_INFO(QStringLiteral("In validateOutput(),operation=%1 httpreturncode = %2").arg(operation).arg(httpStatus));
-    const QByteArray status = QByteArray::number(httpStatus);
-    int result = RC_REST_OTHER_ERROR;
-    for (const StatusCode& entry : STATUS_CODES) {
-        if (status == entry.status) {
-            result = entry.code;
-            break;
-        }
-    }
+    int result = restCodeOfHttpStatus(QString::number(httpStatus));
     // Only the exact word: the brace check is the adapter's GET alone.
-    if (status == "200" && operation == RESTGET && !output.contains('{'))
+    if (httpStatus == 200 && operation == RESTGET && !output.contains('{'))
         result = RC_NO_JSON_BODY;
     KRT_LOG_INFO(QStringLiteral("Return value from validateOutput() is %1").arg(result));
     return result;

@@ -19,8 +19,7 @@ CRISAdapter::CRISAdapter(QString installDir, bool, bool lyn10OrHigher)
       m_crypto(nullptr),
       m_redfishlib(nullptr),
       m_redfishLibCreated(false),
-      m_zkrestLockFd(-1),
-      m_vmediaDeviceFound(false)
+      m_zkrestLockFd(-1)
 {
     // The version folder of the work directory, which also holds the state
     // database; the doubled slash of the file name stays.
@@ -122,6 +121,14 @@ int CRISAdapter::unlockZKREST()
     if (m_zkrestLockFd < 0)
         return 1;
     return flockRetryingSignals(m_zkrestLockFd, LOCK_UN);
+}
+
+bool CRISAdapter::takeZKRESTLock()
+{
+    if (lockZKREST() == 0)
+        return true;
+    KRT_LOG_ERROR(QStringLiteral("Unable to lock vskrest.lock"));
+    return false;
 }
 
 void CRISAdapter::createRedfishLibIfNeeded()

@@ -6,11 +6,17 @@
 // run; nothing in the constructor talks to the management processor.
 #pragma once
 
+#include "membertype.h"
 #include "retcode.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
 class CCryptoInterface;
+class CHIntent;
 class CRedfishLib;
 
 class CRISAdapter
@@ -46,6 +52,59 @@ public:
     RetCode removeVskCredentialsFromDB();
     RetCode removeVskCredentials();
 
+    // The in-house transport: one request through the in-house client under
+    // the REST lock. operation is one of the REST_ words; link the URI (the
+    // repository file name for "downloadcomp"); body the request body (the
+    // destination path for "downloadcomp"). The REST result code; 1 when
+    // the lock cannot be taken.
+    RetCode runRedfishLib(QString operation, QString link, QByteArray& output, QString body);
+    // The same with a document as body (not sent for GET and DELETE).
+    RetCode performRIScalls(QString operation, QString uri, QByteArray& output, const CHIntent& body);
+    // GET and parse from the reply's first "{": 0 with the document, 1 when
+    // the reply holds none, else the GET's code.
+    RetCode funcRISGet(QString uri, QSharedPointer<CHIntent>& result, bool = false);
+    // Copies the management processor's repository file NAME to the local
+    // file DESTINATION.
+    RetCode executeDownloadCommand(QString name, QString destination, bool = false);
+    // "Production", "High Security" or "FIPS"; 0 when a text was set, 1
+    // also when the lock cannot be taken.
+    int getSecurityStatus(QString& state);
+
+    // The external tool's transport: one tool operation under the REST
+    // lock, tried a second time (with "-d") after 9 s for the results 17,
+    // 21, 22 and 31. A tool session is made first when none is held.
+    RetCode runZKREST(QString command, QString argument, QByteArray& output, bool binaryFile);
+    // The tool's output as a result code.
+    static RetCode validateZKRESTReturnCode(QString command, const QByteArray& output);
+    // A payload file path in the installation directory, from the date and
+    // time now; "_<n>" goes before ".txt" while the name is taken.
+    QString formPayloadFileName() const;
+
+    // Reads a JSON object file into the document: false on success, true
+    // (the document unchanged) when there is none.
+    static bool getHIntentFromJSONFile(QString path, CHIntent& document);
+    // Copies member NAME, read with the getter of TYPE, into TARGET under
+    // the same name; the getter's success flag (false for an unknown type,
+    // and then nothing is copied).
+    static bool copySingleMemberFromHIntent(CHIntent& source, CHIntent& target, QString name, MemberType type);
+
+    // The tool's session: made by the tool with the held credentials (false
+    // on success, true on failure); never takes the REST lock, its callers
+    // hold it. deleteSession DELETEs it through the in-house transport (1
+    // without a session).
+    bool zkrestPostSessions();
+    RetCode deleteSession();
+
+    // Virtual media. The device of a media type (compared without regard to
+    // case) is looked up once per type and process: 0 and its path, else
+    // the failed request's code, 1 when no device offers the type.
+    RetCode getVirtualMediaPath(QString& path, QString mediaType);
+    // 0 inserted, 28 all connections in use, 1 no device, else the PATCH's code.
+    RetCode mountISOViaVSK(QString imageUrl, QString mediaType);
+    // Ejects through the external tool: 0, 1 no device, else the tool's code.
+    RetCode disMountISO(QString mediaType);
+    bool isMediaMounted(QString mediaType);
+
     // The in-house client; null until the first transport call or
     // credential hand-over creates it.
     CRedfishLib* redfishLib() const { return m_redfishlib; }
@@ -61,9 +120,26 @@ private:
     // Creates the in-house client with the held credentials when it does
     // not exist yet; the caller holds the REST lock.
     void createRedfishLibIfNeeded();
+    // lockZKREST for a REST operation; a failure is logged.
+    bool takeZKRESTLock();
     bool keysLoaded() const { return m_crypto != nullptr; }
     CCryptoInterface* freshKeyObject();
     QString installedFile(const QString& relativePath) const;
+
+    // The external tool's pieces (crisadapter_zkrest.cpp).
+    QStringList zkrestArguments(const QString& command, const QString& argument, int attempt,
+                                bool binaryFile) const;
+    void appendCredentials(QStringList& arguments) const;
+    bool runZkrestProgram(const QStringList& arguments, QByteArray& output, QByteArray& error) const;
+    void renewSessionIfReported(const QByteArray& output);
+    // The new payload file holding TEXT, owner only; empty (and logged) when
+    // it cannot be written.
+    QString writePayloadFile(const QString& text) const;
+
+    // The device walk of getVirtualMediaPath (crisadapter_vmedia.cpp).
+    RetCode findVirtualMediaDevice(const QString& mediaType, QString& path);
+    RetCode findDeviceOfManager(const QString& managerLink, const QString& mediaType, QString& path);
+    bool loggedLookup(QString& path, const QString& mediaType, const QString& failure);
 
     // Credentials and sessions.
     QString m_vskUserNameEncoded;
@@ -109,6 +185,6 @@ private:
     bool m_redfishLibCreated;
     QString m_aesKeyFile;
     int m_zkrestLockFd;
-    bool m_vmediaDeviceFound;
-    QString m_vmediaDevicePath;
+    // The virtual-media device found for each media type (lower case).
+    QHash<QString, QString> m_vmediaDevicePaths;
 };
