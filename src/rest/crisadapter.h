@@ -221,6 +221,7 @@ private:
     // The page layer and the registration (crisadapter_pages.cpp,
     // crisadapter_registration.cpp).
     QString pageUri(const QString& name, const QString& subName, bool forRead) const;
+    RetCode putIfValid(CHIntent& record, bool valid, const QString& name, const QString& failure);
     RetCode patchMember(CHIntent& record, const QString& member, MemberType type, const QString& name,
                         const QString& subName);
     bool readInitialValues(const QString& path, CHIntent& record);

@@ -138,31 +138,30 @@ RetCode CRISAdapter::getKMBTaskSettingsNS(CKMBTaskSettingsNS& record)
     return get(osSettingsPage(), record, OS_KMBTASKSETTINGS_NS);
 }
 
-RetCode CRISAdapter::putRIZeredNS(CRIZeredNS& record)
+RetCode CRISAdapter::putIfValid(CHIntent& record, bool valid, const QString& name, const QString& failure)
 {
-    if (!record.isValid()) {
-        KRT_LOG_INFO(QStringLiteral("Failed to put into zkkrt name space"));
+    if (!valid) {
+        KRT_LOG_INFO(failure);
         return RC_FAILURE;
     }
-    return putPatch(&record, QString(), REST_PUT, QString());
+    return putPatch(&record, name, REST_PUT, QString());
+}
+
+RetCode CRISAdapter::putRIZeredNS(CRIZeredNS& record)
+{
+    return putIfValid(record, record.isValid(), QString(), QStringLiteral("Failed to put into zkkrt name space"));
 }
 
 RetCode CRISAdapter::putRIZeredSettingsNS(CRIZeredSettingsNS& record)
 {
-    if (!record.isValid()) {
-        KRT_LOG_INFO(QStringLiteral("Failed to put into krt settings name space"));
-        return RC_FAILURE;
-    }
-    return putPatch(&record, settingsPage(), REST_PUT, QString());
+    return putIfValid(record, record.isValid(), settingsPage(),
+                      QStringLiteral("Failed to put into krt settings name space"));
 }
 
 RetCode CRISAdapter::putRIZeredTasksettingsNS(CTaskSettingsNS& record)
 {
-    if (!record.isValid()) {
-        KRT_LOG_INFO(QStringLiteral("Failed to put into krt tasksettings name space"));
-        return RC_FAILURE;
-    }
-    return putPatch(&record, taskSettingsPage(), REST_PUT, QString());
+    return putIfValid(record, record.isValid(), taskSettingsPage(),
+                      QStringLiteral("Failed to put into krt tasksettings name space"));
 }
 
 RetCode CRISAdapter::putTaskSettingsNS(CTaskSettingsNS& record)

@@ -1,11 +1,13 @@
-// The namespace tests' frame over the REST sim fixture: an adapter whose
-// installed files are a copy of schemas/ in a folder of the test's own
-// (beside a bin/ folder, as the program finds them), and readers and writers
-// of vsksim's tree and request log. Include it from one file per binary.
+// The namespace tests' frame over the REST sim fixture: a /tmp of the test
+// binary's own, an adapter whose installed files are a copy of schemas/ in a
+// folder of the test's own (beside a bin/ folder, as the program finds
+// them), the tool's page URIs, and readers and writers of vsksim's tree and
+// request log. Include it from one file per binary.
 #pragma once
 
 #include "chintent.h"
 #include "crisadapter.h"
+#include "privatetmp.h"
 #include "rest_sim_fixture.h"
 
 #include <QDir>
@@ -16,6 +18,13 @@
 #include <stdexcept>
 
 namespace rest_sim {
+
+[[maybe_unused]] inline const auto* const kPrivateTmp =
+    ::testing::AddGlobalTestEnvironment(new krt::test::PrivateTmpEnvironment);
+
+inline const std::string kRoot = "/redfish/v1/systems/1/zkkrt/";
+inline const std::string kSettings = "/redfish/v1/systems/1/zkkrt/settings/";
+inline const std::string kTaskSettings = "/redfish/v1/systems/1/zkkrt/tasksettings/";
 
 inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
 {

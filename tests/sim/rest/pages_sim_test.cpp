@@ -11,19 +11,12 @@
 #include "crizeredsysteminventoryns.h"
 #include "ctasksettingsns.h"
 #include "logrecords.h"
-#include "privatetmp.h"
 #include "qtprint.h"
 
 using namespace rest_sim;
 
 namespace {
 
-[[maybe_unused]] const auto* const kPrivateTmp =
-    ::testing::AddGlobalTestEnvironment(new krt::test::PrivateTmpEnvironment);
-
-const std::string kRoot = "/redfish/v1/systems/1/zkkrt/";
-const std::string kSettings = "/redfish/v1/systems/1/zkkrt/settings/";
-const std::string kTaskSettings = "/redfish/v1/systems/1/zkkrt/tasksettings/";
 const std::string kInventory = "/redfish/v1/systems/1/zkkrt/systeminventory/";
 const std::string kOsBase = "/redfish/v1/systems/1/zkserversettings/";
 const std::string kOsSettings = kOsBase + "firmwaredriverbaselinesettings/";
@@ -32,6 +25,17 @@ const std::string kApplianceTasks = kOsBase + "tasksettings/";
 std::string json(const CHIntent& record)
 {
     return record.toJsonFromHIntent().toStdString();
+}
+
+// A validated read into a record of the page's class that starts as R; R
+// then holds what the record holds.
+template <typename Record, RetCode (CRISAdapter::*Read)(Record&)> int readValidated(CRISAdapter& adapter, CHIntent& r)
+{
+    Record record;
+    static_cast<CHIntent&>(record) = r;
+    const int code = (adapter.*Read)(record);
+    r = record;
+    return code;
 }
 
 CHIntent marked()
@@ -84,33 +88,15 @@ TEST_F(PagesSim, AValidatedReadHandsOverOnlyAPageThatWasReadAndPassedItsRule)
     };
     const Page pages[] = {
         {"root", kRoot,
-         [](CRISAdapter& ad, CHIntent& r) {
-             CRIZeredNS record;
-             static_cast<CHIntent&>(record) = r;
-             const int code = ad.getRIZeredNS(record);
-             r = record;
-             return code;
-         },
+         readValidated<CRIZeredNS, &CRISAdapter::getRIZeredNS>,
          "Failed to get data from krt name space", R"({"PollingIntervalInMinutes": 1})",
          "PollingIntervalInMinutes value 1 is invalid"},
         {"settings", kSettings,
-         [](CRISAdapter& ad, CHIntent& r) {
-             CRIZeredSettingsNS record;
-             static_cast<CHIntent&>(record) = r;
-             const int code = ad.getRIZeredSettingsNS(record);
-             r = record;
-             return code;
-         },
+         readValidated<CRIZeredSettingsNS, &CRISAdapter::getRIZeredSettingsNS>,
          "Failed to get data from krt settings name space", R"({"RequestStatus": "NotFound"})",
          "Request Status value NotFound is invalid"},
         {"task settings", kTaskSettings,
-         [](CRISAdapter& ad, CHIntent& r) {
-             CTaskSettingsNS record;
-             static_cast<CHIntent&>(record) = r;
-             const int code = ad.getTaskSettingsNS(record);
-             r = record;
-             return code;
-         },
+         readValidated<CTaskSettingsNS, &CRISAdapter::getTaskSettingsNS>,
          "Failed to get data from krt tasksettings name space", "", ""},
     };
     for (const Page& p : pages) {

@@ -4,7 +4,6 @@
 #include "ns_sim_fixture.h"
 
 #include "logrecords.h"
-#include "privatetmp.h"
 #include "qtprint.h"
 
 #include <QTemporaryDir>
@@ -14,9 +13,6 @@
 using namespace rest_sim;
 
 namespace {
-
-[[maybe_unused]] const auto* const kPrivateTmp =
-    ::testing::AddGlobalTestEnvironment(new krt::test::PrivateTmpEnvironment);
 
 const std::string kManager = "/redfish/v1/Managers/1/";
 const std::string kSystem1 = "/redfish/v1/Systems/1/";

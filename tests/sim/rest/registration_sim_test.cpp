@@ -6,7 +6,6 @@
 #include "ns_sim_fixture.h"
 
 #include "logrecords.h"
-#include "privatetmp.h"
 #include "qtprint.h"
 
 #include <QProcess>
@@ -15,12 +14,6 @@ using namespace rest_sim;
 
 namespace {
 
-[[maybe_unused]] const auto* const kPrivateTmp =
-    ::testing::AddGlobalTestEnvironment(new krt::test::PrivateTmpEnvironment);
-
-const std::string kRoot = "/redfish/v1/systems/1/zkkrt/";
-const std::string kSettings = "/redfish/v1/systems/1/zkkrt/settings/";
-const std::string kTaskSettings = "/redfish/v1/systems/1/zkkrt/tasksettings/";
 const std::string kProviders = "/redfish/v1/Providers/";
 const std::vector<std::string> kSchemaPuts = {
     "PUT /redfish/v1/schemastore/en/KRT.v2_3_6.KRT/ 200",
