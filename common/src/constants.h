@@ -180,6 +180,40 @@ inline const QString MEDIA_BOOT_ON_NEXT_SERVER_RESET = QStringLiteral("BootOnNex
 inline const QString MEDIA_CONNECTION_LIMIT = QStringLiteral("Maximum number of connections are already established");
 
 // ---------------------------------------------------------------------------
+// Namespace records and pages: the program version the root page carries,
+// the page members that the validity rules, the initial writes and the
+// management-processor queries name, and the words the rules accept
+// ---------------------------------------------------------------------------
+inline const QString KRT_SERVICE_VERSION = QStringLiteral("2.3.6.0");
+inline const QString MODE_TAG = QStringLiteral("Mode");
+inline const QString POLLING_INTERVAL_TAG = QStringLiteral("PollingIntervalInMinutes");
+inline const QString STAGING_DIRECTORY_TAG = QStringLiteral("StagingDirectory");
+inline const QString OPERATION_REQUESTOR_TAG = QStringLiteral("OperationRequestor");
+inline const QString SERVICE_VERSION_TAG = QStringLiteral("ServiceVersion");
+inline const QString URI_BASELINE_TAG = QStringLiteral("UriBaseline");
+inline const QString ADDITIONAL_BASELINE_TAG = QStringLiteral("AdditionalBaseline");
+inline const QString REQUEST_STATUS_TAG = QStringLiteral("RequestStatus");
+inline const QString OPERATION_MODE_TAG = QStringLiteral("OperationMode");
+inline const QString REBOOT_OPTIONS_TAG = QStringLiteral("RebootOptions");
+inline const QString REBOOT_DELAY_TAG = QStringLiteral("DelaySeconds");
+inline const QString REBOOT_MESSAGE_TAG = QStringLiteral("RebootMessage");
+inline const QString REBOOT_ACTION_TAG = QStringLiteral("Action");
+inline const QString REBOOT_ALLOWED_TAG = QStringLiteral("RebootAllowed");
+inline const QString TASK_SETTINGS_TAG = QStringLiteral("TaskSettings");
+inline const QString PROPERTIES_TAG = QStringLiteral("Properties");
+inline const QString BASELINE_SETTINGS_TAG = QStringLiteral("BaselineSettings");
+inline const QString PROGRAM_NAME_TAG = QStringLiteral("ProgramName");
+inline const QString ORDER_TAG = QStringLiteral("Order");
+inline const QString TASK_RESULTS_TAG = QStringLiteral("TaskResults");
+inline const QString TASK_STATE_TAG = QStringLiteral("TaskState");
+inline const QString DATETIME_TAG = QStringLiteral("DateTime");
+inline const QString OPERATION_REQUESTOR_KEMBRA = QStringLiteral("ZKKembra");
+inline const QString OPERATION_REQUESTOR_OS_ADMINISTRATOR = QStringLiteral("OS Administrator");
+inline const QString OPERATION_REQUESTOR_HUBLANE = QStringLiteral("Vsk Hublane");
+inline const QString TASK_TYPE_BIOS = QStringLiteral("bios");
+inline const QString TASK_TYPE_STORAGE = QStringLiteral("storage");
+
+// ---------------------------------------------------------------------------
 // Update-result names (results of an entry of the update task queue)
 // ---------------------------------------------------------------------------
 inline const QString UpdateFailed = QStringLiteral("UpdateFailed");
@@ -314,8 +348,9 @@ inline const QString ZKBXM_TEMP_LOCATION_LINUX = QStringLiteral("/tmp/ZKBXM/loca
 // ---------------------------------------------------------------------------
 // Update-manager tool adapter: the tool's further files and folders, its log
 // directory and install-details report by edition, the database side files it
-// leaves, the lines of its input file, the Settings and root members that
-// shape a run, and the node-status words of its exit codes
+// leaves, the lines of its input file, the Settings members that shape a run
+// (the root's OperationRequestor is OPERATION_REQUESTOR_TAG), and the
+// node-status words of its exit codes
 // ---------------------------------------------------------------------------
 inline const QString ZKBXM_X64_DIR = QStringLiteral("x64");
 inline const QString ZKBXM_REST_DIR = QStringLiteral("rest");
@@ -360,10 +395,7 @@ inline const QString BXM_MEMBER_FIRMWARE_ONLY = QStringLiteral("FirmwareOnly");
 inline const QString BXM_MEMBER_REWRITE = QStringLiteral("Rewrite");
 inline const QString BXM_MEMBER_DOWNGRADE = QStringLiteral("Downgrade");
 inline const QString BXM_MEMBER_IGNORE_WARNINGS = QStringLiteral("IgnoreWarnings");
-inline const QString BXM_MEMBER_OPERATION_REQUESTOR = QStringLiteral("OperationRequestor");
 inline const QString BXM_MEMBER_TPM_BYPASS_FLAG = QStringLiteral("TpmByPassFlag");
-// The operation requestor of a deploy that the outside management appliance asked for.
-inline const QString BXM_REQUESTOR_MANAGEMENT_APPLIANCE = QStringLiteral("ZKKembra");
 
 inline const QString BXM_NODESTATUS_SUCCESS = QStringLiteral("Success");
 inline const QString BXM_NODESTATUS_REBOOT_REQUIRED = QStringLiteral("SuccessRebootRequired");
@@ -373,6 +405,15 @@ inline const QString BXM_NODESTATUS_FAILED_TO_RUN_COMPONENT = QStringLiteral("Fa
 inline const QString BXM_NODESTATUS_BAD_PARAMETER = QStringLiteral("BadParameter");
 inline const QString BXM_NODESTATUS_GENERAL_FAILURE = QStringLiteral("GeneralFailure");
 inline const QString BXM_NODESTATUS_UNKNOWN = QStringLiteral("Unknown");
+
+// ---------------------------------------------------------------------------
+// Virtual media on the host: the host's mount program, the folder where Krt
+// mounts a virtual DVD-ROM drive itself, and the word that marks a USB mount
+// point in the host's mount listing
+// ---------------------------------------------------------------------------
+inline const QString MOUNT_PROGRAM = QStringLiteral("mount");
+inline const QString VMEDIA_MOUNT_POINT = QStringLiteral("/media/zkkrtvmediaiso");
+inline const QString USB_MOUNT_TAG = QStringLiteral("usb");
 
 // ---------------------------------------------------------------------------
 // Help

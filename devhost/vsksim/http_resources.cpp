@@ -157,6 +157,7 @@ bool ResourceTree::isCollection(const std::string& path) const {
 }
 
 void ResourceTree::put(const std::string& path, const Json::Value& doc) {
+  ++version_;
   std::string k = key(path);
   auto it = docs_.find(k);
   if (it != docs_.end()) {
@@ -172,6 +173,7 @@ void ResourceTree::put(const std::string& path, const Json::Value& doc) {
 bool ResourceTree::patch(const std::string& path, const Json::Value& changes) {
   auto it = docs_.find(key(path));
   if (it == docs_.end()) return false;
+  ++version_;
   applyPatch(it->second.doc, changes);
   recount(it->second.doc);
   return true;
@@ -213,6 +215,7 @@ void ResourceTree::listInParent(const std::string& path) {
   Json::Value& members = parent->second.doc[kMembers];
   for (const auto& m : members)
     if (key(linkOf(m)) == k) return;
+  ++version_;
   Json::Value link;
   link[kOdataId] = path;
   members.append(link);
@@ -223,6 +226,7 @@ void ResourceTree::unlistInParent(const std::string& path) {
   std::string k = key(path);
   auto parent = docs_.find(parentKey(k));
   if (parent == docs_.end() || !hasList(parent->second.doc)) return;
+  ++version_;
   Json::Value kept(Json::arrayValue);
   for (const auto& m : parent->second.doc[kMembers])
     if (key(linkOf(m)) != k) kept.append(m);
@@ -245,6 +249,7 @@ size_t ResourceTree::removeBelow(const std::string& path) {
     if (within(i->first, k)) {
       i = docs_.erase(i);
       ++removed;
+      ++version_;
     } else {
       ++i;
     }
@@ -255,7 +260,7 @@ size_t ResourceTree::removeBelow(const std::string& path) {
 
 void ResourceTree::load(const Json::Value& all) {
   if (!all.isObject()) throw std::runtime_error("redfish: resources must be an object of path: document");
-  clear();
+  clear();  // moves the version on
   for (const auto& path : all.getMemberNames()) {
     Entry& e = docs_[key(path)] = Entry{path, all[path]};
     recount(e.doc);

@@ -5,6 +5,7 @@
 #pragma once
 #include <json/json.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,7 +44,11 @@ class ResourceTree {
   void clear() {
     docs_.clear();
     lastIds_.clear();
+    ++version_;
   }
+  // Moves on with every change of any document: what was built from the
+  // tree at one version holds until the next.
+  uint64_t version() const { return version_; }
   // {"path": document, ...}; throws std::runtime_error for a non-object.
   void load(const Json::Value& all);
   Json::Value save() const;
@@ -59,6 +64,7 @@ class ResourceTree {
   std::string newMemberId(const std::string& collectionKey, const Json::Value& collection, const Json::Value& doc);
   std::map<std::string, Entry> docs_;
   std::map<std::string, long> lastIds_;  // collection key -> last number handed out
+  uint64_t version_ = 0;
 };
 
 // The service's PATCH rule: objects merge member by member, recursively;

@@ -60,11 +60,15 @@ Reply jsonReply(int status, const Json::Value& doc) {
     w["indentation"] = "";
     return w;
   }();
+  return jsonReply(status, Json::writeString(writer, doc));
+}
+
+Reply jsonReply(int status, std::string text) {
   Reply r;
   r.status = status;
   r.set("Content-Type", "application/json");
   r.set("OData-Version", "4.0");
-  r.body = Json::writeString(writer, doc);
+  r.body = std::move(text);
   return r;
 }
 
@@ -239,7 +243,15 @@ Reply Service::treeReply(const Request& rq, const Context& ctx) {
 // The document as GET shows it: with its "@odata.id" (and its provider's
 // "@odata.type"), and with "?$expand=." the members' documents in "Members".
 Reply Service::documentReply(const std::string& path, const Request& rq) const {
-  return jsonReply(200, view(path, rq));
+  if (!rq.is("GET") || expanded(rq)) return jsonReply(200, view(path, rq));
+  if (viewsVersion_ != tree_.version()) {
+    views_.clear();
+    viewsVersion_ = tree_.version();
+  }
+  std::string k = ResourceTree::key(path);
+  auto it = views_.find(k);
+  if (it == views_.end()) it = views_.emplace(k, jsonReply(200, view(path, rq)).body).first;
+  return jsonReply(200, it->second);
 }
 
 Json::Value Service::view(const std::string& path, const Request& rq) const {

@@ -62,8 +62,13 @@ class Service {
   // the tree at hand; nothing to leave the request to the generic tree.
   using Route = std::function<std::optional<Reply>(const Request&, ResourceTree&)>;
 
+  // A virtual-media device's image changed: its media types and the new
+  // image (empty on eject). Called under the service's lock: keep it short.
+  using MediaChange = std::function<void(const std::vector<std::string>& mediaTypes, const std::string& image)>;
+
   Service();
   void setFaultSource(FaultSource source);
+  void setMediaObserver(MediaChange observer);
   // The security state the status command reports (default 3).
   void setSecurityStateSource(std::function<int()> source);
 
@@ -110,6 +115,7 @@ class Service {
   std::optional<Reply> routeReply(const Request& rq);
   std::optional<Reply> providerReply(const Request& rq, const Context& ctx);
   std::optional<Reply> virtualMediaReply(const Request& rq);
+  void tellMediaChange(const std::string& path, const Json::Value& image);
   std::optional<Reply> dateTimeReply(const Request& rq);
   std::optional<Reply> pageReply(const Request& rq);
   bool authorised(const Request& rq) const;
@@ -126,6 +132,7 @@ class Service {
 
   mutable std::mutex mutex_;
   FaultSource faults_;
+  MediaChange mediaObserver_;
   std::function<int()> securityState_;
   ResourceTree tree_;
   std::vector<Account> accounts_;
@@ -136,12 +143,17 @@ class Service {
   RequestLog log_;
   long clockOffset_ = 0;
   std::vector<RouteEntry> routes_;
+  // GET views as sent, by path key, built at the tree's version viewsVersion_:
+  // a GET of an unchanged document is not copied and written out again.
+  mutable std::map<std::string, std::string> views_;
+  mutable uint64_t viewsVersion_ = 0;
 };
 
 // A reply carrying a Redfish error object.
 Reply errorReply(int status, const std::string& message);
-// A reply carrying a JSON document.
+// A reply carrying a JSON document, or the document's compact text.
 Reply jsonReply(int status, const Json::Value& doc);
+Reply jsonReply(int status, std::string text);
 // ISO 8601 in UTC with seconds and "Z" ("2024-05-01T12:00:00Z").
 std::string isoTime(std::time_t t);
 

@@ -121,19 +121,36 @@ std::optional<Reply> Service::providerReply(const Request& rq, const Context& ct
   return jsonReply(200, empty());
 }
 
-// A PATCH of "Image" inserts media (any value) or ejects it (null).
+void Service::setMediaObserver(MediaChange observer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  mediaObserver_ = std::move(observer);
+}
+
+// A PATCH of "Image" inserts media (any value) or ejects it (null); a
+// changed image is told to the observer.
 std::optional<Reply> Service::virtualMediaReply(const Request& rq) {
   if (!rq.is("PATCH") || !segmentsMatch(virtualMediaPattern(), pathSegments(rq.path)))
     return std::nullopt;
   Json::Value body;
   if (!parseObject(rq.body, body)) return errorReply(400, "the body is no JSON object");
+  const Json::Value* before = tree_.peek(rq.path);
+  Json::Value imageBefore = before ? before->get("Image", Json::Value()) : Json::Value();
   if (!tree_.patch(rq.path, withoutServerMembers(body))) return errorReply(404, "no resource at " + rq.path);
   if (body.isMember("Image")) {
     Json::Value inserted;
     inserted["Inserted"] = !body["Image"].isNull();
     tree_.patch(rq.path, inserted);
+    if (mediaObserver_ && body["Image"] != imageBefore) tellMediaChange(rq.path, body["Image"]);
   }
   return documentReply(rq.path, rq);
+}
+
+void Service::tellMediaChange(const std::string& path, const Json::Value& image) {
+  std::vector<std::string> types;
+  if (const Json::Value* doc = tree_.peek(path))
+    for (const auto& t : doc->get("MediaTypes", Json::Value(Json::arrayValue)))
+      if (t.isString()) types.push_back(t.asString());
+  mediaObserver_(types, image.isString() ? image.asString() : std::string());
 }
 
 std::optional<Reply> Service::dateTimeReply(const Request& rq) {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "blobstore.h"
+#include "host_hook.h"
 #include "http_listener.h"
 #include "modules.h"
 #include "server.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr const char* kSourceChannel = "channel";
 constexpr const char* kSourceControl = "control";
 constexpr const char* kSourceHttp = "http";
+constexpr const char* kVmediaHookDelay = "vmedia_hook_delay_ms";
+constexpr int kMaxHookDelayMs = 600000;
 
 // The module's own switch beside the service: "echo" answers every request
 // with its own text (for tests of the BLOB transport, which need replies of
@@ -28,16 +31,27 @@ constexpr const char* kSourceHttp = "http";
 struct Module {
   http::Service service;
   std::atomic<bool> echo{false};
+  // How long the host takes to notice a virtual-media change.
+  std::atomic<int> vmediaHookDelayMs{0};
   // Declared after the service: its threads end before the service goes.
   std::unique_ptr<http::Listener> listener;
+  std::unique_ptr<HostHook> vmediaHook;
 
   void load(const Json::Value& v) {
     if (v.isObject() && v.isMember("echo")) echo = v["echo"].asBool();
+    if (v.isObject() && v.isMember(kVmediaHookDelay)) {
+      const Json::Value& d = v[kVmediaHookDelay];
+      if (!d.isInt() || d.asInt() < 0 || d.asInt() > kMaxHookDelayMs)
+        throw std::runtime_error(std::string("redfish: ") + kVmediaHookDelay + " must be 0 to " +
+                                 std::to_string(kMaxHookDelayMs));
+      vmediaHookDelayMs = d.asInt();
+    }
     service.loadSection(v);
   }
   Json::Value save() const {
     Json::Value v = service.saveSection();
     v["echo"] = echo.load();
+    v[kVmediaHookDelay] = vmediaHookDelayMs.load();
     return v;
   }
 };
@@ -69,6 +83,7 @@ Json::Value redfishCommand(Module& module, const Json::Value& rq) {
   if (rq.get("end_sessions", false).asBool()) module.service.endSessions();
   Json::Value out = module.service.settings();
   out["echo"] = module.echo.load();
+  out[kVmediaHookDelay] = module.vmediaHookDelayMs.load();
   out["sessions"] = sessionList(module.service);
   out["http_port"] = module.listener ? module.listener->port() : 0;
   out["http_origin"] = module.listener ? module.listener->origin() : "";
@@ -174,7 +189,7 @@ void addControlCommands(Server& server, const std::shared_ptr<Module>& module) {
   server.control.add("redfish",
                      "Redfish settings, sessions and the HTTP port (\"set\": {accounts: [{user, password}], auth: "
                      "required|none|security_state, host, redirects, resources, echo, request_log_size, "
-                     "clock_offset_seconds}; \"end_sessions\": true)",
+                     "clock_offset_seconds, vmedia_hook_delay_ms}; \"end_sessions\": true)",
                      [module](const Json::Value& rq) { return redfishCommand(*module, rq); });
   server.control.add("resource",
                      "a Redfish document: \"path\" reads, with \"set\": DOC replaces, with \"patch\": DOC merges, "
@@ -216,6 +231,20 @@ void addListener(Server& server, const std::shared_ptr<Module>& module) {
   server.addStopHook([m] { m->listener->stop(); });
 }
 
+// The host side of virtual media: "HOOK TYPES IMAGE", TYPES the device's
+// media types joined by ",", IMAGE empty on eject.
+void addVmediaHook(Server& server, const std::shared_ptr<Module>& module) {
+  if (server.options.vmediaHook.empty()) return;
+  module->vmediaHook = std::make_unique<HostHook>(server.options.vmediaHook);
+  Module* m = module.get();
+  module->service.setMediaObserver([m](const std::vector<std::string>& types, const std::string& image) {
+    std::string joined;
+    for (const auto& t : types) joined += (joined.empty() ? "" : ",") + t;
+    m->vmediaHook->post({joined, image}, m->vmediaHookDelayMs.load());
+  });
+  server.addStopHook([m] { m->vmediaHook->stop(); });
+}
+
 }  // namespace
 
 http::Service& redfishService(Server& server) {
@@ -237,6 +266,7 @@ void registerRedfishModule(Server& server) {
   server.addResetHook([module] { module->service.endSessions(); });
   addControlCommands(server, module);
   addListener(server, module);
+  addVmediaHook(server, module);
   setRedfishHandler(server, [module](Exchange& ex, const std::string& request) {
     if (module->echo) return echoRedfishHandler(ex, request);
     http::Context ctx;

@@ -22,7 +22,7 @@ int parseInt(const std::string& option, const char* text, int lo, int hi) {
 
 const char* usage() {
   return "usage: vsksim --mount DIR [--devices N] [--control SOCKET] [--seed FILE] [--state FILE]\n"
-         "              [--no-poll] [--driver-wait MS] [--http 127.0.0.1:PORT]\n";
+         "              [--no-poll] [--driver-wait MS] [--http 127.0.0.1:PORT] [--vmedia-hook PROGRAM]\n";
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -47,6 +47,7 @@ Options parseOptions(int argc, char** argv) {
       int port = 0;
       http::parseLoopbackAddress(o.http, host, port);
     }
+    else if (a == "--vmedia-hook") o.vmediaHook = value();
     else throw std::invalid_argument("unknown option " + a);
   }
   if (o.mount.empty()) throw std::invalid_argument("--mount DIR is required");

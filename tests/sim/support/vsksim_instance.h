@@ -52,6 +52,7 @@ class VsksimInstance {
   // SIGTERM, wait; returns vsksim's exit status (-1 if it had to be killed).
   int stop();
   bool running() const { return pid_ > 0; }
+  int pid() const { return pid_; }
 
   static bool isMounted(const std::string& dir);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "service_fixture.h"
 
@@ -93,6 +95,27 @@ TEST_F(ServiceTest, WritesAnswer200AndChangeTheTree) {
   EXPECT_FALSE(service.document("/redfish/v1/Systems/7/Sub/"));
   EXPECT_EQ((*service.document("/redfish/v1/Systems/"))["Members@odata.count"], 1);
   EXPECT_EQ(send("DELETE", "/redfish/v1/Systems/7", "", t).status, 404);
+}
+
+// GETs of unchanged documents are served from what the last GET wrote out:
+// every kind of change must show in the next GET.
+TEST_F(ServiceTest, EachGetShowsTheTreeAsItIsNow) {
+  std::string t = login();
+  const char* manager = "/redfish/v1/Managers/1/";
+  EXPECT_EQ(send("GET", manager, "", t).json["Name"], "Manager");
+  EXPECT_EQ(send("PATCH", manager, R"({"Name":"patched"})", t).status, 200);
+  EXPECT_EQ(send("GET", "/REDFISH/v1/managers/1", "", t).json["Name"], "patched");
+  service.setDocument(manager, json(R"({"Name":"replaced"})"));
+  EXPECT_EQ(send("GET", manager, "", t).json["Name"], "replaced");
+
+  EXPECT_EQ(send("GET", "/redfish/v1/Systems/", "", t).json["Members@odata.count"], 0);
+  EXPECT_EQ(send("PUT", "/redfish/v1/Systems/3/", R"({"Name":"three"})", t).status, 200);
+  EXPECT_EQ(send("GET", "/redfish/v1/Systems/", "", t).json["Members@odata.count"], 1);  // listed in its parent
+  EXPECT_EQ(send("DELETE", "/redfish/v1/Systems/3/", "", t).status, 200);
+  EXPECT_EQ(send("GET", "/redfish/v1/Systems/", "", t).json["Members@odata.count"], 0);
+
+  EXPECT_TRUE(service.removeDocument(manager));
+  EXPECT_EQ(send("GET", manager, "", t).status, 404);
 }
 
 TEST_F(ServiceTest, RedirectRulesAnswer308WithTheirLocation) {
@@ -236,6 +259,33 @@ TEST_F(ServiceTest, VirtualMediaImageInsertsAndEjects) {
   EXPECT_TRUE(ejected.isMember("Image"));
   EXPECT_TRUE(ejected["Image"].isNull());
   EXPECT_EQ(send("PATCH", "/redfish/v1/Managers/1/VirtualMedia/9/", R"({"Image": "x"})", t).status, 404);
+}
+
+// Only a changed image reaches the host side: inserting the same image
+// again, a PATCH without "Image" and a second eject are not news.
+TEST_F(ServiceTest, ChangedImagesAreToldWithTheDevicesMediaTypes) {
+  std::string t = login();
+  const std::string cd = "/redfish/v1/Managers/1/VirtualMedia/2/";
+  const std::string floppy = "/redfish/v1/Managers/1/VirtualMedia/1/";
+  service.setDocument(cd, json(R"({"MediaTypes": ["CD", "DVD"], "Image": null})"));
+  service.setDocument(floppy, json(R"({"MediaTypes": ["Floppy"], "Image": null})"));
+  std::vector<std::string> told;
+  service.setMediaObserver([&](const std::vector<std::string>& types, const std::string& image) {
+    std::string line;
+    for (const auto& type : types) line += type + ",";
+    told.push_back(line + "|" + image);
+  });
+  const struct {
+    std::string path, body;
+  } patches[] = {
+      {cd, R"({"Image": "http://h/a.iso"})"}, {cd, R"({"Image": "http://h/a.iso"})"},
+      {cd, R"({"WriteProtected": false})"},   {cd, R"({"Image": "http://h/b.iso"})"},
+      {cd, R"({"Image": null})"},             {cd, R"({"Image": null})"},
+      {floppy, R"({"Image": "http://h/f.img"})"},
+  };
+  for (const auto& p : patches) EXPECT_EQ(send("PATCH", p.path, p.body, t).status, 200) << p.body;
+  EXPECT_EQ(told, (std::vector<std::string>{"CD,DVD,|http://h/a.iso", "CD,DVD,|http://h/b.iso", "CD,DVD,|",
+                                            "Floppy,|http://h/f.img"}));
 }
 
 TEST_F(ServiceTest, ClockIsTheHostTimeMovedByItsOffset) {
