@@ -1,6 +1,7 @@
 #include "czkbxmadapter.h"
 
 #include "constants.h"
+#include "crisadapter.h"
 #include "global.h"
 #include "logmacro.h"
 
@@ -94,4 +95,9 @@ void CZKBXMAdapter::applyTPMResult(int tpmResult, const QString& version, QStrin
         KRT_LOG_INFO(QStringLiteral("Added TPMBYPASS=YES in the inputfile"));
         inputText += BXM_INPUTFILE_TPMBYPASS + QLatin1Char('\n');
     }
+}
+
+void CZKBXMAdapter::updateTPMFlag(QStringList& arguments, QString& inputText)
+{
+    applyTPMResult(m_risAdapter->tpmCheck(), m_zkbxmVersion, arguments, inputText);
 }

@@ -250,4 +250,16 @@ TEST_F(ToolRun, TpmResultAndVersionChooseTheArgumentOrTheInputLine)
     }
 }
 
+TEST_F(ToolRun, AnUnansweredTrustedModuleQueryChangesNothing)
+{
+    CZKBXMAdapter& a = adapter(false);
+    placeTool("echo 'Bxm 8.1.0'\n");
+    ASSERT_EQ(a.checkZKBXMVersion(), RC_SUCCESS);
+    QStringList arguments{QStringLiteral("-x")};
+    QString text = QStringLiteral("A");
+    a.updateTPMFlag(arguments, text);
+    EXPECT_EQ(arguments, QStringList{QStringLiteral("-x")});
+    EXPECT_EQ(text, QStringLiteral("A"));
+}
+
 } // namespace
