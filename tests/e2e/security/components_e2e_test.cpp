@@ -2,6 +2,7 @@
 // the stand-in host: the committed fixture packages and components, signed
 // with Krt's own test keys (tests/fixtures/components).
 #include "cryptotestsupport.h"
+#include "logcapture.h"
 #include "devhost_run.h"
 
 #include "csecurityutilitylinux.h"
@@ -139,14 +140,7 @@ protected:
         return path;
     }
 
-    // The logger wraps long records; the type is checked on the first line.
-    bool logged(const char* type, const QString& message) const
-    {
-        const QString records = m_log->records();
-        const QString flat = QString(records).remove('\n');
-        const int at = flat.indexOf(message);
-        return at >= 0 && flat.lastIndexOf(QString("[%1] :: ").arg(type), at) >= 0;
-    }
+    bool logged(const char* type, const QString& message) const { return m_log->has(type, message); }
 
     const QString m_before = QDir::currentPath();
     std::unique_ptr<LogCapture> m_log;

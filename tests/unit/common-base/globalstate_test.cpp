@@ -62,7 +62,7 @@ TEST_F(Rewrite, LogsTheVersionAndBuildItFound)
 {
     LogCapture log;
     CGlobal::isKRTRewriteRequested(QStringLiteral("/c/krt-2.3.6-18.linux.x86_64.zip"));
-    EXPECT_TRUE(log.text().contains(QStringLiteral("Component version is 2.3.6-18 and available Build is 18")));
+    EXPECT_TRUE(log.holds(QStringLiteral("Component version is 2.3.6-18 and available Build is 18")));
 }
 
 TEST_F(Rewrite, FirstAnswerStandsUntilReset)
@@ -196,7 +196,7 @@ TEST_F(LockFile, HeldLockRefusesAnotherProcess)
     {
         LogCapture log;
         EXPECT_TRUE(lockedInOtherProcess(CGlobal::ONDEMAND_INSTANCE));
-        EXPECT_TRUE(log.text().contains(QStringLiteral("Could not lock ondemand lock file=") + path("ondemand.lock")));
+        EXPECT_TRUE(log.holds(QStringLiteral("Could not lock ondemand lock file=") + path("ondemand.lock")));
     }
     EXPECT_FALSE(lockedInOtherProcess(CGlobal::SERVICE_INSTANCE));
     EXPECT_TRUE(QFileInfo(path("service.lock")).isFile());

@@ -1,5 +1,6 @@
 #include "ccryptointerfacelinux.h"
 #include "cryptotestsupport.h"
+#include "logcapture.h"
 #include "global.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "cryptotestsupport.h"
+#include "logcapture.h"
 #include "trusttestsupport.h"
 
 #include "csecurityutilitylinux.h"
@@ -129,7 +130,7 @@ TEST_F(ToolVerificationTest, MissingAggregateEntryShowsAnEmptyExpectedDigest)
 {
     EXPECT_EQ(verify(stage("aggr-missing-entry")), 1);
     EXPECT_TRUE(logged("INFO", "Verification of x64/bxm_bin_x64 has succeeded"));
-    EXPECT_TRUE(m_log.records().contains("Checksum available in agg hash=\n"));
+    EXPECT_TRUE(logged("INFO", "Checksum available in agg hash=\n"));
 }
 
 TEST_F(ToolVerificationTest, AggregateSchemeDecidesAloneWhenBothHashFilesAreStaged)
@@ -138,7 +139,7 @@ TEST_F(ToolVerificationTest, AggregateSchemeDecidesAloneWhenBothHashFilesAreStag
     ASSERT_EQ(verify(staging), 0);
     writeAll(staging + "/bxm_aggr_linux64.hash", "no signature for this\n");
     EXPECT_EQ(verify(staging), 1);
-    EXPECT_TRUE(logHolds(m_log, "Error opening the hash signature file at " + staging + "/bxm_aggr_linux64.compsig"));
+    EXPECT_TRUE(m_log.holds("Error opening the hash signature file at " + staging + "/bxm_aggr_linux64.compsig"));
 }
 
 // ---------------------------------------------------------------- scheme 2
@@ -220,7 +221,7 @@ TEST_F(ToolVerificationTest, ManifestSchemeFailsForAChangedToolFile)
     flipByte(staging + "/x64/zkbxm_bin_x64", 11);
     EXPECT_EQ(verify(staging), 1);
     EXPECT_TRUE(logged("ERROR", "The SHA512 verification of version=[750] has failed. BXM not verified."));
-    EXPECT_TRUE(m_log.records().contains("x64/zkbxm_bin_x64: FAILED"));
+    EXPECT_TRUE(m_log.holds("x64/zkbxm_bin_x64: FAILED"));
 }
 
 TEST_F(ToolVerificationTest, StagedManifestsAreNeverTrusted)
