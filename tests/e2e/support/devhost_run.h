@@ -34,4 +34,21 @@ Outcome enterShell(const std::string& script, const std::vector<std::string>& en
 // Whether LINE is one whole line of the output.
 bool has(const Outcome& outcome, const std::string& line);
 
+// Whether this process is a test run again inside the stand-in host by
+// rerunInHost().
+bool inHost();
+
+// Runs the current GoogleTest test again, alone, in a fresh devhost/enter;
+// it must pass there.
+void rerunInHost();
+
 } // namespace e2e
+
+// The first statement of a test whose body runs inside the stand-in host.
+#define KRT_IN_HOST()            \
+    do {                         \
+        if (!e2e::inHost()) {    \
+            e2e::rerunInHost();  \
+            return;              \
+        }                        \
+    } while (0)

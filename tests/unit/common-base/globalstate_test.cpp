@@ -104,24 +104,8 @@ TEST_F(WorkDir, GivenPathGetsTheWorkFolderAndNothingElseIsSet)
     EXPECT_TRUE(keep.exists());
 }
 
-TEST_F(WorkDir, UnusablePathFallsBackToTheDefaultWithAMessage)
-{
-    const QString file = scratch.filePath(QStringLiteral("plain"));
-    QFile plain(file);
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.close();
-
-    testing::internal::CaptureStdout();
-    const bool ok = CGlobal::setTempDir(file);
-    const std::string console = testing::internal::GetCapturedStdout();
-
-    EXPECT_EQ(console, "ERROR :: Not able to create the KRT directory in " +
-                           QFileInfo(file).canonicalFilePath().toStdString() + "\n\n");
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(CGlobal::g_engineTmpDir.absolutePath(), QStringLiteral("/var/tmp/krt"));
-    EXPECT_EQ(CGlobal::g_tmpDir.absolutePath(), QStringLiteral("/var/tmp/krt"));
-    EXPECT_EQ(CGlobal::g_oldZKKRTDir.absolutePath(), QStringLiteral("/opt/zk/zkkrt"));
-}
+// The fallback to /var/tmp/krt is tested in the stand-in host
+// (tests/e2e/common-base), never in the machine's own root.
 
 TEST(Directories, GettersFillOnlyWhatTheySay)
 {
