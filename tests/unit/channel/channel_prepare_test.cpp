@@ -220,6 +220,22 @@ TEST_F(ChannelTest, SecuredChannelSealsAndOpensEveryNonExemptPacket)
     EXPECT_EQ(1, fakesec::world().closes);
 }
 
+// A channel whose encryption was switched off after it had been negotiated
+// (DlexDisableSecurity makes the next preparation run in clear) may still
+// hold keys: closing wipes its security state all the same.
+TEST_F(ChannelTest, ClosingWipesTheSecurityStateAlsoOnceEncryptionIsOff)
+{
+    fakesec::world().supported = 1;
+    HCHANNEL h = Create();
+    ASSERT_EQ(0, Exchange(h, Request()));
+    ASSERT_EQ(1, h->SecurityEnabled);
+    fakesec::world().supported = 0;
+    ASSERT_EQ(0, DlexResetSpecial(h, 1));
+    ASSERT_EQ(0, h->SecurityEnabled);
+    DlexClose(h);
+    EXPECT_EQ(1, fakesec::world().closes);
+}
+
 TEST_F(ChannelTest, SecurityAnswersAtPreparation)
 {
     fakesec::world().supported = 1;
