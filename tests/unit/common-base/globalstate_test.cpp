@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -140,11 +142,19 @@ TEST(Lifecycle, CleanUpDestroysTheLoggerOnce)
     EXPECT_EQ(CGlobal::gp_logger, nullptr);
 }
 
-TEST(Lifecycle, SleepWithNothingToWaitReturns)
+// A time of 0 or less waits nothing; a time past a whole second waits all of
+// it (seconds and the rest of it both count).
+TEST(Lifecycle, SleepWaitsItsWholeTimeAndNothingForNone)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     CGlobal::sleep(0);
     CGlobal::sleep(-1000);
-    CGlobal::sleep(1);
+    const Clock::time_point between = Clock::now();
+    CGlobal::sleep(1050);
+    const Clock::time_point end = Clock::now();
+    EXPECT_LT(between - start, std::chrono::milliseconds(1000));
+    EXPECT_GE(end - between, std::chrono::milliseconds(1050));
 }
 
 class LockFile : public ::testing::Test
