@@ -6,18 +6,10 @@
 
 #include "debugprintimpl.h"
 
-enum DebugLevel
-{
-    LEVEL_ERROR = 2,
-    LEVEL_WARNING = 4,
-    LEVEL_TRACE = 6,
-    LEVEL_INFO = 8,
-    LEVEL_DETAIL = 10
-};
+enum DebugLevel { LEVEL_ERROR = 2, LEVEL_WARNING = 4, LEVEL_TRACE = 6, LEVEL_INFO = 8, LEVEL_DETAIL = 10 };
 
 #define DEBUG_LOG(level, ...)          \
-    do                                 \
-    {                                  \
+    do {                               \
         if (_DebugPrintEnabled(level)) \
             _DebugPrint(__VA_ARGS__);  \
     } while (0)

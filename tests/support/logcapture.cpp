@@ -7,11 +7,10 @@
 
 #include <QFile>
 
-LogCapture::LogCapture()
-    : m_path(m_dir.filePath(QStringLiteral("krt_1.log")))
+LogCapture::LogCapture() : m_path(m_dir.filePath(QStringLiteral("krt_1.log")))
 {
-    CLogger* logger = new CLogger(QStringLiteral("Global"), CLogger::LOGMODE_GLOBAL, true, false,
-                                  CLogger::FORMAT_HEADERLINE);
+    CLogger* logger =
+        new CLogger(QStringLiteral("Global"), CLogger::LOGMODE_GLOBAL, true, false, CLogger::FORMAT_HEADERLINE);
     logger->initialize();
     logger->registerLogFile(m_path, QStringLiteral("KRT Log"));
     CGlobal::g_gLogFilepath = m_path;

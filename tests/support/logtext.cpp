@@ -26,8 +26,8 @@ QString cutTolerantPattern(const QString& text)
         const QString blanks = text.mid(at, end - at);
         // A line break of the message ends a line too; the pieces around it are trimmed.
         pattern += blanks.contains(QLatin1Char('\n'))
-            ? QStringLiteral("\\n")
-            : QStringLiteral("(?:%1|\\n)").arg(QRegularExpression::escape(blanks));
+                       ? QStringLiteral("\\n")
+                       : QStringLiteral("(?:%1|\\n)").arg(QRegularExpression::escape(blanks));
         afterCharacter = false;
         at = end;
     }
@@ -44,8 +44,7 @@ QRegularExpression matcher(const QString& text)
 QStringList logRecords(const QString& logText)
 {
     // A record ends with an empty line; the banner has no header line.
-    static const QRegularExpression header(QStringLiteral("^\\[[A-Z]+\\] :: "),
-                                           QRegularExpression::MultilineOption);
+    static const QRegularExpression header(QStringLiteral("^\\[[A-Z]+\\] :: "), QRegularExpression::MultilineOption);
     QStringList records;
     for (const QString& chunk : logText.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch found = header.match(chunk);

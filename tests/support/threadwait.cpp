@@ -25,8 +25,8 @@ std::string kernelWaitOf(pid_t thread)
     return function == "0" ? std::string() : function;
 }
 
-bool waitUntilThreadWaits(pid_t thread, const std::vector<std::string>& functions,
-                          const std::function<bool()>& done, std::chrono::milliseconds limit)
+bool waitUntilThreadWaits(pid_t thread, const std::vector<std::string>& functions, const std::function<bool()>& done,
+                          std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     do {

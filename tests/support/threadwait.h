@@ -21,9 +21,9 @@ std::string kernelWaitOf(pid_t thread);
 
 // Names (or parts of the names) of the kernel functions a thread sleeps in
 // while blocked in a call.
-extern const std::vector<std::string> WAIT_IN_POLL;   // poll(2)
-extern const std::vector<std::string> WAIT_ON_LOCK;   // a mutex (futex)
-extern const std::vector<std::string> WAIT_IN_SLEEP;  // nanosleep(2)
+extern const std::vector<std::string> WAIT_IN_POLL;  // poll(2)
+extern const std::vector<std::string> WAIT_ON_LOCK;  // a mutex (futex)
+extern const std::vector<std::string> WAIT_IN_SLEEP; // nanosleep(2)
 
 // Waits until the thread sleeps in one of the kernel functions, or until
 // DONE (when given) answers true; false when neither happened within LIMIT.

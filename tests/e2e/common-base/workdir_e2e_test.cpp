@@ -29,8 +29,8 @@ TEST(WorkDir, UnusablePathFallsBackToTheDefaultWithAMessage)
     const bool ok = CGlobal::setTempDir(file);
     const std::string console = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(console, "ERROR :: Not able to create the KRT directory in " +
-                           QFileInfo(file).canonicalFilePath().toStdString() + "\n\n");
+    EXPECT_EQ(console, "ERROR :: Not able to create the KRT directory in "
+                           + QFileInfo(file).canonicalFilePath().toStdString() + "\n\n");
     ASSERT_TRUE(ok);
     EXPECT_TRUE(QFileInfo(QStringLiteral("/var/tmp/krt")).isDir());
     EXPECT_EQ(CGlobal::g_engineTmpDir.absolutePath(), QStringLiteral("/var/tmp/krt"));
