@@ -165,8 +165,9 @@ public:
     }
     ~UnwritableFolder()
     {
-        if (m_lowered)
+        if (m_lowered) {
             EXPECT_EQ(capabilities(true, m_saved), 0);
+        }
         ::chmod(m_path.constData(), 0755);
     }
     UnwritableFolder(const UnwritableFolder&) = delete;
