@@ -15,6 +15,8 @@ function(krt_test name label)
   endif()
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  # The helpers every test may use (tests/support), by name.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   string(REPLACE ";" "\\;" _env "${T_ENV}")
   target_compile_definitions(${name} PRIVATE
     KRT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KRT_BINARY_DIR="${PROJECT_BINARY_DIR}"

@@ -25,9 +25,25 @@ extern "C" char* Base64Encode(const void* data, size_t size, const char* prefix)
     return text;
 }
 
+namespace
+{
+
+// Mbed TLS decodes only whole groups of four and drops what is left over, or
+// with nothing else gives an empty block: a text whose characters, past the
+// line breaks and blanks it skips, do not fill whole groups is no Base64.
+bool FillsWholeGroups(const char* text, size_t length)
+{
+    size_t characters = 0;
+    for (size_t i = 0; i < length; ++i)
+        characters += text[i] != '\r' && text[i] != '\n' && text[i] != ' ';
+    return characters % 4 == 0;
+}
+
+}  // namespace
+
 extern "C" void* Base64Decode(const char* text, size_t length, size_t* size)
 {
-    if (text == nullptr || length == 0)
+    if (text == nullptr || length == 0 || !FillsWholeGroups(text, length))
         return nullptr;
     const unsigned char* source = reinterpret_cast<const unsigned char*>(text);
     size_t decoded = 0;

@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include <utility>
+
 namespace redfish
 {
 LocalTransport::LocalTransport(Client* client) : Transport(client), m_pChannel(nullptr)
@@ -96,7 +98,7 @@ int LocalTransport::Transaction(Request* request, Response* response)
     // The text may carry credentials (the login body).
     memset(text.begin(), 0, text.length());
     if (result == Vsk::BLOB::RESULT_OK)
-        return ParseHttpResponse(reply, response);
+        return ParseHttpResponse(std::move(reply), response);
     if (result == Vsk::BLOB::RESULT_TRANSACTION_FAILED)
         return DlexErrorToRedfishError();
     return RF_GENERAL_FAILURE;

@@ -29,6 +29,8 @@ public:
     // The request text: nothing is escaped or encoded.
     static zksrv::HttpText CreateHttpRequest(Request* request);
     static int ParseHttpResponse(const ustl::vector<unsigned char>& reply, Response* response);
+    // The same; the body takes over the reply's storage instead of a copy.
+    static int ParseHttpResponse(ustl::vector<unsigned char>&& reply, Response* response);
     static zksrv::HttpText ExtractLineFromResponse(const ustl::vector<unsigned char>& reply,
                                                    unsigned long& position);
     static zksrv::HttpText ExtractStringFromResponse(const ustl::vector<unsigned char>& reply,
@@ -36,6 +38,9 @@ public:
 
 private:
     void CloseChannel();
+    // Status line and headers; POSITION ends at the body. 0 or the failure.
+    static int ParseHttpHead(const ustl::vector<unsigned char>& reply, Response* response,
+                             unsigned long& position);
 
     // DLEX::Channel makes its channel when it is built, so the transport
     // holds none until its first use.

@@ -25,6 +25,12 @@ void LogParse(int level, const char* text)
         _DebugPrint("redfish::LocalTransport::ParseHttpResponse: %s\n", text);
 }
 
+void LogBodyLength(unsigned long length)
+{
+    if (length != 0 && _DebugPrintEnabled(LEVEL_DETAIL))
+        _DebugPrint("redfish::LocalTransport::ParseHttpResponse: Body length = %lu bytes\n", length);
+}
+
 }  // namespace
 
 zksrv::HttpText LocalTransport::CreateHttpRequest(Request* request)
@@ -84,10 +90,11 @@ zksrv::HttpText LocalTransport::ExtractLineFromResponse(const ustl::vector<unsig
     return line;
 }
 
-int LocalTransport::ParseHttpResponse(const ustl::vector<unsigned char>& reply, Response* response)
+int LocalTransport::ParseHttpHead(const ustl::vector<unsigned char>& reply, Response* response,
+                                  unsigned long& position)
 {
     response->Clear();
-    unsigned long position = 0;
+    position = 0;
     if (ExtractStringFromResponse(reply, position, STATUS_PREFIX_LENGTH) != STATUS_PREFIX) {
         LogParse(LEVEL_ERROR, "Doesn't begin with HTTP/1.1");
         return RF_INVALID_DATA_FORMAT;
@@ -116,10 +123,30 @@ int LocalTransport::ParseHttpResponse(const ustl::vector<unsigned char>& reply, 
         LogParse(LEVEL_ERROR, "No headers found");
         return RF_INVALID_DATA_FORMAT;
     }
+    return RF_OK;
+}
+
+int LocalTransport::ParseHttpResponse(const ustl::vector<unsigned char>& reply, Response* response)
+{
+    unsigned long position = 0;
+    int result = ParseHttpHead(reply, response, position);
+    if (result != RF_OK)
+        return result;
     unsigned long left = position < reply.size() ? reply.size() - position : 0;
     response->Body = ExtractStringFromResponse(reply, position, left);
-    if (left != 0 && _DebugPrintEnabled(LEVEL_DETAIL))
-        _DebugPrint("redfish::LocalTransport::ParseHttpResponse: Body length = %lu bytes\n", left);
+    LogBodyLength(left);
+    return RF_OK;
+}
+
+int LocalTransport::ParseHttpResponse(ustl::vector<unsigned char>&& reply, Response* response)
+{
+    unsigned long position = 0;
+    int result = ParseHttpHead(reply, response, position);
+    if (result != RF_OK)
+        return result;
+    unsigned long left = position < reply.size() ? reply.size() - position : 0;
+    response->Body.assign_tail(reply.release_storage(), position);
+    LogBodyLength(left);
     return RF_OK;
 }
 

@@ -127,12 +127,6 @@ bool BLOB::Malformed()
     return false;
 }
 
-uint32_t BLOB::ReceivedSize() const
-{
-    uint32_t size = GetU16(ResponseBuffer) & DLEX_SIZE_MASK;
-    return size < RESPONSE_SIZE ? size : static_cast<uint32_t>(RESPONSE_SIZE);
-}
-
 bool BLOB::Create(const char* nameSpace, const char* key, const HEADER* header, const char* ifNoneMatch)
 {
     if (Empty(nameSpace) || Empty(key))

@@ -97,7 +97,6 @@ private:
     uint8_t* Begin(SubFunction subFunction, const char* nameSpace, const char* key);
     bool Refuse();
     bool Malformed();
-    uint32_t ReceivedSize() const;
 };
 
 static_assert(sizeof(BLOB::ID) == 48, "an ID is 48 bytes on the wire");

@@ -62,7 +62,8 @@ uint32_t TakeReply(DLEX::Channel* channel, TULK::CMD::BLOB& command, TemporaryBl
             return Vsk::BLOB::RESULT_TRANSACTION_FAILED;
         }
         reply.resize(length);
-        memcpy(reply.data(), data, length);
+        if (length > 0)  // an empty vector has no storage to copy into
+            memcpy(reply.data(), data, length);
     }
     DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Redfish: Received %lu byte response\n",
              static_cast<unsigned long>(reply.size()));

@@ -101,6 +101,15 @@ Next TakeChunk(TULK::CMD::GetOEM& command, const char* name, const char* path, L
                  count, TULK::CMD::GetOEM::MAX_CHUNK);
         return Next::Fail;
     }
+    // The buffer was cleared before the exchange: bytes claimed past the
+    // reply would be zeros the management processor never sent.
+    uint32_t received = command.ReceivedSize();
+    if (kDataOffset + count > received)
+    {
+        TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: Reply claims %u bytes in a %u-byte packet\n",
+                 count, received);
+        return Next::Fail;
+    }
     if (count == 0 && total == 0)
     {
         if (++emptyAnswers >= kEmptyAnswerLimit)

@@ -54,6 +54,13 @@ void COMMAND::CheckResponseForError()
         CommandStatus = GetU32(ResponseBytes() + 8);
 }
 
+uint32_t COMMAND::ReceivedSize() const
+{
+    uint32_t size = GetU16(ResponseBytes()) & DLEX_SIZE_MASK;
+    uint32_t capacity = static_cast<uint32_t>(ResponseSize);
+    return size < capacity ? size : capacity;
+}
+
 int COMMAND::Exchange(DLEX::Channel* channel, int timeout)
 {
     // No byte of an earlier reply may pass for part of this one.

@@ -28,6 +28,8 @@ public:
     bool ExecuteCommand(DLEX::Channel* channel, int timeout);
     bool ExecuteCommand(int timeout);
     virtual void CheckResponseForError();
+    // Bytes of the last reply by its size field, at most the response buffer.
+    uint32_t ReceivedSize() const;
 
     DLEX::Channel* pChannel;
     int32_t ResponseSize;

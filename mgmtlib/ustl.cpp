@@ -194,6 +194,14 @@ void memblock::deallocate() noexcept
     m_capacity = 0;
 }
 
+char* memblock::release() noexcept
+{
+    char* owned = m_capacity != 0 ? m_data : nullptr;
+    unlink();
+    m_capacity = 0;
+    return owned;
+}
+
 void memblock::swap(memblock& other) noexcept
 {
     std::swap(m_data, other.m_data);

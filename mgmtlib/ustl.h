@@ -118,6 +118,9 @@ public:
     char* insert(char* position, size_type count);
     char* erase(char* position, size_type count);
     void deallocate() noexcept;
+    // Hands the owned storage to the caller, who frees it with ufree; null
+    // when the block owned nothing. The block is empty afterwards.
+    char* release() noexcept;
     void swap(memblock& other) noexcept;
 
     size_type capacity() const { return m_capacity; }
@@ -209,8 +212,14 @@ public:
         }
         if (count > capacity())
             reserve(count, exact);
-        for (T* slot = data() + old; slot != data() + count; ++slot)
-            new (slot) T();
+        if constexpr (std::is_trivially_default_constructible<T>::value) {
+            // Value-initialised trivial elements are all-zero bytes: one fill.
+            if (count > old)
+                std::memset(static_cast<void*>(data() + old), 0, (count - old) * sizeof(T));
+        } else {
+            for (T* slot = data() + old; slot != data() + count; ++slot)
+                new (slot) T();
+        }
         m_data.resize(count * sizeof(T));
     }
 
@@ -277,6 +286,14 @@ public:
     }
 
     void swap(vector& other) noexcept { m_data.swap(other.m_data); }
+
+    // Hands the storage on whole (to a text that takes it over); the vector
+    // is empty afterwards.
+    memblock release_storage()
+    {
+        static_assert(std::is_trivially_destructible<T>::value, "elements would not be destroyed");
+        return memblock(std::move(m_data));
+    }
 
 private:
     static void destroy(T* first, T* last)
@@ -551,6 +568,10 @@ public:
     void assign(const C* text) { this->copy_from(text, text_length(text)); }
     void assign(const C* text, size_type count) { this->copy_from(text, count); }
     void clear() { this->resize(0); }
+    // Becomes the bytes of the block from the position on. An owned block
+    // with a byte to spare for the NUL is taken over, the bytes moved to its
+    // front, instead of being copied into new storage; any other is copied.
+    void assign_tail(memblock&& block, uint64_t position);
 
     better_string& append(const better_string& other) { return append(other.m_text, other.m_length); }
     better_string& append(const C* text) { return append(text, text_length(text)); }
@@ -616,6 +637,34 @@ void better_string<C>::vformat(const C* format, va_list args)
         if (static_cast<size_type>(n) < room)
             return;
     }
+}
+
+template <typename C>
+void better_string<C>::assign_tail(memblock&& block, uint64_t position)
+{
+    static_assert(sizeof(C) == 1, "bytes become narrow text");
+    const uint64_t size = block.size();
+    const uint64_t count = position < size ? size - position : 0;
+    if (count == 0) {
+        this->release();
+        return;
+    }
+    if (count >= UINT32_MAX)
+        throw std::bad_alloc();
+    if (block.capacity() <= count || block.capacity() - 1 > UINT32_MAX) {
+        this->copy_from(reinterpret_cast<const C*>(block.begin() + position), static_cast<size_type>(count));
+        return;
+    }
+    char* bytes = block.begin();
+    std::memmove(bytes, bytes + position, count);
+    const size_type capacity = static_cast<size_type>(block.capacity() - 1);
+    block.release();
+    this->release();
+    this->m_text = reinterpret_cast<C*>(bytes);
+    this->m_length = static_cast<size_type>(count);
+    this->m_capacity = capacity;
+    this->m_text[count] = 0;
+    this->m_text[capacity] = 0;
 }
 
 template <typename C>

@@ -96,6 +96,124 @@ inline const QString RESTDOWNLOADCOMP = QStringLiteral("downloadcomp");
 inline const QString RESTGOOEY = QStringLiteral("zkgooey");
 
 // ---------------------------------------------------------------------------
+// REST adapter and its in-house Redfish client: the Redfish URI set (every
+// URI ends with "/"), the registration files installed beside the program
+// (relative to the executable's directory), the provider header of every
+// request but GET, the REST lock file in the system temporary directory and
+// the security-state texts
+// ---------------------------------------------------------------------------
+inline const QString REDFISH_SESSIONS_URI = QStringLiteral("/redfish/v1/Sessions/");
+inline const QString REDFISH_PROVIDERS_URI = QStringLiteral("/redfish/v1/Providers/");
+inline const QString REDFISH_MANAGERS_URI = QStringLiteral("/redfish/v1/Managers/");
+inline const QString REDFISH_MANAGER_URI = QStringLiteral("/redfish/v1/Managers/1/");
+inline const QString REDFISH_SYSTEM_URI = QStringLiteral("/redfish/v1/Systems/1/");
+inline const QString REDFISH_REGISTRY_EN_URI =
+    QStringLiteral("/redfish/v1/registrystore/registries/en/krtreg.v2_3_6.krtreg/");
+inline const QString REDFISH_REGISTRY_JP_URI =
+    QStringLiteral("/redfish/v1/registrystore/registries/jp/krtreg.v2_3_6.krtreg/");
+inline const QString REDFISH_SCHEMA_ROOT_URI = QStringLiteral("/redfish/v1/schemastore/en/KRT.v2_3_6.KRT/");
+inline const QString REDFISH_SCHEMA_SETTINGS_URI =
+    QStringLiteral("/redfish/v1/schemastore/en/KRTSettings.v2_3_6.KRTSettings/");
+inline const QString REDFISH_SCHEMA_TASKSETTINGS_URI =
+    QStringLiteral("/redfish/v1/schemastore/en/KRTTaskSettings.v2_3_6.KRTTaskSettings/");
+inline const QString REDFISH_SCHEMA_INVENTORY_URI =
+    QStringLiteral("/redfish/v1/schemastore/en/KRTSystemInventory.v2_3_6.KRTSystemInventory/");
+inline const QString REDFISH_VMEDIA_CD_URI = QStringLiteral("/redfish/v1/Managers/1/VirtualMedia/2/");
+inline const QString REDFISH_VMEDIA_FLOPPY_URI = QStringLiteral("/redfish/v1/Managers/1/VirtualMedia/1/");
+inline const QString REDFISH_DATETIME_URI = QStringLiteral("/redfish/v1/Managers/1/DateTime/");
+inline const QString REDFISH_RIZERED_NS_URI = QStringLiteral("/redfish/v1/systems/1/zkkrt/");
+inline const QString REDFISH_OS_SETTINGS_NS_URI = QStringLiteral("/redfish/v1/systems/1/zkserversettings/");
+inline const QString PROVIDER_FILE = QStringLiteral("../schemas/KRTProvider_Lyn10.json");
+inline const QString REGISTRY_JP = QStringLiteral("../schemas/KRTRegistryJP_Redfish.json");
+inline const QString SCHEMA_ROOT_FILE = QStringLiteral("../schemas/KRTSchema_Redfish.json");
+inline const QString SCHEMA_SETTINGS_FILE = QStringLiteral("../schemas/KRTSettingsSchema_Redfish.json");
+inline const QString SCHEMA_TASKSETTINGS_FILE = QStringLiteral("../schemas/KRTTasksettings_Redfish.json");
+inline const QString SCHEMA_INVENTORY_FILE = QStringLiteral("../schemas/KRTSystemInventorySchema_Redfish.json");
+inline const QString SETTINGS_INITIAL_FILE = QStringLiteral("../schemas/KRTSettings_Lyn10.json");
+inline const QString OEM_VENDOR_KEY = QStringLiteral("Zk");
+inline const QString REDFISH_LOCAL_SERVER = QStringLiteral("local:");
+inline const QString PROVIDER_ID_HEADER = QStringLiteral("X-TRVP-RIS-PROVIDER-ID");
+inline const QString PROVIDER_ID = QStringLiteral("KRT-PROVIDER");
+inline const QString ZKREST_LOCK_FILE = QStringLiteral("vskrest.lock");
+inline const QString SECURITY_STATE_PRODUCTION = QStringLiteral("Production");
+inline const QString SECURITY_STATE_HIGH_SECURITY = QStringLiteral("High Security");
+inline const QString SECURITY_STATE_FIPS = QStringLiteral("FIPS");
+
+// ---------------------------------------------------------------------------
+// The external REST tool as the adapter runs it: its options, the texts it
+// prints that the adapter searches, the payload file it reads ({"path",
+// "body"}), the members of its session report and of the session request,
+// and the virtual-media texts of inserting and ejecting
+// ---------------------------------------------------------------------------
+inline const QString ZKREST_ARG_VERBOSE = QStringLiteral("-v");
+inline const QString ZKREST_ARG_NOLOGO = QStringLiteral("--nologo");
+inline const QString ZKREST_ARG_DEBUG = QStringLiteral("-d");
+inline const QString ZKREST_ARG_GETHEADERS = QStringLiteral("--getheaders");
+inline const QString ZKREST_ARG_RESPONSE = QStringLiteral("--response");
+inline const QString ZKREST_ARG_SERVICE = QStringLiteral("--service");
+inline const QString ZKREST_ARG_PROVIDERID = QStringLiteral("--providerid=");
+inline const QString ZKREST_ARG_USER = QStringLiteral("-u");
+inline const QString ZKREST_ARG_PASSWORD = QStringLiteral("-p");
+inline const QString ZKREST_ARG_ENCODED = QStringLiteral("--enc");
+inline const QString ZKREST_ARG_SESSIONID = QStringLiteral("--sessionid=");
+inline const QString ZKREST_RETURN_CODE_REGEX = QStringLiteral(R"(VSKREST return code: (\d+))");
+inline const QString ZKREST_HTTP_STATUS_REGEX = QStringLiteral(R"(\[([0-9]{3})\])");
+inline const QString ZKREST_RETURN_CODE_75 = QStringLiteral("75");
+inline const QString ZKREST_AUTOLOGIN = QStringLiteral("AutoLogin");
+inline const QString ZKREST_SESSION_EXPIRED = QStringLiteral("Current session has expired or is invalid");
+inline const QString ZKREST_SESSION_TOKEN = QStringLiteral("x-auth-token");
+inline const QString ZKREST_SESSION_LOCATION = QStringLiteral("location");
+// Tool output lines holding these (any case) never reach the log.
+inline const QString ZKREST_SESSION_ID_WORD = QStringLiteral("sessionid");
+inline const QString PAYLOAD_PATH = QStringLiteral("path");
+inline const QString PAYLOAD_BODY = QStringLiteral("body");
+inline const QString PAYLOAD_DATE_FORMAT = QStringLiteral("dd-MM-yyyy");
+// The milliseconds follow, without leading zeros.
+inline const QString PAYLOAD_TIME_FORMAT = QStringLiteral("hh-mm-ss");
+inline const QString PAYLOAD_EXTENSION = QStringLiteral(".txt");
+inline const QString SESSION_USERNAME = QStringLiteral("UserName");
+inline const QString SESSION_PASSWORD = QStringLiteral("Password");
+inline const QString SESSION_BLANK_CREDENTIAL = QStringLiteral(" ");
+inline const QString MEDIA_TYPE_DVD = QStringLiteral("DVD");
+inline const QString MEDIA_IMAGE = QStringLiteral("Image");
+inline const QString MEDIA_BOOT_ON_NEXT_SERVER_RESET = QStringLiteral("BootOnNextServerReset");
+inline const QString MEDIA_CONNECTION_LIMIT = QStringLiteral("Maximum number of connections are already established");
+
+// ---------------------------------------------------------------------------
+// Namespace records and pages: the program version the root page carries,
+// the page members that the validity rules, the initial writes and the
+// management-processor queries name, and the words the rules accept
+// ---------------------------------------------------------------------------
+inline const QString KRT_SERVICE_VERSION = QStringLiteral("2.3.6.0");
+inline const QString MODE_TAG = QStringLiteral("Mode");
+inline const QString POLLING_INTERVAL_TAG = QStringLiteral("PollingIntervalInMinutes");
+inline const QString STAGING_DIRECTORY_TAG = QStringLiteral("StagingDirectory");
+inline const QString OPERATION_REQUESTOR_TAG = QStringLiteral("OperationRequestor");
+inline const QString SERVICE_VERSION_TAG = QStringLiteral("ServiceVersion");
+inline const QString URI_BASELINE_TAG = QStringLiteral("UriBaseline");
+inline const QString ADDITIONAL_BASELINE_TAG = QStringLiteral("AdditionalBaseline");
+inline const QString REQUEST_STATUS_TAG = QStringLiteral("RequestStatus");
+inline const QString OPERATION_MODE_TAG = QStringLiteral("OperationMode");
+inline const QString REBOOT_OPTIONS_TAG = QStringLiteral("RebootOptions");
+inline const QString REBOOT_DELAY_TAG = QStringLiteral("DelaySeconds");
+inline const QString REBOOT_MESSAGE_TAG = QStringLiteral("RebootMessage");
+inline const QString REBOOT_ACTION_TAG = QStringLiteral("Action");
+inline const QString REBOOT_ALLOWED_TAG = QStringLiteral("RebootAllowed");
+inline const QString TASK_SETTINGS_TAG = QStringLiteral("TaskSettings");
+inline const QString PROPERTIES_TAG = QStringLiteral("Properties");
+inline const QString BASELINE_SETTINGS_TAG = QStringLiteral("BaselineSettings");
+inline const QString PROGRAM_NAME_TAG = QStringLiteral("ProgramName");
+inline const QString ORDER_TAG = QStringLiteral("Order");
+inline const QString TASK_RESULTS_TAG = QStringLiteral("TaskResults");
+inline const QString TASK_STATE_TAG = QStringLiteral("TaskState");
+inline const QString DATETIME_TAG = QStringLiteral("DateTime");
+inline const QString OPERATION_REQUESTOR_KEMBRA = QStringLiteral("ZKKembra");
+inline const QString OPERATION_REQUESTOR_OS_ADMINISTRATOR = QStringLiteral("OS Administrator");
+inline const QString OPERATION_REQUESTOR_HUBLANE = QStringLiteral("Vsk Hublane");
+inline const QString TASK_TYPE_BIOS = QStringLiteral("bios");
+inline const QString TASK_TYPE_STORAGE = QStringLiteral("storage");
+
+// ---------------------------------------------------------------------------
 // Update-result names (results of an entry of the update task queue)
 // ---------------------------------------------------------------------------
 inline const QString UpdateFailed = QStringLiteral("UpdateFailed");
@@ -127,6 +245,48 @@ inline const QString LOG_END_TAG =
     QStringLiteral("\n==================================================================\n");
 inline const QString NO_LOG_TAG =
     QStringLiteral("\nError: Update log is not generated by component.\n");
+
+// ---------------------------------------------------------------------------
+// Component installer and esxcli output parser: the host tool's command words,
+// the names derived from a package, the parts of esxcli's console output that
+// decide a result, and the entry kinds of a firmware rpm package
+// ---------------------------------------------------------------------------
+inline const QString ESXCLI = QStringLiteral("esxcli");
+inline const QString ESXCLI_SOFTWARE = QStringLiteral("software");
+inline const QString ESXCLI_VIB = QStringLiteral("vib");
+inline const QString ESXCLI_INSTALL = QStringLiteral("install");
+inline const QString ESXCLI_DEPOT_OPTION = QStringLiteral("-d");
+inline const QString VMEXE_SILENT_OPTION = QStringLiteral("-s");
+inline const QString VMEXE_FORCE_OPTION = QStringLiteral("-f");
+inline const QString SHOWN_OUTPUT_TO_FILE = QStringLiteral(">&");
+inline const QString SHOWN_OUTPUT_DISCARDED = QStringLiteral("&>/dev/null");
+inline const QString ZIP_EXTENSION = QStringLiteral(".zip");
+inline const QString ZIP_WORD = QStringLiteral("zip");
+inline const QString VMEXE_WORD = QStringLiteral("vmexe");
+inline const QString VMEXE_EXTENSION = QStringLiteral(".vmexe");
+inline const QString LOG_WORD = QStringLiteral("log");
+inline const QString LOG_EXTENSION = QStringLiteral(".log");
+inline const QString RPM_EXTENSION = QStringLiteral(".rpm");
+inline const QString VALIDATION_LOG_SUFFIX = QStringLiteral("_validate.log");
+inline const QString COMPONENT_LOG_FOLDER = QStringLiteral("localhost");
+inline const QString ESXCLI_HEADER_RESULT_COLON = QStringLiteral("Installation Result:");
+inline const QString ESXCLI_HEADER_RESULT = QStringLiteral("Installation Result");
+inline const QString ESXCLI_HEADER_INSTALLATION_ERROR = QStringLiteral("[InstallationError]");
+inline const QString ESXCLI_HEADER_DEPENDENCY_ERROR = QStringLiteral("[DependencyError]");
+inline const QString ESXCLI_ATTRIBUTE_MESSAGE = QStringLiteral("Message");
+inline const QString ESXCLI_ATTRIBUTE_REBOOT_REQUIRED = QStringLiteral("Reboot Required");
+inline const QString ESXCLI_TRUE = QStringLiteral("true");
+inline const QString ESXCLI_HOST_NOT_CHANGED = QStringLiteral("Host is not changed");
+inline const QString ESXCLI_OPERATION_FINISHED = QStringLiteral("Operation finished successfully");
+inline const QString ESXCLI_UPDATE_COMPLETED = QStringLiteral("update completed successfully");
+inline const QString ESXCLI_UNTRUSTED_SIGNER = QStringLiteral("Could not find a trusted signer");
+inline const QString ESXCLI_ACCEPTANCE_LEVEL = QStringLiteral("change the host acceptance level");
+inline const QString REGEX_EXIT_STATUS = QStringLiteral("Exit Status: ([0-9])");
+inline const QString RPM_LIST_PACKAGE_FILES = QStringLiteral("-qlp");
+inline const QString RPM_ENTRY_SETUP = QStringLiteral("setup");
+inline const QString RPM_ENTRY_DOT_SETUP = QStringLiteral(".setup");
+inline const QString RPM_ENTRY_ZKSETUP = QStringLiteral("zksetup");
+inline const QString RPM_ENTRY_DOT_ZKSETUP = QStringLiteral(".zksetup");
 
 // ---------------------------------------------------------------------------
 // Shell redirection
@@ -186,6 +346,15 @@ inline const QString ZKBXM_DESC = QStringLiteral("Bxm");
 inline const QString ZKBXM_TEMP_LOCATION_LINUX = QStringLiteral("/tmp/ZKBXM/localhost/");
 
 // ---------------------------------------------------------------------------
+// Virtual media on the host: the host's mount program, the folder where Krt
+// mounts a virtual DVD-ROM drive itself, and the word that marks a USB mount
+// point in the host's mount listing
+// ---------------------------------------------------------------------------
+inline const QString MOUNT_PROGRAM = QStringLiteral("mount");
+inline const QString VMEDIA_MOUNT_POINT = QStringLiteral("/media/zkkrtvmediaiso");
+inline const QString USB_MOUNT_TAG = QStringLiteral("usb");
+
+// ---------------------------------------------------------------------------
 // Help
 // ---------------------------------------------------------------------------
 inline const QString HELP_FILE_NAME = QStringLiteral("../doc/OnDemandHelp.txt");
@@ -213,3 +382,88 @@ inline const QString LOCALSTORAGE_ACTUATOR_ZIP = QStringLiteral("localStorageAct
 inline const QString BIOS_ACTUATOR_ZIP = QStringLiteral("biosActuatorZIP");
 inline const QString BIOS_ACTUATOR_ZIP_SIG = QStringLiteral("biosActuatorZIP.sig");
 inline const QString LOCALSTORAGE_ACTUATOR_ZIP_SIG = QStringLiteral("localStorageActuatorZIP.sig");
+
+// ---------------------------------------------------------------------------
+// Command line: the command intent, the words of the commands, the names of
+// the parameters the rules record and the SET keys. Keys and words are kept
+// upper-case; a line is upper-cased before it is looked up.
+// ---------------------------------------------------------------------------
+inline const QString COMMAND_HINTENT_NAME = QStringLiteral("command");
+inline const QString COMMAND_NAME_TAG = QStringLiteral("command_name");
+inline const QString COMMAND_INDEX_TAG = QStringLiteral("command_index");
+inline const QString COMMAND_PARAMETERS_TAG = QStringLiteral("parameters");
+inline const QString COMMAND_PARAMETER_TAG = QStringLiteral("parameter");
+inline const QString PARAMETER_NAME_TAG = QStringLiteral("parameter_name");
+inline const QString PARAMETER_VALUE_TAG = QStringLiteral("parameter_value");
+inline const QString PARAMETER_INDEX_TAG = QStringLiteral("parameter_index");
+
+inline const QString CMDWORD_HELP = QStringLiteral("HELP");
+inline const QString CMDWORD_HELP_SHORT = QStringLiteral("?");
+inline const QString CMDWORD_STATUS = QStringLiteral("STATUS");
+inline const QString CMDWORD_STAGE = QStringLiteral("STAGE");
+inline const QString CMDWORD_DEPLOY = QStringLiteral("DEPLOY");
+inline const QString CMDWORD_DEPLOYREBOOT = QStringLiteral("DEPLOYREBOOT");
+inline const QString CMDWORD_SET = QStringLiteral("SET");
+inline const QString CMDWORD_IMPORTCONFIG = QStringLiteral("IMPORTCONFIG");
+inline const QString CMDWORD_EXPORTCONFIG = QStringLiteral("EXPORTCONFIG");
+inline const QString CMDWORD_REGISTER = QStringLiteral("REGISTER");
+inline const QString CMDWORD_DEREGISTER = QStringLiteral("DEREGISTER");
+inline const QString CMDWORD_CLEARSTAGING = QStringLiteral("CLEARSTAGING");
+inline const QString CMDWORD_ACTIVATE = QStringLiteral("ACTIVATE");
+inline const QString CMDWORD_STOP = QStringLiteral("STOP");
+inline const QString CMDWORD_START = QStringLiteral("START");
+inline const QString CMDWORD_VERSION = QStringLiteral("VERSION");
+inline const QString CMDWORD_DEPLOYFINISH = QStringLiteral("DEPLOYFINISH");
+inline const QString CMDWORD_VERIFY = QStringLiteral("VERIFY");
+inline const QString CMDWORD_ISSELFUPDATE = QStringLiteral("ISSELFUPDATE");
+inline const QString CMDWORD_CONFIGURE = QStringLiteral("CONFIGURE");
+inline const QString CMDWORD_IMPORTKEYS = QStringLiteral("IMPORTKEYS");
+inline const QString CMDWORD_IMPORTCONFIGFROMQLB = QStringLiteral("IMPORTCONFIGFROMQLB");
+inline const QString CMDWORD_CLEARVSKCREDS = QStringLiteral("CLEARVSKCREDS");
+
+// Parameter names as the rules record them, and the words they look for.
+inline const QString PARAM_SERVERSETTINGS = QStringLiteral("SERVERSETTINGS");
+inline const QString PARAM_SIMULATE = QStringLiteral("SIMULATE");
+inline const QString PARAM_NOAUTOVERIFY = QStringLiteral("NOAUTOVERIFY");
+inline const QString PARAM_OFFLINEHIGHSECURITY = QStringLiteral("OFFLINEHIGHSECURITY");
+inline const QString PARAM_FORCE = QStringLiteral("FORCE");
+inline const QString PARAM_FILENAME = QStringLiteral("FILENAME");
+inline const QString PARAM_KRTRETURNCODE = QStringLiteral("KRTRETURNCODE");
+inline const QString PARAM_OPTIONS = QStringLiteral("OPTIONS");
+inline const QString PARAM_STAGE = QStringLiteral("STAGE");
+inline const QString PARAM_IMPORTKEYS = QStringLiteral("IMPORTKEYS");
+inline const QString PARAM_IMPORTKEYS_DIR = QStringLiteral("dir");
+inline const QString PARAM_VERSION_SHORT = QStringLiteral("short");
+inline const QString CONFIGURE_OPTION_BIOS = QStringLiteral("BIOS");
+inline const QString CONFIGURE_OPTION_LOCALSTORAGE = QStringLiteral("LOCALSTORAGE");
+
+// SET keys, user and internal; the internal ones are taken only from configuration
+// files.
+// VSKUSERNAME and VSKPASSWORD are also the credential parameters of most commands.
+inline const QString SETKEY_POLLINGINTERVALINMINUTES = QStringLiteral("POLLINGINTERVALINMINUTES");
+inline const QString SETKEY_MODE = QStringLiteral("MODE");
+inline const QString SETKEY_STAGINGDIRECTORY = QStringLiteral("STAGINGDIRECTORY");
+inline const QString SETKEY_FORCE = QStringLiteral("FORCE");
+inline const QString SETKEY_IGNOREWARNINGS = QStringLiteral("IGNOREWARNINGS");
+inline const QString SETKEY_OPTIONALCOMPONENTS = QStringLiteral("OPTIONALCOMPONENTS");
+inline const QString SETKEY_ACTION = QStringLiteral("ACTION");
+inline const QString SETKEY_REBOOTMESSAGE = QStringLiteral("REBOOTMESSAGE");
+inline const QString SETKEY_REBOOTDELAY = QStringLiteral("REBOOTDELAY");
+inline const QString SETKEY_BASELINEURI = QStringLiteral("BASELINEURI");
+inline const QString SETKEY_SAVELOGS = QStringLiteral("SAVELOGS");
+inline const QString SETKEY_STAGERETRYCOUNT = QStringLiteral("STAGERETRYCOUNT");
+inline const QString SETKEY_TPMBYPASSFLAG = QStringLiteral("TPMBYPASSFLAG");
+inline const QString SETKEY_OPERATIONREQUESTOR = QStringLiteral("OPERATIONREQUESTOR");
+inline const QString SETKEY_ISSELFUPDATE = QStringLiteral("ISSELFUPDATE");
+inline const QString SETKEY_SELFUPDATESTATUS = QStringLiteral("SELFUPDATESTATUS");
+inline const QString SETKEY_KRTCOMPNAME = QStringLiteral("KRTCOMPNAME");
+inline const QString SETKEY_ZKBXMPID = QStringLiteral("ZKBXMPID");
+inline const QString SETKEY_REQUESTSTATUS = QStringLiteral("REQUESTSTATUS");
+inline const QString SETKEY_BASELINEVERSION = QStringLiteral("BASELINEVERSION");
+inline const QString SETKEY_INSTALLSTAGEOCCURREDMODE = QStringLiteral("INSTALLSTAGEOCCURREDMODE");
+inline const QString SETKEY_VERIFY = QStringLiteral("VERIFY");
+inline const QString SETKEY_REBOOTALLOWED = QStringLiteral("REBOOTALLOWED");
+inline const QString SETKEY_ENABLEVSKQUEUEDUPDATES = QStringLiteral("ENABLEVSKQUEUEDUPDATES");
+inline const QString SETKEY_VSKUSERNAME = QStringLiteral("VSKUSERNAME");
+inline const QString SETKEY_VSKPASSWORD = QStringLiteral("VSKPASSWORD");
+inline const QString SETKEY_DIRECTDEPLOY = QStringLiteral("DIRECTDEPLOY");

@@ -79,6 +79,7 @@ public:
     static int getOldZKKRTDir();
     static int getAppDataStagingDirPath(QString& path);
 
+    // Blocks for ms milliseconds, through clock().
     static void sleep(int ms);
     static void initiateShutDown();
     static void unInitializeKRTLogger();
@@ -95,6 +96,11 @@ public:
     // opened, is not a regular file, or another process holds its lock.
     static bool lockFileForConcurrency(InstanceToCheck instance);
     static bool lockFileForConcurrency(InstanceToCheck instance, const QString& directory);
+    // Opens a lock file of a shared directory for reading and writing,
+    // creating it with mode 0700: never through a link, never inherited by
+    // children, and only a regular file. The descriptor, or -1 once the
+    // failure is logged.
+    static int openLockFile(const QString& path);
 
     // Kind of Krt process a process-list line shows: SERVICE_INSTANCE for one
     // ending in "krt /svc", ONDEMAND_INSTANCE for "krt -<word>", -1 otherwise.
@@ -120,8 +126,30 @@ public:
                                                  QString endMarker);
     static QString extractQLBPathFromURI(QString uri);
     static void maskUsernameAndPassword(QString& uri);
-    // The body of the application's shared wait: at least ms milliseconds,
-    // pending events of the thread handled meanwhile.
+
+    // The process's clock. Every wait of the program sleeps through it
+    // (sleep, timeToWait, and the loops that poll or retry) and reads the
+    // time from it, so that a test can run a wait of hours at once: it puts
+    // a clock of its own in place with setClock, the way
+    // CHealthLogApi::setInstance replaces the health-log client. Product
+    // code never replaces it.
+    class Clock
+    {
+    public:
+        virtual ~Clock();
+        // Milliseconds on a steady clock, for measuring waits.
+        virtual qint64 steadyMs() = 0;
+        // The local date and time now.
+        virtual QDateTime now() = 0;
+        // Blocks for ms milliseconds; nothing for ms <= 0.
+        virtual void sleep(int ms) = 0;
+    };
+    static Clock& clock();
+    // Returns the clock it replaces; null puts the process's own back.
+    static Clock* setClock(Clock* replacement);
+
+    // The body of the application's shared wait: at least ms milliseconds
+    // by clock(), pending events of the thread handled meanwhile.
     static void timeToWait(int ms);
 
     // ------------------------------------------------------------------
@@ -178,6 +206,11 @@ public:
     // is empty.
     static int executeProgram(QString program, QStringList arguments, bool logStatus,
                               QString outputFile = QString());
+    // The same run, for callers that must tell a signal from an exit status:
+    // endingSignal is the number of the signal that ended the program, 0 when
+    // it exited or could not be run. The result is the one above.
+    static int executeProgram(QString program, QStringList arguments, bool logStatus,
+                              QString outputFile, int& endingSignal);
     // executeSystemCommand's result for a wait status (-1 stays -1).
     static int commandResultOfWaitStatus(int waitStatus);
 
@@ -207,8 +240,13 @@ public:
     static bool writeToFile(QString& text, QString path);
     static bool readFromFile(QString& text, QString path);
     // Writes a new file in place of whatever stands at PATH, link or file;
-    // never writes through a link.
-    static bool writeFreshFile(const QString& path, const QByteArray& data);
+    // never writes through a link. mode: the new file's permission bits.
+    static bool writeFreshFile(const QString& path, const QByteArray& data, unsigned int mode = 0644);
+    // Creates PATH holding data, only where nothing stands yet (file, link
+    // or other entry): never replaces and never follows a link, so two
+    // writers of one name never share the file. On false errno is EEXIST
+    // when the name was taken; a file it could not fill is removed again.
+    static bool writeNewFile(const QString& path, const QByteArray& data, unsigned int mode);
     static int readLinuxFile(QString path, QStringList& lines);
     static void getZKBXMFilesSize(QString dir, QStringList nameFilters,
                                   unsigned long long& total);

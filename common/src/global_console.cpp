@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <termios.h>
 #include <unistd.h>
 
@@ -192,12 +193,53 @@ void CGlobal::maskUsernameAndPassword(QString& uri)
     KRT_LOG_INFO(QStringLiteral("the masked uri is : %1").arg(uri));
 }
 
+namespace {
+
+class SystemClock : public CGlobal::Clock
+{
+public:
+    SystemClock() { m_watch.start(); }
+    qint64 steadyMs() override { return m_watch.elapsed(); }
+    QDateTime now() override { return QDateTime::currentDateTime(); }
+    void sleep(int ms) override
+    {
+        if (ms <= 0)
+            return;
+        struct timespec duration;
+        duration.tv_sec = ms / 1000;
+        duration.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+        nanosleep(&duration, nullptr);
+    }
+
+private:
+    QElapsedTimer m_watch;
+};
+
+CGlobal::Clock* g_clockReplacement = nullptr;
+
+} // namespace
+
+CGlobal::Clock::~Clock() = default;
+
+CGlobal::Clock& CGlobal::clock()
+{
+    static SystemClock s_system;
+    return g_clockReplacement ? *g_clockReplacement : s_system;
+}
+
+CGlobal::Clock* CGlobal::setClock(Clock* replacement)
+{
+    Clock* previous = g_clockReplacement;
+    g_clockReplacement = replacement;
+    return previous;
+}
+
 void CGlobal::timeToWait(int ms)
 {
-    QElapsedTimer watch;
-    watch.start();
+    Clock& watch = clock();
+    const qint64 start = watch.steadyMs();
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, qMax(ms, 0));
-        sleep(ms);
-    } while (watch.elapsed() < ms);
+        watch.sleep(ms);
+    } while (watch.steadyMs() - start < ms);
 }

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <minizip/unzip.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -340,19 +341,31 @@ bool CGlobal::writeToFile(QString& text, QString path)
     return written;
 }
 
-bool CGlobal::writeFreshFile(const QString& path, const QByteArray& data)
+bool CGlobal::writeFreshFile(const QString& path, const QByteArray& data, unsigned int mode)
 {
     QFile::remove(path);
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    return writeNewFile(path, data, mode);
+}
+
+bool CGlobal::writeNewFile(const QString& path, const QByteArray& data, unsigned int mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
     if (fd < 0)
         return false;
     QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    if (!written)
         ::close(fd);
-        return false;
+    written = written && file.write(data) == data.size() && file.flush();
+    file.close();
+    if (!written) {
+        // The file is this call's own: a half-written one does not stay.
+        ::unlink(name.constData());
+        errno = EIO;
     }
-    return file.write(data) == data.size() && file.flush();
+    return written;
 }
 
 bool CGlobal::readFromFile(QString& text, QString path)

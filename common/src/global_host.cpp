@@ -14,10 +14,8 @@ namespace {
 
 const char* const kEsxcli = "esxcli";
 const char* const kVmware = "vmware";
-const char* const kMount = "mount";
 const char* const kUmount = "umount";
 const char* const kDriverPackage = "vsk";
-const char* const kVMediaMountPoint = "/media/zkkrtvmediaiso";
 const char* const kServicePidFile = "/var/run/krtd.pid";
 const char* const kUptimeFile = "uptime.txt";
 const char* const kCdromTable = "/proc/sys/dev/cdrom/info";
@@ -44,9 +42,9 @@ QString shownCommand(const QString& program, const QStringList& arguments)
 // Removes the mount point and the parents it leaves empty.
 bool removeMountPoint()
 {
-    if (QDir().rmpath(QLatin1String(kVMediaMountPoint)))
+    if (QDir().rmpath(VMEDIA_MOUNT_POINT))
         return true;
-    KRT_LOG_INFO(QStringLiteral("Removing path [%1] failed").arg(QLatin1String(kVMediaMountPoint)));
+    KRT_LOG_INFO(QStringLiteral("Removing path [%1] failed").arg(VMEDIA_MOUNT_POINT));
     return false;
 }
 
@@ -62,15 +60,15 @@ bool CGlobal::isDLEXDriverAvailable()
 
 int CGlobal::mountNewDeviceOnLinux(QString device)
 {
-    const QString mountPoint = QLatin1String(kVMediaMountPoint);
+    const QString mountPoint = VMEDIA_MOUNT_POINT;
     if (!QDir().mkpath(mountPoint)) {
         KRT_LOG_INFO(QStringLiteral("Creating path [%1] failed").arg(mountPoint));
         return 1;
     }
     const QStringList arguments = {device, mountPoint};
     KRT_LOG_INFO(QStringLiteral("Mounting virtual media using command [%1]")
-                     .arg(shownCommand(QLatin1String(kMount), arguments)));
-    const int status = executeProgram(QLatin1String(kMount), arguments, true);
+                     .arg(shownCommand(MOUNT_PROGRAM, arguments)));
+    const int status = executeProgram(MOUNT_PROGRAM, arguments, true);
     if (status != 0) {
         KRT_LOG_INFO(QStringLiteral("Mount command failed with status [%1]").arg(status));
         removeMountPoint();
@@ -97,8 +95,8 @@ int CGlobal::mountISOInLinux(QString iso, QString directory)
         return 1;
     const QStringList arguments = {QStringLiteral("-o"), QStringLiteral("loop"), iso, directory};
     KRT_LOG_INFO(QStringLiteral("Mounting ISO using command [%1]")
-                     .arg(shownCommand(QLatin1String(kMount), arguments)));
-    if (executeProgram(QLatin1String(kMount), arguments, true) == 0)
+                     .arg(shownCommand(MOUNT_PROGRAM, arguments)));
+    if (executeProgram(MOUNT_PROGRAM, arguments, true) == 0)
         return 0;
     QDir().rmpath(directory);
     return 1;

@@ -207,6 +207,13 @@ int CGlobal::executeSystemCommand(QString command, bool logStatus)
 int CGlobal::executeProgram(QString program, QStringList arguments, bool logStatus,
                             QString outputFile)
 {
+    int endingSignal = 0;
+    return executeProgram(program, arguments, logStatus, outputFile, endingSignal);
+}
+
+int CGlobal::executeProgram(QString program, QStringList arguments, bool logStatus,
+                            QString outputFile, int& endingSignal)
+{
     std::vector<std::string> argv;
     argv.push_back(QFile::encodeName(program).toStdString());
     for (const QString& argument : arguments)
@@ -220,6 +227,7 @@ int CGlobal::executeProgram(QString program, QStringList arguments, bool logStat
 
     const int status = spawnAndWait(argv, output);
     const int result = commandResultOfWaitStatus(status);
+    endingSignal = status != -1 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (logStatus)
         logCommandStatus(status, result);
     return result;

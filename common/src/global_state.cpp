@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,12 +190,7 @@ int CGlobal::getAppDataStagingDirPath(QString&)
 
 void CGlobal::sleep(int ms)
 {
-    if (ms <= 0)
-        return;
-    struct timespec duration;
-    duration.tv_sec = ms / 1000;
-    duration.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    nanosleep(&duration, nullptr);
+    clock().sleep(ms);
 }
 
 void CGlobal::initiateShutDown()
@@ -311,18 +305,9 @@ bool CGlobal::lockFileForConcurrency(InstanceToCheck instance, const QString& di
         KRT_LOG_INFO(QStringLiteral("Inside the Ondemand lock attempt"));
 
     int& fd = onDemand ? m_fdOnDemandLockFile : m_fdServiceLockFile;
-    // Never follow a link planted in the shared temporary directory.
-    fd = ::open(QFile::encodeName(lockFile).constData(),
-                O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRWXU);
+    fd = openLockFile(lockFile);
     if (fd < 0) {
-        KRT_LOG_ERROR(QStringLiteral("Unable to create %1 file").arg(lockFile));
-        return true;
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        KRT_LOG_ERROR(QStringLiteral("Lock file %1 is not a regular file").arg(lockFile));
-        ::close(fd);
-        fd = 0;
+        fd = 0; // the members' value for no lock file
         return true;
     }
 
@@ -341,6 +326,25 @@ bool CGlobal::lockFileForConcurrency(InstanceToCheck instance, const QString& di
                            : QStringLiteral("Locked the service file lock=%1"))
                      .arg(lockFile));
     return false;
+}
+
+int CGlobal::openLockFile(const QString& path)
+{
+    // Never follow a link planted in the shared temporary directory, and keep
+    // long-lived children from holding the lock.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRWXU);
+    if (fd < 0) {
+        KRT_LOG_ERROR(QStringLiteral("Unable to create %1 file").arg(path));
+        return -1;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        KRT_LOG_ERROR(QStringLiteral("Lock file %1 is not a regular file").arg(path));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 QString CGlobal::generateUUID()

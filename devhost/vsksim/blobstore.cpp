@@ -91,11 +91,13 @@ uint32_t BlobStore::write(const std::string& ns, const std::string& key, uint64_
   return 0;
 }
 
-uint32_t BlobStore::info(const std::string& ns, const std::string& key, Blob& out) const {
+uint32_t BlobStore::info(const std::string& ns, const std::string& key, std::vector<uint8_t>& header,
+                         uint64_t& size) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const Blob* b = find(ns, key);
   if (!b) return refusal::kMissing;
-  out = *b;
+  header = b->header;
+  size = b->data.size();
   return 0;
 }
 

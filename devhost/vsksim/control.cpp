@@ -26,17 +26,6 @@ std::string oneLine(const Json::Value& v) {
   return Json::writeString(b, v);
 }
 
-bool writeAll(int fd, const std::string& s) {
-  size_t done = 0;
-  while (done < s.size()) {
-    ssize_t n = ::send(fd, s.data() + done, s.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 void ControlCommands::add(const std::string& name, const std::string& help, ControlHandler handler) {
@@ -84,77 +73,24 @@ void ControlSocket::start(const std::string& path) {
     if (!S_ISSOCK(st.st_mode)) throw std::runtime_error("control socket path exists and is no socket: " + path);
     ::unlink(path.c_str());
   }
-  listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listenFd_ < 0) throw std::runtime_error(std::string("control socket: ") + std::strerror(errno));
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error(std::string("control socket: ") + std::strerror(errno));
   addr.sun_family = AF_UNIX;
   std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(listenFd_, 16) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 16) != 0) {
     int e = errno;
-    ::close(listenFd_);
-    listenFd_ = -1;
+    ::close(fd);
     throw std::runtime_error("control socket " + path + ": " + std::strerror(e));
   }
   ::chmod(path.c_str(), 0600);
   path_ = path;
-  acceptor_ = std::thread([this] { acceptLoop(); });
+  server_.start(fd, [this](int client) { serveLines(client); });
 }
 
 void ControlSocket::stop() {
-  if (stopping_.exchange(true)) return;
-  if (listenFd_ >= 0) ::shutdown(listenFd_, SHUT_RDWR);
-  if (acceptor_.joinable()) acceptor_.join();
-  if (listenFd_ >= 0) ::close(listenFd_);
-  listenFd_ = -1;
-  std::map<int, std::thread> clients;
-  {
-    std::lock_guard<std::mutex> lock(clientsMutex_);
-    for (auto& [fd, t] : clients_) ::shutdown(fd, SHUT_RDWR);
-    clients.swap(clients_);
-  }
-  for (auto& [fd, t] : clients) {
-    if (t.joinable()) t.join();
-    ::close(fd);
-  }
+  server_.stop();
   if (!path_.empty()) ::unlink(path_.c_str());
-}
-
-void ControlSocket::acceptLoop() {
-  while (!stopping_) {
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;
-    }
-    reapFinished();
-    std::lock_guard<std::mutex> lock(clientsMutex_);
-    if (stopping_) {
-      ::close(fd);
-      return;
-    }
-    clients_[fd] = std::thread([this, fd] { serve(fd); });
-  }
-}
-
-void ControlSocket::reapFinished() {
-  std::vector<std::thread> done;
-  {
-    std::lock_guard<std::mutex> lock(clientsMutex_);
-    for (int fd : finished_) {
-      auto it = clients_.find(fd);
-      if (it == clients_.end()) continue;
-      done.push_back(std::move(it->second));
-      clients_.erase(it);
-      ::close(fd);
-    }
-    finished_.clear();
-  }
-  for (auto& t : done) t.join();
-}
-
-void ControlSocket::serve(int fd) {
-  serveLines(fd);
-  std::lock_guard<std::mutex> lock(clientsMutex_);
-  finished_.push_back(fd);
+  path_.clear();
 }
 
 void ControlSocket::serveLines(int fd) {
@@ -170,7 +106,7 @@ void ControlSocket::serveLines(int fd) {
       std::string line = pending.substr(0, nl);
       pending.erase(0, nl + 1);
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-      if (!writeAll(fd, commands_.runLine(line))) return;
+      if (!sendAll(fd, commands_.runLine(line))) return;
     }
   }
 }

@@ -3,14 +3,12 @@
 #pragma once
 #include <json/json.h>
 
-#include <atomic>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "socket_server.h"
 
 namespace vsksim {
 
@@ -45,18 +43,10 @@ class ControlSocket {
   void stop();
 
  private:
-  void acceptLoop();
-  void serve(int fd);
   void serveLines(int fd);
-  void reapFinished();
   const ControlCommands& commands_;
   std::string path_;
-  int listenFd_ = -1;
-  std::atomic<bool> stopping_{false};
-  std::thread acceptor_;
-  std::mutex clientsMutex_;
-  std::map<int, std::thread> clients_;
-  std::vector<int> finished_;
+  SocketServer server_;
 };
 
 }  // namespace vsksim

@@ -17,8 +17,9 @@ const char* eventName(DeviceEvent e) {
   return "?";
 }
 
-void appendBounded(std::deque<Json::Value>& log, Json::Value v) {
-  log.push_back(std::move(v));
+template <class Record>
+void appendBounded(std::deque<Record>& log, const Record& record) {
+  log.push_back(record);
   if (log.size() > kLogLimit) log.pop_front();
 }
 
@@ -32,21 +33,13 @@ void Counters::count(int device, DeviceEvent event) {
 void Counters::openAttempt(int device, int error) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++devices_[device].events[DeviceEvent::OpenAttempt];
-  Json::Value v;
-  v["device"] = device;
-  v["errno"] = error;
-  appendBounded(openLog_, v);
+  appendBounded(openLog_, OpenAttempt{device, error});
 }
 
 void Counters::exchange(int device, uint8_t service, uint16_t command, uint16_t sequence) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++devices_[device].commands[service][command];
-  Json::Value v;
-  v["device"] = device;
-  v["service"] = service;
-  v["command"] = command;
-  v["sequence"] = sequence;
-  appendBounded(sequences_, v);
+  appendBounded(sequences_, Request{device, service, command, sequence});
 }
 
 void Counters::bump(const std::string& name, int64_t by) {
@@ -78,9 +71,21 @@ Json::Value Counters::toJson() const {
     out["devices"][std::to_string(device)] = dv;
   }
   out["open_log"] = Json::Value(Json::arrayValue);
-  for (const auto& v : openLog_) out["open_log"].append(v);
+  for (const auto& a : openLog_) {
+    Json::Value v;
+    v["device"] = a.device;
+    v["errno"] = a.error;
+    out["open_log"].append(v);
+  }
   out["sequences"] = Json::Value(Json::arrayValue);
-  for (const auto& v : sequences_) out["sequences"].append(v);
+  for (const auto& r : sequences_) {
+    Json::Value v;
+    v["device"] = r.device;
+    v["service"] = r.service;
+    v["command"] = r.command;
+    v["sequence"] = r.sequence;
+    out["sequences"].append(v);
+  }
   out["named"] = Json::Value(Json::objectValue);
   for (const auto& [name, n] : named_) out["named"][name] = static_cast<Json::Int64>(n);
   return out;

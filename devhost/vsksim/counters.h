@@ -28,10 +28,21 @@ class Counters {
     std::map<DeviceEvent, int64_t> events;
     std::map<int, std::map<int, int64_t>> commands;  // service -> command -> exchanges
   };
+  // Plain records: the JSON form is built only when someone asks.
+  struct OpenAttempt {
+    int device;
+    int error;
+  };
+  struct Request {
+    int device;
+    uint8_t service;
+    uint16_t command;
+    uint16_t sequence;
+  };
   mutable std::mutex mutex_;
   std::map<int, PerDevice> devices_;
-  std::deque<Json::Value> openLog_;
-  std::deque<Json::Value> sequences_;
+  std::deque<OpenAttempt> openLog_;
+  std::deque<Request> sequences_;
   std::map<std::string, int64_t> named_;
 };
 

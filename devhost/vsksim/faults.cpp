@@ -55,6 +55,7 @@ Fault FaultTable::parse(const Json::Value& request) const {
 void FaultTable::add(const Fault& fault) {
   std::lock_guard<std::mutex> lock(mutex_);
   faults_.push_back(fault);
+  counted();
 }
 
 void FaultTable::clear(const std::string& name) {
@@ -62,6 +63,7 @@ void FaultTable::clear(const std::string& name) {
   faults_.erase(std::remove_if(faults_.begin(), faults_.end(),
                                [&](const Fault& f) { return name.empty() || f.name == name; }),
                 faults_.end());
+  counted();
 }
 
 void FaultTable::dropExpired() {
@@ -69,9 +71,11 @@ void FaultTable::dropExpired() {
   faults_.erase(std::remove_if(faults_.begin(), faults_.end(),
                                [&](const Fault& f) { return f.count == 0 || (f.until && *f.until <= now); }),
                 faults_.end());
+  counted();
 }
 
 std::optional<Fault> FaultTable::take(const std::string& name, int device) {
+  if (none()) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);
   dropExpired();
   for (auto& f : faults_) {
@@ -85,6 +89,7 @@ std::optional<Fault> FaultTable::take(const std::string& name, int device) {
 }
 
 bool FaultTable::active(const std::string& name, int device) {
+  if (none()) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   dropExpired();
   return std::any_of(faults_.begin(), faults_.end(), [&](const Fault& f) {
@@ -93,6 +98,7 @@ bool FaultTable::active(const std::string& name, int device) {
 }
 
 Json::Value FaultTable::toJson() {
+  if (none()) return Json::Value(Json::arrayValue);
   std::lock_guard<std::mutex> lock(mutex_);
   dropExpired();
   Json::Value list(Json::arrayValue);

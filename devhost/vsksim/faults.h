@@ -3,6 +3,7 @@
 #pragma once
 #include <json/json.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -40,9 +41,13 @@ class FaultTable {
 
  private:
   void dropExpired();
+  // With no fault live, the per-packet look-ups need no lock.
+  bool none() const { return live_.load(std::memory_order_acquire) == 0; }
+  void counted() { live_.store(faults_.size(), std::memory_order_release); }
   mutable std::mutex mutex_;
   std::map<std::string, std::string> declared_;
   std::vector<Fault> faults_;
+  std::atomic<size_t> live_{0};
 };
 
 // errno from a number or a name such as "EBUSY"; throws std::invalid_argument.

@@ -58,19 +58,45 @@ bool parseHeaderLine(const std::string& line, Request& out, std::string& error) 
 }
 
 bool takeBody(const std::string& rest, Request& out, std::string& error) {
-  std::string length = out.header("Content-Length");
-  if (length.empty()) {
-    if (!rest.empty()) error = "a body without Content-Length";
-    return rest.empty();
+  size_t length = 0;
+  if (!declaredLength(out, length)) {
+    error = "bad Content-Length " + out.header("Content-Length");
+    return false;
   }
-  if (!std::all_of(length.begin(), length.end(), [](unsigned char c) { return std::isdigit(c); }) ||
-      std::strtoull(length.c_str(), nullptr, 10) != rest.size()) {
-    error = "Content-Length " + length + " does not match the " + std::to_string(rest.size()) +
-            " bytes sent";
+  if (out.header("Content-Length").empty() && !rest.empty()) {
+    error = "a body without Content-Length";
+    return false;
+  }
+  if (length != rest.size()) {
+    error = "Content-Length " + out.header("Content-Length") + " does not match the " +
+            std::to_string(rest.size()) + " bytes sent";
     return false;
   }
   out.body = rest;
   return true;
+}
+
+// Request line and header lines of HEAD, each ended by CRLF.
+bool parseLines(const std::string& head, Request& out, std::string& error) {
+  size_t pos = 0;
+  bool first = true;
+  while (pos < head.size()) {
+    size_t end = head.find(kCrlf, pos);
+    if (end == std::string::npos) {
+      error = "a head line without CRLF";
+      return false;
+    }
+    std::string line = head.substr(pos, end - pos);
+    pos = end + 2;
+    if (!validValue(line)) {
+      error = "a bare CR, LF or NUL in the head";
+      return false;
+    }
+    if (first ? !parseRequestLine(line, out, error) : !parseHeaderLine(line, out, error)) return false;
+    first = false;
+  }
+  if (first) error = "no request line";
+  return !first;
 }
 
 }  // namespace
@@ -92,31 +118,37 @@ std::string headerValue(const HeaderList& headers, const std::string& name) {
   return {};
 }
 
+bool parseHead(const std::string& head, Request& out, std::string& error) {
+  out = Request();
+  std::string lines = head;
+  if (lines.size() < 2 || lines.compare(lines.size() - 2, 2, kCrlf) != 0) lines += kCrlf;
+  return parseLines(lines, out, error);
+}
+
+bool declaredLength(const Request& head, size_t& length) {
+  std::string text = head.header("Content-Length");
+  length = 0;
+  if (text.empty()) return true;
+  if (text.size() > 18 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+    return false;
+  length = static_cast<size_t>(std::strtoull(text.c_str(), nullptr, 10));
+  return true;
+}
+
 bool parseRequest(const std::string& text, Request& out, std::string& error) {
   out = Request();
-  size_t pos = 0;
-  bool first = true;
-  for (;;) {
-    size_t end = text.find(kCrlf, pos);
-    if (end == std::string::npos) {
-      error = "no empty line after the headers";
-      return false;
-    }
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 2;
-    if (!validValue(line)) {
-      error = "a bare CR, LF or NUL in the head";
-      return false;
-    }
-    if (first) {
-      if (!parseRequestLine(line, out, error)) return false;
-      first = false;
-      continue;
-    }
-    if (line.empty()) break;
-    if (!parseHeaderLine(line, out, error)) return false;
+  size_t end = text.find("\r\n\r\n");
+  if (end == std::string::npos) {
+    error = "no empty line after the headers";
+    return false;
   }
-  return takeBody(text.substr(pos), out, error);
+  return parseLines(text.substr(0, end + 2), out, error) && takeBody(text.substr(end + 4), out, error);
+}
+
+std::string queryOf(const std::string& target) {
+  std::string t = target.substr(0, target.find('#'));
+  size_t q = t.find('?');
+  return q == std::string::npos ? std::string() : t.substr(q + 1);
 }
 
 void Reply::set(const std::string& name, const std::string& value) {
@@ -133,7 +165,7 @@ std::string Reply::text() const {
   std::string out = std::string(kVersion) + " " + std::to_string(status) + " " + reasonPhrase(status) + kCrlf;
   for (const auto& [n, v] : headers)
     if (!equalsIgnoreCase(n, "Content-Length")) out += n + ": " + v + kCrlf;
-  out += "Content-Length: " + std::to_string(body.size()) + kCrlf;
+  if (status != 204) out += "Content-Length: " + std::to_string(body.size()) + kCrlf;
   out += kCrlf;
   out += body;
   return out;
@@ -143,6 +175,7 @@ const char* reasonPhrase(int status) {
   switch (status) {
     case 200: return "OK";
     case 201: return "Created";
+    case 202: return "Accepted";
     case 204: return "No Content";
     case 308: return "Permanent Redirect";
     case 400: return "Bad Request";
@@ -151,6 +184,8 @@ const char* reasonPhrase(int status) {
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 409: return "Conflict";
+    case 412: return "Precondition Failed";
+    case 415: return "Unsupported Media Type";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
     case 502: return "Bad Gateway";

@@ -1,41 +1,15 @@
 #include "http_service.h"
 
-#include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "http_providers.h"
 
 namespace vsksim::http {
 namespace {
 
-constexpr const char* kSessionsPath = "/redfish/v1/SessionService/Sessions/";
-constexpr const char* kTokenHeader = "X-Auth-Token";
 constexpr int kDefaultFaultStatus = 503;
 constexpr const char* kDefaultGarbage = "garbage\r\n";
-
-std::vector<std::string> segmentsOf(const std::string& path) {
-  std::vector<std::string> out;
-  std::string k = ResourceTree::key(path);
-  std::stringstream in(k);
-  std::string seg;
-  while (std::getline(in, seg, '/'))
-    if (!seg.empty()) out.push_back(seg);
-  return out;
-}
-
-std::string newToken() {
-  static std::mt19937_64 engine{std::random_device{}()};
-  static const char* hex = "0123456789abcdef";
-  std::string t;
-  for (int i = 0; i < 32; ++i) t += hex[engine() % 16];
-  return t;
-}
-
-bool parseJson(const std::string& text, Json::Value& out) {
-  Json::CharReaderBuilder b;
-  std::string errors;
-  std::istringstream in(text);
-  return Json::parseFromStream(b, in, &out, &errors);
-}
 
 std::vector<Account> parseAccounts(const Json::Value& list) {
   if (!list.isArray()) throw std::runtime_error("redfish: accounts must be a list");
@@ -48,16 +22,53 @@ std::vector<Account> parseAccounts(const Json::Value& list) {
   return out;
 }
 
+const char* authName(AuthPolicy p) {
+  switch (p) {
+    case AuthPolicy::None: return "none";
+    case AuthPolicy::SecurityState: return "security_state";
+    default: return "required";
+  }
+}
+
+AuthPolicy parseAuth(const Json::Value& v) {
+  std::string name = v.asString();
+  if (name == "required") return AuthPolicy::Required;
+  if (name == "none") return AuthPolicy::None;
+  if (name == "security_state") return AuthPolicy::SecurityState;
+  throw std::runtime_error("redfish: auth must be \"required\", \"none\" or \"security_state\"");
+}
+
+// The versions document and the service root answer anyone.
+bool openToAll(const Request& rq) {
+  std::string k = ResourceTree::key(rq.path);
+  return rq.is("GET") && (k == "/redfish" || k == "/redfish/v1");
+}
+
+bool expanded(const Request& rq) {
+  std::stringstream in(queryOf(rq.target));
+  std::string part;
+  while (std::getline(in, part, '&'))
+    if (part == "$expand=." || part == "%24expand=.") return true;
+  return false;
+}
+
 }  // namespace
 
 Reply jsonReply(int status, const Json::Value& doc) {
-  Json::StreamWriterBuilder w;
-  w["indentation"] = "";
+  static const Json::StreamWriterBuilder writer = [] {
+    Json::StreamWriterBuilder w;
+    w["indentation"] = "";
+    return w;
+  }();
+  return jsonReply(status, Json::writeString(writer, doc));
+}
+
+Reply jsonReply(int status, std::string text) {
   Reply r;
   r.status = status;
   r.set("Content-Type", "application/json");
   r.set("OData-Version", "4.0");
-  r.body = Json::writeString(w, doc);
+  r.body = std::move(text);
   return r;
 }
 
@@ -68,7 +79,7 @@ Reply errorReply(int status, const std::string& message) {
   return jsonReply(status, doc);
 }
 
-Service::Service() {
+Service::Service() : securityState_([] { return kProductionState; }) {
   tree_.put("/redfish/v1/", Json::Value(Json::objectValue));
 }
 
@@ -77,28 +88,67 @@ void Service::setFaultSource(FaultSource source) {
   faults_ = std::move(source);
 }
 
-std::string Service::handle(const std::string& requestText) {
-  Request rq;
-  std::string error;
-  if (!parseRequest(requestText, rq, error)) return errorReply(400, error).text();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (faults_) {
-      if (auto g = faults_(fault::kGarbage, [](const Json::Value&) { return true; }))
-        return g->get("text", kDefaultGarbage).asString();
-    }
-  }
-  return handle(rq).text();
+void Service::setSecurityStateSource(std::function<int()> source) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  securityState_ = std::move(source);
 }
 
-Reply Service::handle(const Request& rq) {
+int Service::securityState() const { return securityState_(); }
+
+std::string Service::handle(const std::string& requestText, const Context& ctx) {
+  Request rq;
+  std::string error;
+  bool parsed = parseRequest(requestText, rq, error);
   std::lock_guard<std::mutex> lock(mutex_);
+  if (parsed && faults_) {
+    if (auto g = faults_(fault::kGarbage, [](const Json::Value&) { return true; })) {
+      log(rq, ctx, 0);
+      return g->get("text", kDefaultGarbage).asString();
+    }
+  }
+  Reply r = parsed ? serveSafely(rq, ctx) : errorReply(400, error);
+  if (ctx.closeConnection) r.set("Connection", "close");
+  log(rq, ctx, r.status);
+  return r.text();
+}
+
+void Service::log(Request& rq, const Context& ctx, int status) {
+  LoggedRequest e;
+  e.source = ctx.source;
+  e.method = std::move(rq.method);
+  e.path = std::move(rq.target);
+  e.headers = std::move(rq.headers);
+  e.body = std::move(rq.body);
+  e.status = status;
+  log_.add(std::move(e));
+}
+
+// Seeds may hold documents of any shape; a request that trips over one
+// gets a 500 rather than ending the simulator.
+Reply Service::serveSafely(const Request& rq, const Context& ctx) {
+  try {
+    return serve(rq, ctx);
+  } catch (const std::exception& e) {
+    return errorReply(500, std::string("the service failed: ") + e.what());
+  }
+}
+
+Reply Service::serve(const Request& rq, const Context& ctx) {
   if (auto r = faultReply(rq)) return *r;
   if (auto r = redirectReply(rq)) return *r;
-  if (auto r = sessionReply(rq)) return *r;
+  if (auto r = sessionReply(rq, ctx)) return *r;
   if (!authorised(rq)) return errorReply(401, "no valid session");
+  if (rq.is("GET") && ResourceTree::key(rq.path) == "/redfish") {
+    Json::Value versions;
+    versions["v1"] = "/redfish/v1/";
+    return jsonReply(200, versions);
+  }
   if (auto r = routeReply(rq)) return *r;
-  return treeReply(rq);
+  if (auto r = providerReply(rq, ctx)) return *r;
+  if (auto r = virtualMediaReply(rq)) return *r;
+  if (auto r = dateTimeReply(rq)) return *r;
+  if (auto r = pageReply(rq)) return *r;
+  return treeReply(rq, ctx);
 }
 
 std::optional<Reply> Service::faultReply(const Request& rq) {
@@ -109,12 +159,13 @@ std::optional<Reply> Service::faultReply(const Request& rq) {
   auto aimed = [&rq](const Json::Value& f) {
     std::string path = f.get("path", "").asString();
     std::string method = f.get("method", "").asString();
-    return (path.empty() || ResourceTree::key(path) == ResourceTree::key(rq.path)) &&
-           (method.empty() || equalsIgnoreCase(method, rq.method));
+    return (path.empty() || targetMatches(path, rq.target)) && (method.empty() || equalsIgnoreCase(method, rq.method));
   };
   auto f = faults_(fault::kStatus, aimed);
   if (!f) return std::nullopt;
-  return errorReply(f->get("status", kDefaultFaultStatus).asInt(), "injected fault");
+  Reply r = errorReply(f->get("status", kDefaultFaultStatus).asInt(), "injected fault");
+  if ((*f)["body"].isString()) r.body = (*f)["body"].asString();
+  return r;
 }
 
 std::optional<Reply> Service::redirectReply(const Request& rq) const {
@@ -125,145 +176,127 @@ std::optional<Reply> Service::redirectReply(const Request& rq) const {
   return r;
 }
 
-std::optional<Reply> Service::sessionReply(const Request& rq) {
-  std::string k = ResourceTree::key(rq.path);
-  std::string base = ResourceTree::key(kSessionsPath);
-  if (k == base && equalsIgnoreCase(rq.method, "POST")) return login(rq);
-  if (k != base && k.compare(0, base.size() + 1, base + "/") != 0) return std::nullopt;
-  if (!authorised(rq)) return errorReply(401, "no valid session");
-  std::string id = k == base ? "" : k.substr(base.size() + 1);
-  if (id.find('/') != std::string::npos) return errorReply(404, "no such session resource");
-  if (equalsIgnoreCase(rq.method, "GET")) return id.empty() ? sessionCollection() : sessionDocument(id);
-  if (equalsIgnoreCase(rq.method, "DELETE") && !id.empty()) return logout(id);
-  return errorReply(405, "not allowed on sessions");
-}
-
 bool Service::authorised(const Request& rq) const {
-  if (!authRequired_) return true;
   std::string token = rq.header(kTokenHeader);
-  if (token.empty()) return false;
-  for (const auto& [id, s] : sessions_)
-    if (s.token == token) return true;
-  return false;
-}
-
-Reply Service::login(const Request& rq) {
-  Json::Value body;
-  if (!parseJson(rq.body, body) || !body.isObject() || !body["UserName"].isString() ||
-      !body["Password"].isString())
-    return errorReply(400, "a session needs UserName and Password");
-  std::string user = body["UserName"].asString();
-  std::string password = body["Password"].asString();
-  bool known = false;
-  for (const auto& a : accounts_) known = known || (a.user == user && a.password == password);
-  if (!known) return errorReply(401, "login refused");
-  SessionInfo s{std::to_string(nextSession_++), user, newToken()};
-  sessions_[s.id] = s;
-  Reply r = sessionDocument(s.id);
-  r.status = 201;
-  r.set(kTokenHeader, s.token);
-  r.set("Location", absolute(std::string(kSessionsPath) + s.id + "/"));
-  return r;
-}
-
-Reply Service::logout(const std::string& id) {
-  if (!sessions_.erase(id)) return errorReply(404, "no such session");
-  return jsonReply(200, Json::Value(Json::objectValue));
-}
-
-Reply Service::sessionDocument(const std::string& id) const {
-  auto it = sessions_.find(id);
-  if (it == sessions_.end()) return errorReply(404, "no such session");
-  Json::Value doc;
-  doc["@odata.id"] = std::string(kSessionsPath) + id + "/";
-  doc["Id"] = id;
-  doc["UserName"] = it->second.user;
-  return jsonReply(200, doc);
-}
-
-Reply Service::sessionCollection() const {
-  Json::Value doc;
-  doc["@odata.id"] = kSessionsPath;
-  doc["Members"] = Json::Value(Json::arrayValue);
-  for (const auto& [id, s] : sessions_) {
-    Json::Value m;
-    m["@odata.id"] = std::string(kSessionsPath) + id + "/";
-    doc["Members"].append(m);
+  switch (auth_) {
+    case AuthPolicy::None: return true;
+    case AuthPolicy::Required: return sessions_.live(token);
+    case AuthPolicy::SecurityState:
+      if (!token.empty()) return sessions_.live(token);
+      return securityState() <= kProductionState || openToAll(rq);
   }
-  doc["Members@odata.count"] = static_cast<Json::Int>(doc["Members"].size());
-  return jsonReply(200, doc);
+  return false;
 }
 
 void Service::addRoute(const std::string& method, const std::string& pattern, Route route) {
   std::lock_guard<std::mutex> lock(mutex_);
-  routes_.push_back({method, segmentsOf(pattern), std::move(route)});
-}
-
-bool Service::matches(const RouteEntry& r, const Request& rq) {
-  if (!r.method.empty() && !equalsIgnoreCase(r.method, rq.method)) return false;
-  std::vector<std::string> s = segmentsOf(rq.path);
-  if (s.size() != r.segments.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (r.segments[i] != "*" && r.segments[i] != s[i]) return false;
-  return true;
+  routes_.push_back({method, pathSegments(pattern), std::move(route)});
 }
 
 std::optional<Reply> Service::routeReply(const Request& rq) {
+  if (routes_.empty()) return std::nullopt;
+  std::vector<std::string> segments = pathSegments(rq.path);
   for (const auto& r : routes_) {
-    if (!matches(r, rq)) continue;
+    if (!r.method.empty() && !rq.is(r.method.c_str())) continue;
+    if (!segmentsMatch(r.segments, segments)) continue;
     if (auto reply = r.route(rq, tree_)) return reply;
   }
   return std::nullopt;
 }
 
-Reply Service::writeReply(const std::string& path) {
-  return jsonReply(200, tree_.get(path).value_or(Json::Value(Json::objectValue)));
+Json::Value Service::shown(const std::string& path, const Json::Value& doc) const {
+  Json::Value out = doc;
+  if (!out.isObject()) return out;
+  out["@odata.id"] = tree_.canonical(path);
+  return out;
 }
 
-Reply Service::treeReply(const Request& rq) {
+Reply Service::treeReply(const Request& rq, const Context& ctx) {
   const std::string& path = rq.path;
-  if (equalsIgnoreCase(rq.method, "GET")) {
-    auto doc = tree_.get(path);
-    return doc ? jsonReply(200, *doc) : errorReply(404, "no resource at " + path);
-  }
-  if (equalsIgnoreCase(rq.method, "DELETE")) {
+  if (rq.is("GET")) return tree_.exists(path) ? documentReply(path, rq) : errorReply(404, "no resource at " + path);
+  if (rq.is("DELETE")) {
     return tree_.remove(path) ? jsonReply(200, Json::Value(Json::objectValue))
                               : errorReply(404, "no resource at " + path);
   }
   Json::Value body;
-  if (!parseJson(rq.body, body) || !body.isObject()) return errorReply(400, "the body is no JSON object");
-  if (equalsIgnoreCase(rq.method, "PUT")) {
+  if (!parseObject(rq.body, body)) return errorReply(400, "the body is no JSON object");
+  body = withoutServerMembers(body);
+  if (rq.is("PUT")) {
     tree_.put(path, body);
-    return writeReply(path);
+    return documentReply(path, rq);
   }
-  if (equalsIgnoreCase(rq.method, "PATCH")) {
-    return tree_.patch(path, body) ? writeReply(path) : errorReply(404, "no resource at " + path);
+  if (rq.is("PATCH")) {
+    return tree_.patch(path, body) ? documentReply(path, rq) : errorReply(404, "no resource at " + path);
   }
-  if (equalsIgnoreCase(rq.method, "POST")) {
+  if (rq.is("POST")) {
     if (!tree_.exists(path)) return errorReply(404, "no resource at " + path);
     if (!tree_.isCollection(path)) return errorReply(405, "no collection at " + path);
     auto created = tree_.create(path, body);
     if (!created) return errorReply(409, "the member exists");
-    Reply r = writeReply(*created);
-    r.set("Location", absolute(*created));
+    Reply r = documentReply(*created, rq);
+    r.set("Location", absolute(ctx, *created));
     return r;
   }
   return errorReply(405, "method not served");
 }
 
-std::string Service::absolute(const std::string& path) const { return "https://" + host_ + path; }
+// The document as GET shows it: with its "@odata.id" (and its provider's
+// "@odata.type"), and with "?$expand=." the members' documents in "Members".
+Reply Service::documentReply(const std::string& path, const Request& rq) const {
+  if (!rq.is("GET") || expanded(rq)) return jsonReply(200, view(path, rq));
+  if (viewsVersion_ != tree_.version()) {
+    views_.clear();
+    viewsVersion_ = tree_.version();
+  }
+  std::string k = ResourceTree::key(path);
+  auto it = views_.find(k);
+  if (it == views_.end()) it = views_.emplace(k, jsonReply(200, view(path, rq)).body).first;
+  return jsonReply(200, it->second);
+}
+
+Json::Value Service::view(const std::string& path, const Request& rq) const {
+  const Json::Value* stored = tree_.peek(path);
+  Json::Value out = shown(path, stored ? *stored : Json::Value(Json::objectValue));
+  std::string type = providers::typeOf(tree_, path);
+  if (!type.empty() && out.isObject()) out["@odata.type"] = "#" + type;
+  if (!out.isObject() || !rq.is("GET") || !expanded(rq)) return out;
+  const Json::Value& members = static_cast<const Json::Value&>(out)["Members"];
+  if (members.isArray()) {
+    Json::Value full(Json::arrayValue);
+    for (const auto& m : members) {
+      const Json::Value* member = linkOf(m).empty() ? nullptr : tree_.peek(linkOf(m));
+      full.append(member ? shown(linkOf(m), *member) : m);
+    }
+    out["Members"] = full;
+  }
+  return out;
+}
+
+std::string Service::absolute(const Context& ctx, const std::string& path) const {
+  return (ctx.origin.empty() ? "https://" + host_ : ctx.origin) + path;
+}
 
 void Service::loadSection(const Json::Value& v) {
   if (!v.isObject()) throw std::runtime_error("redfish: an object is expected");
   std::lock_guard<std::mutex> lock(mutex_);
   if (v.isMember("accounts")) accounts_ = parseAccounts(v["accounts"]);
-  if (v.isMember("auth_required")) authRequired_ = v["auth_required"].asBool();
+  if (v.isMember("auth_required")) auth_ = v["auth_required"].asBool() ? AuthPolicy::Required : AuthPolicy::None;
+  if (v.isMember("auth")) auth_ = parseAuth(v["auth"]);
   if (v.isMember("host")) host_ = v["host"].asString();
   if (v.isMember("redirects")) {
     if (!v["redirects"].isObject()) throw std::runtime_error("redfish: redirects must be path: Location");
     redirects_.clear();
     for (const auto& p : v["redirects"].getMemberNames())
       redirects_[ResourceTree::key(p)] = v["redirects"][p].asString();
+  }
+  if (v.isMember("request_log_size")) {
+    if (!v["request_log_size"].isUInt() || v["request_log_size"].asUInt() == 0)
+      throw std::runtime_error("redfish: request_log_size must be a positive number");
+    log_.setCapacity(v["request_log_size"].asUInt());
+  }
+  if (v.isMember("clock_offset_seconds")) {
+    if (!v["clock_offset_seconds"].isInt64()) throw std::runtime_error("redfish: clock_offset_seconds is a number");
+    clockOffset_ = static_cast<long>(v["clock_offset_seconds"].asInt64());
   }
   if (v.isMember("resources")) tree_.load(v["resources"]);
 }
@@ -282,10 +315,12 @@ Json::Value Service::settingsUnlocked() const {
     j["password"] = a.password;
     v["accounts"].append(j);
   }
-  v["auth_required"] = authRequired_;
+  v["auth"] = authName(auth_);
   v["host"] = host_;
   v["redirects"] = Json::Value(Json::objectValue);
   for (const auto& [k, loc] : redirects_) v["redirects"][k] = loc;
+  v["request_log_size"] = static_cast<Json::UInt64>(log_.capacity());
+  v["clock_offset_seconds"] = static_cast<Json::Int64>(clockOffset_);
   return v;
 }
 
@@ -308,9 +343,7 @@ void Service::clearRedirects() {
 
 std::vector<SessionInfo> Service::sessions() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<SessionInfo> out;
-  for (const auto& [id, s] : sessions_) out.push_back(s);
-  return out;
+  return sessions_.list();
 }
 
 void Service::endSessions() {
@@ -328,6 +361,11 @@ void Service::setDocument(const std::string& path, const Json::Value& doc) {
   tree_.put(path, doc);
 }
 
+bool Service::patchDocument(const std::string& path, const Json::Value& changes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return tree_.patch(path, changes);
+}
+
 bool Service::removeDocument(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   return tree_.remove(path);
@@ -336,6 +374,28 @@ bool Service::removeDocument(const std::string& path) {
 std::vector<std::string> Service::paths() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return tree_.paths();
+}
+
+Json::Value Service::requests(const RequestLog::Filter& filter, bool clear) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Json::Value out = log_.read(filter);
+  if (clear) log_.clear();
+  return out;
+}
+
+long Service::clockOffset() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return clockOffset_;
+}
+
+void Service::setClockOffset(long seconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  clockOffset_ = seconds;
+}
+
+std::time_t Service::clockNow() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::time(nullptr) + clockOffset_;
 }
 
 }  // namespace vsksim::http

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   registerModules(server);
   try {
     loadSeedAndState(server);
+    server.start();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vsksim: %s\n", e.what());
     return 1;

@@ -227,12 +227,13 @@ class BlobModule {
   }
 
   uint32_t info(const Id& id, Packet& p) {
-    Blob b;
-    if (uint32_t s = store_.info(id.ns, id.key, b)) return s;
+    std::vector<uint8_t> header;
+    uint64_t size = 0;
+    if (uint32_t s = store_.info(id.ns, id.key, header, size)) return s;
     p.bytes().resize(kInfoHeader + kBlobHeaderSize, 0);
     p.setU16(0, static_cast<uint16_t>(p.size()));
-    p.setU32(kInfoLength, static_cast<uint32_t>(b.data.size()));
-    putBytes(p, kInfoHeader, b.header.data(), b.header.size());
+    p.setU32(kInfoLength, static_cast<uint32_t>(size));
+    putBytes(p, kInfoHeader, header.data(), header.size());
     return 0;
   }
 

@@ -230,12 +230,14 @@ class SecurityLayer : public PacketLayer {
     uint8_t nonce[kGcmNonceSize];
     std::memcpy(nonce, s.hostNonce, kGcmNonceSize);
     advance(s.hostNonce);  // also when the tag fails
-    auto plain = crypto::gcmOpen(s.key, nonce, ex.request.data() + kHeaderSize, ex.request.size() - kHeaderSize);
-    if (!plain) return deny(ex, "security.tag_failures");
-    const uint8_t* token = plain->data() + plain->size() - kTokenSize;
+    size_t sealed = ex.request.size() - kHeaderSize;
+    Packet request(ex.request.size() - kTagSize);  // header, payload and token
+    std::memcpy(request.data(), ex.request.data(), kHeaderSize);
+    if (!crypto::gcmOpen(s.key, nonce, ex.request.data() + kHeaderSize, sealed, request.data() + kHeaderSize))
+      return deny(ex, "security.tag_failures");
+    const uint8_t* token = request.data() + request.size() - kTokenSize;
     if (!tokenAccepted(ex, s, token, required)) return deny(ex, "security.denied_token");
-    Packet request(ex.request.data(), kHeaderSize);
-    request.bytes().insert(request.bytes().end(), plain->begin(), plain->end() - kTokenSize);
+    request.bytes().resize(request.size() - kTokenSize);
     request.setU16(0, static_cast<uint16_t>(request.size()));
     request.setFlags(static_cast<uint8_t>(request.flags() & ~kFlagEncrypted));
     ex.request = std::move(request);
@@ -243,20 +245,21 @@ class SecurityLayer : public PacketLayer {
   }
 
   void outbound(Exchange& ex, Packet& reply) override {
-    if (!secureGeneration(ex.server) || exempt(reply)) return;
+    // A reply cut shorter than its header (a fault) has nothing to seal.
+    if (!secureGeneration(ex.server) || exempt(reply) || reply.size() < kHeaderSize) return;
     auto& s = ex.session.state<SecuritySession>();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (s.phase != SecuritySession::Phase::Ready) return;
     uint8_t nonce[kGcmNonceSize];
     std::memcpy(nonce, s.serverNonce, kGcmNonceSize);
     advance(s.serverNonce);
-    Bytes sealed = crypto::gcmSeal(s.key, nonce, reply.data() + kHeaderSize, reply.size() - kHeaderSize);
+    Packet wire(reply.size() + kTagSize);
+    std::memcpy(wire.data(), reply.data(), kHeaderSize);
+    crypto::gcmSeal(s.key, nonce, reply.data() + kHeaderSize, reply.size() - kHeaderSize, wire.data() + kHeaderSize);
     if (ex.server.faults.take(kFaultCorruptTag, ex.session.device())) {
-      sealed.back() ^= 0x5A;
+      wire.data()[wire.size() - 1] ^= 0x5A;
       ex.server.counters.bump("security.corrupted_tags");
     }
-    Packet wire(reply.data(), kHeaderSize);
-    wire.bytes().insert(wire.bytes().end(), sealed.begin(), sealed.end());
     wire.setU16(0, static_cast<uint16_t>(wire.size()));
     wire.setFlags(static_cast<uint8_t>(wire.flags() | kFlagEncrypted));
     reply = std::move(wire);

@@ -1,6 +1,7 @@
 #include "module_util.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "b64.h"
 #include "control.h"
@@ -11,26 +12,29 @@ namespace {
 constexpr int kCounterPatternModulus = 251;
 constexpr int64_t kMaxPayload = 256LL * 1024 * 1024;
 
+// Bytes of the packet from OFF, at most WIDTH; none past its end.
+size_t within(const Packet& p, size_t off, size_t width) { return off < p.size() ? std::min(width, p.size() - off) : 0; }
+
 }  // namespace
 
 std::string textField(const Packet& p, size_t off, size_t width) {
-  std::string out;
-  for (size_t i = 0; i < width && off + i < p.size(); ++i) {
-    char c = static_cast<char>(p.u8(off + i));
-    if (c == '\0') break;
-    out += c;
-  }
-  return out;
+  size_t n = within(p, off, width);
+  if (n == 0) return {};
+  const char* text = reinterpret_cast<const char*>(p.data() + off);
+  return std::string(text, strnlen(text, n));
 }
 
 void putText(Packet& p, size_t off, size_t width, const std::string& text) {
-  if (width == 0) return;
-  size_t n = std::min(text.size(), width - 1);
-  for (size_t i = 0; i < width; ++i) p.setU8(off + i, i < n ? static_cast<uint8_t>(text[i]) : 0);
+  size_t room = within(p, off, width);
+  if (width == 0 || room == 0) return;
+  size_t n = std::min({text.size(), width - 1, room});
+  std::memcpy(p.data() + off, text.data(), n);
+  std::memset(p.data() + off + n, 0, room - n);
 }
 
 void putBytes(Packet& p, size_t off, const uint8_t* data, size_t size) {
-  for (size_t i = 0; i < size; ++i) p.setU8(off + i, data[i]);
+  size_t n = within(p, off, size);
+  if (n > 0) std::memcpy(p.data() + off, data, n);
 }
 
 std::vector<uint8_t> payloadOf(const Json::Value& request) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config.h"
+#include "http_listener.h"
 
 namespace vsksim {
 namespace {
@@ -21,7 +22,7 @@ int parseInt(const std::string& option, const char* text, int lo, int hi) {
 
 const char* usage() {
   return "usage: vsksim --mount DIR [--devices N] [--control SOCKET] [--seed FILE] [--state FILE]\n"
-         "              [--no-poll] [--driver-wait MS]\n";
+         "              [--no-poll] [--driver-wait MS] [--http 127.0.0.1:PORT] [--vmedia-hook PROGRAM]\n";
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -40,6 +41,13 @@ Options parseOptions(int argc, char** argv) {
     else if (a == "--state") o.state = value();
     else if (a == "--no-poll") o.poll = false;
     else if (a == "--driver-wait") o.driverWaitMs = parseInt(a, value(), 0, 600000);
+    else if (a == "--http") {
+      o.http = value();
+      std::string host;
+      int port = 0;
+      http::parseLoopbackAddress(o.http, host, port);
+    }
+    else if (a == "--vmedia-hook") o.vmediaHook = value();
     else throw std::invalid_argument("unknown option " + a);
   }
   if (o.mount.empty()) throw std::invalid_argument("--mount DIR is required");

@@ -22,7 +22,14 @@ Server::Server(const Options& opts) : options(opts) {
 
 Server::~Server() { shutdown(); }
 
+void Server::start() {
+  for (auto& hook : startHooks_) hook();
+}
+
 void Server::shutdown() {
+  std::vector<LifeHook> stops;
+  stops.swap(stopHooks_);
+  for (auto& hook : stops) hook();
   scheduler.stop();
   std::map<uint64_t, std::shared_ptr<ChannelSession>> all;
   {
@@ -45,6 +52,10 @@ void Server::declareFaults() {
 void Server::addDeviceGate(DeviceGate gate) { gates_.push_back(std::move(gate)); }
 
 void Server::addResetHook(ResetHook hook) { resetHooks_.push_back(std::move(hook)); }
+
+void Server::addStartHook(LifeHook hook) { startHooks_.push_back(std::move(hook)); }
+
+void Server::addStopHook(LifeHook hook) { stopHooks_.push_back(std::move(hook)); }
 
 void Server::resetManagementProcessor() {
   for (auto& hook : resetHooks_) hook();

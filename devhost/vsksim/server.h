@@ -35,7 +35,10 @@ class Server {
  public:
   explicit Server(const Options& options);
   ~Server();
-  // Answers waiting reads and drops every session; before the FUSE session goes.
+  // Runs the start hooks, once the seed and state are loaded; throws what they throw.
+  void start();
+  // Runs the stop hooks, answers waiting reads and drops every session;
+  // before the FUSE session goes.
   void shutdown();
 
   const Options options;
@@ -59,6 +62,12 @@ class Server {
   void addResetHook(ResetHook hook);
   void resetManagementProcessor();
 
+  // Services beside the devices (e.g. a network listener): started by
+  // start(), stopped first thing by shutdown().
+  using LifeHook = std::function<void()>;
+  void addStartHook(LifeHook hook);
+  void addStopHook(LifeHook hook);
+
   bool deviceExists(int device);
   int deviceCount() { return config.get().devices; }
 
@@ -81,6 +90,8 @@ class Server {
   int gateError(ChannelSession& session, DeviceOp op);
   std::vector<DeviceGate> gates_;
   std::vector<ResetHook> resetHooks_;
+  std::vector<LifeHook> startHooks_;
+  std::vector<LifeHook> stopHooks_;
   bool waitForClosingHolder(std::unique_lock<std::mutex>& lock, int device);
   std::mutex mutex_;
   std::condition_variable released_;

@@ -6,6 +6,7 @@
 #include <openssl/rsa.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -26,6 +27,19 @@ using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, CtxFree>;
 
 int len(size_t n) { return static_cast<int>(n); }
+
+// Fetched once: the implicit fetch behind EVP_aes_256_gcm() costs about as
+// much as a small packet's encryption.
+const EVP_CIPHER* gcmCipher() {
+  static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+  return cipher;
+}
+
+// One context per thread, initialised anew for each packet.
+EVP_CIPHER_CTX* gcmContext() {
+  thread_local CipherCtx ctx(EVP_CIPHER_CTX_new());
+  return ctx.get();
+}
 
 }  // namespace
 
@@ -116,37 +130,31 @@ std::optional<Bytes> ecdhSecret(EVP_PKEY* own, const uint8_t* point, size_t size
   return out;
 }
 
-Bytes gcmSeal(const uint8_t key[32], const uint8_t nonce[12], const uint8_t* data, size_t size) {
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
-  Bytes out(size + kTagSize);
+void gcmSeal(const uint8_t key[32], const uint8_t nonce[12], const uint8_t* data, size_t size, uint8_t* out) {
+  EVP_CIPHER_CTX* ctx = gcmContext();
   int n = 0, tail = 0;
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, len(kNonceSize), nullptr) != 1 ||
-      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key, nonce) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), out.data(), &n, data, len(size)) != 1 ||
-      EVP_EncryptFinal_ex(ctx.get(), out.data() + n, &tail) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, len(kTagSize), out.data() + size) != 1)
+  if (!ctx || EVP_EncryptInit_ex(ctx, gcmCipher(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, len(kNonceSize), nullptr) != 1 ||
+      EVP_EncryptInit_ex(ctx, nullptr, nullptr, key, nonce) != 1 ||
+      EVP_EncryptUpdate(ctx, out, &n, data, len(size)) != 1 || EVP_EncryptFinal_ex(ctx, out + n, &tail) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, len(kTagSize), out + size) != 1)
     throw std::runtime_error("AES-GCM encryption failed");
-  return out;
 }
 
-std::optional<Bytes> gcmOpen(const uint8_t key[32], const uint8_t nonce[12], const uint8_t* data,
-                             size_t size) {
-  if (size < kTagSize) return std::nullopt;
+bool gcmOpen(const uint8_t key[32], const uint8_t nonce[12], const uint8_t* data, size_t size, uint8_t* out) {
+  if (size < kTagSize) return false;
   size_t body = size - kTagSize;
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
-  Bytes out(body + 16);
-  Bytes tag(data + body, data + size);
+  uint8_t tag[kTagSize];
+  std::memcpy(tag, data + body, kTagSize);
+  uint8_t last[kTagSize];  // a stream cipher's final step writes nothing; room all the same
+  EVP_CIPHER_CTX* ctx = gcmContext();
   int n = 0, tail = 0;
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, len(kNonceSize), nullptr) != 1 ||
-      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key, nonce) != 1 ||
-      EVP_DecryptUpdate(ctx.get(), out.data(), &n, data, len(body)) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, len(kTagSize), tag.data()) != 1 ||
-      EVP_DecryptFinal_ex(ctx.get(), out.data() + n, &tail) != 1)
-    return std::nullopt;
-  out.resize(body);
-  return out;
+  return ctx && EVP_DecryptInit_ex(ctx, gcmCipher(), nullptr, nullptr, nullptr) == 1 &&
+         EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, len(kNonceSize), nullptr) == 1 &&
+         EVP_DecryptInit_ex(ctx, nullptr, nullptr, key, nonce) == 1 &&
+         EVP_DecryptUpdate(ctx, out, &n, data, len(body)) == 1 &&
+         EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, len(kTagSize), tag) == 1 &&
+         EVP_DecryptFinal_ex(ctx, last, &tail) == 1;
 }
 
 }  // namespace vsksim::crypto

@@ -40,11 +40,11 @@ Bytes publicPoint(EVP_PKEY* key);
 // it (fixed width, 48 bytes); nullopt for a point not on the curve.
 std::optional<Bytes> ecdhSecret(EVP_PKEY* own, const uint8_t* point, size_t size);
 
-// AES-256-GCM with a 12-byte nonce and no additional data. Encryption returns
-// ciphertext followed by the 16-byte tag; decryption takes the same and gives
-// nullopt when the tag does not match.
-Bytes gcmSeal(const uint8_t key[32], const uint8_t nonce[12], const uint8_t* data, size_t size);
-std::optional<Bytes> gcmOpen(const uint8_t key[32], const uint8_t nonce[12], const uint8_t* data,
-                             size_t size);
+// AES-256-GCM with a 12-byte nonce and no additional data, into the
+// caller's buffer. Sealing writes SIZE bytes of ciphertext and the 16-byte
+// tag; opening takes the same form (SIZE includes the tag), writes SIZE - 16
+// bytes and gives false when the tag does not match.
+void gcmSeal(const uint8_t key[32], const uint8_t nonce[12], const uint8_t* data, size_t size, uint8_t* out);
+bool gcmOpen(const uint8_t key[32], const uint8_t nonce[12], const uint8_t* data, size_t size, uint8_t* out);
 
 }  // namespace vsksim::crypto

@@ -143,6 +143,14 @@ public:
     template <typename T, typename = std::enable_if_t<std::is_base_of<CHIntent, T>::value>>
     bool append(QString, T*) = delete;
     bool append(QString, QSharedPointer<CHIntent>) = delete;
+    // Readers' forms: the intent, freshly made and held by nothing else, is
+    // taken over as it is instead of as a clone, so that reading a deep
+    // document copies nothing. Its parent becomes this intent.
+    bool adoptMember(QString name, QSharedPointer<CHIntent> fresh);
+    bool adoptMember(QString name, QList<QSharedPointer<CHIntent>> const& fresh);
+    // Appends to a list of intents; a nested-intent member first becomes a
+    // list holding its intent. A null FRESH changes only the kind.
+    bool adoptIntoList(QString name, QSharedPointer<CHIntent> fresh);
     long long lcount(QString name) const;
     bool lremove(QString name, long long index);
     bool changeBasicToList(QString name);

@@ -119,7 +119,7 @@ QSharedPointer<CHIntent> CHIntent::toHIntentFromJsonObject(Json::Value const& va
         case Json::objectValue: {
             QSharedPointer<CHIntent> nested = toHIntentFromJsonObject(element, key);
             if (nested)
-                intent->amm(key, nested, false);
+                intent->adoptMember(key, nested);
             break;
         }
         case Json::arrayValue:
@@ -147,7 +147,7 @@ void CHIntent::pr_readJsonArray(CHIntent& intent, QString const& key, Json::Valu
         }
     }
     if (intents.size() > texts.size())
-        intent.amm(key, intents, false);
+        intent.adoptMember(key, intents);
     else
         intent.amm(key, texts);
 }

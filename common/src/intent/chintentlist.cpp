@@ -162,9 +162,9 @@ bool CHIntent::pr_appendTo(QString const& name, int typeId, typename L::value_ty
     QVariant* member = pr_findMember(name);
     if (!member || member->userType() != typeId)
         return false;
-    L list = member->value<L>();
-    list.append(value);
-    *member = QVariant::fromValue(list);
+    // In place: taking the list out and storing it back would copy it whole
+    // on every append.
+    static_cast<L*>(member->data())->append(value);
     return true;
 }
 
@@ -203,6 +203,41 @@ bool CHIntent::append(QString name, CHIntent const* value, bool defaults)
 bool CHIntent::append(QString name, QSharedPointer<CHIntent> value, bool defaults)
 {
     return append(name, value.data(), defaults);
+}
+
+bool CHIntent::adoptMember(QString name, QSharedPointer<CHIntent> fresh)
+{
+    if (!fresh || !pr_setValue(name, QVariant::fromValue(fresh)))
+        return false;
+    fresh->m_parent = this;
+    return true;
+}
+
+bool CHIntent::adoptMember(QString name, HIntentList const& fresh)
+{
+    HIntentList held;
+    for (auto const& element : fresh) {
+        if (element)
+            held.append(element);
+    }
+    if (!pr_setValue(name, QVariant::fromValue(held)))
+        return false;
+    for (auto const& element : held)
+        element->m_parent = this;
+    return true;
+}
+
+bool CHIntent::adoptIntoList(QString name, QSharedPointer<CHIntent> fresh)
+{
+    QVariant* member = pr_findMember(name);
+    if (!member)
+        return false;
+    if (member->userType() == m_hsharedptr_id)
+        *member = singleList<HIntentList>(member->value<QSharedPointer<CHIntent>>());
+    if (!fresh || !pr_appendTo<HIntentList>(name, m_hintentlist_id, fresh))
+        return false;
+    fresh->m_parent = this;
+    return true;
 }
 
 long long CHIntent::lcount(QString name) const

@@ -101,7 +101,7 @@ void readNestedMember(QXmlStreamReader& reader, CHIntent& intent, QString const&
             QSharedPointer<CHIntent> nested =
                 CHIntent::readHIntentNextNode(reader, reader.name().toString(), error);
             if (nested && !error)
-                intent.amm(name, nested, false);
+                intent.adoptMember(name, nested);
         }
         if (error)
             return;
@@ -143,14 +143,16 @@ QSharedPointer<CHIntent> CHIntent::toHIntent(QString xml)
 {
     if (xml.trimmed().isEmpty())
         return QSharedPointer<CHIntent>();
-    QXmlStreamReader reader(xml);
-    return readXML(reader, false);
+    return intentformat::readText(xml, [](QXmlStreamReader& reader, bool& error) {
+        return readHIntentNextNode(reader, QString(), error);
+    });
 }
 
 QSharedPointer<CHIntent> CHIntent::readHIntentNextNode(QXmlStreamReader& reader, QString elementName,
                                                        bool& error)
 {
-    if (!intentformat::toNamedElement(reader, elementName)) {
+    intentformat::LevelGuard level;
+    if (level.tooDeep() || !intentformat::toNamedElement(reader, elementName)) {
         error = true;
         return QSharedPointer<CHIntent>();
     }
@@ -233,15 +235,12 @@ void CHIntent::populateMembers(QXmlStreamReader& reader, QString type, QString e
     else if (type == QLatin1String("BoolList"))
         intent->amm(name, truths);
     else if (intentList)
-        intent->amm(name, intents, false);
+        intent->adoptMember(name, intents);
 }
 
 QSharedPointer<CHIntent> CHIntent::iToHIntentFromNormalXML(QString xml)
 {
-    if (xml.isEmpty())
-        return QSharedPointer<CHIntent>();
-    QXmlStreamReader reader(xml);
-    return intentformat::readDocument(reader, [&reader](bool& error) {
+    return intentformat::readText(xml, [](QXmlStreamReader& reader, bool& error) {
         return iReadNextNode(reader, QString(), {}, error);
     });
 }
@@ -249,7 +248,8 @@ QSharedPointer<CHIntent> CHIntent::iToHIntentFromNormalXML(QString xml)
 QSharedPointer<CHIntent> CHIntent::iReadNextNode(QXmlStreamReader& reader, QString elementName,
                                                  QSharedPointer<CHIntent> parent, bool& error)
 {
-    if (!intentformat::toNamedElement(reader, elementName)) {
+    intentformat::LevelGuard level;
+    if (level.tooDeep() || !intentformat::toNamedElement(reader, elementName)) {
         error = true;
         return QSharedPointer<CHIntent>();
     }

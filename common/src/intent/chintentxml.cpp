@@ -163,17 +163,30 @@ void CHIntent::pr_writeTypedMember(QXmlStreamWriter& writer, QString const& name
     writer.writeEndElement();
 }
 
+namespace {
+
+QSharedPointer<CHIntent> plainRoot(QXmlStreamReader& reader, bool& error)
+{
+    return CHIntent::readNextNode(reader, QString(), {}, error);
+}
+
+QSharedPointer<CHIntent> typedRoot(QXmlStreamReader& reader, bool& error)
+{
+    return CHIntent::readHIntentNextNode(reader, QString(), error);
+}
+
+} // namespace
+
 QSharedPointer<CHIntent> CHIntent::readXML(QXmlStreamReader& reader, bool plain)
 {
-    return intentformat::readDocument(reader, [&reader, plain](bool& error) {
-        return plain ? readNextNode(reader, QString(), {}, error) : readHIntentNextNode(reader, QString(), error);
-    });
+    return intentformat::readDocument(reader, plain ? plainRoot : typedRoot);
 }
 
 QSharedPointer<CHIntent> CHIntent::readNextNode(QXmlStreamReader& reader, QString elementName,
                                                 QSharedPointer<CHIntent> parent, bool& error)
 {
-    if (!intentformat::toNamedElement(reader, elementName)) {
+    intentformat::LevelGuard level;
+    if (level.tooDeep() || !intentformat::toNamedElement(reader, elementName)) {
         error = true;
         return QSharedPointer<CHIntent>();
     }
@@ -218,10 +231,7 @@ QSharedPointer<CHIntent> CHIntent::readNextNode(QXmlStreamReader& reader, QStrin
 
 QSharedPointer<CHIntent> CHIntent::toHIntentFromNormalXML(QString xml)
 {
-    if (xml.isEmpty())
-        return QSharedPointer<CHIntent>();
-    QXmlStreamReader reader(xml);
-    return readXML(reader, true);
+    return intentformat::readText(xml, plainRoot);
 }
 
 QSharedPointer<CHIntent> CHIntent::toHIntentFromNormalXMLFile(QString path)

@@ -52,24 +52,51 @@ void toStartDocument(QXmlStreamReader& reader)
         reader.readNext();
 }
 
-QSharedPointer<CHIntent> readDocument(QXmlStreamReader& reader,
-                                      std::function<QSharedPointer<CHIntent>(bool& error)> const& readRoot)
+QSharedPointer<CHIntent> readDocument(QXmlStreamReader& reader, RootReader const& readRoot)
 {
     toStartDocument(reader);
     bool error = false;
-    QSharedPointer<CHIntent> result = readRoot(error);
+    QSharedPointer<CHIntent> result = readRoot(reader, error);
     return error ? QSharedPointer<CHIntent>() : result;
 }
 
+QSharedPointer<CHIntent> readText(QString const& xml, RootReader const& readRoot)
+{
+    if (xml.isEmpty())
+        return QSharedPointer<CHIntent>();
+    QXmlStreamReader reader(xml);
+    return readDocument(reader, readRoot);
+}
+
+namespace {
+thread_local int t_levels = 0;
+} // namespace
+
+LevelGuard::LevelGuard()
+{
+    ++t_levels;
+}
+
+LevelGuard::~LevelGuard()
+{
+    --t_levels;
+}
+
+bool LevelGuard::tooDeep() const
+{
+    return t_levels > MAX_DEPTH;
+}
+
 // Links an element read as intent R (may be null) and text T into its parent;
-// a repeated name turns the member into a list.
+// a repeated name turns the member into a list. R was made by the reader and
+// is handed over, not copied.
 void linkElement(CHIntent& parent, QString const& name, QSharedPointer<CHIntent> const& element,
                  QString const& text)
 {
     int kind = parent.type(name);
     if (kind == QMetaType::UnknownType) {
         if (element)
-            parent.amm(name, element, false);
+            parent.adoptMember(name, element);
         else
             parent.amm(name, text);
     } else if (kind == QMetaType::QString) {
@@ -77,12 +104,8 @@ void linkElement(CHIntent& parent, QString const& name, QSharedPointer<CHIntent>
         parent.append(name, text);
     } else if (kind == QMetaType::QStringList) {
         parent.append(name, text);
-    } else if (kind == CHIntent::m_hsharedptr_id) {
-        parent.changeBasicToList(name);
-        if (element)
-            parent.append(name, element, false);
-    } else if (kind == CHIntent::m_hintentlist_id && element) {
-        parent.append(name, element, false);
+    } else if (kind == CHIntent::m_hsharedptr_id || kind == CHIntent::m_hintentlist_id) {
+        parent.adoptIntoList(name, element);
     }
 }
 

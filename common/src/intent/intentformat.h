@@ -35,10 +35,32 @@ void linkElement(CHIntent& parent, QString const& name, QSharedPointer<CHIntent>
 // Moves to the start of the document (reported also without a declaration).
 void toStartDocument(QXmlStreamReader& reader);
 
-// Reads a whole document with readRoot, which sets its flag on malformed
-// input; null then.
-QSharedPointer<CHIntent> readDocument(QXmlStreamReader& reader,
-                                      std::function<QSharedPointer<CHIntent>(bool& error)> const& readRoot);
+// Reads the root element of a document; sets the flag on malformed input.
+typedef std::function<QSharedPointer<CHIntent>(QXmlStreamReader& reader, bool& error)> RootReader;
+
+// Reads a whole document with readRoot; null when it set its flag.
+QSharedPointer<CHIntent> readDocument(QXmlStreamReader& reader, RootReader const& readRoot);
+
+// The same over the text XML; null for an empty text.
+QSharedPointer<CHIntent> readText(QString const& xml, RootReader const& readRoot);
+
+// The deepest element level the XML readers go into: a deeper document fails
+// to read, so that no document can exhaust the stack (jsoncpp holds JSON to
+// the same depth).
+const int MAX_DEPTH = 1000;
+
+// Held by a reader while it is inside one element level; the count is the
+// calling thread's.
+class LevelGuard
+{
+public:
+    LevelGuard();
+    ~LevelGuard();
+    LevelGuard(LevelGuard const&) = delete;
+    LevelGuard& operator=(LevelGuard const&) = delete;
+    // True past MAX_DEPTH levels.
+    bool tooDeep() const;
+};
 
 } // namespace intentformat
 

@@ -2,17 +2,18 @@
 // in /var/tmp/krt, the audit lines at the syslog catcher and the records that
 // vsksim's health log decoded, also across a management-processor reset.
 #include "devhost_run.h"
+#include "json_text.h"
 
 #include <gtest/gtest.h>
-#include <json/json.h>
 
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using e2e::lines;
 
 const std::string kProbe = AUDITLOG_PROBE_PATH;
 const std::string kGuid = "1b4e28ba-2fa1-11d2-883f-0016d3cca427";
@@ -25,20 +26,6 @@ struct HostRun {
     std::string output;
     std::map<std::string, std::string> sections;
 };
-
-// Each "@@name" line of the output starts a section.
-void splitSections(HostRun& run)
-{
-    std::istringstream in(run.output);
-    std::string line;
-    std::string* current = nullptr;
-    while (std::getline(in, line)) {
-        if (line.rfind("@@", 0) == 0)
-            current = &run.sections[line.substr(2)];
-        else if (current)
-            *current += line + "\n";
-    }
-}
 
 // Runs the probe with STEPS in a fresh stand-in host (its simulator seeded
 // from SEED when given), then reads back the work folder, LOG, the syslog
@@ -63,33 +50,13 @@ HostRun inHost(const std::string& prepare, const std::string& steps, const std::
     HostRun run;
     run.status = outcome.status;
     run.output = outcome.output;
-    splitSections(run);
+    run.sections = e2e::sections(run.output);
     return run;
-}
-
-Json::Value parse(const std::string& text)
-{
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    Json::parseFromStream(builder, in, &value, &errors);
-    return value;
 }
 
 Json::Value healthLog(const HostRun& run, const std::string& section = "healthlog")
 {
-    return parse(run.sections.count(section) ? run.sections.at(section) : "")["healthlog"];
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        out.push_back(line);
-    return out;
+    return e2e::parseJson(run.sections.count(section) ? run.sections.at(section) : "")["healthlog"];
 }
 
 // The whole text of the first record whose first line matches PATTERN: up to
@@ -231,7 +198,7 @@ TEST(AuditLogInHost, AfterAManagementProcessorResetTheNextEventRegistersAgain)
             "install 'Firmware Y' -3 'second install' show flush",
             "krtservice_1.log", 2, KRT_SOURCE_DIR "/tests/e2e/auditlog/secured.json");
     ASSERT_EQ(run.status, 0) << run.output;
-    const Json::Value named = parse(run.sections.at("counters"))["counters"]["named"];
+    const Json::Value named = e2e::parseJson(run.sections.at("counters"))["counters"]["named"];
     EXPECT_GE(named["security.key_agreements_ecdhe"].asInt(), 2) << "secured again after the reset";
 
     const std::vector<std::string> syslog = lines(run.sections.at("syslog"));

@@ -2,6 +2,7 @@
 // from its usual folders, encrypts a password with a new session key, writes
 // the wrapped key to DIR/krt_aes and prints the pass phrase and the cipher
 // text. "read DIR": reads those two lines and prints the password back.
+// "encode TEXT": prints TEXT in Krt's encoded credential form.
 #include "ccryptointerfacelinux.h"
 #include "cryptotestsupport.h"
 #include "global.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -42,6 +44,16 @@ int readKeyFile(const QString& dir)
     return 0;
 }
 
+int encodeCredential(const char* text)
+{
+    char* encoded = CGlobal::encodeCredentialData(text);
+    if (encoded == nullptr)
+        return 4;
+    std::cout << encoded << "\n";
+    free(encoded);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -51,6 +63,8 @@ int main(int argc, char** argv)
     if (CGlobal::setupCryptoLibraryFunctions() != 0)
         return 5;
     const QString mode = QString::fromLatin1(argv[1]);
+    if (mode == "encode")
+        return encodeCredential(argv[2]);
     const QString dir = QFile::decodeName(argv[2]);
     return mode == "write" ? writeKeyFile(dir) : readKeyFile(dir);
 }

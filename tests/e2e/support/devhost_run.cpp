@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 
 namespace e2e {
 
@@ -25,7 +26,7 @@ void putEnvironment(const std::vector<std::string>& env)
 
 } // namespace
 
-Started startEnter(const std::vector<std::string>& args, const std::vector<std::string>& env)
+Started startProgram(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
     Started started;
     int fds[2];
@@ -38,7 +39,7 @@ Started startEnter(const std::vector<std::string>& args, const std::vector<std::
         ::dup2(fds[1], 2);
         ::close(fds[0]);
         ::close(fds[1]);
-        std::vector<char*> argv{const_cast<char*>(kEnter.c_str())};
+        std::vector<char*> argv;
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
@@ -53,6 +54,13 @@ Started startEnter(const std::vector<std::string>& args, const std::vector<std::
     started.pid = pid;
     started.fd = fds[0];
     return started;
+}
+
+Started startEnter(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    std::vector<std::string> argv{kEnter};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return startProgram(argv, env);
 }
 
 Outcome finish(const Started& started)
@@ -71,6 +79,11 @@ Outcome finish(const Started& started)
     return outcome;
 }
 
+Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    return finish(startProgram(argv, env));
+}
+
 Outcome enter(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
     return finish(startEnter(args, env));
@@ -84,6 +97,30 @@ Outcome enterShell(const std::string& script, const std::vector<std::string>& en
 bool has(const Outcome& outcome, const std::string& line)
 {
     return ("\n" + outcome.output).find("\n" + line + "\n") != std::string::npos;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        found.push_back(line);
+    return found;
+}
+
+std::map<std::string, std::string> sections(const std::string& output)
+{
+    std::map<std::string, std::string> found;
+    std::istringstream in(output);
+    std::string line;
+    std::string* current = nullptr;
+    while (std::getline(in, line)) {
+        if (line.rfind("@@", 0) == 0)
+            current = &found[line.substr(2)];
+        else if (current)
+            *current += line + "\n";
+    }
+    return found;
 }
 
 bool inHost()

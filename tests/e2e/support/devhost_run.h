@@ -1,9 +1,10 @@
-// A command run in a fresh devhost/enter, with its stdout and stderr
-// collected in one stream.
+// A command run in a fresh devhost/enter (or any program), with its stdout
+// and stderr collected in one stream.
 #pragma once
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,14 @@ struct Started {
     int fd = -1;
 };
 
-// Starts devhost/enter with ARGS; KRT_BUILD_DIR and the ENV entries
+// Starts the program ARGV[0] with ARGV; KRT_BUILD_DIR and the ENV entries
 // ("NAME=value") are set for it.
+Started startProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// Runs the program to its end.
+Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// Starts devhost/enter with ARGS, as startProgram does.
 Started startEnter(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
 // Reads what a started run prints until it ends.
@@ -33,6 +40,12 @@ Outcome enterShell(const std::string& script, const std::vector<std::string>& en
 
 // Whether LINE is one whole line of the output.
 bool has(const Outcome& outcome, const std::string& line);
+
+// The text's lines, without their line ends.
+std::vector<std::string> lines(const std::string& text);
+
+// The output cut at its "@@NAME" lines: NAME -> the lines that follow it.
+std::map<std::string, std::string> sections(const std::string& output);
 
 // Whether this process is a test run again inside the stand-in host by
 // rerunInHost().

@@ -14,12 +14,17 @@
 #include "dlexsecurity.h"
 #include "dlexsecurity.internal.h"
 #include "redfish.h"
+#include "redfish_sim_helpers.h"
 #include "vsksim_instance.h"
 
 using krt::sim::VsksimInstance;
 using krt::sim::VsksimOptions;
 using redfish::Client;
 using redfish::Response;
+using redfish_sim::compact;
+using redfish_sim::parse;
+using redfish_sim::send;
+using redfish_sim::str;
 
 namespace {
 
@@ -31,23 +36,6 @@ struct Mp {
   int generation;
   int securityState;
 };
-
-std::string str(const zksrv::HttpText& t) { return std::string(t.c_str(), t.length()); }
-
-Json::Value parse(const std::string& text) {
-  Json::Value v;
-  std::istringstream in(text);
-  Json::CharReaderBuilder b;
-  std::string errors;
-  EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errors)) << text.substr(0, 200);
-  return v;
-}
-
-std::string compact(const Json::Value& v) {
-  Json::StreamWriterBuilder w;
-  w["indentation"] = "";
-  return Json::writeString(w, v);
-}
 
 // A document of about SIZE bytes in its compact form.
 Json::Value documentOf(size_t size, const std::string& name) {
@@ -130,10 +118,6 @@ class RedfishSim : public ::testing::TestWithParam<Mp> {
     ASSERT_EQ(DlexUseCredentials(&c), 0);
   }
 
-  static int send(Client& c, const char* method, const std::string& uri, const std::string& body, Response& r) {
-    return c.Transaction(method, uri.c_str(), nullptr, body.empty() ? nullptr : body.c_str(), body.size(), &r);
-  }
-
   std::unique_ptr<VsksimInstance> sim_;
   std::string logPath_;
 };
@@ -165,7 +149,9 @@ TEST_P(RedfishSim, SessionDocumentsAndBlobsEndToEnd) {
     int64_t blobReplies = named("redfish.blob_replies");
     ASSERT_EQ(send(c, "GET", "/redfish/v1/big/1", "", r), 0);
     EXPECT_GT(r.Body.length(), 10u * 1024);
-    EXPECT_EQ(parse(str(r.Body)), documentOf(10 * 1024, "big"));
+    Json::Value big10 = documentOf(10 * 1024, "big");
+    big10["@odata.id"] = "/redfish/v1/Big/1/";  // GET adds the document's own path
+    EXPECT_EQ(parse(str(r.Body)), big10);
     EXPECT_EQ(named("redfish.blob_replies"), blobReplies + 1);
 
     ASSERT_EQ(send(c, "PATCH", "/redfish/v1/SYSTEMS/1/", "{\"Name\": \"patched\"}", r), 0);

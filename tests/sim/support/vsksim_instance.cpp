@@ -107,6 +107,10 @@ void VsksimInstance::start(const VsksimOptions& o) {
     args.push_back("--state");
     args.push_back(statePath());
   }
+  if (!o.http.empty()) {
+    args.push_back("--http");
+    args.push_back(o.http);
+  }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

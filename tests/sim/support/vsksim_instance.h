@@ -16,6 +16,7 @@ struct VsksimOptions {
   int driverWaitMs = 2000;
   std::string seed;   // JSON text of a seed file; empty: none
   bool state = false;  // start with --state in the folder
+  std::string http;    // --http ADDRESS:PORT; empty: no listener
 };
 
 class VsksimInstance {
@@ -51,6 +52,7 @@ class VsksimInstance {
   // SIGTERM, wait; returns vsksim's exit status (-1 if it had to be killed).
   int stop();
   bool running() const { return pid_ > 0; }
+  int pid() const { return pid_; }
 
   static bool isMounted(const std::string& dir);
 

@@ -196,6 +196,11 @@ TEST_F(BlobWireTest, InlineRedfishRequestsAndAReplyThatRunsPastItsPacket)
     EXPECT_EQ(std::string::npos, name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
     EXPECT_EQ(3820u, GetU32At(sent[0], 64));
     EXPECT_EQ(0, memcmp(sent[0].data() + 68, request.data(), request.size()));
+
+    // An empty inline reply is a reply: nothing to copy.
+    answer = [](const Bytes& rq) { return ReplyTo(rq, 20); };
+    EXPECT_EQ(0u, Vsk::BLOB::Redfish(channel, request.data(), request.size(), reply));
+    EXPECT_TRUE(reply.empty());
 }
 
 TEST_F(BlobWireTest, ARefusedRequestBlobStillLeavesTheReplyBlobToBeDeleted)

@@ -127,6 +127,25 @@ TEST_F(DownloadTest, AnEmptyRepositoryFileIsAskedForThreeTimesOneSecondApart)
     EXPECT_NE(std::string::npos, Log().find("Vsk::GetFileFromRepo: empty stayed empty after 3 requests\n"));
 }
 
+TEST_F(DownloadTest, ACountPastTheReplyPacketWritesNothingOfIt)
+{
+    StartLog();
+    repository.files["f"] = Pattern(5000);
+    repository.tweak = [](Bytes& reply, int chunk) {
+        if (chunk == 1)
+        {
+            reply.resize(140);  // 100 bytes of data, yet 2048 claimed
+            reply[0] = 140;
+            reply[1] = 0;
+        }
+    };
+    EXPECT_EQ(1, Vsk::GetFileFromRepo(channel, "f", local.c_str()));
+    EXPECT_EQ(Bytes(repository.files["f"].begin(), repository.files["f"].begin() + 2048), LocalBytes());
+    EXPECT_EQ(1u, repository.ResetRequests());
+    EXPECT_NE(std::string::npos,
+              Log().find("Vsk::GetFileFromRepo: Reply claims 2048 bytes in a 140-byte packet\n"));
+}
+
 TEST_F(DownloadTest, AnOversizeCountWritesNothingOfItsReply)
 {
     struct Case

@@ -1,5 +1,6 @@
 #include "childrun.h"
 #include "constants.h"
+#include "fakeclock.h"
 #include "global.h"
 #include "logcapture.h"
 
@@ -278,6 +279,37 @@ TEST(Waiting, SharedWaitDeliversPendingEvents)
     CGlobal::timeToWait(0);
     CGlobal::timeToWait(-5);
     EXPECT_EQ(counter.seen, 1);
+}
+
+// Waits of hours are tested on a virtual clock: every wait sleeps through
+// the replaceable clock, once for its whole time.
+TEST(Waiting, WaitsSleepThroughTheReplaceableClock)
+{
+    CGlobal::Clock* const system = &CGlobal::clock();
+    int argc = 1;
+    char name[] = "common_base_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    {
+        FakeClock clock;
+        ASSERT_EQ(&CGlobal::clock(), &clock);
+        const QDateTime start = clock.now();
+        EventCounter counter;
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+        CGlobal::timeToWait(9000);
+        EXPECT_EQ(counter.seen, 1);
+        CGlobal::sleep(250);
+        EXPECT_EQ(clock.sleeps, (QList<int>{9000, 250}));
+        EXPECT_EQ(clock.steadyMs(), 9250);
+        EXPECT_EQ(start.msecsTo(clock.now()), 9250);
+
+        // A clock that wakes early is slept on until the time has passed.
+        clock.sleeps.clear();
+        clock.onSleep = [&clock](int) { clock.advance(-600); };
+        CGlobal::timeToWait(1000);
+        EXPECT_EQ(clock.sleeps, (QList<int>{1000, 1000, 1000}));
+    }
+    EXPECT_EQ(&CGlobal::clock(), system);
 }
 
 class TypeWatcher : public QObject

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace {
 
 class FilesTest : public ScratchTest
@@ -134,6 +137,48 @@ TEST_F(FilesTest, WriteToFileReplacesAndReportsAFullDisk)
 
     EXPECT_FALSE(CGlobal::writeToFile(text, QStringLiteral("/dev/full")));
     EXPECT_FALSE(CGlobal::writeToFile(text, path(QStringLiteral("no/such/dir/f"))));
+}
+
+unsigned int modeOf(const QString& file)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+// A new file is the writer's own: nothing that stands at the name is
+// replaced or written through, and a file it could not fill does not stay.
+TEST_F(FilesTest, NewFilesNeverTakeATakenNameAndFreshFilesReplaceIt)
+{
+    put(QStringLiteral("target"), "keep");
+    put(QStringLiteral("taken"), "keep");
+    put(QStringLiteral("folder/inside"), "keep");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("target")), path(QStringLiteral("link"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("nowhere")), path(QStringLiteral("dangling"))));
+    for (const char* name : {"taken", "link", "dangling", "folder"}) {
+        errno = 0;
+        EXPECT_FALSE(CGlobal::writeNewFile(path(QString::fromLatin1(name)), "new", 0600)) << name;
+        EXPECT_EQ(errno, EEXIST) << name;
+    }
+    EXPECT_EQ(content(QStringLiteral("target")), QByteArray("keep"));
+    EXPECT_EQ(content(QStringLiteral("taken")), QByteArray("keep"));
+    EXPECT_FALSE(exists(QStringLiteral("nowhere")));
+
+    ASSERT_TRUE(CGlobal::writeNewFile(path(QStringLiteral("mine")), "new", 0600));
+    EXPECT_EQ(content(QStringLiteral("mine")), QByteArray("new"));
+    EXPECT_EQ(modeOf(path(QStringLiteral("mine"))), 0600u);
+    errno = 0;
+    EXPECT_FALSE(CGlobal::writeNewFile(QStringLiteral("/dev/full"), "x", 0600));
+    EXPECT_EQ(errno, EEXIST);
+
+    // A fresh file replaces the link, not its target, with the mode asked for.
+    const mode_t umaskBefore = ::umask(022);
+    const bool fresh = CGlobal::writeFreshFile(path(QStringLiteral("link")), "fresh", 0640);
+    ::umask(umaskBefore);
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(QFileInfo(path(QStringLiteral("link"))).isSymLink());
+    EXPECT_EQ(content(QStringLiteral("link")), QByteArray("fresh"));
+    EXPECT_EQ(content(QStringLiteral("target")), QByteArray("keep"));
+    EXPECT_EQ(modeOf(path(QStringLiteral("link"))), 0640u);
 }
 
 TEST_F(FilesTest, ReadFromFileLeavesTheTextOnFailure)

@@ -178,6 +178,29 @@ TEST_F(ProcessTest, ProgramRunsWithoutShellAndItsOutputReplacesTheFile)
     EXPECT_EQ(CGlobal::executeProgram(kMissing, {}, true), -1);
 }
 
+TEST_F(ProcessTest, ProgramEndedBySignalIsToldApartFromOneThatExited)
+{
+    struct Case {
+        QString program;
+        QStringList arguments;
+        int result;
+        int signal;
+    };
+    const Case cases[] = {
+        {kSh, shell(QStringLiteral("exit 1")), 1, 0},
+        {kSh, shell(QStringLiteral("kill -HUP $$")), 1, 1},
+        {kSh, shell(QStringLiteral("kill -INT $$")), 2, 2},
+        {kSh, shell(QStringLiteral("exit 130")), 130, 0},
+        {kMissing, {}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        int signal = 99;
+        EXPECT_EQ(CGlobal::executeProgram(c.program, c.arguments, false, QString(), signal), c.result)
+            << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(signal, c.signal) << c.arguments.join(' ').toStdString();
+    }
+}
+
 TEST_F(ProcessTest, ShellOutputNeedsExitZeroAndSomeOutput)
 {
     QByteArray out("old");

@@ -101,6 +101,14 @@ TEST(IntentLists, AppendCountRemove)
     bool ok = false;
     EXPECT_EQ(intent.gsl("s", ok), QStringList{"text"});
     EXPECT_EQ(intent.gil("i", ok), QList<qlonglong>{3});
+    // Appending in place leaves lists handed out and copies of the intent alone.
+    QStringList handedOut = intent.gsl("s", ok);
+    CHIntent copy(intent);
+    EXPECT_TRUE(intent.append("s", "more"));
+    EXPECT_EQ(handedOut, QStringList{"text"});
+    EXPECT_EQ(copy.gsl("s", ok), QStringList{"text"});
+    EXPECT_EQ(intent.gsl("s", ok), (QStringList{"text", "more"}));
+    EXPECT_TRUE(intent.lremove("s", 1));
 
     intent.amm("n", 1);
     intent.amm("nested", item, false);

@@ -41,11 +41,15 @@ TEST(Base64, KnownValues)
     EXPECT_EQ("Basic YWJj", encode("abc", "Basic "));
     EXPECT_EQ(nullptr, Base64Encode("abc", 0, nullptr));
     EXPECT_EQ("abcabc", decode("YWJj\r\nYWJj\n"));
+    EXPECT_EQ("abc", decode("YW\nJj \n"));
 }
 
 TEST(Base64, RejectedTexts)
 {
-    for (const char* text : {"", "YW*j", "YW Jj", "Y===", "YQ==YQ==", "===="}) {
+    // Texts that do not fill whole groups of four: unpadded, cut short or
+    // over-padded; also across a line break.
+    for (const char* text : {"", "YW*j", "YW Jj", "Y===", "YQ==YQ==", "====", "W", "YW", "YWI", "YWJjZA",
+                             "YWJjZA=", "YWJ==", "YWJj\nZA", "YWJjZ"}) {
         EXPECT_EQ("(null)", decode(text)) << text;
     }
     EXPECT_EQ(nullptr, Base64Decode(nullptr, 4, nullptr));

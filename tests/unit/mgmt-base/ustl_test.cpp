@@ -342,11 +342,39 @@ TEST(UstlVector, ElementsLiveInOneGrowingBlock)
     EXPECT_EQ('x', bytes[0]);
     for (int i = 1; i < 10; ++i)
         EXPECT_EQ(0, bytes[i]);
+    const char letters[] = "abcdefghij";
+    bytes.assign(letters, letters + 10);
+    bytes.resize(3);
+    bytes.resize(10); // within the capacity: the old bytes must not show through
+    EXPECT_EQ(0, std::memcmp("abc\0\0\0\0\0\0\0", bytes.data(), 10));
 
     typedef ustl::pair<String, String> Header;
     ustl::vector<Header> headers;
     headers.push_back(Header("Content-Type", "application/json"));
     EXPECT_EQ(0, headers[0].first.comparei("content-type"));
+}
+
+TEST(UstlVector, ATextTakesOverTheTailOfAVectorsStorage)
+{
+    const char reply[] = "HTTP/1.1 200 OK\r\n\r\n{\"a\":1}";
+    const unsigned char* first = reinterpret_cast<const unsigned char*>(reply);
+    ustl::vector<unsigned char> bytes(first, first + sizeof reply - 1);
+    const void* storage = bytes.data();
+    String body;
+    body.assign_tail(bytes.release_storage(), 19);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_STREQ("{\"a\":1}", body.c_str());
+    EXPECT_EQ(7u, body.length());
+    EXPECT_EQ(storage, static_cast<const void*>(body.c_str())); // taken over, not copied
+    body.append("!"); // owned: it grows like any text
+    EXPECT_STREQ("{\"a\":1}!", body.c_str());
+
+    ustl::memblock foreign;
+    foreign.link(reply, sizeof reply - 1);
+    String copied;
+    copied.assign_tail(std::move(foreign), 19);
+    EXPECT_STREQ("{\"a\":1}", copied.c_str());
+    EXPECT_NE(static_cast<const void*>(reply + 19), static_cast<const void*>(copied.c_str()));
 }
 
 TEST(UstlVector, DestroysEveryElementInOrder)

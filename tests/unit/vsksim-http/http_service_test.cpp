@@ -1,105 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <sstream>
+#include <ctime>
+#include <string>
+#include <vector>
 
-#include "http_service.h"
+#include "service_fixture.h"
 
 using namespace vsksim::http;
+using namespace vsksim::http::test;
 
 namespace {
-
-const char* kSessions = "/redfish/v1/SessionService/Sessions/";
-
-std::string requestText(const std::string& method, const std::string& path, const std::string& body,
-                        const std::string& token) {
-  std::string t = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-  if (!token.empty()) t += "X-Auth-Token: " + token + "\r\n";
-  if (!body.empty()) t += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-  return t + "\r\n" + body;
-}
-
-struct Parsed {
-  int status = 0;
-  std::map<std::string, std::string> headers;
-  std::string body;
-  Json::Value json;
-};
-
-// Reads a reply text the way a strict client would.
-Parsed parseReply(const std::string& text) {
-  Parsed p;
-  size_t end = text.find("\r\n\r\n");
-  EXPECT_NE(end, std::string::npos) << text;
-  std::istringstream head(text.substr(0, end));
-  std::string line;
-  std::getline(head, line);
-  EXPECT_EQ(line.compare(0, 9, "HTTP/1.1 "), 0) << line;
-  p.status = std::stoi(line.substr(9, 3));
-  while (std::getline(head, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t colon = line.find(": ");
-    p.headers[line.substr(0, colon)] = line.substr(colon + 2);
-  }
-  p.body = text.substr(end + 4);
-  EXPECT_EQ(p.headers["Content-Length"], std::to_string(p.body.size()));
-  if (!p.body.empty()) {
-    std::istringstream in(p.body);
-    Json::CharReaderBuilder b;
-    std::string errors;
-    EXPECT_TRUE(Json::parseFromStream(b, in, &p.json, &errors)) << p.body;
-  }
-  return p;
-}
-
-Json::Value json(const std::string& text) {
-  Json::Value v;
-  std::istringstream in(text);
-  Json::CharReaderBuilder b;
-  std::string errors;
-  EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errors)) << text;
-  return v;
-}
-
-class ServiceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    service.loadSection(json(R"({
-      "accounts": [{"user": "admin", "password": "pa:ss"}],
-      "host": "vsk.test",
-      "resources": {
-        "/redfish/v1/": {"Name": "root"},
-        "/redfish/v1/Systems/": {"Members": [], "Members@odata.count": 0},
-        "/redfish/v1/Managers/1/": {"Name": "Manager", "Status": {"State": "Enabled", "Health": "OK"}}
-      }})"));
-    service.setFaultSource([this](const std::string& name,
-                                  const Service::FaultFilter& applies) -> std::optional<Json::Value> {
-      for (auto it = faults.begin(); it != faults.end(); ++it) {
-        if ((*it)["name"].asString() != name || !applies(*it)) continue;
-        Json::Value f = *it;
-        faults.erase(it);
-        return f;
-      }
-      return std::nullopt;
-    });
-  }
-
-  Parsed send(const std::string& method, const std::string& path, const std::string& body = "",
-              const std::string& token = "") {
-    return parseReply(service.handle(requestText(method, path, body, token)));
-  }
-
-  std::string login() {
-    Parsed r = send("POST", kSessions, R"({"UserName":"admin","Password":"pa:ss"})");
-    EXPECT_EQ(r.status, 201);
-    return r.headers["X-Auth-Token"];
-  }
-
-  void fault(const std::string& text) { faults.push_back(json(text)); }
-
-  Service service;
-  std::deque<Json::Value> faults;
-};
 
 TEST_F(ServiceTest, MalformedRequestsAreRefusedWith400) {
   const char* cases[] = {
@@ -153,13 +63,14 @@ TEST_F(ServiceTest, PathsMatchWithoutCaseOrTrailingSlash) {
 
 TEST_F(ServiceTest, WritesAnswer200AndChangeTheTree) {
   std::string t = login();
-  // PATCH merges: nested members merge, null removes.
+  // PATCH merges: nested members merge, null replaces (and stays, as null).
   Parsed p = send("PATCH", "/redfish/v1/managers/1/", R"({"Status":{"Health":"Warning"},"Name":null,"New":1})", t);
   EXPECT_EQ(p.status, 200);
   Json::Value m = *service.document("/redfish/v1/Managers/1/");
   EXPECT_EQ(m["Status"]["State"], "Enabled");
   EXPECT_EQ(m["Status"]["Health"], "Warning");
-  EXPECT_FALSE(m.isMember("Name"));
+  EXPECT_TRUE(m.isMember("Name"));
+  EXPECT_TRUE(m["Name"].isNull());
   EXPECT_EQ(m["New"], 1);
   EXPECT_EQ(send("PATCH", "/redfish/v1/Nowhere/", "{}", t).status, 404);
 
@@ -179,10 +90,32 @@ TEST_F(ServiceTest, WritesAnswer200AndChangeTheTree) {
 
   // DELETE removes the document, what lies below it and its listing.
   service.setDocument("/redfish/v1/Systems/7/Sub/", Json::Value(Json::objectValue));
+  EXPECT_FALSE(service.document("/redfish/v1/Systems/7/")->isMember("Members")) << "a parent gains no list";
   EXPECT_EQ(send("DELETE", "/redfish/v1/Systems/7", "", t).status, 200);
   EXPECT_FALSE(service.document("/redfish/v1/Systems/7/Sub/"));
   EXPECT_EQ((*service.document("/redfish/v1/Systems/"))["Members@odata.count"], 1);
   EXPECT_EQ(send("DELETE", "/redfish/v1/Systems/7", "", t).status, 404);
+}
+
+// GETs of unchanged documents are served from what the last GET wrote out:
+// every kind of change must show in the next GET.
+TEST_F(ServiceTest, EachGetShowsTheTreeAsItIsNow) {
+  std::string t = login();
+  const char* manager = "/redfish/v1/Managers/1/";
+  EXPECT_EQ(send("GET", manager, "", t).json["Name"], "Manager");
+  EXPECT_EQ(send("PATCH", manager, R"({"Name":"patched"})", t).status, 200);
+  EXPECT_EQ(send("GET", "/REDFISH/v1/managers/1", "", t).json["Name"], "patched");
+  service.setDocument(manager, json(R"({"Name":"replaced"})"));
+  EXPECT_EQ(send("GET", manager, "", t).json["Name"], "replaced");
+
+  EXPECT_EQ(send("GET", "/redfish/v1/Systems/", "", t).json["Members@odata.count"], 0);
+  EXPECT_EQ(send("PUT", "/redfish/v1/Systems/3/", R"({"Name":"three"})", t).status, 200);
+  EXPECT_EQ(send("GET", "/redfish/v1/Systems/", "", t).json["Members@odata.count"], 1);  // listed in its parent
+  EXPECT_EQ(send("DELETE", "/redfish/v1/Systems/3/", "", t).status, 200);
+  EXPECT_EQ(send("GET", "/redfish/v1/Systems/", "", t).json["Members@odata.count"], 0);
+
+  EXPECT_TRUE(service.removeDocument(manager));
+  EXPECT_EQ(send("GET", manager, "", t).status, 404);
 }
 
 TEST_F(ServiceTest, RedirectRulesAnswer308WithTheirLocation) {
@@ -236,6 +169,141 @@ TEST_F(ServiceTest, RoutesAnswerBeforeTheGenericTree) {
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.headers["X-Route"], "POST");
   EXPECT_TRUE((*service.document("/redfish/v1/Managers/1/"))["Reset"].asBool());
+}
+
+TEST_F(ServiceTest, RequestLogKeepsWhatCameFromWhereWithFiltersClearAndCap) {
+  std::string t = login();
+  Context control;
+  control.source = "control";
+  Context http;
+  http.source = "http";
+  send("GET", "/redfish/v1/MANAGERS/1?x=1", "", t, control);
+  send("PATCH", "/redfish/v1/Managers/1/", R"({"Name":"m"})", t, http);
+  service.handle("BROKEN\r\n\r\n");
+
+  Json::Value all = service.requests({}, false)["requests"];
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0]["source"], "channel");
+  EXPECT_EQ(all[0]["method"], "POST");
+  EXPECT_EQ(all[0]["status"], 201);
+  EXPECT_EQ(all[1]["source"], "control");
+  EXPECT_EQ(all[1]["path"], "/redfish/v1/MANAGERS/1?x=1") << "the path as it was sent";
+  EXPECT_EQ(all[1]["headers"]["X-Auth-Token"], t);
+  EXPECT_EQ(all[2]["source"], "http");
+  EXPECT_EQ(all[2]["body"], R"({"Name":"m"})");
+  EXPECT_EQ(all[2]["status"], 200);
+  EXPECT_EQ(all[3]["status"], 400);
+
+  RequestLog::Filter byPath;
+  byPath.path = "/redfish/v1/managers/1/";
+  EXPECT_EQ(service.requests(byPath, false)["requests"].size(), 2u);
+  RequestLog::Filter byMethod;
+  byMethod.method = "patch";
+  byMethod.source = "http";
+  EXPECT_EQ(service.requests(byMethod, false)["requests"].size(), 1u);
+  RequestLog::Filter since;
+  since.since = all[2]["seq"].asUInt64();
+  EXPECT_EQ(service.requests(since, true)["requests"].size(), 1u);
+  Json::Value cleared = service.requests({}, false);
+  EXPECT_TRUE(cleared["requests"].empty());
+  EXPECT_EQ(cleared["last"], all[3]["seq"]);
+
+  service.loadSection(json(R"({"request_log_size": 2})"));
+  for (int i = 0; i < 3; ++i) send("GET", "/redfish/v1/Managers/" + std::to_string(i) + "/", "", t);
+  Json::Value capped = service.requests({}, false);
+  ASSERT_EQ(capped["requests"].size(), 2u);
+  EXPECT_EQ(capped["requests"][0]["path"], "/redfish/v1/Managers/1/");
+  EXPECT_EQ(capped["dropped"].asInt(), 1);
+}
+
+TEST_F(ServiceTest, StatusFaultsCarryARawBodyAndAimAtAQuery) {
+  std::string t = login();
+  fault(R"({"name": "redfish_status", "status": 200, "body": "[]", "path": "/redfish/v1/Systems/?$expand=."})");
+  EXPECT_EQ(send("GET", "/redfish/v1/Systems/", "", t).json["Members@odata.count"], 0) << "the plain read is spared";
+  Parsed r = send("GET", "/redfish/v1/systems?$expand=.", "", t);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "[]");
+
+  fault(R"({"name": "redfish_status", "status": 400,
+            "body": "Maximum number of connections are already established"})");
+  std::string text = service.handle(requestText("PATCH", "/redfish/v1/Managers/1/", "{}", t));
+  EXPECT_EQ(text.compare(0, 12, "HTTP/1.1 400"), 0) << text;
+  EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), "Maximum number of connections are already established");
+}
+
+TEST_F(ServiceTest, ExpandedCollectionsCarryTheMembersDocuments) {
+  std::string t = login();
+  service.setDocument("/redfish/v1/Systems/1/", json(R"({"Name": "one"})"));
+  service.setDocument("/redfish/v1/Systems/", json(R"({"Members": [{"@odata.id": "/redfish/v1/Systems/1/"},
+      {"@odata.id": "/redfish/v1/Systems/gone/"}]})"));
+  Parsed plain = send("GET", "/redfish/v1/Systems/", "", t);
+  EXPECT_EQ(plain.json["Members@odata.count"], 2);
+  EXPECT_EQ(plain.json["Members"][0], json(R"({"@odata.id": "/redfish/v1/Systems/1/"})"));
+  Parsed full = send("GET", "/redfish/v1/Systems/?$expand=.", "", t);
+  EXPECT_EQ(full.json["Members"][0], json(R"({"@odata.id": "/redfish/v1/Systems/1/", "Name": "one"})"));
+  EXPECT_EQ(full.json["Members"][1], json(R"({"@odata.id": "/redfish/v1/Systems/gone/"})"));
+  EXPECT_EQ(full.json["@odata.id"], "/redfish/v1/Systems/");
+}
+
+TEST_F(ServiceTest, VirtualMediaImageInsertsAndEjects) {
+  std::string t = login();
+  const std::string cd = "/redfish/v1/Managers/1/VirtualMedia/2/";
+  service.setDocument(cd, json(R"({"MediaTypes": ["CD", "DVD"], "Image": null, "Inserted": false})"));
+  Parsed r = send("PATCH", cd, R"({"Image": "http://h/b.iso", "Oem": {"Zk": {"BootOnNextServerReset": false}}})", t);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.json["Inserted"], true);
+  EXPECT_EQ(r.json["Oem"]["Zk"]["BootOnNextServerReset"], false);
+  EXPECT_EQ(send("PATCH", cd, R"({"WriteProtected": true})", t).json["Inserted"], true);
+  Json::Value ejected = send("PATCH", cd, R"({"Image": null})", t).json;
+  EXPECT_EQ(ejected["Inserted"], false);
+  EXPECT_TRUE(ejected.isMember("Image"));
+  EXPECT_TRUE(ejected["Image"].isNull());
+  EXPECT_EQ(send("PATCH", "/redfish/v1/Managers/1/VirtualMedia/9/", R"({"Image": "x"})", t).status, 404);
+}
+
+// Only a changed image reaches the host side: inserting the same image
+// again, a PATCH without "Image" and a second eject are not news.
+TEST_F(ServiceTest, ChangedImagesAreToldWithTheDevicesMediaTypes) {
+  std::string t = login();
+  const std::string cd = "/redfish/v1/Managers/1/VirtualMedia/2/";
+  const std::string floppy = "/redfish/v1/Managers/1/VirtualMedia/1/";
+  service.setDocument(cd, json(R"({"MediaTypes": ["CD", "DVD"], "Image": null})"));
+  service.setDocument(floppy, json(R"({"MediaTypes": ["Floppy"], "Image": null})"));
+  std::vector<std::string> told;
+  service.setMediaObserver([&](const std::vector<std::string>& types, const std::string& image) {
+    std::string line;
+    for (const auto& type : types) line += type + ",";
+    told.push_back(line + "|" + image);
+  });
+  const struct {
+    std::string path, body;
+  } patches[] = {
+      {cd, R"({"Image": "http://h/a.iso"})"}, {cd, R"({"Image": "http://h/a.iso"})"},
+      {cd, R"({"WriteProtected": false})"},   {cd, R"({"Image": "http://h/b.iso"})"},
+      {cd, R"({"Image": null})"},             {cd, R"({"Image": null})"},
+      {floppy, R"({"Image": "http://h/f.img"})"},
+  };
+  for (const auto& p : patches) EXPECT_EQ(send("PATCH", p.path, p.body, t).status, 200) << p.body;
+  EXPECT_EQ(told, (std::vector<std::string>{"CD,DVD,|http://h/a.iso", "CD,DVD,|http://h/b.iso", "CD,DVD,|",
+                                            "Floppy,|http://h/f.img"}));
+}
+
+TEST_F(ServiceTest, ClockIsTheHostTimeMovedByItsOffset) {
+  std::string t = login();
+  service.setDocument("/redfish/v1/Managers/1/DateTime/", json(R"({"DateTime": "", "Name": "clock"})"));
+  service.setClockOffset(86400);
+  std::time_t expected = std::time(nullptr) + 86400;
+  Parsed r = send("GET", "/redfish/v1/Managers/1/DateTime/", "", t);
+  std::string text = r.json["DateTime"].asString();
+  std::tm tm{};
+  const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
+  ASSERT_TRUE(end && *end == '\0') << text;
+  EXPECT_NEAR(static_cast<double>(timegm(&tm)), static_cast<double>(expected), 5.0);
+  EXPECT_EQ(r.json["Name"], "clock");
+
+  Service restarted;
+  restarted.loadSection(service.saveSection());
+  EXPECT_EQ(restarted.clockOffset(), 86400) << "the offset outlives a restart";
 }
 
 }  // namespace

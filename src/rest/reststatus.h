@@ -1,0 +1,11 @@
+// The REST result code of an HTTP status, shared by both transports.
+#pragma once
+
+#include "retcode.h"
+
+#include <QString>
+
+// 0 for "200" and "201", 16 "412", 17 "500", 19 "204", 20 "400", 21 "401",
+// 66 "404", 89 "415" (compared as text in that order), 31 for any other
+// status and for none.
+RetCode restCodeOfHttpStatus(const QString& status);

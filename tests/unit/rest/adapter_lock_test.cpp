@@ -1,0 +1,207 @@
+// CRISAdapter's construction and the REST lock /tmp/vskrest.lock, in a /tmp
+// of the test's own.
+#include "crisadapter.h"
+
+#include "fake_local_transport.h"
+#include "logrecords.h"
+#include "privatetmp.h"
+#include "qtprint.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+[[maybe_unused]] const auto* const kPrivateTmp = ::testing::AddGlobalTestEnvironment(new krt::test::PrivateTmpEnvironment);
+
+const char* const kLockPath = "/tmp/vskrest.lock";
+const QString kLockFile = QString::fromLatin1(kLockPath);
+const QString kCreateFailure = QStringLiteral("Unable to create /tmp/vskrest.lock file");
+
+class AdapterLock : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fake::server().reset();
+        ::unlink(kLockPath);
+        ::unlink("/tmp/victim");
+    }
+    void TearDown() override { ::unlink(kLockPath); }
+
+    static CRISAdapter* adapter() { return new CRISAdapter(QStringLiteral("/opt/krt/bin"), false, true); }
+};
+
+TEST_F(AdapterLock, ConstructionOpensTheLockFileAndSendsNothing)
+{
+    QTemporaryDir work;
+    CGlobal::g_engineTmpDir = QDir(work.path());
+    std::unique_ptr<CRISAdapter> a(adapter());
+    EXPECT_TRUE(a->isLyn10OrHigher());
+    EXPECT_EQ(a->aesKeyFilePath(), QDir(work.path()).canonicalPath() + QStringLiteral("/2_3_6_0//krt_aes"));
+    EXPECT_EQ(a->redfishLib(), nullptr);
+    EXPECT_TRUE(fake::server().requests.empty());
+    EXPECT_EQ(fake::server().channelOpens, 0);
+
+    struct stat info = {};
+    ASSERT_EQ(::lstat(kLockPath, &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(a->lockZKREST(), 0);
+    EXPECT_EQ(a->unlockZKREST(), 0);
+    // The file stays for the next run.
+    a.reset();
+    EXPECT_TRUE(QFileInfo::exists(kLockFile));
+}
+
+// A second process holds the lock; ours must wait for it. The peer tells it
+// has the lock, waits, writes "released" and only then unlocks, so a lock
+// that did not wait finds nothing in the pipe yet.
+TEST_F(AdapterLock, APeerHoldingTheLockMakesUsWaitUntilItUnlocks)
+{
+    std::unique_ptr<CRISAdapter> ours(adapter());
+    int toParent[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    std::fflush(stdout);
+    const pid_t peer = fork();
+    if (peer == 0) {
+        ::close(toParent[0]);
+        CRISAdapter theirs(QStringLiteral("/opt/krt/bin"), false, true);
+        if (theirs.lockZKREST() != 0)
+            _exit(2);
+        (void)!::write(toParent[1], "L", 1);
+        ::usleep(400 * 1000);
+        (void)!::write(toParent[1], "R", 1);
+        _exit(theirs.unlockZKREST() == 0 ? 0 : 3);
+    }
+    ::close(toParent[1]);
+    char got = 0;
+    ASSERT_EQ(::read(toParent[0], &got, 1), 1);
+    ASSERT_EQ(got, 'L');
+    EXPECT_EQ(ours->lockZKREST(), 0);
+    const int flags = ::fcntl(toParent[0], F_GETFL);
+    ::fcntl(toParent[0], F_SETFL, flags | O_NONBLOCK);
+    got = 0;
+    EXPECT_EQ(::read(toParent[0], &got, 1), 1) << "the lock was taken while the peer held it";
+    EXPECT_EQ(got, 'R');
+    EXPECT_EQ(ours->unlockZKREST(), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(peer, &status, 0), peer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::close(toParent[0]);
+}
+
+// A holder that ends without unlocking (it is killed, say) must not leave the
+// lock to the programs it started.
+TEST_F(AdapterLock, ChildrenOfTheHolderDoNotKeepTheLock)
+{
+    std::unique_ptr<CRISAdapter> holder(adapter());
+    ASSERT_EQ(holder->lockZKREST(), 0);
+    pid_t child = -1;
+    char program[] = "sleep";
+    char seconds[] = "60";
+    char* argv[] = {program, seconds, nullptr};
+    ASSERT_EQ(::posix_spawnp(&child, program, nullptr, nullptr, argv, environ), 0);
+    holder.reset();
+    const int fd = ::open(kLockPath, O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the child holds the lock";
+    ::close(fd);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+struct PlantedCase {
+    const char* name;
+    void (*plant)();
+    const char* message;
+};
+
+TEST_F(AdapterLock, ALinkOrAnotherKindOfFileIsNeverUsedAsTheLock)
+{
+    const PlantedCase cases[] = {
+        {"dangling link", [] { ASSERT_EQ(::symlink("/tmp/victim", kLockPath), 0); },
+         "Unable to create /tmp/vskrest.lock file"},
+        {"link to a file", [] {
+             QFile victim(QStringLiteral("/tmp/victim"));
+             ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+             victim.write("keep");
+             victim.close();
+             ASSERT_EQ(::symlink("/tmp/victim", kLockPath), 0);
+         },
+         "Unable to create /tmp/vskrest.lock file"},
+        {"fifo", [] { ASSERT_EQ(::mkfifo(kLockPath, 0600), 0); }, "Lock file /tmp/vskrest.lock is not a regular file"},
+        {"folder", [] { ASSERT_EQ(::mkdir(kLockPath, 0700), 0); }, "Unable to create /tmp/vskrest.lock file"},
+    };
+    for (const PlantedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink("/tmp/victim");
+        ::unlink(kLockPath);
+        ::rmdir(kLockPath);
+        c.plant();
+        LogRecordCapture log;
+        std::unique_ptr<CRISAdapter> a(adapter());
+        EXPECT_EQ(log.messages("ERROR"), QStringList() << QString::fromLatin1(c.message));
+        EXPECT_EQ(a->lockZKREST(), 1);
+        EXPECT_EQ(a->unlockZKREST(), 1);
+        QFile victim(QStringLiteral("/tmp/victim"));
+        if (victim.exists()) {
+            ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+            EXPECT_EQ(victim.readAll(), QByteArray("keep"));
+        }
+    }
+    ::rmdir(kLockPath);
+}
+
+// Bits of the peer's exit status: what it found wrong.
+enum OtherUserFault {
+    WRONG_LOG = 1,
+    LOCKED = 2,
+    UNLOCKED = 4,
+    LOCKED_LATER = 8,
+    NO_PRIVILEGE_DROP = 16
+};
+
+TEST_F(AdapterLock, AnotherUsersLockFileIsLoggedOnceAndEveryLockFails)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "needs root to make files of other users";
+    const int fd = ::open(kLockPath, O_CREAT | O_WRONLY, 0700);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+    ::close(fd);
+    std::fflush(stdout);
+    const pid_t peer = fork();
+    if (peer == 0) {
+        if (::setgid(65533) != 0 || ::setuid(65533) != 0)
+            _exit(NO_PRIVILEGE_DROP);
+        setenv("TMPDIR", "/tmp", 1);
+        int faults = 0;
+        {
+            LogRecordCapture log;
+            CRISAdapter a(QStringLiteral("/opt/krt/bin"), false, true);
+            faults |= a.lockZKREST() == 1 ? 0 : LOCKED;
+            faults |= a.unlockZKREST() == 1 ? 0 : UNLOCKED;
+            faults |= a.lockZKREST() == 1 ? 0 : LOCKED_LATER;
+            faults |= log.messages("ERROR") == (QStringList() << kCreateFailure) ? 0 : WRONG_LOG;
+        }
+        _exit(faults);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(peer, &status, 0), peer);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "faults (1 log, 2 lock, 4 unlock, 8 later lock, 16 setuid)";
+}
+
+} // namespace
