@@ -106,8 +106,8 @@ Next TakeChunk(TULK::CMD::GetOEM& command, const char* name, const char* path, L
     uint32_t received = command.ReceivedSize();
     if (kDataOffset + count > received)
     {
-        TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: Reply claims %u bytes in a %u-byte packet\n",
-                 count, received);
+        DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: Reply claims %u bytes in a %u-byte packet\n",
+                  count, received);
         return Next::Fail;
     }
     if (count == 0 && total == 0)

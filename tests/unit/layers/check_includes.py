@@ -26,6 +26,16 @@ LAYERS = [
     # Side by side above common/src: neither includes the other.
     ("common/src/migration", ["common/src", "common/src/db", "common/src/intent"]),
     ("common/src/security", ["common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
+    # Subsystems 5 to 10, each on the layers below it.
+    ("src/command", ["common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/exec", ["src/command", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/queued", ["common/src/security", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/rest/records", ["src/command", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/rest", ["src/rest/records", "src/command", "common/src/security", "common/src",
+                  "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/baseline", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
+                      "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/app", BELOW),
     ("src", BELOW),
 ]
 
