@@ -180,6 +180,40 @@ inline const QString MEDIA_BOOT_ON_NEXT_SERVER_RESET = QStringLiteral("BootOnNex
 inline const QString MEDIA_CONNECTION_LIMIT = QStringLiteral("Maximum number of connections are already established");
 
 // ---------------------------------------------------------------------------
+// Namespace records and pages: the program version the root page carries,
+// the page members that the validity rules, the initial writes and the
+// management-processor queries name, and the words the rules accept
+// ---------------------------------------------------------------------------
+inline const QString KRT_SERVICE_VERSION = QStringLiteral("2.3.6.0");
+inline const QString MODE_TAG = QStringLiteral("Mode");
+inline const QString POLLING_INTERVAL_TAG = QStringLiteral("PollingIntervalInMinutes");
+inline const QString STAGING_DIRECTORY_TAG = QStringLiteral("StagingDirectory");
+inline const QString OPERATION_REQUESTOR_TAG = QStringLiteral("OperationRequestor");
+inline const QString SERVICE_VERSION_TAG = QStringLiteral("ServiceVersion");
+inline const QString URI_BASELINE_TAG = QStringLiteral("UriBaseline");
+inline const QString ADDITIONAL_BASELINE_TAG = QStringLiteral("AdditionalBaseline");
+inline const QString REQUEST_STATUS_TAG = QStringLiteral("RequestStatus");
+inline const QString OPERATION_MODE_TAG = QStringLiteral("OperationMode");
+inline const QString REBOOT_OPTIONS_TAG = QStringLiteral("RebootOptions");
+inline const QString REBOOT_DELAY_TAG = QStringLiteral("DelaySeconds");
+inline const QString REBOOT_MESSAGE_TAG = QStringLiteral("RebootMessage");
+inline const QString REBOOT_ACTION_TAG = QStringLiteral("Action");
+inline const QString REBOOT_ALLOWED_TAG = QStringLiteral("RebootAllowed");
+inline const QString TASK_SETTINGS_TAG = QStringLiteral("TaskSettings");
+inline const QString PROPERTIES_TAG = QStringLiteral("Properties");
+inline const QString BASELINE_SETTINGS_TAG = QStringLiteral("BaselineSettings");
+inline const QString PROGRAM_NAME_TAG = QStringLiteral("ProgramName");
+inline const QString ORDER_TAG = QStringLiteral("Order");
+inline const QString TASK_RESULTS_TAG = QStringLiteral("TaskResults");
+inline const QString TASK_STATE_TAG = QStringLiteral("TaskState");
+inline const QString DATETIME_TAG = QStringLiteral("DateTime");
+inline const QString OPERATION_REQUESTOR_KEMBRA = QStringLiteral("ZKKembra");
+inline const QString OPERATION_REQUESTOR_OS_ADMINISTRATOR = QStringLiteral("OS Administrator");
+inline const QString OPERATION_REQUESTOR_HUBLANE = QStringLiteral("Vsk Hublane");
+inline const QString TASK_TYPE_BIOS = QStringLiteral("bios");
+inline const QString TASK_TYPE_STORAGE = QStringLiteral("storage");
+
+// ---------------------------------------------------------------------------
 // Update-result names (results of an entry of the update task queue)
 // ---------------------------------------------------------------------------
 inline const QString UpdateFailed = QStringLiteral("UpdateFailed");

@@ -19,7 +19,8 @@ CRISAdapter::CRISAdapter(QString installDir, bool, bool lyn10OrHigher)
       m_crypto(nullptr),
       m_redfishlib(nullptr),
       m_redfishLibCreated(false),
-      m_zkrestLockFd(-1)
+      m_zkrestLockFd(-1),
+      m_registered(false)
 {
     // The version folder of the work directory, which also holds the state
     // database; the doubled slash of the file name stays.

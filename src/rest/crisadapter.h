@@ -17,7 +17,13 @@
 
 class CCryptoInterface;
 class CHIntent;
+class CKMBTaskSettingsNS;
+class COperatingSystemSettingsNS;
 class CRedfishLib;
+class CRIZeredNS;
+class CRIZeredSettingsNS;
+class CRIZeredSystemInventoryNS;
+class CTaskSettingsNS;
 
 class CRISAdapter
 {
@@ -109,6 +115,77 @@ public:
     RetCode mountISOViaVSKUsingSignature(QString imageUrl, QString mediaType);
     RetCode disMountISOUsingSignature(QString mediaType);
 
+    // Management-processor queries. Each reads afresh through funcRISGet.
+    // Firmware: 0 with both outputs set; 25 when the read got HTTP 401; 1
+    // otherwise (outputs then untouched).
+    RetCode getVskFirmwareVersion(int& type, float& version);
+    // 0 when the management processor can serve Krt, 24 for firmware below
+    // the minimum, else the firmware read's code.
+    RetCode VskversionAndFWLcheck();
+    // Returns when the gate passes; otherwise throws std::runtime_error with
+    // the user message that explains the failure.
+    void VskversionAndFWLcheckMessaging();
+    // 0 enabled TPM, 1 none enabled (or no module list), 26 unreadable.
+    int tpmCheck();
+    // The tool's provider entry, its namespace and type, and the OS-settings
+    // namespace; outputs set as far as found.
+    RetCode getRISLinksForRIZeredAndOSSettings(QString& providerUri, QString& namespaceUri, QString& type,
+                                               QString& osSettingsUri);
+    // The management processor's "DateTime"; empty when it cannot be read.
+    QString getVskTime();
+    RetCode executeRawGetCommand(QString uri, QSharedPointer<CHIntent>& result);
+    bool isVSKAccessible();
+
+    // The page layer. Page names are the lower-case names: "" (root),
+    // "settings", "tasksettings", "systeminventory", "zkserversettings"
+    // (with a sub-page), "updatetaskqueue". A read assigns the caller's
+    // record only on success; a tool page or the task queue answering 404
+    // registers the provider (which may throw) and is read once more.
+    RetCode get(QString name, CHIntent& record, QString subName);
+    RetCode putPatch(CHIntent* record, QString name, QString operation, QString subName);
+    // Validated reads: 0 only for a page that passed its rule; 19 and 99 as
+    // they came; every other failure 1.
+    RetCode getRIZeredNS(CRIZeredNS& record);
+    RetCode getRIZeredSettingsNS(CRIZeredSettingsNS& record);
+    RetCode getTaskSettingsNS(CTaskSettingsNS& record);
+    RetCode getRIZeredSystemInventoryNS(CRIZeredSystemInventoryNS& record);
+    RetCode getOperatingSystemSettingsNS(COperatingSystemSettingsNS& record);
+    RetCode getKMBTaskSettingsNS(CKMBTaskSettingsNS& record);
+    // Whole writes; the root, Settings and task-settings pages only when
+    // their record passes its rule (1 without a request otherwise).
+    RetCode putRIZeredNS(CRIZeredNS& record);
+    RetCode putRIZeredSettingsNS(CRIZeredSettingsNS& record);
+    RetCode putRIZeredTasksettingsNS(CTaskSettingsNS& record);
+    RetCode putTaskSettingsNS(CTaskSettingsNS& record);
+    RetCode putRIZeredSystemInventoryNS(CRIZeredSystemInventoryNS& record);
+    RetCode patchKMBTaskSettingsNS(CKMBTaskSettingsNS& record);
+    // Member writes: a PATCH whose body holds only that member; 1 without a
+    // request when the record lacks it or holds it with another type.
+    RetCode patchRIZeredNS(CRIZeredNS& record, QString member, MemberType type);
+    RetCode patchRIZeredSettingsNS(CRIZeredSettingsNS& record, QString member, MemberType type);
+    RetCode patchTaskSettingsNS(CTaskSettingsNS& record, QString member, MemberType type);
+    RetCode patchOperatingSystemSettingsNS(COperatingSystemSettingsNS& record, QString member, MemberType type);
+    // First writes: the record filled from the installed initial values
+    // (the root also gets the staging directory and the service version),
+    // then written whole.
+    RetCode initRIZeredNS(CRIZeredNS& record);
+    RetCode initRIZeredSettingsNS(CRIZeredSettingsNS& record);
+    RetCode initRIZeredTasksettingsNS(CTaskSettingsNS& record);
+    bool doesZKKRTNameSpaceExists();
+    RetCode executeRawPatchCommand(QSharedPointer<CHIntent> body, QString uri, bool);
+
+    // Provider registration. 0, or std::runtime_error with the user message;
+    // without force, a process that has registered only runs the recovery
+    // step of the register-sequence file.
+    int initializeZKKRTNS(bool force);
+    RetCode registerRIZeredNS();
+    RetCode registerMessageCatalog();
+    RetCode registerSchemas();
+    void initMsgCtgAndSchema();
+    // DELETE of the tool's provider entry; 1 without a request when there is
+    // none.
+    RetCode deregisterRIZeredNS();
+
     // The in-house client; null until the first transport call or
     // credential hand-over creates it.
     CRedfishLib* redfishLib() const { return m_redfishlib; }
@@ -144,6 +221,17 @@ private:
     RetCode findVirtualMediaDevice(const QString& mediaType, QString& path);
     RetCode findDeviceOfManager(const QString& managerLink, const QString& mediaType, QString& path);
     bool loggedLookup(QString& path, const QString& mediaType, const QString& failure);
+
+    // The page layer and the registration (crisadapter_pages.cpp,
+    // crisadapter_registration.cpp).
+    QString pageUri(const QString& name, const QString& subName, bool forRead) const;
+    RetCode putIfValid(CHIntent& record, bool valid, const QString& name, const QString& failure);
+    RetCode patchMember(CHIntent& record, const QString& member, MemberType type, const QString& name,
+                        const QString& subName);
+    bool readInitialValues(const QString& path, CHIntent& record);
+    int writeFirstPages();
+    [[noreturn]] void rollBackRegistration(int failedPage);
+    RetCode sendInstalledDocument(const QString& operation, const QString& path, const QString& uri);
 
     // Credentials and sessions.
     QString m_vskUserNameEncoded;
@@ -191,4 +279,6 @@ private:
     int m_zkrestLockFd;
     // The virtual-media device found for each media type (lower case).
     QHash<QString, QString> m_vmediaDevicePaths;
+    // Set once a registration of this process has written every page.
+    bool m_registered;
 };

@@ -1,0 +1,191 @@
+// Facts about the management processor and the server, read from their
+// Redfish resources: firmware and the gate built on it, the access message,
+// the TPM, the provider links, the clock, a plain GET and reachability.
+#include "crisadapter.h"
+
+#include "chintent.h"
+#include "constants.h"
+#include "global.h"
+#include "logmacro.h"
+
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace {
+
+// Type 4 needs this firmware or later. Compared in whole hundredths: as a
+// float, 2.30 lies below the double 2.3 and the minimum itself would fail.
+const QString kMinimumFirmwareText = QStringLiteral("2.30");
+const int kMinimumFirmwareHundredths = 230;
+const int kFirstTypeWithoutMinimum = 5;
+const int kTypeWithMinimum = 4;
+
+const QString kFirmwareTooOld =
+    QStringLiteral("Current Vsk version is less than v%1. Upgrade Vsk firmware to v%1 or higher");
+const QString kFenwallLock = QStringLiteral("Fenwall lock is on. KRT cannot function when Fenwall lock is on");
+const QString kNoDriver = QStringLiteral(
+    "Vsk Channel Interface Driver is not installed; KRT cannot function with out Vsk Channel Interface Driver");
+const QString kCommunicationFailed = QStringLiteral(
+    "Communication to Vsk failed. If Vsk is configured in any of the higher security modes, then use krt -set "
+    "vskusername=<username> vskpassword=<password> to set the Vsk credentials.");
+const QString kHigherSecurity = QStringLiteral(
+    "Vsk is in a higher security mode. KRT needs credentials to communicate with Vsk. Use krt -set "
+    "vskusername=<username> vskpassword=<password> to set the Vsk credentials.");
+
+bool endsWithIgnoringCase(const QString& text, const QString& ending)
+{
+    return text.endsWith(ending, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+RetCode CRISAdapter::getVskFirmwareVersion(int& type, float& version)
+{
+    QSharedPointer<CHIntent> manager;
+    const int code = funcRISGet(m_managerUri, manager);
+    if (code == RC_HTTP_UNAUTHORIZED)
+        return RC_VSK_SECURITY_LOCKED;
+    if (code != RC_SUCCESS || !manager)
+        return RC_FAILURE;
+    bool ok = false;
+    const QString firmware = manager->gs(FIRMWARE_VERSION_TAG, ok);
+    if (!ok)
+        return RC_FAILURE;
+    static const QRegularExpression pattern(REGEX_VSK_VERSION);
+    const QRegularExpressionMatch match = pattern.match(firmware);
+    if (!match.hasMatch())
+        return RC_FAILURE;
+    type = match.captured(1).toInt(nullptr, 10);
+    version = match.captured(2).toFloat();
+    return RC_SUCCESS;
+}
+
+RetCode CRISAdapter::VskversionAndFWLcheck()
+{
+    int type = 0;
+    float version = 0;
+    const RetCode code = getVskFirmwareVersion(type, version);
+    if (code != RC_SUCCESS)
+        return code;
+    if (type >= kFirstTypeWithoutMinimum)
+        return RC_SUCCESS;
+    if (type == kTypeWithMinimum && qRound(static_cast<double>(version) * 100.0) >= kMinimumFirmwareHundredths)
+        return RC_SUCCESS;
+    return RC_VSK_FIRMWARE_TOO_OLD;
+}
+
+void CRISAdapter::VskversionAndFWLcheckMessaging()
+{
+    const RetCode code = VskversionAndFWLcheck();
+    if (code == RC_SUCCESS)
+        return;
+    QString message;
+    if (code == RC_VSK_FIRMWARE_TOO_OLD) {
+        message = kFirmwareTooOld.arg(kMinimumFirmwareText);
+    } else if (code == RC_VSK_SECURITY_LOCKED) {
+        message = kFenwallLock;
+    } else if (!CGlobal::isDLEXDriverAvailable()) {
+        message = kNoDriver;
+    } else {
+        message = kCommunicationFailed;
+        QString state;
+        if (getSecurityStatus(state) == RC_SUCCESS
+            && state.compare(SECURITY_STATE_PRODUCTION, Qt::CaseInsensitive) != 0)
+            message = kHigherSecurity;
+    }
+    throw std::runtime_error(message.toUtf8().toStdString());
+}
+
+int CRISAdapter::tpmCheck()
+{
+    QSharedPointer<CHIntent> system;
+    const int code = funcRISGet(m_systemUri, system);
+    if (code != RC_SUCCESS || !system) {
+        if (code != RC_HTTP_UNAUTHORIZED)
+            KRT_LOG_INFO(QStringLiteral("Error while querying %1").arg(m_systemUri));
+        return RC_TPM_QUERY_FAILED;
+    }
+    system->changeBasicToList(TRUSTEDMODULES_TAG);
+    bool ok = false;
+    const QList<QSharedPointer<CHIntent>> modules = system->ghl(TRUSTEDMODULES_TAG, ok);
+    if (!ok)
+        return RC_FAILURE;
+    for (const QSharedPointer<CHIntent>& module : modules) {
+        const QSharedPointer<CHIntent> status = module->gh(STATUS_TAG, ok);
+        if (!ok || !status)
+            continue;
+        const QString state = status->gs(TPM_STATE_TAG, ok);
+        if (ok && state.compare(TPM_STATE_ENABLED, Qt::CaseInsensitive) == 0)
+            return RC_SUCCESS;
+    }
+    return RC_FAILURE;
+}
+
+RetCode CRISAdapter::getRISLinksForRIZeredAndOSSettings(QString& providerUri, QString& namespaceUri, QString& type,
+                                                        QString& osSettingsUri)
+{
+    QSharedPointer<CHIntent> providers;
+    const int code = funcRISGet(m_providersUri, providers);
+    if (code != RC_SUCCESS || !providers)
+        return code != RC_SUCCESS ? static_cast<RetCode>(code) : RC_FAILURE;
+    bool ok = false;
+    const QList<QSharedPointer<CHIntent>> members = providers->ghl(MEMBERS_TAG, ok);
+    if (!ok)
+        return RC_SUCCESS;
+    bool toolFound = false;
+    bool osSettingsFound = false;
+    for (const QSharedPointer<CHIntent>& member : members) {
+        const QString link = member->gs(ODATA_ID, ok);
+        if (!ok)
+            continue;
+        QSharedPointer<CHIntent> provider;
+        const int providerCode = funcRISGet(link, provider);
+        if (providerCode != RC_SUCCESS || !provider)
+            return providerCode != RC_SUCCESS ? static_cast<RetCode>(providerCode) : RC_FAILURE;
+        for (const QSharedPointer<CHIntent>& resource : provider->ghl(RESOURCES_TAG, ok)) {
+            bool hasHref = false;
+            const QString href = resource->gs(HREF_TAG, hasHref);
+            if (!hasHref)
+                continue;
+            bool hasType = false;
+            const QString resourceType = resource->gs(TYPE_TAG, hasType);
+            if (endsWithIgnoringCase(href, RIZERED_URI_END_REDFISH) && hasType) {
+                providerUri = link;
+                namespaceUri = href;
+                type = resourceType;
+                toolFound = true;
+            }
+            if (endsWithIgnoringCase(href, OS_SETTINGS_URI_END_REDFISH)) {
+                osSettingsUri = href;
+                osSettingsFound = true;
+            }
+        }
+        if (toolFound && osSettingsFound)
+            return RC_SUCCESS;
+    }
+    return RC_SUCCESS;
+}
+
+QString CRISAdapter::getVskTime()
+{
+    QSharedPointer<CHIntent> clock;
+    if (funcRISGet(m_dateTimeUri, clock) == RC_SUCCESS && clock) {
+        bool ok = false;
+        const QString now = clock->gs(DATETIME_TAG, ok);
+        return ok ? now : QString();
+    }
+    KRT_LOG_INFO(QStringLiteral("Unable to get VSK Time at this moment."));
+    return QString();
+}
+
+RetCode CRISAdapter::executeRawGetCommand(QString uri, QSharedPointer<CHIntent>& result)
+{
+    return static_cast<RetCode>(funcRISGet(uri, result));
+}
+
+bool CRISAdapter::isVSKAccessible()
+{
+    QSharedPointer<CHIntent> managers;
+    return funcRISGet(m_managersUri, managers) == RC_SUCCESS;
+}

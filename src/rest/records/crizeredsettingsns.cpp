@@ -1,0 +1,74 @@
+#include "crizeredsettingsns.h"
+
+#include "ccommand.h"
+#include "constants.h"
+#include "cregisterhelper.h"
+#include "recordchecks.h"
+
+using namespace recordchecks;
+
+CRIZeredSettingsNS::CRIZeredSettingsNS()
+    : CNamespaceRecord(QStringLiteral("CRIZeredSettingsNS"))
+{
+}
+
+CRIZeredSettingsNS::CRIZeredSettingsNS(const CRIZeredSettingsNS& other)
+    : CNamespaceRecord(other)
+{
+}
+
+CRIZeredSettingsNS::~CRIZeredSettingsNS() = default;
+
+bool CRIZeredSettingsNS::isValid() const
+{
+    static const QStringList requestStates{
+        QStringLiteral("Idle"),          QStringLiteral("Pending"),
+        QStringLiteral("Staging"),       QStringLiteral("Staged"),
+        QStringLiteral("StageFailed"),   QStringLiteral("Installing"),
+        QStringLiteral("InstalledPendingReboot"), QStringLiteral("InstallFailed"),
+        QStringLiteral("Activating"),    QStringLiteral("ActivateFailed"),
+        QStringLiteral("Activated"),     QStringLiteral("ScheduleFailed"),
+        QStringLiteral("Scheduled")};
+    static const QStringList operationModes{QStringLiteral("Offline"), QStringLiteral("Online")};
+
+    bool valid = checkValueRule(*this, URI_BASELINE_TAG, CCommand::SETID_BASELINEURI,
+                                QStringLiteral("Unable to find Baseline uri in krt settings namespace"),
+                                QStringLiteral("Baseline uri value %1 is invalid"), true);
+    valid &= checkValueRule(*this, ADDITIONAL_BASELINE_TAG, CCommand::SETID_BASELINEURI,
+                            QStringLiteral("Unable to find Additional Baseline uri in krt settings namespace"),
+                            QStringLiteral("Additional Baseline uri value %1 is invalid"), true);
+    valid &= checkWord(*this, REQUEST_STATUS_TAG, requestStates,
+                       QStringLiteral("Unable to find request status in krt settings namespace"),
+                       QStringLiteral("Request Status value %1 is invalid"), Level::Info);
+    valid &= checkWord(*this, OPERATION_MODE_TAG, operationModes,
+                       QStringLiteral("Unable to find Operation Mode in krt settings namespace"),
+                       QStringLiteral("Operation Mode value %1 is invalid"), Level::Info);
+    valid &= rebootOptionsValid();
+    valid &= checkPresentBool(*this, REBOOT_ALLOWED_TAG,
+                              QStringLiteral("Unable to find reboot allowed flag in krt settings namespace"));
+    return valid;
+}
+
+bool CRIZeredSettingsNS::rebootOptionsValid() const
+{
+    static const QStringList actions{QStringLiteral("Always"), QStringLiteral("Never"), QStringLiteral("Yes"),
+                                     QStringLiteral("No"), QStringLiteral("IfNeeded")};
+
+    const QSharedPointer<CHIntent> options =
+        objectOrLog(*this, REBOOT_OPTIONS_TAG,
+                    QStringLiteral("Unable to find reboot options in krt settings namespace"), Level::Info);
+    if (!options)
+        return false;
+    bool valid = checkRange(*options, REBOOT_DELAY_TAG, 60, 3600,
+                            QStringLiteral("Unable to find reboot delay in krt settings namespace"),
+                            QStringLiteral("Reboot delay value %1 is invalid"));
+    valid &= checkValueRule(*options, REBOOT_MESSAGE_TAG, CCommand::SETID_REBOOTMESSAGE,
+                            QStringLiteral("Unable to find reboot message in krt settings namespace"),
+                            QStringLiteral("Reboot message value %1 is invalid"), false);
+    valid &= checkWord(*options, REBOOT_ACTION_TAG, actions,
+                       QStringLiteral("Unable to find reboot action in krt settings namespace"),
+                       QStringLiteral("Reboot action value %1 is invalid"), Level::Info);
+    return valid;
+}
+
+static CRegisterHelper<CRIZeredSettingsNS> _member_CRIZeredSettingsNS(QStringLiteral("CRIZeredSettingsNS"));

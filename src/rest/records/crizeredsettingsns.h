@@ -1,0 +1,20 @@
+// The tool's Settings page: the update request, its options and its outcome.
+#pragma once
+
+#include "cnamespacerecord.h"
+
+class CRIZeredSettingsNS : public CNamespaceRecord<CRIZeredSettingsNS>
+{
+public:
+    CRIZeredSettingsNS();
+    CRIZeredSettingsNS(const CRIZeredSettingsNS& other);
+    ~CRIZeredSettingsNS() override;
+
+    // Baselines, request status, operation mode, reboot options and the
+    // reboot flag; every check runs and logs, whatever the ones before it
+    // found.
+    bool isValid() const;
+
+private:
+    bool rebootOptionsValid() const;
+};
