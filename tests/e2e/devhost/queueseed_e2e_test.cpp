@@ -86,6 +86,14 @@ TEST_F(QueueSeed, EntriesComponentsPackagesAndTheClockAsKrtReadsThem)
     const Outcome made = makeSeed({"--clock-offset", "86400", "--set", "settings.RequestStatus=Staged", "--set",
                                    "root.OperationRequestor=\"ZK Kembra\"", path("entries.json"), path("seed.json")});
     ASSERT_EQ(made.status, 0) << made.output;
+    const Outcome pages = e2e::run({"/bin/sh", "-c", R"SH(set -e; cd "$1"
+python3 -c 'import json
+resources = json.load(open("seed.json"))["redfish"]["resources"]
+for page, path in (("root", ""), ("settings", "settings/"), ("tasksettings", "tasksettings/")):
+    json.dump(resources["/redfish/v1/systems/1/zkkrt/" + path], open(page + ".json", "w"))'
+python3 "$2/tests/support/schemas_check.py" "$2/schemas" root=root.json settings=settings.json tasksettings=tasksettings.json
+)SH", "sh", folder_, kSource});
+    EXPECT_EQ(pages.status, 0) << "the pages are valid as Krt's schemas have them: " << pages.output;
     const Outcome run = e2e::enter({"--seed", path("seed.json"), "--", "/bin/sh", "-c", kPrelude + R"SH(
 Q=/redfish/v1/UpdateService/UpdateTaskQueue
 echo @@queue; get "$Q/?\$expand=."
