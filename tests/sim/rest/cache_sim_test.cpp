@@ -45,16 +45,7 @@ QSharedPointer<CHIntent> intentOf(const char* json)
     return CHIntent::toHIntentFromJson(QString::fromUtf8(json));
 }
 
-class CacheSim : public NamespaceSim
-{
-protected:
-    // A status fault on the next request of METHOD to PATH.
-    void failNext(const char* method, const std::string& path, int status)
-    {
-        fault(std::string(R"({"name": "redfish_status", "count": 1, "method": ")") + method + R"(", "path": ")" + path
-              + R"(", "status": )" + std::to_string(status) + "}");
-    }
-};
+using CacheSim = NamespaceSim;
 
 } // namespace
 
@@ -337,8 +328,8 @@ TEST_F(CacheSim, WholeRecordsReplaceTheCachedOnesWhateverTheirWriteGives)
 
     // A root page that carries no type.
     CRISInterface fresh(*a, false);
-    fault(R"({"name": "redfish_status", "count": 1, "method": "GET", "path": ")" + kRoot + R"(", "status": 200,
-        "body": "{\"Mode\": \"OnDemand\", \"PollingIntervalInMinutes\": 60, \"StagingDirectory\": \"/tmp/krt/stagingdirectory\", \"OperationRequestor\": \"OS Administrator\"}"})");
+    failNext("GET", kRoot, 200, R"("body": "{\"Mode\": \"OnDemand\", \"PollingIntervalInMinutes\": 60,
+        \"StagingDirectory\": \"/tmp/krt/stagingdirectory\", \"OperationRequestor\": \"OS Administrator\"}")");
     EXPECT_EQ(text(fresh.getZKKRTProviderType()), "");
     EXPECT_EQ(text(fresh.getString(RIZERED_NS, "Mode")), "OnDemand");
 }

@@ -124,6 +124,13 @@ protected:
         rq["patch"] = parse(json);
         sim_->command("resource", rq);
     }
+    // A status fault on the next request of METHOD to PATH; EXTRA: more of
+    // the fault's members, as JSON text.
+    void failNext(const char* method, const std::string& path, int status, const std::string& extra = "")
+    {
+        fault(std::string(R"({"name": "redfish_status", "count": 1, "method": ")") + method + R"(", "path": ")" + path
+              + R"(", "status": )" + std::to_string(status) + (extra.empty() ? "" : ", " + extra) + "}");
+    }
     void removeDocument(const std::string& path)
     {
         Json::Value rq = pathOf(path);

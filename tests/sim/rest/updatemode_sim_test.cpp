@@ -43,49 +43,48 @@ TEST_F(UpdateModeSim, TheModeFollowsTheFlagTheQueueAndWhoseRequestCounts)
         std::string settings;              // over the flag off, no message id, baseline "None"
         std::string request;               // the appliance's page; empty: none
         std::vector<std::string> states;   // of the queue's tasks ("": none)
-        std::string scanFault;             // the expanded read's answer; empty: the queue
+        int scanStatus;                    // a status fault on the expanded read; 0: none
         int mode;
         const char* baselineEmpty;
     };
     const std::string on = R"({"EnableVskQueuedUpdates": true})";
-    const std::string unparsable = R"("status": 200, "body": "{")";
     // The appliance's page as a read that failed after this one left it.
     const std::string gone = R"({"EnableVskQueuedUpdates": false, "BaselineUri": "None",
         "InstallState": {"State": "Pending"}, "Gone": true})";
     const Row rows[] = {
-        {"on, queue empty", on, "", {}, "", 74, "true"},
-        {"off, a pending task", "{}", "", {"Pending"}, "", 75, "true"},
-        {"off, the expanded read unparsable", "{}", "", {"Pending"}, unparsable, 1, "true"},
+        {"on, queue empty", on, "", {}, 0, 74, "true"},
+        {"off, a pending task", "{}", "", {"Pending"}, 0, 75, "true"},
+        {"off, the expanded read unparsable (200 with \"{\")", "{}", "", {"Pending"}, 200, 1, "true"},
         {"on, the expanded read failing otherwise: no task seen",
          R"({"EnableVskQueuedUpdates": true, "MessageID": "VskQueuedUpdateCompleted"})", "", {"Pending"},
-         R"("status": 500)", 79, "true"},
-        {"Complete, InProgress, Pending", on, "", {"Complete", "InProgress", "Pending"}, "", 78, "true"},
-        {"pending in lower case first", on, "", {"pending", "InProgress"}, "", 76, "true"},
+         500, 79, "true"},
+        {"Complete, InProgress, Pending", on, "", {"Complete", "InProgress", "Pending"}, 0, 78, "true"},
+        {"pending in lower case first", on, "", {"pending", "InProgress"}, 0, 76, "true"},
         {"done, the tool's message id says completed",
          R"({"EnableVskQueuedUpdates": true, "MessageID": "vskqueuedupdatecompleted",
              "UriBaseline": "http://10.0.0.1/b.iso"})",
-         "", {"", "Complete"}, "", 79, "false"},
+         "", {"", "Complete"}, 0, 79, "false"},
         {"done, another message id", R"({"EnableVskQueuedUpdates": true, "MessageID": "VskQueuedUpdatePending"})", "",
-         {"Complete"}, "", 77, "true"},
-        {"done, no message id", on, "", {"Complete", "Expired"}, "", 77, "true"},
+         {"Complete"}, 0, 77, "true"},
+        {"done, no message id", on, "", {"Complete", "Expired"}, 0, 77, "true"},
         {"appliance: installed, reboot pending", R"({"MessageID": "VskQueuedUpdateCompleted"})",
          R"({"EnableVskQueuedUpdates": true, "BaselineUri": "",
              "InstallState": {"State": "InstalledPendingReboot"}})",
-         {"Complete"}, "", 77, "true"},
+         {"Complete"}, 0, 77, "true"},
         {"appliance: installed",
          "{}", R"({"EnableVskQueuedUpdates": true, "BaselineUri": "http://a/b.iso",
                    "InstallState": {"State": "Installed"}})",
-         {"Complete"}, "", 79, "false"},
+         {"Complete"}, 0, 79, "false"},
         {"appliance: its flag decides", on,
          R"({"EnableVskQueuedUpdates": false, "BaselineUri": "None", "InstallState": {"State": "Pending"}})",
-         {"Pending"}, "", 75, "true"},
+         {"Pending"}, 0, 75, "true"},
         {"appliance: an InstallState without a State still counts", "{}",
-         R"({"EnableVskQueuedUpdates": true, "BaselineUri": "None", "InstallState": {}})", {"Complete"}, "", 79,
+         R"({"EnableVskQueuedUpdates": true, "BaselineUri": "None", "InstallState": {}})", {"Complete"}, 0, 79,
          "true"},
         {"appliance uninitialized: the tool's Settings decide", on,
-         R"({"EnableVskQueuedUpdates": false, "InstallState": {"State": "uninitialized"}})", {"Pending"}, "", 76,
+         R"({"EnableVskQueuedUpdates": false, "InstallState": {"State": "uninitialized"}})", {"Pending"}, 0, 76,
          "true"},
-        {"appliance page gone at its last read: the tool's Settings decide", on, gone, {"Pending"}, "", 76, "true"},
+        {"appliance page gone at its last read: the tool's Settings decide", on, gone, {"Pending"}, 0, 76, "true"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -94,9 +93,10 @@ TEST_F(UpdateModeSim, TheModeFollowsTheFlagTheQueueAndWhoseRequestCounts)
         if (!r.request.empty())
             seedAppliance(r.request);
         seedQueue(queueOf(r.states));
-        if (!r.scanFault.empty())
-            fault(R"({"name": "redfish_status", "count": 1, "method": "GET", "path": ")" + kQueueExpanded + "\", "
-                  + r.scanFault + "}");
+        if (r.scanStatus == 200)
+            failNext("GET", kQueueExpanded, 200, R"("body": "{")");
+        else if (r.scanStatus != 0)
+            failNext("GET", kQueueExpanded, r.scanStatus);
 
         CRISInterface ris(*a, false);
         if (!r.request.empty()) {
@@ -104,8 +104,7 @@ TEST_F(UpdateModeSim, TheModeFollowsTheFlagTheQueueAndWhoseRequestCounts)
         }
         if (r.request == gone) {
             ris.unInitialize(OS_SETTINGS_NS);
-            fault(R"({"name": "redfish_status", "count": 1, "method": "GET", "path": ")" + kOsSettings
-                  + R"(", "status": 500})");
+            failNext("GET", kOsSettings, 500);
             ASSERT_EQ(ris.initialize(OS_SETTINGS_NS), 17);
             ASSERT_TRUE(ris.getOperatingSystemSettingsNS().hasMember("Gone"));
         }
@@ -157,7 +156,7 @@ TEST_F(UpdateModeSim, AMissingFlagOrCountThrowsAndTheKeptModeStays)
 
     // A queue page that cannot be read counts as empty.
     seedQueue(queueOf({"Pending"}));
-    fault(R"({"name": "redfish_status", "count": 1, "method": "GET", "path": ")" + kQueueRead + R"(", "status": 500})");
+    failNext("GET", kQueueRead, 500);
     EXPECT_EQ(ris.checkUpdateMode(), 74);
     EXPECT_FALSE(ris.isVskTaskQueueNonEmpty());
 }
