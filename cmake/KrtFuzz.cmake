@@ -8,9 +8,10 @@ if(KRT_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT CMAKE_C_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "KRT_FUZZ needs clang: configure with CC=clang CXX=clang++")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-    -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # The same sanitizer flags as the sanitizer pass (KrtSanitize.cmake).
+  krt_sanitizer_flags(_krt_fuzz_flags "address,undefined")
+  add_compile_options(-fsanitize=fuzzer-no-link ${_krt_fuzz_flags})
+  add_link_options(${_krt_fuzz_flags})
 endif()
 
 # All fuzz targets, for `cmake --build <dir> --target krt_fuzz_targets`.

@@ -1,13 +1,15 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# krt_test(NAME LABEL SOURCES src... LIBS lib... [ENV VAR=VAL...] [TIMEOUT S])
+# krt_test(NAME LABEL SOURCES src... LIBS lib... [ENV VAR=VAL...] [TIMEOUT S]
+#          [LOADER_ENV VAR=VAL])
 # One GoogleTest binary; each of its tests becomes a CTest test with LABEL
 # (unit, sim or e2e). The binary's own main sets LC_ALL=C, TZ=UTC and the ENV
 # entries before any test runs (ctest's per-test environment cannot carry a
-# list through test discovery).
+# list through test discovery). LOADER_ENV is the one variable that must be
+# set before the process starts (e.g. LD_LIBRARY_PATH); ctest sets it.
 function(krt_test name label)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;LOADER_ENV" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -19,7 +21,11 @@ function(krt_test name label)
   target_compile_definitions(${name} PRIVATE
     KRT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KRT_BINARY_DIR="${PROJECT_BINARY_DIR}"
     "KRT_TEST_ENV=\"${_env}\"")
+  set(_properties LABELS ${label} TIMEOUT ${T_TIMEOUT})
+  if(T_LOADER_ENV)
+    list(APPEND _properties ENVIRONMENT "${T_LOADER_ENV}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT})
+    PROPERTIES ${_properties})
 endfunction()

@@ -28,11 +28,11 @@ void CreateChannel()
     if (rc == 0)
     {
         s_DavoraviChannelHandle = channel;
-        DAVORAVI_LOG(LEVEL_TRACE, "InitDavoraviLibrary: Created channel\n");
+        DEBUG_LOG(LEVEL_TRACE, "InitDavoraviLibrary: Created channel\n");
     }
     else
     {
-        DAVORAVI_LOG(LEVEL_ERROR, "InitDavoraviLibrary: DlexCreate failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "InitDavoraviLibrary: DlexCreate failed (%d)\n", rc);
     }
 }
 
@@ -43,26 +43,26 @@ void CloseChannel()
         return;
     DlexClose(s_DavoraviChannelHandle);
     s_DavoraviChannelHandle = nullptr;
-    DAVORAVI_LOG(LEVEL_TRACE, "TerminateDavoraviLibrary: Channel closed\n");
+    DEBUG_LOG(LEVEL_TRACE, "TerminateDavoraviLibrary: Channel closed\n");
 }
 
 int ExchangeAfterReset(HCHANNEL channel, const Request* request, Reply* reply)
 {
-    DAVORAVI_LOG(LEVEL_DETAIL, "ExecuteDavoraviRequest: Attempting to reset channel\n");
+    DEBUG_LOG(LEVEL_DETAIL, "ExecuteDavoraviRequest: Attempting to reset channel\n");
     int rc = DlexReset(channel);
     if (rc != 0)
     {
-        DAVORAVI_LOG(LEVEL_ERROR, "ExecuteDavoraviRequest: DlexReset failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "ExecuteDavoraviRequest: DlexReset failed (%d)\n", rc);
         return 0;
     }
     std::memset(reply, 0, sizeof(*reply));
     rc = DlexPacketExchange(channel, request, reply, REPLY_SIZE);
     if (rc != 0)
     {
-        DAVORAVI_LOG(LEVEL_ERROR, "ExecuteDavoraviRequest: DlexPacketExchange failed again (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "ExecuteDavoraviRequest: DlexPacketExchange failed again (%d)\n", rc);
         return 0;
     }
-    DAVORAVI_LOG(LEVEL_DETAIL, "ExecuteDavoraviRequest: DlexPacketExchange worked after reset\n");
+    DEBUG_LOG(LEVEL_DETAIL, "ExecuteDavoraviRequest: DlexPacketExchange worked after reset\n");
     return 1;
 }
 
@@ -117,7 +117,7 @@ int ExecuteDavoraviRequest(const Request* request, Reply* reply)
     HCHANNEL channel = s_DavoraviChannelHandle;
     if (channel == nullptr)
     {
-        DAVORAVI_LOG(LEVEL_ERROR, "ExecuteDavoraviRequest: No channel\n");
+        DEBUG_LOG(LEVEL_ERROR, "ExecuteDavoraviRequest: No channel\n");
         return 0;
     }
     int rc = DlexPacketExchange(channel, request, reply, REPLY_SIZE);
@@ -125,13 +125,13 @@ int ExecuteDavoraviRequest(const Request* request, Reply* reply)
         return 1;
     if (DlexNeedsReset(channel) == 1)
         return ExchangeAfterReset(channel, request, reply);
-    DAVORAVI_LOG(LEVEL_ERROR, "ExecuteDavoraviRequest: DlexPacketExchange failed (%d)\n", rc);
+    DEBUG_LOG(LEVEL_ERROR, "ExecuteDavoraviRequest: DlexPacketExchange failed (%d)\n", rc);
     return 0;
 }
 
 int InvalidParameter(const char* name)
 {
-    DAVORAVI_LOG(LEVEL_ERROR, "%s: Invalid parameter\n", name);
+    DEBUG_LOG(LEVEL_ERROR, "%s: Invalid parameter\n", name);
     return -1;
 }
 
@@ -156,7 +156,7 @@ int InitializeDavoraviLibrary(void)
     }
     else
     {
-        DAVORAVI_LOG(LEVEL_DETAIL, "InitDavoraviLibrary: Init count = %d\n", count);
+        DEBUG_LOG(LEVEL_DETAIL, "InitDavoraviLibrary: Init count = %d\n", count);
     }
     if (s_DavoraviChannelHandle == nullptr)
         CreateChannel();
@@ -170,12 +170,12 @@ void TerminateDavoraviLibrary(void)
     if (count < 0)
     {
         ++s_InitCount;
-        DAVORAVI_LOG(LEVEL_ERROR, "TerminateDavoraviLibrary: Negative init count!\n");
+        DEBUG_LOG(LEVEL_ERROR, "TerminateDavoraviLibrary: Negative init count!\n");
         return;
     }
     if (count > 0)
     {
-        DAVORAVI_LOG(LEVEL_DETAIL, "TerminateDavoraviLibrary: Init count = %d\n", count);
+        DEBUG_LOG(LEVEL_DETAIL, "TerminateDavoraviLibrary: Init count = %d\n", count);
         return;
     }
     CloseChannel();

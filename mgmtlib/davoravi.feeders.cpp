@@ -83,7 +83,7 @@ int Register(const char* function, const char* name, uint32_t cls, uint32_t flag
     int result = Send(request, &reply);
     // The reply is zeroed when none came back, so a failed exchange stores 0.
     *handle = reply.U32(OFFSET_REPLY_HANDLE);
-    DAVORAVI_LOG(LEVEL_TRACE, "%s: Result = %d, Handle = %08X\n", function, result, *handle);
+    DEBUG_LOG(LEVEL_TRACE, "%s: Result = %d, Handle = %08X\n", function, result, *handle);
     return result;
 }
 
@@ -94,7 +94,7 @@ bool ValidClass(uint32_t cls)
 
 int Describe(const char* function, uint32_t kind, uint32_t handle, int32_t size, const void* list)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "%s: Handle = %08X, Size = %d, pDescList = %p\n", function, handle, size, list);
+    DEBUG_LOG(LEVEL_TRACE, "%s: Handle = %08X, Size = %d, pDescList = %p\n", function, handle, size, list);
     if (handle == 0 || size < DAVORAVI_DESCRIPTOR_SIZE || size > DAVORAVI_MAX_DESCRIPTOR_LIST ||
         size % DAVORAVI_DESCRIPTOR_SIZE != 0 || list == nullptr)
         return InvalidParameter(function);
@@ -105,7 +105,7 @@ int Describe(const char* function, uint32_t kind, uint32_t handle, int32_t size,
     request.PutU32(OFFSET_LIST_SIZE, static_cast<uint32_t>(size));
     request.PutBytes(OFFSET_LIST, list, static_cast<size_t>(size));
     int result = Send(request);
-    DAVORAVI_LOG(LEVEL_TRACE, "%s: Result = %d\n", function, result);
+    DEBUG_LOG(LEVEL_TRACE, "%s: Result = %d\n", function, result);
     return result;
 }
 
@@ -122,8 +122,8 @@ struct LogArgs
 
 void TraceLog(const LogArgs& a)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "%s: Handle = %08X, Instance = %d, Field = %d, Size = %d, pData = %p\n",
-                 a.function, a.handle, a.instance, a.field, static_cast<int>(a.size), a.data);
+    DEBUG_LOG(LEVEL_TRACE, "%s: Handle = %08X, Instance = %d, Field = %d, Size = %d, pData = %p\n",
+              a.function, a.handle, a.instance, a.field, static_cast<int>(a.size), a.data);
 }
 
 bool ValidLog(const LogArgs& a)
@@ -143,7 +143,7 @@ int SendLog(const LogArgs& a)
     request.PutU32(OFFSET_FIELD, static_cast<uint32_t>(a.field));
     request.PutBytes(OFFSET_DATA, a.data, a.size);
     int result = Send(request);
-    DAVORAVI_LOG(LEVEL_TRACE, "%s: Result = %d\n", a.function, result);
+    DEBUG_LOG(LEVEL_TRACE, "%s: Result = %d\n", a.function, result);
     return result;
 }
 
@@ -161,14 +161,14 @@ extern "C" {
 
 int AllocateDavoraviClass(const char* pClassName)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "AllocateDavoraviClass: Name = \"%s\"\n", pClassName ? pClassName : "");
+    DEBUG_LOG(LEVEL_TRACE, "AllocateDavoraviClass: Name = \"%s\"\n", pClassName ? pClassName : "");
     if (pClassName == nullptr)
         return InvalidParameter("AllocateDavoraviClass");
     Request request;
     InitializeDavoraviRequest(&request, GROUP_FEEDERS, OP_ALLOCATE_CLASS);
     request.PutName(OFFSET_CLASS_NAME, NAME_SIZE, pClassName);
     int result = Send(request);
-    DAVORAVI_LOG(LEVEL_TRACE, "AllocateDavoraviClass: Class = %d\n", result);
+    DEBUG_LOG(LEVEL_TRACE, "AllocateDavoraviClass: Class = %d\n", result);
     return result;
 }
 
@@ -176,8 +176,8 @@ int RegisterDavoraviFeeder(const char* pName, uint32_t Class, uint32_t Flags, in
                            uint32_t* pFeederHandle)
 {
     const char* function = "RegisterDavoraviFeeder";
-    DAVORAVI_LOG(LEVEL_TRACE, "%s: Name = \"%s\", Class = %d, Flags = 0x%X, Size = %d\n", function,
-                 pName ? pName : "", Class, Flags, RecordSize);
+    DEBUG_LOG(LEVEL_TRACE, "%s: Name = \"%s\", Class = %d, Flags = 0x%X, Size = %d\n", function,
+              pName ? pName : "", Class, Flags, RecordSize);
     if (pName == nullptr || !ValidClass(Class) || RecordSize <= 0 || pFeederHandle == nullptr ||
         (Flags & DAVORAVI_ARRAY_FEEDER) != 0)
         return InvalidParameter(function);
@@ -188,8 +188,8 @@ int RegisterDavoraviArrayFeeder(const char* pName, uint32_t Class, uint32_t Flag
                                 int32_t RecordCount, uint32_t* pFeederHandle)
 {
     const char* function = "RegisterDavoraviArrayFeeder";
-    DAVORAVI_LOG(LEVEL_TRACE, "%s: Name = \"%s\", Class = %d, Flags = 0x%X, Size = %d, Count = %d\n", function,
-                 pName ? pName : "", Class, Flags, RecordSize, RecordCount);
+    DEBUG_LOG(LEVEL_TRACE, "%s: Name = \"%s\", Class = %d, Flags = 0x%X, Size = %d, Count = %d\n", function,
+              pName ? pName : "", Class, Flags, RecordSize, RecordCount);
     if (pName == nullptr || !ValidClass(Class) || RecordSize <= 0 || RecordCount <= 0 || pFeederHandle == nullptr)
         return InvalidParameter(function);
     return Register(function, pName, Class, Flags | DAVORAVI_ARRAY_FEEDER, RecordSize, RecordCount, pFeederHandle);
@@ -197,20 +197,20 @@ int RegisterDavoraviArrayFeeder(const char* pName, uint32_t Class, uint32_t Flag
 
 int UnregisterDavoraviFeeder(uint32_t FeederHandle)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "UnregisterDavoraviFeeder: Handle = %08X\n", FeederHandle);
+    DEBUG_LOG(LEVEL_TRACE, "UnregisterDavoraviFeeder: Handle = %08X\n", FeederHandle);
     if (FeederHandle == 0)
         return InvalidParameter("UnregisterDavoraviFeeder");
     Request request;
     InitializeDavoraviRequest(&request, GROUP_FEEDERS, OP_UNREGISTER);
     request.PutU32(OFFSET_HANDLE, FeederHandle);
     int result = Send(request);
-    DAVORAVI_LOG(LEVEL_TRACE, "UnregisterDavoraviFeeder: Result = %d\n", result);
+    DEBUG_LOG(LEVEL_TRACE, "UnregisterDavoraviFeeder: Result = %d\n", result);
     return result;
 }
 
 int SetDavoraviFeederCode(uint32_t FeederHandle, uint32_t Code)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "SetDavoraviFeederCode: Handle = %08X, Code = %d\n", FeederHandle, Code);
+    DEBUG_LOG(LEVEL_TRACE, "SetDavoraviFeederCode: Handle = %08X, Code = %d\n", FeederHandle, Code);
     if (FeederHandle == 0 || Code > LAST_CODE)
         return InvalidParameter("SetDavoraviFeederCode");
     Request request;
@@ -219,7 +219,7 @@ int SetDavoraviFeederCode(uint32_t FeederHandle, uint32_t Code)
     request.PutU32(OFFSET_KIND, KIND_CODE);
     request.PutU32(OFFSET_CODE, Code);
     int result = Send(request);
-    DAVORAVI_LOG(LEVEL_TRACE, "SetDavoraviFeederCode: Result = %d\n", result);
+    DEBUG_LOG(LEVEL_TRACE, "SetDavoraviFeederCode: Result = %d\n", result);
     return result;
 }
 
@@ -240,8 +240,8 @@ int DescribeDavoraviField(uint32_t Handle, int32_t ListSize, const void* pDescLi
 
 int SetDavoraviFilter(uint32_t Handle, uint32_t FilterType, int32_t Count, const uint32_t* pFilter)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "SetDavoraviFilter: Handle = %08X, Type = %d, Count = %d, pFilter = %p\n", Handle,
-                 FilterType, Count, static_cast<const void*>(pFilter));
+    DEBUG_LOG(LEVEL_TRACE, "SetDavoraviFilter: Handle = %08X, Type = %d, Count = %d, pFilter = %p\n", Handle,
+              FilterType, Count, static_cast<const void*>(pFilter));
     if (Handle == 0 || Count < 0 || Count > DAVORAVI_MAX_FILTER_ENTRIES || (pFilter == nullptr && Count > 0))
         return InvalidParameter("SetDavoraviFilter");
     Request request;
@@ -252,7 +252,7 @@ int SetDavoraviFilter(uint32_t Handle, uint32_t FilterType, int32_t Count, const
     for (int32_t i = 0; i < Count; ++i)
         request.PutU32(OFFSET_FILTER + 4 * static_cast<size_t>(i), pFilter[i]);
     int result = Send(request);
-    DAVORAVI_LOG(LEVEL_TRACE, "SetDavoraviFilter: Result = %d\n", result);
+    DEBUG_LOG(LEVEL_TRACE, "SetDavoraviFilter: Result = %d\n", result);
     return result;
 }
 

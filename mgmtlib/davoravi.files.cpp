@@ -105,7 +105,7 @@ extern "C" {
 
 int OpenDavoraviFile(const char* pName, const char* pMode)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "OpenDavoraviFile: Name = \"%s\", Mode = \"%s\"\n", Text(pName), Text(pMode));
+    DEBUG_LOG(LEVEL_TRACE, "OpenDavoraviFile: Name = \"%s\", Mode = \"%s\"\n", Text(pName), Text(pMode));
     if (pName == nullptr || pMode == nullptr)
         return InvalidParameter("OpenDavoraviFile");
     Request request = NamedRequest(OP_OPEN_FILE, pName);
@@ -114,13 +114,13 @@ int OpenDavoraviFile(const char* pName, const char* pMode)
     if (!ExecuteDavoraviRequest(&request, &reply))
         return -1;
     int handle = static_cast<int>(reply.U32(OFFSET_REPLY_FILE_HANDLE));
-    DAVORAVI_LOG(LEVEL_TRACE, "OpenDavoraviFile: ReturnCode = %d, Handle = %d\n", reply.Result(), handle);
+    DEBUG_LOG(LEVEL_TRACE, "OpenDavoraviFile: ReturnCode = %d, Handle = %d\n", reply.Result(), handle);
     return reply.Result() == 0 ? handle : -1;
 }
 
 int CloseDavoraviFile(uint32_t FileHandle)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "CloseDavoraviFile: Handle = %d\n", FileHandle);
+    DEBUG_LOG(LEVEL_TRACE, "CloseDavoraviFile: Handle = %d\n", FileHandle);
     if (FileHandle == 0)
         return InvalidParameter("CloseDavoraviFile");
     Request request = FileRequest(OP_CLOSE_FILE, FileHandle);
@@ -130,8 +130,8 @@ int CloseDavoraviFile(uint32_t FileHandle)
 
 long ReadDavoraviFile(uint32_t FileHandle, void* pBuffer, uint32_t Length)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "ReadDavoraviFile: Handle = %d, pBuffer = %p, Length = %d\n", FileHandle, pBuffer,
-                 Length);
+    DEBUG_LOG(LEVEL_TRACE, "ReadDavoraviFile: Handle = %d, pBuffer = %p, Length = %d\n", FileHandle, pBuffer,
+              Length);
     if (FileHandle == 0 || pBuffer == nullptr || Length == 0)
         return InvalidParameter("ReadDavoraviFile");
     uint32_t asked = std::min<uint32_t>(Length, DAVORAVI_MAX_FILE_CHUNK);
@@ -143,14 +143,14 @@ long ReadDavoraviFile(uint32_t FileHandle, void* pBuffer, uint32_t Length)
     // Never more than was asked for, whatever the reply claims.
     uint32_t actual = std::min(reply.U32(OFFSET_REPLY_LENGTH), asked);
     std::memcpy(pBuffer, reply.Bytes + OFFSET_REPLY_DATA, actual);
-    DAVORAVI_LOG(LEVEL_TRACE, "ReadDavoraviFile: ActualLength = %d\n", actual);
+    DEBUG_LOG(LEVEL_TRACE, "ReadDavoraviFile: ActualLength = %d\n", actual);
     return static_cast<long>(actual);
 }
 
 long WriteDavoraviFile(uint32_t FileHandle, const void* pData, uint32_t Length)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "WriteDavoraviFile: Handle = %d, pBuffer = %p, Length = %d\n", FileHandle, pData,
-                 Length);
+    DEBUG_LOG(LEVEL_TRACE, "WriteDavoraviFile: Handle = %d, pBuffer = %p, Length = %d\n", FileHandle, pData,
+              Length);
     if (FileHandle == 0 || pData == nullptr || Length == 0)
         return InvalidParameter("WriteDavoraviFile");
     uint32_t sent = std::min<uint32_t>(Length, DAVORAVI_MAX_FILE_CHUNK);
@@ -161,14 +161,14 @@ long WriteDavoraviFile(uint32_t FileHandle, const void* pData, uint32_t Length)
     if (!ExecuteDavoraviRequest(&request, &reply))
         return -1;
     uint32_t written = reply.U32(OFFSET_REPLY_LENGTH);
-    DAVORAVI_LOG(LEVEL_TRACE, "WriteDavoraviFile: ActualLength = %d\n", written);
+    DEBUG_LOG(LEVEL_TRACE, "WriteDavoraviFile: ActualLength = %d\n", written);
     return static_cast<long>(written);
 }
 
 long SeekDavoraviFile(uint32_t FileHandle, long Offset, uint32_t Origin)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "SeekDavoraviFile: Handle = %d, Offset = %ld, Origin = %d\n", FileHandle, Offset,
-                 Origin);
+    DEBUG_LOG(LEVEL_TRACE, "SeekDavoraviFile: Handle = %d, Offset = %ld, Origin = %d\n", FileHandle, Offset,
+              Origin);
     if (FileHandle == 0 || Origin > LAST_ORIGIN)
         return InvalidParameter("SeekDavoraviFile");
     Request request = FileRequest(OP_SEEK_FILE, FileHandle);
@@ -178,26 +178,26 @@ long SeekDavoraviFile(uint32_t FileHandle, long Offset, uint32_t Origin)
     if (!ExecuteDavoraviRequest(&request, &reply))
         return -1;
     long returned = static_cast<long>(reply.Result());
-    DAVORAVI_LOG(LEVEL_TRACE, "SeekDavoraviFile: Returned = %ld\n", returned);
+    DEBUG_LOG(LEVEL_TRACE, "SeekDavoraviFile: Returned = %ld\n", returned);
     return returned;
 }
 
 int DeleteDavoraviFile(const char* pName)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "DeleteDavoraviFile: Name = \"%s\"\n", Text(pName));
+    DEBUG_LOG(LEVEL_TRACE, "DeleteDavoraviFile: Name = \"%s\"\n", Text(pName));
     if (pName == nullptr)
         return InvalidParameter("DeleteDavoraviFile");
     Request request = NamedRequest(OP_DELETE_FILE, pName);
     Reply reply;
     if (!ExecuteDavoraviRequest(&request, &reply))
         return -1;
-    DAVORAVI_LOG(LEVEL_TRACE, "DeleteDavoraviFile: Result = %d\n", reply.Result());
+    DEBUG_LOG(LEVEL_TRACE, "DeleteDavoraviFile: Result = %d\n", reply.Result());
     return reply.Result();
 }
 
 long GetDavoraviFileSize(const char* pName)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "GetDavoraviFileSize: Name = \"%s\"\n", Text(pName));
+    DEBUG_LOG(LEVEL_TRACE, "GetDavoraviFileSize: Name = \"%s\"\n", Text(pName));
     if (pName == nullptr)
         return InvalidParameter("GetDavoraviFileSize");
     Request request = NamedRequest(OP_GET_FILE_SIZE, pName);
@@ -206,17 +206,17 @@ long GetDavoraviFileSize(const char* pName)
         return -1;
     if (reply.Result() != 0)
     {
-        DAVORAVI_LOG(LEVEL_TRACE, "GetDavoraviFileSize: Result = %d\n", reply.Result());
+        DEBUG_LOG(LEVEL_TRACE, "GetDavoraviFileSize: Result = %d\n", reply.Result());
         return -1;
     }
     long size = static_cast<long>(reply.U32(OFFSET_REPLY_SIZE));
-    DAVORAVI_LOG(LEVEL_TRACE, "GetDavoraviFileSize: Size = %ld\n", size);
+    DEBUG_LOG(LEVEL_TRACE, "GetDavoraviFileSize: Size = %ld\n", size);
     return size;
 }
 
 int OpenDavoraviDir(const char* pName)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "OpenDavoraviDir: Name = \"%s\"\n", Text(pName));
+    DEBUG_LOG(LEVEL_TRACE, "OpenDavoraviDir: Name = \"%s\"\n", Text(pName));
     if (pName == nullptr)
         return InvalidParameter("OpenDavoraviDir");
     Request request = DirNameRequest(OP_OPEN_DIR, pName);
@@ -224,14 +224,14 @@ int OpenDavoraviDir(const char* pName)
     if (!ExecuteDavoraviRequest(&request, &reply))
         return -1;
     int handle = static_cast<int>(reply.U32(OFFSET_REPLY_DIR_HANDLE));
-    DAVORAVI_LOG(LEVEL_TRACE, "OpenDavoraviDir: Handle = %d\n", handle);
+    DEBUG_LOG(LEVEL_TRACE, "OpenDavoraviDir: Handle = %d\n", handle);
     return handle;
 }
 
 int ReadDavoraviDir(uint32_t DirHandle, DAVORAVI_DIR_ENTRY* pEntry)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "ReadDavoraviDir: Handle = %d, pEntry = %p\n", DirHandle,
-                 static_cast<void*>(pEntry));
+    DEBUG_LOG(LEVEL_TRACE, "ReadDavoraviDir: Handle = %d, pEntry = %p\n", DirHandle,
+              static_cast<void*>(pEntry));
     if (DirHandle == 0 || pEntry == nullptr)
         return InvalidParameter("ReadDavoraviDir");
     Request request = DirRequest(OP_READ_DIR, DirHandle);
@@ -242,14 +242,14 @@ int ReadDavoraviDir(uint32_t DirHandle, DAVORAVI_DIR_ENTRY* pEntry)
     int result = reply.U32(OFFSET_REPLY_ENTRY_PRESENT) == 0 ? DAVORAVI_DIR_EXHAUSTED : reply.Result();
     // The length byte may claim more than the entry holds.
     int nameLength = std::min<int>(pEntry->Bytes[7], DAVORAVI_DIR_ENTRY_SIZE - 8);
-    DAVORAVI_LOG(LEVEL_TRACE, "ReadDavoraviDir: ReturnCode = %d, Name = \"%.*s\"\n", result, nameLength,
-                 reinterpret_cast<const char*>(pEntry->Bytes + 8));
+    DEBUG_LOG(LEVEL_TRACE, "ReadDavoraviDir: ReturnCode = %d, Name = \"%.*s\"\n", result, nameLength,
+              reinterpret_cast<const char*>(pEntry->Bytes + 8));
     return result;
 }
 
 int RewindDavoraviDir(uint32_t DirHandle)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "RewindDavoraviDir: Handle = %d\n", DirHandle);
+    DEBUG_LOG(LEVEL_TRACE, "RewindDavoraviDir: Handle = %d\n", DirHandle);
     if (DirHandle == 0)
         return InvalidParameter("RewindDavoraviDir");
     return SendOnly(DirRequest(OP_REWIND_DIR, DirHandle));
@@ -257,7 +257,7 @@ int RewindDavoraviDir(uint32_t DirHandle)
 
 int CloseDavoraviDir(uint32_t DirHandle)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "CloseDavoraviDir: Handle = %d\n", DirHandle);
+    DEBUG_LOG(LEVEL_TRACE, "CloseDavoraviDir: Handle = %d\n", DirHandle);
     if (DirHandle == 0)
         return InvalidParameter("CloseDavoraviDir");
     return SendOnly(DirRequest(OP_CLOSE_DIR, DirHandle));
@@ -265,7 +265,7 @@ int CloseDavoraviDir(uint32_t DirHandle)
 
 int ChangeDavoraviDir(const char* pName)
 {
-    DAVORAVI_LOG(LEVEL_TRACE, "ChangeDavoraviDir: Name = \"%s\"\n", Text(pName));
+    DEBUG_LOG(LEVEL_TRACE, "ChangeDavoraviDir: Name = \"%s\"\n", Text(pName));
     if (pName == nullptr)
         return InvalidParameter("ChangeDavoraviDir");
     return SendOnly(DirNameRequest(OP_CHANGE_DIR, pName));

@@ -5,24 +5,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "debugprintimpl.h"
-
-#define DAVORAVI_LOG(level, ...)             \
-    do                                       \
-    {                                        \
-        if (_DebugPrintEnabled(level))       \
-            _DebugPrint(__VA_ARGS__);        \
-    } while (0)
+#include "debuglog.internal.h"
 
 namespace davoravi
 {
-
-enum
-{
-    LEVEL_ERROR = 2,
-    LEVEL_TRACE = 6,
-    LEVEL_DETAIL = 10
-};
 
 enum
 {

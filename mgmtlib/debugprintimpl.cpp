@@ -1,5 +1,7 @@
 #include "debugprintimpl.h"
 
+#include "debuglog.internal.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -64,7 +66,7 @@ int levelFromText(const char* value)
     static const struct {
         const char* letter;
         int level;
-    } letters[] = {{"E", 2}, {"W", 4}, {"T", 6}, {"I", 8}, {"S", 10}};
+    } letters[] = {{"E", LEVEL_ERROR}, {"W", LEVEL_WARNING}, {"T", LEVEL_TRACE}, {"I", LEVEL_INFO}, {"S", LEVEL_DETAIL}};
     for (const auto& entry : letters) {
         if (strcasecmp(value, entry.letter) == 0)
             return entry.level;

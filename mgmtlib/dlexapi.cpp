@@ -114,7 +114,7 @@ bool IsInitialized()
 
 int InvalidParameter(const char* prefix, const char* text)
 {
-    DLEX_LOG(LEVEL_ERROR, "%s: %s\n", prefix, text);
+    DEBUG_LOG(LEVEL_ERROR, "%s: %s\n", prefix, text);
     return EINVAL;
 }
 
@@ -122,14 +122,14 @@ int CheckChannel(const char* prefix, HCHANNEL hChannel, bool checkLibrary)
 {
     if (checkLibrary && !IsInitialized())
     {
-        DLEX_LOG(LEVEL_ERROR, "%s: DLEX module is not initialized\n", prefix);
+        DEBUG_LOG(LEVEL_ERROR, "%s: DLEX module is not initialized\n", prefix);
         return EILSEQ;
     }
     if (hChannel == nullptr)
         return InvalidParameter(prefix, "Invalid parameter: hChannel == NULL");
     if (hChannel->Magic != DLEX_CHANNEL_MAGIC)
     {
-        DLEX_LOG(LEVEL_ERROR, "%s: Invalid HCHANNEL: %p\n", prefix, static_cast<void*>(hChannel));
+        DEBUG_LOG(LEVEL_ERROR, "%s: Invalid HCHANNEL: %p\n", prefix, static_cast<void*>(hChannel));
         return EINVAL;
     }
     return 0;
@@ -139,8 +139,8 @@ void CloseChannel(CHANNEL* channel)
 {
     if (channel->CiHandle == nullptr)
         return;
-    DLEX_LOG(LEVEL_LIFECYCLE, "CloseChannel: Closing ZkCi channel %p (%d)\n",
-             static_cast<void*>(channel->CiHandle), channel->ChannelNumber);
+    DEBUG_LOG(LEVEL_INFO, "CloseChannel: Closing ZkCi channel %p (%d)\n",
+              static_cast<void*>(channel->CiHandle), channel->ChannelNumber);
     ZkCiClose(channel->CiHandle);
     channel->CiHandle = nullptr;
     channel->ChannelNumber = -1;
@@ -181,7 +181,7 @@ void DlexInitialize(void* reserved)
     int32_t count = ++s_DlexInitCount;
     if (count != 1)
     {
-        DLEX_LOG(LEVEL_LIFECYCLE, "DlexInitialize: Init count = %d\n", count);
+        DEBUG_LOG(LEVEL_INFO, "DlexInitialize: Init count = %d\n", count);
         return;
     }
     // Without devices the library starts all the same; preparations fail later.
@@ -191,7 +191,7 @@ void DlexInitialize(void* reserved)
         s_pFirstChannel = nullptr;
     }
     DlexSec_Initialize();
-    DLEX_LOG(LEVEL_LIFECYCLE, "DlexInitialize: DLEX module initialized\n");
+    DEBUG_LOG(LEVEL_INFO, "DlexInitialize: DLEX module initialized\n");
 }
 
 void DlexTerminate(void)
@@ -200,12 +200,12 @@ void DlexTerminate(void)
     if (count < 0)
     {
         ++s_DlexInitCount;
-        DLEX_LOG(LEVEL_ERROR, "DlexTerminate: Negative init count!\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexTerminate: Negative init count!\n");
         return;
     }
     if (count > 0)
     {
-        DLEX_LOG(LEVEL_LIFECYCLE, "DlexTerminate: Init count = %d\n", count);
+        DEBUG_LOG(LEVEL_INFO, "DlexTerminate: Init count = %d\n", count);
         return;
     }
     // The last end closes and frees every channel still listed: handles that
@@ -213,7 +213,7 @@ void DlexTerminate(void)
     for (CHANNEL* head = FirstChannel(); head != nullptr; head = FirstChannel())
         DlexClose(head);
     DlexSec_Terminate();
-    DLEX_LOG(LEVEL_LIFECYCLE, "DlexTerminate: DLEX module terminated\n");
+    DEBUG_LOG(LEVEL_INFO, "DlexTerminate: DLEX module terminated\n");
     ZkCiTerminate();
 }
 
@@ -222,7 +222,7 @@ int DlexCreateSpecial(HCHANNEL* phChannel, CHANNELPURPOSE Purpose)
     const char* prefix = "DlexCreate";
     if (!IsInitialized())
     {
-        DLEX_LOG(LEVEL_ERROR, "%s: DLEX module is not initialized\n", prefix);
+        DEBUG_LOG(LEVEL_ERROR, "%s: DLEX module is not initialized\n", prefix);
         return EILSEQ;
     }
     if (phChannel == nullptr)
@@ -238,7 +238,7 @@ int DlexCreateSpecial(HCHANNEL* phChannel, CHANNELPURPOSE Purpose)
     CHANNEL* channel = static_cast<CHANNEL*>(calloc(1, bytes));
     if (channel == nullptr)
     {
-        DLEX_LOG(LEVEL_ERROR, "DlexCreate: Can't allocate CHANNEL structure\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexCreate: Can't allocate CHANNEL structure\n");
         return ENOMEM;
     }
     channel->Magic = DLEX_CHANNEL_MAGIC;
@@ -256,7 +256,7 @@ int DlexCreateSpecial(HCHANNEL* phChannel, CHANNELPURPOSE Purpose)
         int rc = DlexSec_CreateChannel(channel);
         if (rc != 0)
         {
-            DLEX_LOG(LEVEL_ERROR, "DlexCreate: Security initialization failed\n");
+            DEBUG_LOG(LEVEL_ERROR, "DlexCreate: Security initialization failed\n");
             channel->Magic = DLEX_CHANNEL_DEAD;
             free(channel);
             return rc;
@@ -265,7 +265,7 @@ int DlexCreateSpecial(HCHANNEL* phChannel, CHANNELPURPOSE Purpose)
     InitChannelLock(channel);
     LinkChannel(channel);
     *phChannel = channel;
-    DLEX_LOG(LEVEL_LIFECYCLE, "DlexCreate: Created CHANNEL %p\n", static_cast<void*>(channel));
+    DEBUG_LOG(LEVEL_INFO, "DlexCreate: Created CHANNEL %p\n", static_cast<void*>(channel));
     return 0;
 }
 
@@ -287,7 +287,7 @@ int DlexClose(HCHANNEL hChannel)
     pthread_mutexattr_destroy(&hChannel->CritSecAttr);
     hChannel->Magic = DLEX_CHANNEL_DEAD;
     DlexSec_CloseChannel(hChannel);
-    DLEX_LOG(LEVEL_LIFECYCLE, "DlexClose: Closed CHANNEL %p\n", static_cast<void*>(hChannel));
+    DEBUG_LOG(LEVEL_INFO, "DlexClose: Closed CHANNEL %p\n", static_cast<void*>(hChannel));
     free(hChannel);
     return 0;
 }
@@ -305,7 +305,7 @@ int DlexGetDefaultRecvTimeout(int32_t* pRecvTimeout)
     const char* prefix = "DlexGetDefaultRecvTimeout";
     if (!IsInitialized())
     {
-        DLEX_LOG(LEVEL_ERROR, "%s: DLEX module is not initialized\n", prefix);
+        DEBUG_LOG(LEVEL_ERROR, "%s: DLEX module is not initialized\n", prefix);
         return EILSEQ;
     }
     if (pRecvTimeout == nullptr)
@@ -319,7 +319,7 @@ int DlexSetDefaultRecvTimeout(int32_t RecvTimeout)
     const char* prefix = "DlexSetDefaultRecvTimeout";
     if (!IsInitialized())
     {
-        DLEX_LOG(LEVEL_ERROR, "%s: DLEX module is not initialized\n", prefix);
+        DEBUG_LOG(LEVEL_ERROR, "%s: DLEX module is not initialized\n", prefix);
         return EILSEQ;
     }
     if (RecvTimeout <= 0)

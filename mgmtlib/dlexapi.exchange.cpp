@@ -75,17 +75,17 @@ int CreateChannel(CHANNEL* channel)
         if (status == CI_STATUS_SUCCESS)
         {
             channel->ChannelNumber = ZkCiGetChannelNumber(channel->CiHandle, nullptr);
-            DLEX_LOG(LEVEL_LIFECYCLE, "CreateChannel: Created ZkCi channel %p (%d)\n",
-                     static_cast<void*>(channel->CiHandle), channel->ChannelNumber);
+            DEBUG_LOG(LEVEL_INFO, "CreateChannel: Created ZkCi channel %p (%d)\n",
+                      static_cast<void*>(channel->CiHandle), channel->ChannelNumber);
             return 0;
         }
         if (status != CI_STATUS_NO_CHANNEL_FREE || attempt == OpenTries)
             break;
-        DLEX_LOG(LEVEL_WARNING, "CreateChannel: Retrying ZkCiCreate\n");
+        DEBUG_LOG(LEVEL_WARNING, "CreateChannel: Retrying ZkCiCreate\n");
         dlexclock::SleepMilliseconds(OpenRetryPauseMs);
     }
     channel->ChannelNumber = -1;
-    DLEX_LOG(LEVEL_ERROR, "CreateChannel: ZkCiCreate failed (CiStatus=%d)\n", status);
+    DEBUG_LOG(LEVEL_ERROR, "CreateChannel: ZkCiCreate failed (CiStatus=%d)\n", status);
     return CiStatusToSystemErrorCode(channel, status);
 }
 
@@ -96,15 +96,15 @@ int CreateOrResetChannel(CHANNEL* channel)
     if (old != nullptr)
     {
         channel->CiHandle = nullptr;
-        DLEX_LOG(LEVEL_LIFECYCLE, "CreateOrResetChannel: Will close ZkCi channel %p\n",
-                 static_cast<void*>(old));
+        DEBUG_LOG(LEVEL_INFO, "CreateOrResetChannel: Will close ZkCi channel %p\n",
+                  static_cast<void*>(old));
         dlexclock::SleepMilliseconds(DeviceChangePauseMs);
     }
     int rc = CreateChannel(channel);
     if (old != nullptr)
     {
-        DLEX_LOG(LEVEL_LIFECYCLE, "CreateOrResetChannel: Closing ZkCi channel %p\n",
-                 static_cast<void*>(old));
+        DEBUG_LOG(LEVEL_INFO, "CreateOrResetChannel: Closing ZkCi channel %p\n",
+                  static_cast<void*>(old));
         ZkCiClose(old);
         if (rc != 0)
             rc = CreateChannel(channel);
@@ -127,67 +127,67 @@ void DrainRecvQueue(CHANNEL* channel)
         ++drained;
     }
     if (drained > 0)
-        DLEX_LOG(LEVEL_WARNING, "DrainRecvQueue: Drained %d packet(s)\n", drained);
+        DEBUG_LOG(LEVEL_WARNING, "DrainRecvQueue: Drained %d packet(s)\n", drained);
 }
 
 // Negotiation step of the preparation; 0 also when the channel ends up in clear.
 int NegotiateForPreparation(CHANNEL* channel)
 {
-    DLEX_LOG(LEVEL_DETAIL, "PrepareChannel: NegotiateEncryption for CHANNEL %p (%d)\n",
-             static_cast<void*>(channel), channel->ChannelNumber);
+    DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: NegotiateEncryption for CHANNEL %p (%d)\n",
+              static_cast<void*>(channel), channel->ChannelNumber);
     channel->Negotiating = 1;
     int rc = DlexSec_NegotiateEncryption(channel);
     if (rc == 0)
     {
-        DLEX_LOG(LEVEL_DETAIL, "PrepareChannel: Encryption enabled for CHANNEL %p (%d)\n",
-                 static_cast<void*>(channel), channel->ChannelNumber);
+        DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Encryption enabled for CHANNEL %p (%d)\n",
+                  static_cast<void*>(channel), channel->ChannelNumber);
         channel->Negotiating = 0;
         return 0;
     }
     if (rc == EOPNOTSUPP)
     {
-        DLEX_LOG(LEVEL_DETAIL, "PrepareChannel: Encryption not required for CHANNEL %p (%d)\n",
-                 static_cast<void*>(channel), channel->ChannelNumber);
+        DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Encryption not required for CHANNEL %p (%d)\n",
+                  static_cast<void*>(channel), channel->ChannelNumber);
         channel->SecurityEnabled = 0;
         channel->Negotiating = 0;
         return 0;
     }
     // Negotiating stays set: the channel renegotiates before its next exchange.
-    DLEX_LOG(LEVEL_ERROR, "PrepareChannel: NegotiateEncryption failed for CHANNEL %p (%d)\n",
-             static_cast<void*>(channel), channel->ChannelNumber);
+    DEBUG_LOG(LEVEL_ERROR, "PrepareChannel: NegotiateEncryption failed for CHANNEL %p (%d)\n",
+              static_cast<void*>(channel), channel->ChannelNumber);
     return rc;
 }
 
 int AuthenticateForPreparation(CHANNEL* channel)
 {
-    DLEX_LOG(LEVEL_DETAIL, "PrepareChannel: Authenticating CHANNEL %p (%d)\n",
-             static_cast<void*>(channel), channel->ChannelNumber);
+    DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Authenticating CHANNEL %p (%d)\n",
+              static_cast<void*>(channel), channel->ChannelNumber);
     int rc = DlexSec_Authenticate(channel);
     if (rc == 0)
     {
-        DLEX_LOG(LEVEL_DETAIL, "PrepareChannel: Authentication successful for CHANNEL %p (%d)\n",
-                 static_cast<void*>(channel), channel->ChannelNumber);
+        DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Authentication successful for CHANNEL %p (%d)\n",
+                  static_cast<void*>(channel), channel->ChannelNumber);
         return 0;
     }
     if (rc == EOPNOTSUPP)
     {
-        DLEX_LOG(LEVEL_DETAIL, "PrepareChannel: Authentication not required for CHANNEL %p (%d)\n",
-                 static_cast<void*>(channel), channel->ChannelNumber);
+        DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Authentication not required for CHANNEL %p (%d)\n",
+                  static_cast<void*>(channel), channel->ChannelNumber);
         return 0;
     }
-    DLEX_LOG(LEVEL_ERROR, "PrepareChannel: Authentication failed for CHANNEL %p (%d)\n",
-             static_cast<void*>(channel), channel->ChannelNumber);
+    DEBUG_LOG(LEVEL_ERROR, "PrepareChannel: Authentication failed for CHANNEL %p (%d)\n",
+              static_cast<void*>(channel), channel->ChannelNumber);
     return rc;
 }
 
 int RunInitCallback(CHANNEL* channel)
 {
-    DLEX_LOG(LEVEL_DETAIL, "PrepareChannel: Invoking InitCallback for CHANNEL %p (%d)\n",
-             static_cast<void*>(channel), channel->ChannelNumber);
+    DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Invoking InitCallback for CHANNEL %p (%d)\n",
+              static_cast<void*>(channel), channel->ChannelNumber);
     int rc = channel->InitCallback(channel, channel->InitContext);
     if (rc != 0)
-        DLEX_LOG(LEVEL_ERROR, "PrepareChannel: InitCallback failed for CHANNEL %p (%d)\n",
-                 static_cast<void*>(channel), channel->ChannelNumber);
+        DEBUG_LOG(LEVEL_ERROR, "PrepareChannel: InitCallback failed for CHANNEL %p (%d)\n",
+                  static_cast<void*>(channel), channel->ChannelNumber);
     return rc;
 }
 
@@ -200,7 +200,7 @@ int PrepareSteps(CHANNEL* channel)
         int supported = DlexIsSecuritySupported();
         if (supported == 0)
         {
-            DLEX_LOG(LEVEL_DETAIL, "PrepareChannel: Encryption is not supported\n");
+            DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Encryption is not supported\n");
             channel->SecurityEnabled = 0;
             channel->Negotiating = 0;
         }
@@ -250,7 +250,7 @@ int SendPacket(CHANNEL* channel, const void* packet)
         return EPIPE;
     if (length < sizeof(DLEXHDR) || length > DLEX_MAX_PACKET_SIZE)
     {
-        DLEX_LOG(LEVEL_ERROR, "SendPacket: Invalid packet size\n");
+        DEBUG_LOG(LEVEL_ERROR, "SendPacket: Invalid packet size\n");
         return EINVAL;
     }
     const void* wire = packet;
@@ -259,7 +259,7 @@ int SendPacket(CHANNEL* channel, const void* packet)
         int rc = DlexSec_PrepareSendPacket(channel, Header(packet), length, channel->SendBuffer, &length);
         if (rc != 0)
         {
-            DLEX_LOG(LEVEL_ERROR, "SendPacket: PrepareSendPacket failed\n");
+            DEBUG_LOG(LEVEL_ERROR, "SendPacket: PrepareSendPacket failed\n");
             return rc;
         }
         wire = channel->SendBuffer;
@@ -302,7 +302,7 @@ int RecvPacket(CHANNEL* channel, void* buffer, uint32_t capacity, int32_t timeou
         rc = ReadOnce(channel, target, targetCapacity, budget, &bytesRead);
         if (!IsTimeout(rc) || budget == 0)
             break;
-        DLEX_LOG(LEVEL_DETAIL, "RecvPacket: Retry\n");
+        DEBUG_LOG(LEVEL_DETAIL, "RecvPacket: Retry\n");
         if (dlexclock::NowSeconds() - start >= budget)
             break;
     }
@@ -310,7 +310,7 @@ int RecvPacket(CHANNEL* channel, void* buffer, uint32_t capacity, int32_t timeou
         return rc;
     if (bytesRead < sizeof(DLEXHDR))
     {
-        DLEX_LOG(LEVEL_ERROR, "RecvPacket: Runt packet (Size=%d)\n", static_cast<int>(bytesRead));
+        DEBUG_LOG(LEVEL_ERROR, "RecvPacket: Runt packet (Size=%d)\n", static_cast<int>(bytesRead));
         return EPROTO;
     }
     if (encrypted)
@@ -319,7 +319,7 @@ int RecvPacket(CHANNEL* channel, void* buffer, uint32_t capacity, int32_t timeou
         rc = DlexSec_ProcessRecvPacket(channel, channel->RecvBuffer, bytesRead, buffer, &length);
         if (rc != 0)
         {
-            DLEX_LOG(LEVEL_ERROR, "RecvPacket: ProcessRecvPacket failed\n");
+            DEBUG_LOG(LEVEL_ERROR, "RecvPacket: ProcessRecvPacket failed\n");
             return rc;
         }
         bytesRead = length;
@@ -336,23 +336,23 @@ int CheckReply(const void* reply, uint32_t capacity, uint32_t received)
     {
         if (received < ErrorCodeBytes)
         {
-            DLEX_LOG(LEVEL_ERROR, "DlexPacketExchange: DLEX error\n");
+            DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: DLEX error\n");
             return ENOEXEC;
         }
         uint32_t code = ReadU32(reply, sizeof(DLEXHDR));
-        DLEX_LOG(LEVEL_ERROR, "DlexPacketExchange: DLEX error (%08X)\n", code);
+        DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: DLEX error (%08X)\n", code);
         return code == DLEX_ERROR_ACCESS_DENIED ? EACCES : ENOEXEC;
     }
     if (header->Size > capacity)
     {
-        DLEX_LOG(LEVEL_ERROR, "DlexPacketExchange: Buffer overflow (PktLen=%04X, BuffLen=%04X)\n",
-                 header->Size, capacity);
+        DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: Buffer overflow (PktLen=%04X, BuffLen=%04X)\n",
+                  header->Size, capacity);
         return ERANGE;
     }
     if (received < header->Size)
     {
-        DLEX_LOG(LEVEL_ERROR, "DlexPacketExchange: Incomplete packet (Recv=%04X, PktLen=%04X)\n",
-                 received, header->Size);
+        DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: Incomplete packet (Recv=%04X, PktLen=%04X)\n",
+                  received, header->Size);
         return EPROTO;
     }
     return 0;
@@ -373,8 +373,8 @@ int ReceiveReply(CHANNEL* channel, uint16_t sequence, void* reply, uint32_t capa
         uint16_t got = Header(reply)->Sequence;
         if (got == sequence)
             return CheckReply(reply, capacity, received);
-        DLEX_LOG(LEVEL_ERROR, "DlexPacketExchange: Sequence number mismatch (Sent=%04X, Recv=%04X)\n",
-                 sequence, got);
+        DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: Sequence number mismatch (Sent=%04X, Recv=%04X)\n",
+                  sequence, got);
     }
     return EPROTO;
 }
@@ -384,14 +384,14 @@ int PacketExchange(CHANNEL* channel, const void* request, void* reply, uint32_t 
     int rc = SendPacket(channel, request);
     if (rc != 0)
     {
-        DLEX_LOG(LEVEL_ERROR, "DlexPacketExchange: SendPacket failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: SendPacket failed (%d)\n", rc);
         return rc;
     }
     rc = ReceiveReply(channel, Header(request)->Sequence, reply, capacity, timeout);
     if (IsTimeout(rc))
-        DLEX_LOG(LEVEL_ERROR, "DlexPacketExchange: Receive timeout\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: Receive timeout\n");
     else if (rc != 0)
-        DLEX_LOG(LEVEL_ERROR, "DlexPacketExchange: Exchange failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: Exchange failed (%d)\n", rc);
     return rc;
 }
 
@@ -407,7 +407,7 @@ int CompleteNegotiation(CHANNEL* channel)
         channel->Negotiating = 0;
         return 0;
     }
-    DLEX_LOG(LEVEL_ERROR, "DlexPacketExchange: NegotiateEncryption failed (%d)\n", rc);
+    DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: NegotiateEncryption failed (%d)\n", rc);
     return rc;
 }
 
@@ -422,7 +422,7 @@ int ExchangePass(CHANNEL* channel, const void* request, void* reply, uint32_t ca
         int rc = CreateAndPrepareChannel(channel);
         if (rc != 0)
         {
-            DLEX_LOG(LEVEL_ERROR, "DlexPacketExchange: CreateAndPrepareChannel failed (%d)\n", rc);
+            DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: CreateAndPrepareChannel failed (%d)\n", rc);
             return rc;
         }
     }
@@ -462,7 +462,7 @@ int DlexPacketExchangeSpecifyTimeout(HCHANNEL hChannel, const void* pRequestPack
         return PacketExchange(hChannel, pRequestPacket, pResponsePacket, ResponseBufferLength, RecvTimeout);
     if (hChannel->NeedsReset && !hChannel->AutoReset)
     {
-        DLEX_LOG(LEVEL_WARNING, "DlexPacketExchange: Channel needs to be reset\n");
+        DEBUG_LOG(LEVEL_WARNING, "DlexPacketExchange: Channel needs to be reset\n");
         return EPIPE;
     }
     ChannelLock lock(hChannel);
@@ -496,7 +496,7 @@ int DlexSend(HCHANNEL hChannel, const void* pPacket)
         return SendPacket(hChannel, pPacket);
     if (hChannel->NeedsReset)
     {
-        DLEX_LOG(LEVEL_WARNING, "DlexSend: Channel needs to be reset\n");
+        DEBUG_LOG(LEVEL_WARNING, "DlexSend: Channel needs to be reset\n");
         return EPIPE;
     }
     ChannelLock lock(hChannel);
@@ -505,13 +505,13 @@ int DlexSend(HCHANNEL hChannel, const void* pPacket)
         rc = CreateAndPrepareChannel(hChannel);
         if (rc != 0)
         {
-            DLEX_LOG(LEVEL_ERROR, "DlexSend: CreateAndPrepareChannel failed (%d)\n", rc);
+            DEBUG_LOG(LEVEL_ERROR, "DlexSend: CreateAndPrepareChannel failed (%d)\n", rc);
             return rc;
         }
     }
     rc = SendPacket(hChannel, pPacket);
     if (rc != 0)
-        DLEX_LOG(LEVEL_ERROR, "DlexSend: SendPacket failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "DlexSend: SendPacket failed (%d)\n", rc);
     return rc;
 }
 
@@ -538,7 +538,7 @@ int DlexRecvSpecifyTimeout(HCHANNEL hChannel, void* pPacket, uint32_t PacketBuff
     }
     if (hChannel->NeedsReset)
     {
-        DLEX_LOG(LEVEL_WARNING, "DlexRecv: Channel needs to be reset\n");
+        DEBUG_LOG(LEVEL_WARNING, "DlexRecv: Channel needs to be reset\n");
         return EPIPE;
     }
     ChannelLock lock(hChannel);
@@ -547,7 +547,7 @@ int DlexRecvSpecifyTimeout(HCHANNEL hChannel, void* pPacket, uint32_t PacketBuff
         rc = CreateAndPrepareChannel(hChannel);
         if (rc != 0)
         {
-            DLEX_LOG(LEVEL_ERROR, "DlexRecv: CreateAndPrepareChannel failed\n");
+            DEBUG_LOG(LEVEL_ERROR, "DlexRecv: CreateAndPrepareChannel failed\n");
             return rc;
         }
     }
@@ -556,23 +556,23 @@ int DlexRecvSpecifyTimeout(HCHANNEL hChannel, void* pPacket, uint32_t PacketBuff
     const DLEXHDR* header = Header(pPacket);
     if (IsTimeout(rc))
     {
-        DLEX_LOG(LEVEL_ERROR, "DlexRecv: RecvPacket timeout\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexRecv: RecvPacket timeout\n");
     }
     else if (rc == 0 && header->Size > PacketBufferLength)
     {
-        DLEX_LOG(LEVEL_ERROR, "DlexRecv: Buffer overflow (PktLen=%04X, BuffLen=%04X)\n", header->Size,
-                 PacketBufferLength);
+        DEBUG_LOG(LEVEL_ERROR, "DlexRecv: Buffer overflow (PktLen=%04X, BuffLen=%04X)\n", header->Size,
+                  PacketBufferLength);
         rc = ERANGE;
     }
     else if (rc == 0 && received < header->Size && header->Command != DLEX_ERROR_COMMAND)
     {
-        DLEX_LOG(LEVEL_ERROR, "DlexRecv: Incomplete packet (Recv=%04X, PktLen=%04X)\n", received,
-                 header->Size);
+        DEBUG_LOG(LEVEL_ERROR, "DlexRecv: Incomplete packet (Recv=%04X, PktLen=%04X)\n", received,
+                  header->Size);
         rc = EPROTO;
     }
     else if (rc != 0)
     {
-        DLEX_LOG(LEVEL_ERROR, "DlexRecv: RecvPacket failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "DlexRecv: RecvPacket failed (%d)\n", rc);
     }
     return rc;
 }
@@ -589,7 +589,7 @@ int DlexResetSpecial(HCHANNEL hChannel, int Force)
         return rc;
     if (hChannel->Preparing)
     {
-        DLEX_LOG(LEVEL_ERROR, "DlexReset: Reset invalid during init callback\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexReset: Reset invalid during init callback\n");
         return EINVAL;
     }
     ChannelLock lock(hChannel);
@@ -597,9 +597,9 @@ int DlexResetSpecial(HCHANNEL hChannel, int Force)
         return 0;
     rc = CreateAndPrepareChannel(hChannel);
     if (rc == 0)
-        DLEX_LOG(LEVEL_LIFECYCLE, "DlexReset: CHANNEL %p is ready\n", static_cast<void*>(hChannel));
+        DEBUG_LOG(LEVEL_INFO, "DlexReset: CHANNEL %p is ready\n", static_cast<void*>(hChannel));
     else
-        DLEX_LOG(LEVEL_ERROR, "DlexReset: CHANNEL %p is NOT ready\n", static_cast<void*>(hChannel));
+        DEBUG_LOG(LEVEL_ERROR, "DlexReset: CHANNEL %p is NOT ready\n", static_cast<void*>(hChannel));
     return rc;
 }
 
@@ -610,7 +610,7 @@ int DlexReset(HCHANNEL hChannel)
 
 int DlexPing(HCHANNEL hChannel)
 {
-    DLEX_LOG(LEVEL_DETAIL, "DlexPing: CHANNEL %p\n", static_cast<void*>(hChannel));
+    DEBUG_LOG(LEVEL_DETAIL, "DlexPing: CHANNEL %p\n", static_cast<void*>(hChannel));
     DLEX::PACKET request;
     memset(&request, 0, sizeof(DLEXHDR) + 8);
     request.Header.Size = 16;
@@ -624,16 +624,16 @@ int DlexResetAndVerify(HCHANNEL hChannel, int Seconds)
 {
     int64_t limit = Seconds != 0 ? Seconds : ResetAndVerifyDefaultSeconds;
     int64_t start = dlexclock::NowSeconds();
-    DLEX_LOG(LEVEL_DETAIL, "DlexResetAndVerify: Begin CHANNEL %p\n", static_cast<void*>(hChannel));
+    DEBUG_LOG(LEVEL_DETAIL, "DlexResetAndVerify: Begin CHANNEL %p\n", static_cast<void*>(hChannel));
     int rc = 0;
     for (;;)
     {
-        DLEX_LOG(LEVEL_DETAIL, "DlexResetAndVerify: Checking CHANNEL %p\n", static_cast<void*>(hChannel));
+        DEBUG_LOG(LEVEL_DETAIL, "DlexResetAndVerify: Checking CHANNEL %p\n", static_cast<void*>(hChannel));
         rc = DlexResetSpecial(hChannel, 1);
         if (rc == EACCES || rc == ENODEV)
         {
-            DLEX_LOG(LEVEL_ERROR, "DlexResetAndVerify: Fatal error on CHANNEL %p\n",
-                     static_cast<void*>(hChannel));
+            DEBUG_LOG(LEVEL_ERROR, "DlexResetAndVerify: Fatal error on CHANNEL %p\n",
+                      static_cast<void*>(hChannel));
             break;
         }
         if (rc == 0)
@@ -649,7 +649,7 @@ int DlexResetAndVerify(HCHANNEL hChannel, int Seconds)
         }
         dlexclock::SleepMilliseconds(ResetAndVerifyPauseMs);
     }
-    DLEX_LOG(LEVEL_DETAIL, "DlexResetAndVerify: End CHANNEL %p, Status %d\n", static_cast<void*>(hChannel), rc);
+    DEBUG_LOG(LEVEL_DETAIL, "DlexResetAndVerify: End CHANNEL %p, Status %d\n", static_cast<void*>(hChannel), rc);
     return rc;
 }
 

@@ -2,27 +2,12 @@
 // library.
 #pragma once
 
-#include "debugprintimpl.h"
+#include "debuglog.internal.h"
 #include "dlexapi.channel.h"
 #include "zkci.linux.h"
 
-#define DLEX_LOG(level, ...)                 \
-    do                                       \
-    {                                        \
-        if (_DebugPrintEnabled(level))       \
-            _DebugPrint(__VA_ARGS__);        \
-    } while (0)
-
 namespace dlexinternal
 {
-
-enum
-{
-    LEVEL_ERROR = 2,
-    LEVEL_WARNING = 4,
-    LEVEL_LIFECYCLE = 8,
-    LEVEL_DETAIL = 10
-};
 
 bool IsInitialized();
 

@@ -69,7 +69,7 @@ int UpdateStatus(void* channel)
         rc = ENOEXEC;
     if (rc != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSecurity: UpdateStatus failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: UpdateStatus failed (%d)\n", rc);
         return rc;
     }
     ApplyStatusReply(reply);
@@ -82,7 +82,7 @@ int UpdateStatus()
     int rc = DlexCreateSpecial(&channel, StatusPurpose);
     if (rc != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSecurity: UpdateStatus failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: UpdateStatus failed (%d)\n", rc);
         return rc;
     }
     rc = UpdateStatus(channel);
@@ -95,7 +95,7 @@ int ChooseKeyAgreement(bool* ecdhe)
     *ecdhe = s_SecurityState >= FirstEcdheState;
     if (*ecdhe && s_PackedVersion < EcdheMinimumVersion)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_NegotiateEncryption: ECDHE requires Vsk 5 v1.30 or later\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_NegotiateEncryption: ECDHE requires Vsk 5 v1.30 or later\n");
         return EOPNOTSUPP;
     }
     if (s_Generation <= LastPlainGeneration)
@@ -173,9 +173,9 @@ int DlexIsSecuritySupported(void)
         return 0;
     if (s_Generation == 0 && UpdateStatus() == 0)
     {
-        DLEXSEC_LOG(LEVEL_DETAIL, "DlexSecurity: Generation = %d\n", s_Generation);
-        DLEXSEC_LOG(LEVEL_LIFECYCLE, "DlexSecurity: Security %s supported\n",
-                    s_Generation > LastPlainGeneration ? "is" : "is not");
+        DEBUG_LOG(LEVEL_DETAIL, "DlexSecurity: Generation = %d\n", s_Generation);
+        DEBUG_LOG(LEVEL_INFO, "DlexSecurity: Security %s supported\n",
+                  s_Generation > LastPlainGeneration ? "is" : "is not");
     }
     if (s_Generation == 0)
         return -1;
@@ -190,10 +190,10 @@ int DlexIsSecurityRequired(void)
         return -1;
     if (s_SecurityState > PlainSecurityState)
     {
-        DLEXSEC_LOG(LEVEL_DETAIL, "DlexSecurity: Security is required (%d)\n", s_SecurityState);
+        DEBUG_LOG(LEVEL_DETAIL, "DlexSecurity: Security is required (%d)\n", s_SecurityState);
         return 1;
     }
-    DLEXSEC_LOG(LEVEL_DETAIL, "DlexSecurity: Security is optional (%d)\n", s_SecurityState);
+    DEBUG_LOG(LEVEL_DETAIL, "DlexSecurity: Security is optional (%d)\n", s_SecurityState);
     return 0;
 }
 
@@ -221,7 +221,7 @@ void DlexSec_Initialize(void)
                                    sizeof(Personalization));
     s_RandomReady = rc == 0;
     if (!s_RandomReady)
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_Initialize: Random generator seeding failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_Initialize: Random generator seeding failed (%d)\n", rc);
     s_SecurityDisabled = false;
 }
 

@@ -41,7 +41,7 @@ const char FormatEncoded[] = "encoded";
 
 int Invalid(const char* line)
 {
-    DLEXSEC_LOG(LEVEL_ERROR, "%s\n", line);
+    DEBUG_LOG(LEVEL_ERROR, "%s\n", line);
     return EINVAL;
 }
 
@@ -61,7 +61,7 @@ int CheckCertificateRecord(const DLEX_CREDENTIALS* c)
         return Invalid("DlexUseCredentials: Invalid parameter: PrivateKeyeSize == 0");
     if (c->pPrivateKey == nullptr)
         return Invalid("DlexUseCredentials: Invalid parameter: pPrivateKey == 0");
-    DLEXSEC_LOG(LEVEL_ERROR, "DlexUseCredentials: Certificate credentials aren't supported\n");
+    DEBUG_LOG(LEVEL_ERROR, "DlexUseCredentials: Certificate credentials aren't supported\n");
     return EOPNOTSUPP;
 }
 
@@ -71,7 +71,7 @@ int StorePassword(const DLEX_CREDENTIALS* c)
         return Invalid("DlexUseCredentials: Invalid parameter: pszUserName == NULL");
     if (c->pszPassword == nullptr)
         return Invalid("DlexUseCredentials: Invalid parameter: pszPassword == NULL");
-    DLEXSEC_LOG(LEVEL_DETAIL, "DlexUseCredentials: CredentialType = User name and password\n");
+    DEBUG_LOG(LEVEL_DETAIL, "DlexUseCredentials: CredentialType = User name and password\n");
     bool plain = c->Type == CredentialTypeUserNamePasswordPlain;
     s_Credentials.Type = CredentialTypeUserNamePassword;
     s_Credentials.pszUserName = plain ? EncodeCredentialData(c->pszUserName) : ustrdup(c->pszUserName);
@@ -88,11 +88,11 @@ int RunCheck(HCHANNEL channel)
     int rc = DlexPacketExchangeSpecifyTimeout(channel, request, reply, CheckReplySize, CheckTimeoutMs);
     if (rc == ENOEXEC || rc == EACCES)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "VerifySecurity: Security is required\n");
+        DEBUG_LOG(LEVEL_ERROR, "VerifySecurity: Security is required\n");
         return EACCES;
     }
     if (rc != 0)
-        DLEXSEC_LOG(LEVEL_ERROR, "VerifySecurity: Transaction failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "VerifySecurity: Transaction failed (%d)\n", rc);
     return rc;
 }
 
@@ -113,7 +113,7 @@ void ApplyLine(DLEX_CREDENTIALS* c, char* line)
         else if (strcasecmp(value, FormatEncoded) == 0)
             c->Type = CredentialTypeUserNamePassword;
         else
-            DLEXSEC_LOG(LEVEL_ERROR, "DlexLoadCredentialsFromFile: Invalid credential format\n");
+            DEBUG_LOG(LEVEL_ERROR, "DlexLoadCredentialsFromFile: Invalid credential format\n");
     }
     else if (strcasecmp(key, UserKey) == 0)
     {
@@ -127,7 +127,7 @@ void ApplyLine(DLEX_CREDENTIALS* c, char* line)
     }
     else
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexLoadCredentialsFromFile: Invalid directive\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexLoadCredentialsFromFile: Invalid directive\n");
     }
 }
 
@@ -152,17 +152,17 @@ int WriteCredentialsFile(const char* path, const char* text, size_t size)
     {
         if (fd >= 0)
             close(fd);
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSaveCredentialsToFile: Can't create %s\n", path);
+        DEBUG_LOG(LEVEL_ERROR, "DlexSaveCredentialsToFile: Can't create %s\n", path);
         return EIO;
     }
     ssize_t written = write(fd, text, size);
     int closed = close(fd);
     if (written != static_cast<ssize_t>(size) || closed != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSaveCredentialsToFile: Can't write %s\n", path);
+        DEBUG_LOG(LEVEL_ERROR, "DlexSaveCredentialsToFile: Can't write %s\n", path);
         return EIO;
     }
-    DLEXSEC_LOG(LEVEL_LIFECYCLE, "DlexSaveCredentialsToFile: Saved to %s\n", path);
+    DEBUG_LOG(LEVEL_INFO, "DlexSaveCredentialsToFile: Saved to %s\n", path);
     return 0;
 }
 
@@ -191,25 +191,25 @@ int DlexUseCredentials(const DLEX_CREDENTIALS* pCredentials)
     int32_t type = pCredentials->Type;
     if (type < 0 || type > HighestType)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexUseCredentials: Invalid credential type (%d)\n", type);
+        DEBUG_LOG(LEVEL_ERROR, "DlexUseCredentials: Invalid credential type (%d)\n", type);
         return EINVAL;
     }
     switch (type)
     {
     case CredentialTypeDefault:
-        DLEXSEC_LOG(LEVEL_DETAIL, "DlexUseCredentials: CredentialType = Default\n");
+        DEBUG_LOG(LEVEL_DETAIL, "DlexUseCredentials: CredentialType = Default\n");
         s_Credentials.Type = CredentialTypeNone;
         return 0;
     case CredentialTypeNone:
-        DLEXSEC_LOG(LEVEL_DETAIL, "DlexUseCredentials: CredentialType = None\n");
+        DEBUG_LOG(LEVEL_DETAIL, "DlexUseCredentials: CredentialType = None\n");
         s_Credentials.Type = CredentialTypeNone;
         return 0;
     case CredentialTypeSystemService:
-        DLEXSEC_LOG(LEVEL_DETAIL, "DlexUseCredentials: CredentialType = System service\n");
+        DEBUG_LOG(LEVEL_DETAIL, "DlexUseCredentials: CredentialType = System service\n");
         s_Credentials.Type = CredentialTypeSystemService;
         return 0;
     case CredentialTypeStored:
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexUseCredentials: Stored credentials aren't supported on this OS\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexUseCredentials: Stored credentials aren't supported on this OS\n");
         return EOPNOTSUPP;
     case CredentialTypeUserNamePasswordPlain:
     case CredentialTypeUserNamePassword:
@@ -217,7 +217,7 @@ int DlexUseCredentials(const DLEX_CREDENTIALS* pCredentials)
     case CredentialTypeCertificate:
         return CheckCertificateRecord(pCredentials);
     default:
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexUseCredentials: Smart Card credentials aren't supported\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexUseCredentials: Smart Card credentials aren't supported\n");
         return EOPNOTSUPP;
     }
 }
@@ -228,12 +228,12 @@ int DlexVerifyCredentials(void)
         return EOPNOTSUPP;
     if (DlexIsSecuritySupported() == 0)
         return 0;
-    DLEXSEC_LOG(LEVEL_LIFECYCLE, "DlexVerifyCredentials: Checking credentials\n");
+    DEBUG_LOG(LEVEL_INFO, "DlexVerifyCredentials: Checking credentials\n");
     HCHANNEL channel = nullptr;
     int rc = DlexCreateSpecial(&channel, VerifyPurpose);
     if (rc != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "VerifySecurity: DlexCreate failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "VerifySecurity: DlexCreate failed (%d)\n", rc);
     }
     else
     {
@@ -241,11 +241,11 @@ int DlexVerifyCredentials(void)
         DlexClose(channel);
     }
     if (rc == 0)
-        DLEXSEC_LOG(LEVEL_LIFECYCLE, "DlexVerifyCredentials: Credentials are valid\n");
+        DEBUG_LOG(LEVEL_INFO, "DlexVerifyCredentials: Credentials are valid\n");
     else if (rc == EACCES)
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexVerifyCredentials: Credentials ARE NOT valid\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexVerifyCredentials: Credentials ARE NOT valid\n");
     else
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexVerifyCredentials: Can't communicate with BMC\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexVerifyCredentials: Can't communicate with BMC\n");
     return rc;
 }
 
@@ -260,7 +260,7 @@ int DlexGetUserPrivileges(uint32_t* pPrivileges)
             return rc;
     }
     *pPrivileges = s_Privileges;
-    DLEXSEC_LOG(LEVEL_LIFECYCLE, "DlexGetUserPrivileges: Privilege bits = %08X\n", s_Privileges);
+    DEBUG_LOG(LEVEL_INFO, "DlexGetUserPrivileges: Privilege bits = %08X\n", s_Privileges);
     return 0;
 }
 
@@ -273,7 +273,7 @@ int DlexLoadCredentialsFromFile(DLEX_CREDENTIALS* pCredentials, const char* pszF
     zksrv::TextFileReader reader;
     if (!reader.Load(pszFileName))
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexLoadCredentialsFromFile: Can't open %s\n", pszFileName);
+        DEBUG_LOG(LEVEL_ERROR, "DlexLoadCredentialsFromFile: Can't open %s\n", pszFileName);
         return EIO;
     }
     FreeCredentialData(pCredentials);
@@ -301,7 +301,7 @@ int DlexSaveCredentialsToFile(const DLEX_CREDENTIALS* pCredentials, const char* 
     if (pCredentials->Type != CredentialTypeUserNamePasswordPlain &&
         pCredentials->Type != CredentialTypeUserNamePassword)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSaveCredentialsToFile: Invalid credential type\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexSaveCredentialsToFile: Invalid credential type\n");
         return EPROTO;
     }
     bool encode = pCredentials->Type == CredentialTypeUserNamePasswordPlain;
@@ -319,7 +319,7 @@ void DlexFreeLoadedCredentials(DLEX_CREDENTIALS* pCredentials)
 {
     if (pCredentials == nullptr)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexFreeLoadedCredentials: Invalid parameter: pCredentials == NULL\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexFreeLoadedCredentials: Invalid parameter: pCredentials == NULL\n");
         return;
     }
     FreeCredentialData(pCredentials);

@@ -5,26 +5,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "debugprintimpl.h"
+#include "debuglog.internal.h"
 #include "dlexapi.channel.h"
 #include "dlexsecurity.h"
 
-#define DLEXSEC_LOG(level, ...)              \
-    do                                       \
-    {                                        \
-        if (_DebugPrintEnabled(level))       \
-            _DebugPrint(__VA_ARGS__);        \
-    } while (0)
-
 namespace DLEXSEC
 {
-
-enum
-{
-    LEVEL_ERROR = 2,
-    LEVEL_LIFECYCLE = 8,
-    LEVEL_DETAIL = 10
-};
 
 enum
 {

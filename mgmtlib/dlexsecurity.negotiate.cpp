@@ -81,18 +81,18 @@ int GetCertificate(CHANNEL* channel, uint8_t* reply)
     int rc = DlexPacketExchange(channel, request, reply, CertificateReplySize);
     if (rc != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSecurity: GetCertificate transaction failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: GetCertificate transaction failed (%d)\n", rc);
         return rc;
     }
     uint32_t status = ReadU32(reply + StatusField);
     if (status != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSecurity: GetCertificate command failed (%08lX)\n",
-                    static_cast<unsigned long>(status));
+        DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: GetCertificate command failed (%08lX)\n",
+                  static_cast<unsigned long>(status));
         return ENOEXEC;
     }
-    DLEXSEC_LOG(LEVEL_DETAIL, "DlexSec_NegotiateEncryption: Certificate size = %d bytes\n",
-                ReadU16(reply + CertLengthField));
+    DEBUG_LOG(LEVEL_DETAIL, "DlexSec_NegotiateEncryption: Certificate size = %d bytes\n",
+              ReadU16(reply + CertLengthField));
     return 0;
 }
 
@@ -103,12 +103,12 @@ int ParseCertificate(const uint8_t* reply, Certificate& certificate)
                               : mbedtls_x509_crt_parse_der(&certificate.crt, reply + CertField, length);
     if (rc != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_NegotiateEncryption: Certificate parse failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_NegotiateEncryption: Certificate parse failed (%d)\n", rc);
         return EACCES;
     }
     if (mbedtls_pk_get_type(&certificate.crt.pk) != MBEDTLS_PK_RSA)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_NegotiateEncryption: Certificate must use RSA public key\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_NegotiateEncryption: Certificate must use RSA public key\n");
         return EACCES;
     }
     return 0;
@@ -120,7 +120,7 @@ int VerifyPointSignature(const uint8_t* reply, Certificate& certificate)
     size_t signatureLength = ReadU16(reply + SignatureLengthField);
     if (pointLength > FieldMax || signatureLength > FieldMax)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_ECDHE: Invalid point or signature length\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_ECDHE: Invalid point or signature length\n");
         return EACCES;
     }
     unsigned char hash[64];
@@ -130,8 +130,8 @@ int VerifyPointSignature(const uint8_t* reply, Certificate& certificate)
                                reply + SignatureField, signatureLength);
     if (rc != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_ECDHE: Unable to verify signature (0x%X)\n",
-                    static_cast<unsigned int>(-rc));
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_ECDHE: Unable to verify signature (0x%X)\n",
+                  static_cast<unsigned int>(-rc));
         return EACCES;
     }
     return 0;
@@ -191,8 +191,8 @@ int PrepareEcdhe(SECURITY_CONTEXT* context, const uint8_t* reply, KeyAgreementRe
         rc = mbedtls_mpi_write_binary(&keys.shared, work, secretSize);
     if (rc != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_ECDHE: Key exchange failed (0x%X)\n",
-                    static_cast<unsigned int>(-rc));
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_ECDHE: Key exchange failed (0x%X)\n",
+                  static_cast<unsigned int>(-rc));
         Wipe(work, sizeof(work), 0xFF);
         return EACCES;
     }
@@ -227,12 +227,12 @@ int PrepareRsa(SECURITY_CONTEXT* context, Certificate& certificate, KeyAgreement
     if (!Random(context->KeyMaterial, KEY_MATERIAL_SIZE) || !Random(wrappingKey, WrappingKeySize) ||
         !Random(packet + KaIvField, IvSize))
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_RSA: No random bytes\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_RSA: No random bytes\n");
         return EACCES;
     }
     if (WrapKeyMaterial(wrappingKey, packet + KaIvField, context->KeyMaterial, packet + KaWrappedField) != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_RSA: Key material encryption failed\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_RSA: Key material encryption failed\n");
         return EACCES;
     }
     WriteU16(packet + KaWrappedLengthField, WrappedMaterialSize);
@@ -241,8 +241,8 @@ int PrepareRsa(SECURITY_CONTEXT* context, Certificate& certificate, KeyAgreement
                                 &written, FieldMax, RandomCallback, RandomContext());
     if (rc != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_RSA: Key encryption failed (0x%X)\n",
-                    static_cast<unsigned int>(-rc));
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_RSA: Key encryption failed (0x%X)\n",
+                  static_cast<unsigned int>(-rc));
         return EACCES;
     }
     WriteU16(packet + KaLengthField, static_cast<uint16_t>(written));
@@ -261,7 +261,7 @@ int Negotiate(CHANNEL* channel, bool ecdhe, const uint8_t* reply)
     memset(context->SendNonce, 0, NONCE_SIZE);
     if (!Random(context->SendNonce, GCM_NONCE_SIZE))
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_NegotiateEncryption: No random bytes\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_NegotiateEncryption: No random bytes\n");
         return EACCES;
     }
     KeyAgreementRequest request = {};
@@ -299,7 +299,7 @@ void CopyLoginText(uint8_t* field, const char* text)
 
 int LoginWithStoredPassword(CHANNEL* channel)
 {
-    DLEXSEC_LOG(LEVEL_LIFECYCLE, "DlexSec_Authenticate: CredentialType = User name and password\n");
+    DEBUG_LOG(LEVEL_INFO, "DlexSec_Authenticate: CredentialType = User name and password\n");
     char* user = DecodeCredentialData(s_Credentials.pszUserName);
     char* password = DecodeCredentialData(s_Credentials.pszPassword);
     int rc = EACCES;
@@ -307,7 +307,7 @@ int LoginWithStoredPassword(CHANNEL* channel)
         rc = LoginOrLogoutWithPassword(channel, LoginCommand, user, password, Context(channel)->SessionToken,
                                        &s_Privileges);
     else
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_Authenticate: Stored credentials can't be decoded\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_Authenticate: Stored credentials can't be decoded\n");
     FreeCredentialDataBuffer(user);
     FreeCredentialDataBuffer(password);
     return rc == ENOEXEC ? EACCES : rc;
@@ -325,14 +325,14 @@ int KeyAgreement(void* channel, KeyAgreementRequest* request, KeyAgreementRespon
                                 KEY_AGREEMENT_REPLY_SIZE);
     if (rc != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSecurity: KeyAgreement transaction failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: KeyAgreement transaction failed (%d)\n", rc);
         return rc;
     }
     uint32_t status = ReadU32(response->Packet + StatusField);
     if (status != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSecurity: KeyAgreement command failed (%08lX)\n",
-                    static_cast<unsigned long>(status));
+        DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: KeyAgreement command failed (%08lX)\n",
+                  static_cast<unsigned long>(status));
         return ENOEXEC;
     }
     return 0;
@@ -352,12 +352,12 @@ int LoginOrLogoutWithPassword(void* channel, unsigned int command, const char* u
     Wipe(request, sizeof(request), 0);
     if (rc != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSecurity: Login/Logout transaction failed (%d)\n", rc);
+        DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: Login/Logout transaction failed (%d)\n", rc);
     }
     else if (ReadU32(reply + StatusField) != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSecurity: Login/Logout command failed (%08lX)\n",
-                    static_cast<unsigned long>(ReadU32(reply + StatusField)));
+        DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: Login/Logout command failed (%08lX)\n",
+                  static_cast<unsigned long>(ReadU32(reply + StatusField)));
         rc = ENOEXEC;
     }
     else
@@ -400,24 +400,24 @@ int DlexSec_Authenticate(CHANNEL* channel)
     switch (s_Credentials.Type)
     {
     case CredentialTypeDefault:
-        DLEXSEC_LOG(LEVEL_LIFECYCLE, "DlexSec_Authenticate: CredentialType = Default\n");
+        DEBUG_LOG(LEVEL_INFO, "DlexSec_Authenticate: CredentialType = Default\n");
         return 0;
     case CredentialTypeNone:
-        DLEXSEC_LOG(LEVEL_LIFECYCLE, "DlexSec_Authenticate: CredentialType = None\n");
+        DEBUG_LOG(LEVEL_INFO, "DlexSec_Authenticate: CredentialType = None\n");
         return 0;
     case CredentialTypeSystemService:
-        DLEXSEC_LOG(LEVEL_LIFECYCLE, "DlexSec_Authenticate: CredentialType = System service\n");
+        DEBUG_LOG(LEVEL_INFO, "DlexSec_Authenticate: CredentialType = System service\n");
         return 0;
     case CredentialTypeUserNamePassword:
         return LoginWithStoredPassword(channel);
     case CredentialTypeCertificate:
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_Authenticate: Certificate credentials aren't supported\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_Authenticate: Certificate credentials aren't supported\n");
         return EOPNOTSUPP;
     case CredentialTypeSmartCard:
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_Authenticate: Smart Card credentials aren't supported\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_Authenticate: Smart Card credentials aren't supported\n");
         return EOPNOTSUPP;
     default:
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_Authenticate: Invaluid CredentialType\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_Authenticate: Invaluid CredentialType\n");
         return EACCES;
     }
 }

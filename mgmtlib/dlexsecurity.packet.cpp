@@ -49,8 +49,8 @@ int OpenPacket(CHANNEL* channel, const uint8_t* received, uint32_t receivedLengt
     uint32_t size = header->Size;
     if (receivedLength < size || size < MinimumEncryptedSize)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_ProcessRecvPacket: Incomplete packet (Recv=%04X, PktLen=%04X)\n",
-                    receivedLength, size);
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_ProcessRecvPacket: Incomplete packet (Recv=%04X, PktLen=%04X)\n",
+                  receivedLength, size);
         return EPROTO;
     }
     SECURITY_CONTEXT* context = Context(channel);
@@ -65,7 +65,7 @@ int OpenPacket(CHANNEL* channel, const uint8_t* received, uint32_t receivedLengt
     const uint8_t* tag = received + plainSize;
     if (rc != 0 || !TagsEqual(computed, tag))
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_ProcessRecvPacket: GCM tag mismatch\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_ProcessRecvPacket: GCM tag mismatch\n");
         // Bytes that failed authentication must not reach the caller.
         mbedtls_platform_zeroize(output + sizeof(DLEXHDR), plainSize - sizeof(DLEXHDR));
         if (_DebugPrintEnabled(LEVEL_DETAIL))
@@ -101,7 +101,7 @@ int DlexSec_PrepareSendPacket(CHANNEL* channel, const DLEXHDR* packet, uint32_t 
 {
     if (length + SendOverhead > DLEX_SECURITY_BUFFER_SIZE)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_PrepareSendPacket: Packet is too large\n");
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_PrepareSendPacket: Packet is too large\n");
         *outputLength = 0;
         return EINVAL;
     }
@@ -116,8 +116,8 @@ int DlexSec_PrepareSendPacket(CHANNEL* channel, const DLEXHDR* packet, uint32_t 
                  output + sizeof(DLEXHDR), size - sizeof(DLEXHDR), output + size);
     if (rc != 0)
     {
-        DLEXSEC_LOG(LEVEL_ERROR, "DlexSec_PrepareSendPacket: Encryption failed (0x%X)\n",
-                    static_cast<unsigned int>(-rc));
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_PrepareSendPacket: Encryption failed (0x%X)\n",
+                  static_cast<unsigned int>(-rc));
         *outputLength = 0;
         return EINVAL;
     }

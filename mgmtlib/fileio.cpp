@@ -1,6 +1,6 @@
 #include "fileio.h"
 
-#include "debugprintimpl.h"
+#include "debuglog.internal.h"
 #include "path.h"
 
 #include <cctype>
@@ -175,8 +175,7 @@ ustl::better_string<char> GenerateTempFileName()
     int fd = mkstemp(name);
     if (fd < 0) {
         int error = errno;
-        if (_DebugPrintEnabled(2))
-            _DebugPrint("GenerateTempFileName: mkstemp failed: %s\n", std::strerror(error));
+        DEBUG_LOG(LEVEL_ERROR, "GenerateTempFileName: mkstemp failed: %s\n", std::strerror(error));
         errno = error;
         return ustl::better_string<char>();
     }

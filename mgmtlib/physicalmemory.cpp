@@ -1,6 +1,6 @@
 #include "physicalmemory.h"
 
-#include "debugprintimpl.h"
+#include "debuglog.internal.h"
 
 namespace zksrv {
 namespace System {
@@ -8,9 +8,8 @@ namespace System {
 bool ReadPhysicalMemory(uint64_t address, void* buffer, size_t size)
 {
     (void)buffer;
-    if (_DebugPrintEnabled(6))
-        _DebugPrint("ReadPhysicalMemory: no physical memory access (0x%llx, %zu bytes)\n",
-                    static_cast<unsigned long long>(address), size);
+    DEBUG_LOG(LEVEL_TRACE, "ReadPhysicalMemory: no physical memory access (0x%llx, %zu bytes)\n",
+              static_cast<unsigned long long>(address), size);
     return false;
 }
 

@@ -1,6 +1,6 @@
 #include "redfish.h"
 
-#include "debugprintimpl.h"
+#include "debuglog.internal.h"
 #include "redfish.local.h"
 #include "redfish.network.h"
 
@@ -14,8 +14,6 @@ const char* const UserAgent = "vivadode/1.4.0.0 (VMware)";
 namespace
 {
 
-const int LEVEL_ROUTE = 8;
-const int LEVEL_DETAIL = 10;
 const char* const LOCAL_SERVER = "local:";
 const char* const PLAIN_SCHEME = "http://";
 const char* const SECURE_SCHEME = "https://";
@@ -150,8 +148,7 @@ int Client::SetServerName(const char* serverName)
         return Done(RF_NOT_SUPPORTED);
     if (IsEmpty(serverName))
         return Done(RF_INVALID_PARAMETER);
-    if (_DebugPrintEnabled(LEVEL_DETAIL))
-        _DebugPrint("redfish::Client::SetServerName: %s\n", serverName);
+    DEBUG_LOG(LEVEL_DETAIL, "redfish::Client::SetServerName: %s\n", serverName);
     if (strcasecmp(serverName, LOCAL_SERVER) == 0) {
         m_pTransport = new LocalTransport(this);
         return Done(RF_OK);
@@ -178,8 +175,7 @@ int Client::Login(const char* user, const char* password)
         return Done(RF_NOT_SUPPORTED);
     if (IsEmpty(user) || password == nullptr)
         return Done(RF_INVALID_PARAMETER);
-    if (_DebugPrintEnabled(LEVEL_DETAIL))
-        _DebugPrint("redfish::Client::Login: userName = %s\n", user);
+    DEBUG_LOG(LEVEL_DETAIL, "redfish::Client::Login: userName = %s\n", user);
     return Done(m_pTransport->Login(user, password));
 }
 
@@ -232,8 +228,7 @@ int Client::Logout()
 {
     if (m_pTransport == nullptr)
         return Done(RF_NOT_CONNECTED);
-    if (_DebugPrintEnabled(LEVEL_DETAIL))
-        _DebugPrint("redfish::Client::Logout: Ending session\n");
+    DEBUG_LOG(LEVEL_DETAIL, "redfish::Client::Logout: Ending session\n");
     int result = m_pTransport->Logout();
     Wipe(m_AuthToken);
     m_SessionLocation.clear();
@@ -275,8 +270,7 @@ int Client::Transaction(Request* request, Response* response)
     // carry a second request under this session.
     if (CheckRequestText(*request) != RF_OK || HoldsBreak(m_AuthToken, false))
         return Done(RF_INVALID_PARAMETER);
-    if (_DebugPrintEnabled(LEVEL_DETAIL))
-        _DebugPrint("redfish::Client::Transaction: %s %s\n", request->Method.c_str(), request->URI.c_str());
+    DEBUG_LOG(LEVEL_DETAIL, "redfish::Client::Transaction: %s %s\n", request->Method.c_str(), request->URI.c_str());
     if (!m_AuthToken.empty())
         request->Headers.AddHeader("X-Auth-Token", m_AuthToken.c_str());
     for (const auto& header : FIXED_HEADERS)
@@ -296,8 +290,7 @@ int Client::Redirect(Request* request, Response* response)
     if (path.empty() || HoldsBreak(path, true))
         return response->Result;
     request->URI = path;
-    if (_DebugPrintEnabled(LEVEL_ROUTE))
-        _DebugPrint("redfish::Client::Transaction: Redirect to %s\n", request->URI.c_str());
+    DEBUG_LOG(LEVEL_INFO, "redfish::Client::Transaction: Redirect to %s\n", request->URI.c_str());
     response->Result = m_pTransport->Transaction(request, response);
     return response->Result;
 }

@@ -1,13 +1,12 @@
 #include "redfish.http.h"
 
-#include "debugprintimpl.h"
+#include "debuglog.internal.h"
 
 namespace zksrv
 {
 namespace
 {
 
-const int LEVEL_DETAIL = 10;
 const char* const MASKED_VALUE = "********";
 const char* const SECRET_HEADERS[] = {"X-Auth-Token", "Cookie", "Set-Cookie"};
 
@@ -18,9 +17,8 @@ bool IsCookie(const HttpText& name)
 
 void LogAdd(const char* kind, const char* name, const char* value)
 {
-    if (_DebugPrintEnabled(LEVEL_DETAIL))
-        _DebugPrint("HttpHeaders::AddHeader: %s %s = %s\n", kind, name,
-                    IsSecretHeader(name) ? MASKED_VALUE : value);
+    DEBUG_LOG(LEVEL_DETAIL, "HttpHeaders::AddHeader: %s %s = %s\n", kind, name,
+              IsSecretHeader(name) ? MASKED_VALUE : value);
 }
 
 }  // namespace

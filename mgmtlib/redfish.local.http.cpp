@@ -1,5 +1,5 @@
 // The HTTP text of the local transport: writing requests, reading replies.
-#include "debugprintimpl.h"
+#include "debuglog.internal.h"
 #include "redfish.local.h"
 #include "util.h"
 
@@ -11,8 +11,6 @@ namespace redfish
 namespace
 {
 
-const int LEVEL_ERROR = 2;
-const int LEVEL_DETAIL = 10;
 const char* const STATUS_PREFIX = "HTTP/1.1 ";
 const unsigned long STATUS_PREFIX_LENGTH = 9;
 const unsigned long STATUS_CODE_LENGTH = 4;
@@ -106,11 +104,9 @@ int LocalTransport::ParseHttpHead(const ustl::vector<unsigned char>& reply, Resp
         LogParse(LEVEL_ERROR, "Invalid status code");
         return RF_INVALID_DATA_FORMAT;
     }
-    if (_DebugPrintEnabled(LEVEL_DETAIL))
-        _DebugPrint("redfish::LocalTransport::ParseHttpResponse: Status code = %d\n", response->StatusCode);
+    DEBUG_LOG(LEVEL_DETAIL, "redfish::LocalTransport::ParseHttpResponse: Status code = %d\n", response->StatusCode);
     response->StatusText = ExtractLineFromResponse(reply, position);
-    if (_DebugPrintEnabled(LEVEL_DETAIL))
-        _DebugPrint("redfish::LocalTransport::ParseHttpResponse: Status text = %s\n", response->StatusText.c_str());
+    DEBUG_LOG(LEVEL_DETAIL, "redfish::LocalTransport::ParseHttpResponse: Status text = %s\n", response->StatusText.c_str());
     for (;;) {
         zksrv::HttpText line = ExtractLineFromResponse(reply, position);
         if (line.empty())

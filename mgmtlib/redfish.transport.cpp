@@ -1,6 +1,6 @@
 #include "redfish.h"
 
-#include "debugprintimpl.h"
+#include "debuglog.internal.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -10,7 +10,6 @@ namespace redfish
 namespace
 {
 
-const int LEVEL_DETAIL = 10;
 const char* const SESSIONS_URI = "/redfish/v1/SessionService/Sessions/";
 
 // A JSON string: quotation mark, reverse solidus and control characters escaped.
@@ -44,8 +43,7 @@ void Wipe(zksrv::HttpText& text)
 
 int Transport::Login(const char* user, const char* password)
 {
-    if (_DebugPrintEnabled(LEVEL_DETAIL))
-        _DebugPrint("redfish::Transport::Login: Creating session\n");
+    DEBUG_LOG(LEVEL_DETAIL, "redfish::Transport::Login: Creating session\n");
     // Holds the password: never logged, wiped after use.
     zksrv::HttpText body;
     body.append("{\"UserName\":");
@@ -57,8 +55,7 @@ int Transport::Login(const char* user, const char* password)
     m_pClient->Transaction("POST", SESSIONS_URI, nullptr, body.c_str(), body.length(), &response);
     Wipe(body);
     ExtractSessionInfoFromLoginResponse(&response);
-    if (_DebugPrintEnabled(LEVEL_DETAIL))
-        _DebugPrint("redfish::Transport::Login: Location = %s\n", m_pClient->m_SessionLocation.c_str());
+    DEBUG_LOG(LEVEL_DETAIL, "redfish::Transport::Login: Location = %s\n", m_pClient->m_SessionLocation.c_str());
     return response.Result;
 }
 

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "debugprintimpl.h"
+#include "debuglog.internal.h"
 #include "heaputil.h"
 #include "physicalmemory.h"
 
@@ -121,14 +121,13 @@ bool SMBIOS::LoadDevice()
 {
     FILE* device = fopen(m_pszDevicePath, "r");
     if (!device) {
-        if (_DebugPrintEnabled(6))
-            _DebugPrint("LoadVMware: cannot open %s\n", m_pszDevicePath);
+        DEBUG_LOG(LEVEL_TRACE, "LoadVMware: cannot open %s\n", m_pszDevicePath);
         return false;
     }
     long size = fseek(device, 0, SEEK_END) == 0 ? ftell(device) : -1;
     if (size >= MinDeviceSize && size <= MaxDeviceSize)
         ReadTable(device, static_cast<size_t>(size - EntryPointLength));
-    else if (_DebugPrintEnabled(4))
+    else if (_DebugPrintEnabled(LEVEL_WARNING))
         _DebugPrint("LoadVMware: %s has size %ld, outside %ld..%ld\n", m_pszDevicePath, size, MinDeviceSize,
                     MaxDeviceSize);
     fclose(device);
@@ -146,8 +145,7 @@ void SMBIOS::ReadTable(FILE* device, size_t length)
     m_nTableLength = static_cast<int32_t>(got);
     if (got == 0)
         FreeTable();
-    if (_DebugPrintEnabled(6))
-        _DebugPrint("LoadVMware: read %zu of %zu table bytes from %s\n", got, length, m_pszDevicePath);
+    DEBUG_LOG(LEVEL_TRACE, "LoadVMware: read %zu of %zu table bytes from %s\n", got, length, m_pszDevicePath);
 }
 
 // The legacy road: find the entry point in the BIOS area, then read the table
@@ -195,11 +193,10 @@ void SMBIOS::CountRecordsAndCreateIndex()
     m_nRecordCount = count;
 
     const uint8_t* walked = last ? RecordEnd(last) : m_pTable;
-    if (walked != m_pTable + m_nTableLength && _DebugPrintEnabled(4))
+    if (walked != m_pTable + m_nTableLength && _DebugPrintEnabled(LEVEL_WARNING))
         _DebugPrint("CountRecordsAndCreateIndex: record at offset %d does not fit the table of %d bytes\n",
                     static_cast<int>(walked - m_pTable), m_nTableLength);
-    if (_DebugPrintEnabled(6))
-        _DebugPrint("CountRecordsAndCreateIndex: %d records\n", count);
+    DEBUG_LOG(LEVEL_TRACE, "CountRecordsAndCreateIndex: %d records\n", count);
 }
 
 // ---- walking ------------------------------------------------------------------

@@ -4,13 +4,10 @@
 #include <string.h>
 
 #include "tulk.cmd.blob.h"
-#include "tulk.log.h"
+#include "debuglog.internal.h"
 
 namespace
 {
-
-using tulkinternal::LEVEL_DETAIL;
-using tulkinternal::LEVEL_ERROR;
 
 const char* const kVolatile = "volatile";
 constexpr size_t kNameSize = 32;
@@ -26,17 +23,17 @@ struct TemporaryBlobs
 uint32_t StoreRequest(DLEX::Channel* channel, const void* request, unsigned long length, TemporaryBlobs& blobs)
 {
     Vsk::BLOB::GetRandomName(blobs.request);
-    TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::Redfish: Creating request data BLOB: %s\n", blobs.request);
+    DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Redfish: Creating request data BLOB: %s\n", blobs.request);
     uint32_t result = Vsk::BLOB::Create(channel, kVolatile, blobs.request, nullptr, nullptr);
     if (result != 0)
     {
-        TULK_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Can't create request data BLOB\n");
+        DEBUG_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Can't create request data BLOB\n");
         blobs.request[0] = '\0';
         return result;
     }
     result = Vsk::BLOB::Write(channel, kVolatile, blobs.request, request, length, nullptr, nullptr);
     if (result != 0)
-        TULK_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Can't write request data BLOB\n");
+        DEBUG_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Can't write request data BLOB\n");
     return result;
 }
 
@@ -49,7 +46,7 @@ uint32_t TakeReply(DLEX::Channel* channel, TULK::CMD::BLOB& command, TemporaryBl
         uint32_t result = Vsk::BLOB::Read(channel, kVolatile, blobs.reply, reply, nullptr, nullptr);
         if (result != 0)
         {
-            TULK_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Can't read response data BLOB\n");
+            DEBUG_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Can't read response data BLOB\n");
             reply.clear();
             return result;
         }
@@ -61,14 +58,14 @@ uint32_t TakeReply(DLEX::Channel* channel, TULK::CMD::BLOB& command, TemporaryBl
         unsigned long length = 0;
         if (!command.InlineReply(&data, &length))
         {
-            TULK_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Inline response runs past its packet\n");
+            DEBUG_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Inline response runs past its packet\n");
             return Vsk::BLOB::RESULT_TRANSACTION_FAILED;
         }
         reply.resize(length);
         if (length > 0)  // an empty vector has no storage to copy into
             memcpy(reply.data(), data, length);
     }
-    TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::Redfish: Received %lu byte response\n",
+    DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Redfish: Received %lu byte response\n",
              static_cast<unsigned long>(reply.size()));
     return 0;
 }
@@ -76,9 +73,9 @@ uint32_t TakeReply(DLEX::Channel* channel, TULK::CMD::BLOB& command, TemporaryBl
 void RemoveTemporaryBlobs(DLEX::Channel* channel, const TemporaryBlobs& blobs)
 {
     if (blobs.request[0] != '\0' && Vsk::BLOB::Delete(channel, kVolatile, blobs.request, nullptr) != 0)
-        TULK_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Can't delete request data BLOB\n");
+        DEBUG_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Can't delete request data BLOB\n");
     if (blobs.reply[0] != '\0' && Vsk::BLOB::Delete(channel, kVolatile, blobs.reply, nullptr) != 0)
-        TULK_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Can't delete response data BLOB\n");
+        DEBUG_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Can't delete response data BLOB\n");
 }
 
 uint32_t Exchange(DLEX::Channel* channel, const void* request, unsigned long length, TemporaryBlobs& blobs,
@@ -98,7 +95,7 @@ uint32_t Exchange(DLEX::Channel* channel, const void* request, unsigned long len
         requestId.Init(kVolatile, blobs.request);
         requestBlob = &requestId;
     }
-    TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::Redfish: Sending request to Vsk\n");
+    DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Redfish: Sending request to Vsk\n");
     if (!command.Redfish(replyId, request, length, requestBlob))
     {
         Vsk::ReportFailure("Vsk::BLOB::Redfish", command);

@@ -3,12 +3,10 @@
 #include <stdlib.h>
 
 #include "tulk.cmd.blob.h"
-#include "tulk.log.h"
+#include "debuglog.internal.h"
 
 namespace
 {
-
-using tulkinternal::LEVEL_DETAIL;
 
 bool Empty(const char* text)
 {
@@ -66,7 +64,7 @@ uint32_t Create(DLEX::Channel* channel, const char* nameSpace, const char* key,
 {
     if (MissingTarget(channel, nameSpace, key))
         return RESULT_BAD_ARGUMENT;
-    TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::Create: %s:%s (ifNoneMatch = \"%s\")\n", nameSpace, key, Shown(ifNoneMatch));
+    DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Create: %s:%s (ifNoneMatch = \"%s\")\n", nameSpace, key, Shown(ifNoneMatch));
     TULK::CMD::BLOB command(channel);
     if (!command.Create(nameSpace, key, header, ifNoneMatch))
         return Failed("Vsk::BLOB::Create", command);
@@ -77,7 +75,7 @@ uint32_t Delete(DLEX::Channel* channel, const char* nameSpace, const char* key, 
 {
     if (MissingTarget(channel, nameSpace, key))
         return RESULT_BAD_ARGUMENT;
-    TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::Delete: %s:%s (ifMatch = \"%s\")\n", nameSpace, key, Shown(ifMatch));
+    DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Delete: %s:%s (ifMatch = \"%s\")\n", nameSpace, key, Shown(ifMatch));
     TULK::CMD::BLOB command(channel);
     if (!command.Delete(nameSpace, key, ifMatch))
         return Failed("Vsk::BLOB::Delete", command);
@@ -89,14 +87,14 @@ uint32_t GetInfo(DLEX::Channel* channel, const char* nameSpace, const char* key,
 {
     if (MissingTarget(channel, nameSpace, key))
         return RESULT_BAD_ARGUMENT;
-    TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::GetInfo: %s:%s\n", nameSpace, key);
+    DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::GetInfo: %s:%s\n", nameSpace, key);
     TULK::CMD::BLOB command(channel);
     if (!command.GetInfo(nameSpace, key, header, dataLength))
         return Failed("Vsk::BLOB::GetInfo", command);
     if (header != nullptr)
-        TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::GetInfo: ETag = \"%s\"\n", header->ETag);
+        DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::GetInfo: ETag = \"%s\"\n", header->ETag);
     if (dataLength != nullptr)
-        TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::GetInfo: DataLength = %ul\n", static_cast<unsigned>(*dataLength));
+        DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::GetInfo: DataLength = %ul\n", static_cast<unsigned>(*dataLength));
     return RESULT_OK;
 }
 
@@ -105,13 +103,13 @@ uint32_t Read(DLEX::Channel* channel, const char* nameSpace, const char* key, us
 {
     if (MissingTarget(channel, nameSpace, key))
         return RESULT_BAD_ARGUMENT;
-    TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::Read: %s:%s (ifMatch = \"%s\")\n", nameSpace, key, Shown(ifMatch));
+    DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Read: %s:%s (ifMatch = \"%s\")\n", nameSpace, key, Shown(ifMatch));
     TULK::CMD::BLOB command(channel);
     if (!command.Read(nameSpace, key, data, header, ifMatch))
         return Failed("Vsk::BLOB::Read", command);
-    TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::Read: Read %lu bytes\n", static_cast<unsigned long>(data.size()));
+    DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Read: Read %lu bytes\n", static_cast<unsigned long>(data.size()));
     if (header != nullptr)
-        TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::Read: ETag = \"%s\"\n", header->ETag);
+        DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Read: ETag = \"%s\"\n", header->ETag);
     return RESULT_OK;
 }
 
@@ -120,9 +118,9 @@ uint32_t Write(DLEX::Channel* channel, const char* nameSpace, const char* key, c
 {
     if (MissingTarget(channel, nameSpace, key) || data == nullptr)
         return RESULT_BAD_ARGUMENT;
-    TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::Write: %s:%s (ifMatch = \"%s\")\n", nameSpace, key, Shown(ifMatch));
-    TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::Write: pData = %p, dataLength = %ul, newETag = \"%s\"\n", data,
-             static_cast<unsigned>(length), Shown(newETag));
+    DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Write: %s:%s (ifMatch = \"%s\")\n", nameSpace, key, Shown(ifMatch));
+    DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Write: pData = %p, dataLength = %ul, newETag = \"%s\"\n", data,
+              static_cast<unsigned>(length), Shown(newETag));
     TULK::CMD::BLOB command(channel);
     if (!command.Write(nameSpace, key, data, length, ifMatch, newETag))
         return Failed("Vsk::BLOB::Write", command);
@@ -133,7 +131,7 @@ uint32_t Finalize(DLEX::Channel* channel, const char* nameSpace, const char* key
 {
     if (MissingTarget(channel, nameSpace, key))
         return RESULT_BAD_ARGUMENT;
-    TULK_LOG(LEVEL_DETAIL, "Vsk::BLOB::Finalize: %s:%s (ifMatch = \"%s\")\n", nameSpace, key, Shown(ifMatch));
+    DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Finalize: %s:%s (ifMatch = \"%s\")\n", nameSpace, key, Shown(ifMatch));
     TULK::CMD::BLOB command(channel);
     if (!command.Finalize(nameSpace, key, ifMatch))
         return Failed("Vsk::BLOB::Finalize", command);

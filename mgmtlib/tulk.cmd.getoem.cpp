@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "dlexapi.clock.h"
-#include "tulk.log.h"
+#include "debuglog.internal.h"
 
 namespace
 {
@@ -74,7 +74,7 @@ char AbortDownload(DLEX::Channel* channel, TULK::CMD::GetOEM& command, LocalFile
     command.ResetAndRetry = false;
     command.SetFileRequest(0, nullptr);
     if (!command.ExecuteCommand(channel, 0))
-        TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: Reseting the file transfer request failed\n");
+        DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: Reseting the file transfer request failed\n");
     return 1;
 }
 
@@ -91,13 +91,13 @@ Next TakeChunk(TULK::CMD::GetOEM& command, const char* name, const char* path, L
 {
     if (!file.IsOpen() && !file.Open(path))
     {
-        TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't create %s (%d)\n", Shown(path), errno);
+        DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't create %s (%d)\n", Shown(path), errno);
         return Next::Fail;
     }
     uint32_t count = command.ChunkCount();
     if (count > TULK::CMD::GetOEM::MAX_CHUNK)
     {
-        TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: Reply claims %u bytes, more than %d\n",
+        DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: Reply claims %u bytes, more than %d\n",
                  count, TULK::CMD::GetOEM::MAX_CHUNK);
         return Next::Fail;
     }
@@ -106,15 +106,15 @@ Next TakeChunk(TULK::CMD::GetOEM& command, const char* name, const char* path, L
     uint32_t received = command.ReceivedSize();
     if (kDataOffset + count > received)
     {
-        TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: Reply claims %u bytes in a %u-byte packet\n",
-                 count, received);
+        DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: Reply claims %u bytes in a %u-byte packet\n",
+                  count, received);
         return Next::Fail;
     }
     if (count == 0 && total == 0)
     {
         if (++emptyAnswers >= kEmptyAnswerLimit)
         {
-            TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: %s stayed empty after %d requests\n",
+            DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: %s stayed empty after %d requests\n",
                      Shown(name), emptyAnswers);
             return Next::Fail;
         }
@@ -123,7 +123,7 @@ Next TakeChunk(TULK::CMD::GetOEM& command, const char* name, const char* path, L
     }
     if (!file.Append(command.ChunkData(), count))
     {
-        TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't write %s (%d)\n", Shown(path), errno);
+        DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't write %s (%d)\n", Shown(path), errno);
         return Next::Fail;
     }
     total += count;
@@ -192,7 +192,7 @@ char GetFileFromRepo(DLEX::Channel* channel, const char* name, const char* path)
     }
     if (!file.Close())
     {
-        TULK_LOG(tulkinternal::LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't write %s (%d)\n", Shown(path), errno);
+        DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't write %s (%d)\n", Shown(path), errno);
         return AbortDownload(channel, command, file);
     }
     return 0;

@@ -1,7 +1,7 @@
 #include "tulk.cmd.getstatus.h"
 
 #include "statusreply.h"
-#include "tulk.log.h"
+#include "debuglog.internal.h"
 
 namespace
 {

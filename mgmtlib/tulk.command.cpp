@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <string.h>
 
-#include "tulk.log.h"
+#include "debuglog.internal.h"
 
 namespace
 {
@@ -139,7 +139,7 @@ namespace Vsk
 
 void ReportFailure(const char* name, const TULK::COMMAND& command)
 {
-    if (!_DebugPrintEnabled(tulkinternal::LEVEL_ERROR))
+    if (!_DebugPrintEnabled(LEVEL_ERROR))
         return;
     bool transaction = command.TransactionStatus != 0 || command.CommandStatus == 0;
     unsigned long value = transaction ? static_cast<unsigned long>(static_cast<uint32_t>(command.TransactionStatus))

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "debugprintimpl.h"
+#include "debuglog.internal.h"
 
 namespace
 {
@@ -21,11 +21,6 @@ const uint32_t HANDLE_MAGIC = 0x216B7356;  // "Vsk!" little-endian
 const int PATH_BUFFER_SIZE = 64;
 const int READ_STEP_MS = 2000;             // the driver's own wait per read
 const useconds_t OPEN_CLOSE_PAUSE_US = 1000;
-
-const int LEVEL_ERROR = 2;
-const int LEVEL_WARNING = 4;
-const int LEVEL_PROGRESS = 8;
-const int LEVEL_DETAIL = 10;
 
 std::atomic<int> s_ZkCiInitCount(0);
 const char s_DeviceNameTemplate[] = "/vmfs/devices/char/vmkdriver/zkvsk-d0ccb%d";
@@ -105,16 +100,14 @@ int OpenFreeDevice(int start, int* number, CiStatus* status)
         int error = errno;
         if (error == EACCES)
         {
-            if (_DebugPrintEnabled(LEVEL_ERROR))
-                _DebugPrint("ZkCiCreate: Access denied to %s\n", path);
+            DEBUG_LOG(LEVEL_ERROR, "ZkCiCreate: Access denied to %s\n", path);
             *status = CI_STATUS_ACCESS_DENIED;
             return -1;
         }
         if (error != EBUSY && _DebugPrintEnabled(LEVEL_WARNING))
             _DebugPrint("ZkCiCreate: Error %d while trying to open %s\n", error, path);
     }
-    if (_DebugPrintEnabled(LEVEL_ERROR))
-        _DebugPrint("ZkCiCreate: No channel available\n");
+    DEBUG_LOG(LEVEL_ERROR, "ZkCiCreate: No channel available\n");
     *status = CI_STATUS_NO_CHANNEL_FREE;
     return -1;
 }
@@ -130,8 +123,7 @@ void ProbePollSupport(int fd)
     if (poll(&p, 1, 0) == 0)
     {
         s_DriverHasPoll = true;
-        if (_DebugPrintEnabled(LEVEL_DETAIL))
-            _DebugPrint("ZkCiCreate: Will use poll() system call\n");
+        DEBUG_LOG(LEVEL_DETAIL, "ZkCiCreate: Will use poll() system call\n");
     }
 }
 
@@ -149,13 +141,11 @@ int ZkCiInitialize(void* reserved)
     int count = ++s_ZkCiInitCount;
     if (count == 1)
     {
-        if (_DebugPrintEnabled(LEVEL_DETAIL))
-            _DebugPrint("ZkCiInitialize(%p)\n", reserved);
+        DEBUG_LOG(LEVEL_DETAIL, "ZkCiInitialize(%p)\n", reserved);
         s_DeviceCount = CountDevices();
         if (s_DeviceCount > 0)
         {
-            if (_DebugPrintEnabled(LEVEL_PROGRESS))
-                _DebugPrint("ZkCiInitialize: zkvsk supports %d channels\n", s_DeviceCount);
+            DEBUG_LOG(LEVEL_INFO, "ZkCiInitialize: zkvsk supports %d channels\n", s_DeviceCount);
             SeedRandomFromClock();
         }
     }
@@ -165,8 +155,7 @@ int ZkCiInitialize(void* reserved)
     }
     if (s_DeviceCount == 0)
     {
-        if (_DebugPrintEnabled(LEVEL_ERROR))
-            _DebugPrint("ZkCiInitialize: No zkvsk devices found\n");
+        DEBUG_LOG(LEVEL_ERROR, "ZkCiInitialize: No zkvsk devices found\n");
         return CI_STATUS_NO_DEVICES;
     }
     return CI_STATUS_SUCCESS;
@@ -177,8 +166,7 @@ void ZkCiTerminate(void)
     int count = --s_ZkCiInitCount;
     if (count == 0)
     {
-        if (_DebugPrintEnabled(LEVEL_DETAIL))
-            _DebugPrint("ZkCiTerminate\n");
+        DEBUG_LOG(LEVEL_DETAIL, "ZkCiTerminate\n");
         s_DeviceCount = 0;
         s_DriverPollSupportChecked = false;
         s_DriverHasPoll = false;
@@ -186,8 +174,7 @@ void ZkCiTerminate(void)
     else if (count < 0)
     {
         ++s_ZkCiInitCount;
-        if (_DebugPrintEnabled(LEVEL_ERROR))
-            _DebugPrint("ZkCiTerminate: Negative init count!\n");
+        DEBUG_LOG(LEVEL_ERROR, "ZkCiTerminate: Negative init count!\n");
     }
     else if (_DebugPrintEnabled(LEVEL_DETAIL))
     {
@@ -199,23 +186,20 @@ CiStatus ZkCiCreate(void* /*reserved*/, ZKCI_HANDLE* handle, uint64_t sendQueueD
                     uint64_t sendPacketSize, uint64_t recvQueueDepth, uint64_t recvPacketSize,
                     int32_t priority)
 {
-    if (_DebugPrintEnabled(LEVEL_DETAIL))
-        _DebugPrint("ZkCiCreate: Send = %d/%d, Recv = %d/%d, Priority = %d\n",
-                    static_cast<int>(sendQueueDepth), static_cast<int>(sendPacketSize),
-                    static_cast<int>(recvQueueDepth), static_cast<int>(recvPacketSize), priority);
+    DEBUG_LOG(LEVEL_DETAIL, "ZkCiCreate: Send = %d/%d, Recv = %d/%d, Priority = %d\n",
+              static_cast<int>(sendQueueDepth), static_cast<int>(sendPacketSize),
+              static_cast<int>(recvQueueDepth), static_cast<int>(recvPacketSize), priority);
     *handle = nullptr;
     if (s_DeviceCount == 0)
     {
-        if (_DebugPrintEnabled(LEVEL_ERROR))
-            _DebugPrint("ZkCiCreate: No zkvsk devices found\n");
+        DEBUG_LOG(LEVEL_ERROR, "ZkCiCreate: No zkvsk devices found\n");
         return CI_STATUS_NO_DEVICES;
     }
     // Plain calloc: a failed allocation is a status here, not an exception.
     ZKCI_HANDLE device = static_cast<ZKCI_HANDLE>(calloc(1, sizeof(ZKCI_DEVICE)));
     if (device == nullptr)
     {
-        if (_DebugPrintEnabled(LEVEL_ERROR))
-            _DebugPrint("ZkCiCreate: Out of memory\n");
+        DEBUG_LOG(LEVEL_ERROR, "ZkCiCreate: Out of memory\n");
         return CI_STATUS_OUT_OF_MEMORY;
     }
     device->SendQueueDepth = sendQueueDepth;
@@ -236,8 +220,7 @@ CiStatus ZkCiCreate(void* /*reserved*/, ZKCI_HANDLE* handle, uint64_t sendQueueD
     device->Fd = fd;
     ProbePollSupport(fd);
     usleep(OPEN_CLOSE_PAUSE_US);
-    if (_DebugPrintEnabled(LEVEL_DETAIL))
-        _DebugPrint("ZkCiCreate: Channel = %d, Handle = %p\n", number, static_cast<void*>(device));
+    DEBUG_LOG(LEVEL_DETAIL, "ZkCiCreate: Channel = %d, Handle = %p\n", number, static_cast<void*>(device));
     device->ChannelNumber = number;
     device->Magic = HANDLE_MAGIC;
     *handle = device;
@@ -246,27 +229,23 @@ CiStatus ZkCiCreate(void* /*reserved*/, ZKCI_HANDLE* handle, uint64_t sendQueueD
 
 CiStatus ZkCiOpen(void* /*reserved*/, ZKCI_HANDLE* handle)
 {
-    if (_DebugPrintEnabled(LEVEL_ERROR))
-        _DebugPrint("ZkCiOpen: Not implemented\n");
+    DEBUG_LOG(LEVEL_ERROR, "ZkCiOpen: Not implemented\n");
     *handle = nullptr;
     return CI_STATUS_NOT_IMPLEMENTED;
 }
 
 CiStatus ZkCiClose(ZKCI_HANDLE handle)
 {
-    if (_DebugPrintEnabled(LEVEL_DETAIL))
-        _DebugPrint("ZkCiClose: Handle = %p\n", static_cast<void*>(handle));
+    DEBUG_LOG(LEVEL_DETAIL, "ZkCiClose: Handle = %p\n", static_cast<void*>(handle));
     if (!IsValidHandle(handle))
     {
-        if (_DebugPrintEnabled(LEVEL_ERROR))
-            _DebugPrint("ZkCiClose: Invalid handle\n");
+        DEBUG_LOG(LEVEL_ERROR, "ZkCiClose: Invalid handle\n");
         return CI_STATUS_INVALID;
     }
     // Descriptors 0 to 2 are never the device's own: leave them open.
     if (handle->Fd > 2)
     {
-        if (_DebugPrintEnabled(LEVEL_DETAIL))
-            _DebugPrint("ZkCiClose: Closing channel %d\n", handle->ChannelNumber);
+        DEBUG_LOG(LEVEL_DETAIL, "ZkCiClose: Closing channel %d\n", handle->ChannelNumber);
         close(handle->Fd);
         usleep(OPEN_CLOSE_PAUSE_US);
     }
@@ -279,15 +258,13 @@ uint32_t ZkCiSend(ZKCI_HANDLE handle, const void* packet, uint32_t length, CiSta
 {
     if (!IsValidHandle(handle))
     {
-        if (_DebugPrintEnabled(LEVEL_ERROR))
-            _DebugPrint("ZkCiSend: Invalid handle\n");
+        DEBUG_LOG(LEVEL_ERROR, "ZkCiSend: Invalid handle\n");
         *status = CI_STATUS_INVALID;
         return 0;
     }
     if (length < ZKCI_MIN_PACKET || length > ZKCI_MAX_PACKET)
     {
-        if (_DebugPrintEnabled(LEVEL_ERROR))
-            _DebugPrint("ZkCiSend: Invalid packet size\n");
+        DEBUG_LOG(LEVEL_ERROR, "ZkCiSend: Invalid packet size\n");
         *status = CI_STATUS_INVALID;
         return 0;
     }
@@ -306,8 +283,7 @@ uint32_t ZkCiRecv(ZKCI_HANDLE handle, void* buffer, uint32_t length, CiStatus* s
 {
     if (!IsValidHandle(handle))
     {
-        if (_DebugPrintEnabled(LEVEL_ERROR))
-            _DebugPrint("ZkCiRecv: Invalid handle\n");
+        DEBUG_LOG(LEVEL_ERROR, "ZkCiRecv: Invalid handle\n");
         *status = CI_STATUS_INVALID;
         return 0;
     }
@@ -349,17 +325,15 @@ int ZkCiGetChannelNumber(ZKCI_HANDLE handle, CiStatus* status)
 {
     if (!IsValidHandle(handle))
     {
-        if (_DebugPrintEnabled(LEVEL_ERROR))
-            _DebugPrint("ZkCiGetChannelNumber: Invalid handle\n");
+        DEBUG_LOG(LEVEL_ERROR, "ZkCiGetChannelNumber: Invalid handle\n");
         if (status != nullptr)
             *status = CI_STATUS_INVALID;
         return -1;
     }
     if (status != nullptr)
         *status = CI_STATUS_SUCCESS;
-    if (_DebugPrintEnabled(LEVEL_DETAIL))
-        _DebugPrint("ZkCiGetChannelNumber: Handle = %p, ChannelNumber = %d\n",
-                    static_cast<void*>(handle), handle->ChannelNumber);
+    DEBUG_LOG(LEVEL_DETAIL, "ZkCiGetChannelNumber: Handle = %p, ChannelNumber = %d\n",
+              static_cast<void*>(handle), handle->ChannelNumber);
     return handle->ChannelNumber;
 }
 

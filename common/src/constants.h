@@ -214,6 +214,106 @@ inline const QString TASK_TYPE_BIOS = QStringLiteral("bios");
 inline const QString TASK_TYPE_STORAGE = QStringLiteral("storage");
 
 // ---------------------------------------------------------------------------
+// Namespace cache and update-mode decision: the page members they read and
+// write and the words they compare (without regard to case). The update task
+// queue's reader: the members of a queue task and of a repository component
+// as the management processor names them (QUEUE_TASK_, REPO_COMPONENT_), the
+// keys of the flat records it builds from them (QUEUE_RECORD_; the task's
+// "Filename", "CurrentTime", "StartAfter" and "Expire" keep their source
+// spelling, and the criticality key is spelled "citicality"), and the words
+// of task states, activations, criticalities and agents
+// ---------------------------------------------------------------------------
+// The standard count of a collection's "Members" list.
+inline const QString MEMBERS_COUNT_TAG = QStringLiteral("Members@odata.count");
+inline const QString ENABLE_VSK_QUEUED_UPDATES_TAG = QStringLiteral("EnableVskQueuedUpdates");
+inline const QString BASELINE_URI_TAG = QStringLiteral("BaselineUri");
+inline const QString MESSAGE_ID_TAG = QStringLiteral("MessageID");
+inline const QString INSTALL_STATE_TAG = QStringLiteral("InstallState");
+inline const QString STATE_TAG = QStringLiteral("State");
+inline const QString LAST_OPERATION_TIME_TAG = QStringLiteral("LastOperationTime");
+inline const QString REQUEST_STATE_UNINITIALIZED = QStringLiteral("Uninitialized");
+inline const QString REQUEST_STATE_INSTALLED_PENDING_REBOOT = QStringLiteral("InstalledPendingReboot");
+inline const QString BASELINE_URI_NONE = QStringLiteral("None");
+
+inline const QString QUEUE_TASK_NAME = QStringLiteral("Name");
+inline const QString QUEUE_TASK_FILENAME = QStringLiteral("Filename");
+inline const QString QUEUE_TASK_STATE = QStringLiteral("State");
+inline const QString QUEUE_TASK_UPDATABLE_BY = QStringLiteral("UpdatableBy");
+inline const QString QUEUE_TASK_COMMAND = QStringLiteral("Command");
+inline const QString QUEUE_TASK_CREATED = QStringLiteral("Created");
+inline const QString QUEUE_TASK_START_AFTER = QStringLiteral("StartAfter");
+inline const QString QUEUE_TASK_RESULT_LOG = QStringLiteral("ResultLog");
+inline const QString QUEUE_TASK_RESULT = QStringLiteral("Result");
+inline const QString QUEUE_TASK_CURRENT_TIME = QStringLiteral("CurrentTime");
+inline const QString QUEUE_TASK_EXPIRE = QStringLiteral("Expire");
+inline const QString QUEUE_TASK_COMPONENT = QStringLiteral("Component");
+inline const QString QUEUE_TASK_WAIT_TIME_SECONDS = QStringLiteral("WaitTimeSeconds");
+inline const QString REPO_COMPONENT_NAME = QStringLiteral("Name");
+inline const QString REPO_COMPONENT_FILENAME = QStringLiteral("Filename");
+inline const QString REPO_COMPONENT_VERSION = QStringLiteral("Version");
+inline const QString REPO_COMPONENT_LOCKED = QStringLiteral("Locked");
+inline const QString REPO_COMPONENT_TYPE = QStringLiteral("ComponentType");
+inline const QString REPO_COMPONENT_URI = QStringLiteral("ComponentUri");
+inline const QString REPO_COMPONENT_ACTIVATES = QStringLiteral("Activates");
+inline const QString REPO_COMPONENT_UPDATABLE_BY = QStringLiteral("UpdatableBy");
+inline const QString REPO_COMPONENT_CRITICALITY = QStringLiteral("Criticality");
+inline const QString REPO_COMPONENT_SIZE_BYTES = QStringLiteral("SizeBytes");
+inline const QString REPO_COMPONENT_DEVICE_CLASS = QStringLiteral("DeviceClass");
+inline const QString REPO_COMPONENT_TARGETS = QStringLiteral("Targets");
+inline const QString REPO_COMPONENT_EXECUTION_PARAMETERS = QStringLiteral("ExecutionParameters");
+inline const QString REPO_COMPONENT_CONFIGURATION = QStringLiteral("Configuration");
+
+inline const QString QUEUE_RECORD_TASK_ID_PREFIX = QStringLiteral("T");
+inline const QString QUEUE_RECORD_COMPONENT_ID_PREFIX = QStringLiteral("C");
+inline const QString QUEUE_RECORD_ID = QStringLiteral("id");
+inline const QString QUEUE_RECORD_NAME = QStringLiteral("name");
+inline const QString QUEUE_RECORD_TASK_FILENAME = QStringLiteral("Filename");
+inline const QString QUEUE_RECORD_STATE = QStringLiteral("state");
+inline const QString QUEUE_RECORD_UPDATABLE_BY = QStringLiteral("updatableby");
+inline const QString QUEUE_RECORD_COMMAND = QStringLiteral("command");
+inline const QString QUEUE_RECORD_URI = QStringLiteral("uri");
+inline const QString QUEUE_RECORD_DATE = QStringLiteral("date");
+inline const QString QUEUE_RECORD_SCHEDULE_DATE_TIME = QStringLiteral("scheduledatetime");
+inline const QString QUEUE_RECORD_RESULT_LOG = QStringLiteral("resultlog");
+inline const QString QUEUE_RECORD_RESULT = QStringLiteral("result");
+inline const QString QUEUE_RECORD_CURRENT_TIME = QStringLiteral("CurrentTime");
+inline const QString QUEUE_RECORD_START_AFTER = QStringLiteral("StartAfter");
+inline const QString QUEUE_RECORD_EXPIRE = QStringLiteral("Expire");
+inline const QString QUEUE_RECORD_COMPONENT = QStringLiteral("component");
+inline const QString QUEUE_RECORD_WAIT_TIME_SECONDS = QStringLiteral("waittimeseconds");
+inline const QString QUEUE_RECORD_COMPONENT_FILENAME = QStringLiteral("filename");
+inline const QString QUEUE_RECORD_VERSION = QStringLiteral("version");
+inline const QString QUEUE_RECORD_LOCKED = QStringLiteral("locked");
+inline const QString QUEUE_RECORD_COMPONENT_TYPE = QStringLiteral("componenttype");
+inline const QString QUEUE_RECORD_COMPONENT_URI = QStringLiteral("componenturi");
+inline const QString QUEUE_RECORD_ACTIVATES = QStringLiteral("activates");
+inline const QString QUEUE_RECORD_CRITICALITY = QStringLiteral("citicality");
+inline const QString QUEUE_RECORD_SIZE_BYTES = QStringLiteral("sizebytes");
+inline const QString QUEUE_RECORD_DEVICE_GUID = QStringLiteral("deviceguid");
+inline const QString QUEUE_RECORD_TARGET_GUIDS = QStringLiteral("targetguids");
+inline const QString QUEUE_RECORD_EXECUTION_PARAMETERS = QStringLiteral("executionparameters");
+inline const QString QUEUE_RECORD_CONFIGURATION = QStringLiteral("configuration");
+
+inline const QString QUEUE_STATE_PENDING = QStringLiteral("Pending");
+inline const QString QUEUE_STATE_IN_PROGRESS = QStringLiteral("InProgress");
+inline const QString QUEUE_STATE_COMPLETE = QStringLiteral("Complete");
+inline const QString QUEUE_STATE_EXPIRED = QStringLiteral("Expired");
+inline const QString QUEUE_STATE_EXCEPTION = QStringLiteral("Exception");
+inline const QString QUEUE_STATE_UNKNOWN = QStringLiteral("Unknown");
+inline const QString ACTIVATES_IMMEDIATELY = QStringLiteral("Immediately");
+inline const QString ACTIVATES_AFTER_REBOOT = QStringLiteral("AfterReboot");
+inline const QString ACTIVATES_AFTER_DEVICE_RESET = QStringLiteral("AfterDeviceReset");
+inline const QString ACTIVATES_AFTER_HARD_POWER_CYCLE = QStringLiteral("AfterHardPowerCycle");
+inline const QString CRITICALITY_OPTIONAL = QStringLiteral("Optional");
+inline const QString CRITICALITY_RECOMMENDED = QStringLiteral("Recommended");
+inline const QString CRITICALITY_CRITICAL = QStringLiteral("Critical");
+// A component's agents as the processor names them, and as Krt records them.
+inline const QString UPDATABLE_BY_BMC = QStringLiteral("Bmc");
+inline const QString UPDATABLE_BY_VSK = QStringLiteral("VSK");
+inline const QString UPDATABLE_BY_RUNTIME_AGENT = QStringLiteral("RuntimeAgent");
+inline const QString UPDATABLE_BY_KRT = QStringLiteral("BXM/KRT");
+
+// ---------------------------------------------------------------------------
 // Update-result names (results of an entry of the update task queue)
 // ---------------------------------------------------------------------------
 inline const QString UpdateFailed = QStringLiteral("UpdateFailed");

@@ -31,7 +31,9 @@ bool writeAll(int fd, const QByteArray& content)
 bool CGlobal::writeSecretFile(const QString& path, const QByteArray& content)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    // A link at the name (planted after a caller's check) is refused, never followed.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
     if (fd < 0) {
         KRT_LOG_ERROR(QString("Unable to create the file %1").arg(path));
         return false;

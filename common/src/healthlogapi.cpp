@@ -1,10 +1,11 @@
 #include "healthlogapi.h"
 
 #include "davoravihealthlog.h"
+#include "replaceableinstance.h"
 
 namespace {
 
-CHealthLogApi* g_replacement = nullptr;
+using Instance = CReplaceableInstance<CHealthLogApi, CDavoraviHealthLog>;
 
 }  // namespace
 
@@ -12,13 +13,10 @@ CHealthLogApi::~CHealthLogApi() = default;
 
 CHealthLogApi& CHealthLogApi::instance()
 {
-    static CDavoraviHealthLog s_client;
-    return g_replacement ? *g_replacement : s_client;
+    return Instance::get();
 }
 
 CHealthLogApi* CHealthLogApi::setInstance(CHealthLogApi* api)
 {
-    CHealthLogApi* previous = g_replacement;
-    g_replacement = api;
-    return previous;
+    return Instance::replace(api);
 }

@@ -12,7 +12,7 @@ class CLoggerPrivate;
 class CLogger
 {
 public:
-    enum LogType { INFO = 0, WARN = 1, ERROR = 2, DEBUG = 3 };
+    enum LogType : int { INFO = 0, WARN = 1, ERROR = 2, DEBUG = 3 };
     enum LogMode { LOGMODE_NONE = 0, LOGMODE_GLOBAL = 1 };
     enum LogFormat { FORMAT_TABLE = 1, FORMAT_BLOCK = 2, FORMAT_HEADERLINE = 3 };
 

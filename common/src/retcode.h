@@ -5,7 +5,7 @@
 
 #include <QString>
 
-enum RetCode {
+enum RetCode : int {
     RC_SUCCESS = 0,
     RC_FAILURE = 1,
     RC_STATE_CHANGED_IN_SERVER_SETTINGS = 16,   // also HTTP 412

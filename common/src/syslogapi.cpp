@@ -1,5 +1,7 @@
 #include "syslogapi.h"
 
+#include "replaceableinstance.h"
+
 #include <syslog.h>
 
 namespace {
@@ -19,7 +21,7 @@ public:
     void close() override { closelog(); }
 };
 
-CSysLogApi* g_replacement = nullptr;
+using Instance = CReplaceableInstance<CSysLogApi, CSystemSysLog>;
 
 }  // namespace
 
@@ -27,13 +29,10 @@ CSysLogApi::~CSysLogApi() = default;
 
 CSysLogApi& CSysLogApi::instance()
 {
-    static CSystemSysLog s_system;
-    return g_replacement ? *g_replacement : s_system;
+    return Instance::get();
 }
 
 CSysLogApi* CSysLogApi::setInstance(CSysLogApi* api)
 {
-    CSysLogApi* previous = g_replacement;
-    g_replacement = api;
-    return previous;
+    return Instance::replace(api);
 }

@@ -37,7 +37,11 @@
 #                             tmpfs "usb-NAME" at /vmfs/volumes/NAME holding a
 #                             copy of FOLDER (empty without one)
 #   offline.boot=FOLDER       FOLDER bound read-only at /mnt/boot
-# FOLDERs are absolute or relative to SCENARIO's folder.
+# The boot cycle (see devhost/lib/host-boot.sh):
+#   boot.action=FILE          host_reboot runs a copy of FILE (executable)
+#                             before the service starts again; several run in
+#                             the order of their lines
+# FOLDERs and FILEs are absolute or relative to SCENARIO's folder.
 set -eu
 # The system's programs, not the stand-ins of devhost/bin.
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -67,7 +71,7 @@ for bound in "$state"/vmedia/images/*; do
   ! mountpoint -q "$bound" 2>/dev/null || umount "$bound"
 done
 rm -rf "$state"
-mkdir -p "$state/calls" "$state/fail" "$state/media" "$state/vskrest" "$state/vmedia/images"
+mkdir -p "$state/calls" "$state/fail" "$state/media" "$state/vskrest" "$state/vmedia/images" "$state/boot.d"
 : >"$state/vibs"
 # The service's pid file lives in /var/run, which is /run as on Debian.
 if [ ! -e "$root/var/run" ] && [ ! -L "$root/var/run" ]; then
@@ -111,8 +115,12 @@ plain_name() {
   case $2 in '' | .* | */*) die "$1 needs a plain name: $2" ;; esac
 }
 
+scenario_path() {
+  case $1 in /*) echo "$1" ;; *) echo "$scenario_dir/$1" ;; esac
+}
+
 scenario_folder() {
-  case $2 in /*) folder=$2 ;; *) folder=$scenario_dir/$2 ;; esac
+  folder=$(scenario_path "$2")
   [ -d "$folder" ] || die "$1: no folder $folder"
   echo "$folder"
 }
@@ -138,6 +146,14 @@ usb_folder() {
   mount -t tmpfs -o mode=0755 "usb-$1" "$volume"
   [ -z "$2" ] || cp -a "$(scenario_folder "usb.$1" "$2")/." "$volume/"
   mount -o remount,ro "$volume"
+}
+
+boot_actions=0
+boot_action() {
+  file=$(scenario_path "$1")
+  [ -f "$file" ] && [ -x "$file" ] || die "boot.action: no executable file $file"
+  boot_actions=$((boot_actions + 1))
+  cp "$file" "$state/boot.d/$(printf '%02d' "$boot_actions")-$(basename "$file")"
 }
 
 rest_tool_dir=$root/opt/krt/rest/usr/sbin
@@ -173,6 +189,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     image.*) image "${key#image.}" "$value" ;;
     vmedia.dvd | vmedia.floppy) vmedia_mode "${key#vmedia.}" "$value" ;;
     usb.*) usb_folder "${key#usb.}" "$value" ;;
+    boot.action) boot_action "$value" ;;
     offline.boot) bind_ro "$(scenario_folder "$key" "$value")" "$root/mnt/boot" ;;
     *) die "unknown key $key" ;;
   esac

@@ -72,6 +72,14 @@ Reply jsonReply(int status, std::string text) {
   return r;
 }
 
+bool bodyObject(const Request& rq, Json::Value& out) {
+  if (rq.is("PATCH") && rq.body.find_first_not_of(" \t\r\n") == std::string::npos) {
+    out = Json::Value(Json::objectValue);
+    return true;
+  }
+  return parseObject(rq.body, out);
+}
+
 Reply errorReply(int status, const std::string& message) {
   Json::Value doc;
   doc["error"]["code"] = "Base.1.0.GeneralError";
@@ -106,7 +114,9 @@ std::string Service::handle(const std::string& requestText, const Context& ctx) 
       return g->get("text", kDefaultGarbage).asString();
     }
   }
+  timeline_.fireDue(tree_, clockUnlocked());
   Reply r = parsed ? serveSafely(rq, ctx) : errorReply(400, error);
+  if (parsed && rq.is("GET") && r.status == 200) timeline_.countGet(tree_, rq.path);
   if (ctx.closeConnection) r.set("Connection", "close");
   log(rq, ctx, r.status);
   return r.text();
@@ -219,7 +229,7 @@ Reply Service::treeReply(const Request& rq, const Context& ctx) {
                               : errorReply(404, "no resource at " + path);
   }
   Json::Value body;
-  if (!parseObject(rq.body, body)) return errorReply(400, "the body is no JSON object");
+  if (!bodyObject(rq, body)) return errorReply(400, "the body is no JSON object");
   body = withoutServerMembers(body);
   if (rq.is("PUT")) {
     tree_.put(path, body);
@@ -383,6 +393,22 @@ Json::Value Service::requests(const RequestLog::Filter& filter, bool clear) {
   return out;
 }
 
+uint64_t Service::addTimelineRule(const std::string& path, const Timeline::Trigger& when, const Json::Value& patch) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return timeline_.add(tree_, path, when, patch, clockUnlocked());
+}
+
+Json::Value Service::timeline() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  timeline_.fireDue(tree_, clockUnlocked());
+  return timeline_.list();
+}
+
+void Service::clearTimeline() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  timeline_.clear();
+}
+
 long Service::clockOffset() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return clockOffset_;
@@ -395,7 +421,9 @@ void Service::setClockOffset(long seconds) {
 
 std::time_t Service::clockNow() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return std::time(nullptr) + clockOffset_;
+  return clockUnlocked();
 }
+
+std::time_t Service::clockUnlocked() const { return std::time(nullptr) + clockOffset_; }
 
 }  // namespace vsksim::http

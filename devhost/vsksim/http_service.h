@@ -19,6 +19,7 @@
 #include "http_requestlog.h"
 #include "http_resources.h"
 #include "http_sessions.h"
+#include "http_timeline.h"
 
 namespace vsksim::http {
 
@@ -95,6 +96,13 @@ class Service {
 
   Json::Value requests(const RequestLog::Filter& filter, bool clear);
 
+  // Timed changes (Timeline): a rule PATCHes the document at PATH after that
+  // many GETs of it, or once the clock has moved on that many seconds.
+  // Throws std::invalid_argument when PATH holds no document.
+  uint64_t addTimelineRule(const std::string& path, const Timeline::Trigger& when, const Json::Value& patch);
+  Json::Value timeline();
+  void clearTimeline();
+
   // The management processor's clock: the host's time moved by an offset.
   long clockOffset() const;
   void setClockOffset(long seconds);
@@ -128,6 +136,7 @@ class Service {
   Json::Value shown(const std::string& path, const Json::Value& doc) const;
   std::string absolute(const Context& ctx, const std::string& path) const;
   int securityState() const;
+  std::time_t clockUnlocked() const;
   Json::Value settingsUnlocked() const;
 
   mutable std::mutex mutex_;
@@ -143,12 +152,16 @@ class Service {
   RequestLog log_;
   long clockOffset_ = 0;
   std::vector<RouteEntry> routes_;
+  Timeline timeline_;
   // GET views as sent, by path key, built at the tree's version viewsVersion_:
   // a GET of an unchanged document is not copied and written out again.
   mutable std::map<std::string, std::string> views_;
   mutable uint64_t viewsVersion_ = 0;
 };
 
+// The request's body as one JSON object; a PATCH without a body (blanks at
+// most) is the empty document, which changes nothing.
+bool bodyObject(const Request& rq, Json::Value& out);
 // A reply carrying a Redfish error object.
 Reply errorReply(int status, const std::string& message);
 // A reply carrying a JSON document, or the document's compact text.

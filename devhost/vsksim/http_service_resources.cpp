@@ -132,7 +132,7 @@ std::optional<Reply> Service::virtualMediaReply(const Request& rq) {
   if (!rq.is("PATCH") || !segmentsMatch(virtualMediaPattern(), pathSegments(rq.path)))
     return std::nullopt;
   Json::Value body;
-  if (!parseObject(rq.body, body)) return errorReply(400, "the body is no JSON object");
+  if (!bodyObject(rq, body)) return errorReply(400, "the body is no JSON object");
   const Json::Value* before = tree_.peek(rq.path);
   Json::Value imageBefore = before ? before->get("Image", Json::Value()) : Json::Value();
   if (!tree_.patch(rq.path, withoutServerMembers(body))) return errorReply(404, "no resource at " + rq.path);
@@ -157,7 +157,7 @@ std::optional<Reply> Service::dateTimeReply(const Request& rq) {
   if (!rq.is("GET") || !segmentsMatch(dateTimePattern(), pathSegments(rq.path)) || !tree_.exists(rq.path))
     return std::nullopt;
   Json::Value doc = view(rq.path, rq);
-  doc["DateTime"] = isoTime(std::time(nullptr) + clockOffset_);
+  doc["DateTime"] = isoTime(clockUnlocked());
   return jsonReply(200, doc);
 }
 
@@ -182,7 +182,7 @@ std::optional<Reply> Service::pageReply(const Request& rq) {
   }
   if (!rq.is("PUT") && !rq.is("PATCH")) return errorReply(405, "pages take GET, PUT, PATCH and DELETE");
   Json::Value body;
-  if (!parseObject(rq.body, body)) return errorReply(400, "the body is no JSON object");
+  if (!bodyObject(rq, body)) return errorReply(400, "the body is no JSON object");
   body = withoutServerMembers(body);
   if (rq.is("PUT"))
     tree_.put(rq.path, body);

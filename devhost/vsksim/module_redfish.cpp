@@ -163,6 +163,33 @@ Json::Value clockCommand(http::Service& service, const Json::Value& rq) {
   return out;
 }
 
+// {"path", "after_gets": N | "after_seconds": T, "patch": DOC} adds a rule;
+// "clear": true drops them all; either way the rules are listed.
+Json::Value timelineCommand(http::Service& service, const Json::Value& rq) {
+  if (rq.get("clear", false).asBool()) service.clearTimeline();
+  Json::Value out;
+  if (rq.isMember("path")) {
+    bool byGets = rq.isMember("after_gets");
+    if (byGets == rq.isMember("after_seconds"))
+      throw ControlError("timeline: give one of \"after_gets\" and \"after_seconds\"");
+    const Json::Value& count = rq[byGets ? "after_gets" : "after_seconds"];
+    if (!count.isUInt64()) throw ControlError("timeline: the count is a whole number, 0 or more");
+    if (!rq["patch"].isObject()) throw ControlError("timeline: \"patch\" must be a JSON object");
+    http::Timeline::Trigger when;
+    if (byGets)
+      when.afterGets = count.asUInt64();
+    else
+      when.at = service.clockNow() + static_cast<std::time_t>(count.asUInt64());
+    try {
+      out["id"] = static_cast<Json::UInt64>(service.addTimelineRule(rq["path"].asString(), when, rq["patch"]));
+    } catch (const std::invalid_argument& e) {
+      throw ControlError(e.what());
+    }
+  }
+  out["rules"] = service.timeline();
+  return out;
+}
+
 void declareFaults(Server& server, http::Service& service) {
   Server* s = &server;
   // Faults of the HTTP service are server-wide: their "device" is not used.
@@ -210,6 +237,11 @@ void addControlCommands(Server& server, const std::shared_ptr<Module>& module) {
                      "the Redfish request log, oldest first; filters \"source\", \"method\", \"path\", \"since\" "
                      "(a seq); \"clear\": true empties it after reading",
                      [svc](const Json::Value& rq) { return requestsCommand(*svc, rq); });
+  server.control.add("timeline",
+                     "timed changes: \"path\", \"after_gets\": N (GETs of it answered 200) or \"after_seconds\": "
+                     "T (on the clock), \"patch\": DOC adds a rule that PATCHes the document once; \"clear\": true "
+                     "drops all; gives \"rules\"",
+                     [svc](const Json::Value& rq) { return timelineCommand(*svc, rq); });
   server.control.add("clock",
                      "the management processor's clock: \"set\": ISO time, \"offset_seconds\" or "
                      "\"advance_seconds\" move it; gives \"now\" and \"offset_seconds\"",

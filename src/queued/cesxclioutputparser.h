@@ -11,7 +11,8 @@ class CEsxcliOutputParser
 {
 public:
     // The kind of text handed to process().
-    enum componentType { VIB_INSTALL_OUTPUT = 0, EXIT_STATUS_OUTPUT = 1 };
+    // A fixed type, so any value a caller passes is defined and reads as unknown.
+    enum componentType : int { VIB_INSTALL_OUTPUT = 0, EXIT_STATUS_OUTPUT = 1 };
 
     CEsxcliOutputParser();
     ~CEsxcliOutputParser();

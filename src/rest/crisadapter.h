@@ -24,6 +24,7 @@ class CRIZeredNS;
 class CRIZeredSettingsNS;
 class CRIZeredSystemInventoryNS;
 class CTaskSettingsNS;
+class CVSKTaskQueueNS;
 
 class CRISAdapter
 {
@@ -151,6 +152,8 @@ public:
     RetCode getRIZeredSystemInventoryNS(CRIZeredSystemInventoryNS& record);
     RetCode getOperatingSystemSettingsNS(COperatingSystemSettingsNS& record);
     RetCode getKMBTaskSettingsNS(CKMBTaskSettingsNS& record);
+    // The update task queue; a failure is logged.
+    RetCode getVSKTaskQueueNS(CVSKTaskQueueNS& record);
     // Whole writes; the root, Settings and task-settings pages only when
     // their record passes its rule (1 without a request otherwise).
     RetCode putRIZeredNS(CRIZeredNS& record);

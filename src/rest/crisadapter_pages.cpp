@@ -10,6 +10,7 @@
 #include "crizeredsettingsns.h"
 #include "crizeredsysteminventoryns.h"
 #include "ctasksettingsns.h"
+#include "cvsktaskqueuens.h"
 #include "global.h"
 #include "logmacro.h"
 
@@ -136,6 +137,18 @@ RetCode CRISAdapter::getOperatingSystemSettingsNS(COperatingSystemSettingsNS& re
 RetCode CRISAdapter::getKMBTaskSettingsNS(CKMBTaskSettingsNS& record)
 {
     return get(osSettingsPage(), record, OS_KMBTASKSETTINGS_NS);
+}
+
+RetCode CRISAdapter::getVSKTaskQueueNS(CVSKTaskQueueNS& record)
+{
+    CVSKTaskQueueNS fresh;
+    const RetCode code = get(VSK_TASK_QUEUE.toLower(), fresh, QString());
+    if (code != RC_SUCCESS) {
+        KRT_LOG_INFO(QStringLiteral("Failed to get data from vsk task queue name space"));
+        return code;
+    }
+    static_cast<CHIntent&>(record) = fresh;
+    return RC_SUCCESS;
 }
 
 RetCode CRISAdapter::putIfValid(CHIntent& record, bool valid, const QString& name, const QString& failure)

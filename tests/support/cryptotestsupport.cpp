@@ -2,7 +2,6 @@
 
 #include "ccryptointerfacelinux.h"
 #include "global.h"
-#include "logger.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,41 +60,4 @@ int decryptWithKeyFile(const QString& keyFilePath, QString& password)
         || crypto.decrypt(QString::fromStdString(cipher), password) != 0)
         return 4;
     return 0;
-}
-
-LogCapture::LogCapture()
-    : mp_logger(new CLogger("Global", CLogger::LOGMODE_GLOBAL, true, false, CLogger::FORMAT_HEADERLINE))
-{
-    const QString path = m_dir.filePath("krt_1.log");
-    mp_logger->initialize();
-    mp_logger->registerLogFile(path, "KRT Log");
-    CGlobal::g_gLogFilepath = path;
-    CGlobal::gp_logger = mp_logger;
-}
-
-LogCapture::~LogCapture()
-{
-    CGlobal::gp_logger = nullptr;
-    CGlobal::g_gLogFilepath.clear();
-    delete mp_logger;
-}
-
-QString LogCapture::records() const
-{
-    QFile file(CGlobal::g_gLogFilepath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    // The records follow the five banner lines.
-    return QString::fromUtf8(file.readAll()).section('\n', 5);
-}
-
-bool LogCapture::has(const char* type, const QString& message) const
-{
-    const QString head = QString("[%1] :: ").arg(type);
-    const QStringList lines = records().split('\n');
-    for (const QString& line : lines) {
-        if (line.startsWith(head) && line.contains(" :: " + message))
-            return true;
-    }
-    return false;
 }

@@ -20,23 +20,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-class CLogger;
-
-// Points the process logger at a log file of its own while it lives.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    QString records() const;
-    // Whether a record of the type ("INFO", "ERROR") holds the message.
-    bool has(const char* type, const QString& message) const;
-
-private:
-    QTemporaryDir m_dir;
-    CLogger* mp_logger;
-};
-
 // Binds the system's libcrypto through the loader, from a folder that links
 // it under its own file name.
 int loadSystemCryptoLibrary();

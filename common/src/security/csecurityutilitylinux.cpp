@@ -83,6 +83,19 @@ QByteArray upToZero(const QByteArray& data)
     return zero < 0 ? data : data.left(zero);
 }
 
+// The signature checks read the key from the staging folder, which others
+// may write: unless the compiled-in key was placed there just now, whatever
+// stands at its name is not ours.
+bool placeKey(const QString& keyFile, const QString& stagingDirectory)
+{
+    if (CTrustMaterial::placeInDirectory(keyFile, stagingDirectory))
+        return true;
+    KRT_LOG_ERROR(QString("The public key file=[%1] could not be copied to the stagingDirectory=[%2]. "
+                          "Verification will fail.")
+                      .arg(keyFile, stagingDirectory));
+    return false;
+}
+
 bool readHashText(const QString& path, QByteArray& text)
 {
     QFile file(path);
@@ -124,8 +137,8 @@ int CSecurityUtilityLinux::verifyZKBXMFiles(QString stagingDirectory)
 
 int CSecurityUtilityLinux::verifyBXMUsingAggrHash(QString stagingDirectory)
 {
-    // Without the compiled-in key in place the signature check fails.
-    CTrustMaterial::placeInDirectory(SPKI_KEY_FILE, stagingDirectory);
+    if (!placeKey(SPKI_KEY_FILE, stagingDirectory))
+        return 1;
     if (!CGlobal::verifyHashSignature(stagedPath(stagingDirectory, AGGR_HASH_FILE),
                                       stagedPath(stagingDirectory, AGGR_SIGNED_HASH_FILE),
                                       stagedPath(stagingDirectory, SPKI_KEY_FILE), true))
@@ -178,7 +191,8 @@ int CSecurityUtilityLinux::verifyBXMUsingHash(QString stagingDirectory)
     const QString keyFile = debranded ? SPKI_KEY_FILE : PKCS1_KEY_FILE;
     const QStringList& toolFiles = debranded ? DEBRANDED_TOOL_FILES : BRANDED_TOOL_FILES;
 
-    CTrustMaterial::placeInDirectory(keyFile, stagingDirectory);
+    if (!placeKey(keyFile, stagingDirectory))
+        return 1;
     if (!CGlobal::verifyHashSignature(stagedPath(stagingDirectory, HASH_FILE),
                                       stagedPath(stagingDirectory, SIGNED_HASH_FILE),
                                       stagedPath(stagingDirectory, keyFile), debranded))

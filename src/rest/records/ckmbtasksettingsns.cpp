@@ -21,7 +21,7 @@ CKMBTaskSettingsNS::~CKMBTaskSettingsNS() = default;
 bool CKMBTaskSettingsNS::isValid() const
 {
     bool ok = false;
-    const QList<QSharedPointer<CHIntent>> items = ghl(TASK_SETTINGS_TAG, ok);
+    const QList<QSharedPointer<CHIntent>> items = documentList(*this, TASK_SETTINGS_TAG, ok);
     if (!ok) {
         log(Level::Warn, QStringLiteral("Unable to read TaskSettings from zkserversettings/tasksettings namespace"));
         return false;

@@ -94,4 +94,15 @@ QSharedPointer<CHIntent> objectOrLog(const CHIntent& record, const QString& memb
     return QSharedPointer<CHIntent>();
 }
 
+QList<QSharedPointer<CHIntent>> documentList(const CHIntent& record, const QString& member, bool& ok)
+{
+    const QList<QSharedPointer<CHIntent>> documents = record.ghl(member, ok);
+    if (ok)
+        return documents;
+    bool texts = false;
+    const bool emptyTexts = record.gsl(member, texts).isEmpty();
+    ok = texts && emptyTexts;
+    return documents;
+}
+
 } // namespace recordchecks

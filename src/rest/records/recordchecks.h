@@ -38,4 +38,9 @@ bool checkPresentBool(const CHIntent& record, const QString& member, const QStri
 QSharedPointer<CHIntent> objectOrLog(const CHIntent& record, const QString& member,
                                      const QString& missingMessage, Level level);
 
+// A list-of-documents member. An empty JSON array reads as an empty list of
+// texts, so that counts as an empty list of documents too; OK is false for
+// anything else.
+QList<QSharedPointer<CHIntent>> documentList(const CHIntent& record, const QString& member, bool& ok);
+
 } // namespace recordchecks

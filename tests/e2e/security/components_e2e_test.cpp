@@ -2,6 +2,7 @@
 // the stand-in host: the committed fixture packages and components, signed
 // with Krt's own test keys (tests/fixtures/components).
 #include "cryptotestsupport.h"
+#include "logcapture.h"
 #include "devhost_run.h"
 
 #include "csecurityutilitylinux.h"
@@ -31,31 +32,7 @@ const QStringList KNOWN_PACKAGES = {"gpg-pubkey-22c5ac13-65920080", "gpg-pubkey-
                                     "gpg-pubkey-1dabeb08-6594a380", "gpg-pubkey-d99f8ef6-6595f500"};
 const QString FOREIGN_PACKAGE = QStringLiteral("gpg-pubkey-33ee3dcb-65badf00");
 
-bool inHost()
-{
-    return qEnvironmentVariableIsSet("KRT_COMPONENTS_IN_HOST");
-}
-
-// Runs the current test again in a fresh stand-in host; it must pass there.
-void runInHost()
-{
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
-    char self[4096] = {};
-    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-    const e2e::Outcome outcome = e2e::enter(
-            {"--", "env", "KRT_COMPONENTS_IN_HOST=1", std::string(self), "--gtest_filter=" + filter});
-    EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test."), std::string::npos) << outcome.output;
-}
-
-#define IN_HOST()            \
-    do {                     \
-        if (!inHost()) {     \
-            runInHost();     \
-            return;          \
-        }                    \
-    } while (0)
+using e2e::inHost;
 
 QString run(const QString& program, const QStringList& arguments)
 {
@@ -139,14 +116,7 @@ protected:
         return path;
     }
 
-    // The logger wraps long records; the type is checked on the first line.
-    bool logged(const char* type, const QString& message) const
-    {
-        const QString records = m_log->records();
-        const QString flat = QString(records).remove('\n');
-        const int at = flat.indexOf(message);
-        return at >= 0 && flat.lastIndexOf(QString("[%1] :: ").arg(type), at) >= 0;
-    }
+    bool logged(const char* type, const QString& message) const { return m_log->has(type, message); }
 
     const QString m_before = QDir::currentPath();
     std::unique_ptr<LogCapture> m_log;
@@ -159,7 +129,7 @@ protected:
 
 TEST_F(ComponentsInHost, AllKnownKeysInstalledMeansNothingCopiedOrImported)
 {
-    IN_HOST();
+    KRT_IN_HOST();
     rpmImport(KNOWN_KEY_FILES);
     forgetCalls();
     EXPECT_EQ(m_security.importKnownComponentKeys(), 0);
@@ -170,7 +140,7 @@ TEST_F(ComponentsInHost, AllKnownKeysInstalledMeansNothingCopiedOrImported)
 
 TEST_F(ComponentsInHost, MissingKeysAreImportedInOneCommandAndTheCopiesRemoved)
 {
-    IN_HOST();
+    KRT_IN_HOST();
     rpmImport({"22C5AC13.pub", "1DABEB08.pub"});
     // A read-only copy left behind by an interrupted run.
     const QString stale = WORK_DIR + "/687C1E1E.pub";
@@ -189,7 +159,7 @@ TEST_F(ComponentsInHost, MissingKeysAreImportedInOneCommandAndTheCopiesRemoved)
 
 TEST_F(ComponentsInHost, NoRpmOnThePathFailsTheImport)
 {
-    IN_HOST();
+    KRT_IN_HOST();
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", "/nonexistent");
     const int result = m_security.importKnownComponentKeys();
@@ -203,7 +173,7 @@ TEST_F(ComponentsInHost, NoRpmOnThePathFailsTheImport)
 
 TEST_F(ComponentsInHost, DirectoryImportRecordsOnlyTheKeyThatWasImported)
 {
-    IN_HOST();
+    KRT_IN_HOST();
     const QString marker = m_dir.filePath("ran");
     const QString dir = m_dir.filePath("keys dir; $(touch " + marker + ")");
     ASSERT_TRUE(QDir().mkpath(dir));
@@ -224,7 +194,7 @@ TEST_F(ComponentsInHost, DirectoryImportRecordsOnlyTheKeyThatWasImported)
 
 TEST_F(ComponentsInHost, ArchivesInARelativeDirectoryAreUnpackedAndTheirKeysImported)
 {
-    IN_HOST();
+    KRT_IN_HOST();
     const QString source = m_dir.filePath("archive");
     const QString dir = m_dir.filePath("-rel keys");
     ASSERT_TRUE(QDir().mkpath(source) && QDir().mkpath(dir));
@@ -244,7 +214,7 @@ TEST_F(ComponentsInHost, ArchivesInARelativeDirectoryAreUnpackedAndTheirKeysImpo
 
 TEST_F(ComponentsInHost, DirectoryWithoutKeysImportsNothing)
 {
-    IN_HOST();
+    KRT_IN_HOST();
     EXPECT_EQ(m_security.importPublicKeys(m_dir.path(), true), 1);
     EXPECT_TRUE(logged("WARN", "No Keys to import. Verification of components might have a problem."));
     EXPECT_EQ(m_security.importPublicKeys(m_dir.path(), false), 1);
@@ -255,7 +225,7 @@ TEST_F(ComponentsInHost, DirectoryWithoutKeysImportsNothing)
 
 TEST_F(ComponentsInHost, NothingStagedVerifies)
 {
-    IN_HOST();
+    KRT_IN_HOST();
     EXPECT_EQ(m_security.verifyComponents(stage({})), 0);
     EXPECT_TRUE(logged("INFO", "SHA512SUM verification of SCEXEs has succeeded. Proceeding to RPM verification."));
     EXPECT_TRUE(logged("INFO", "Checksig verification of RPMs has succeeded."));
@@ -272,7 +242,7 @@ struct StagingCase {
 
 TEST_F(ComponentsInHost, StagedComponentsAreVerifiedBySignatureSignerOrManifest)
 {
-    IN_HOST();
+    KRT_IN_HOST();
     const QList<StagingCase> cases = {
         {"listed and intact", {"ab.scexe"}, true, {}, 0,
          {"INFO|The verification of the component=[ab.scexe] succeeded."}},
@@ -339,7 +309,7 @@ TEST_F(ComponentsInHost, StagedComponentsAreVerifiedBySignatureSignerOrManifest)
 
 TEST_F(ComponentsInHost, AStagedLinkNamedLikeTheCheckOutputChangesNothing)
 {
-    IN_HOST();
+    KRT_IN_HOST();
     const QString victim = m_dir.filePath("victim");
     writeText(victim, "b.scexe: OK\n");
     const QString staging = stage({"b.scexe"});
@@ -352,7 +322,7 @@ TEST_F(ComponentsInHost, AStagedLinkNamedLikeTheCheckOutputChangesNothing)
 
 TEST_F(ComponentsInHost, SinglePackagesNeedAValidSignatureByARecordedKey)
 {
-    IN_HOST();
+    KRT_IN_HOST();
     writeText(RECORD, "");
     rpmImport(KNOWN_KEY_FILES + QStringList("foreign.pub"));
     const QString odd = m_dir.filePath("a b;$(touch ran)'x");

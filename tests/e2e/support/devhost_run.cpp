@@ -1,5 +1,7 @@
 #include "devhost_run.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@ namespace e2e {
 namespace {
 
 const std::string kEnter = std::string(KRT_SOURCE_DIR) + "/devhost/enter";
+const char kInHost[] = "KRT_TEST_IN_HOST";
 
 void putEnvironment(const std::vector<std::string>& env)
 {
@@ -118,6 +121,23 @@ std::map<std::string, std::string> sections(const std::string& output)
             *current += line + "\n";
     }
     return found;
+}
+
+bool inHost()
+{
+    return std::getenv(kInHost) != nullptr;
+}
+
+void rerunInHost()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+    const Outcome outcome =
+        enter({"--", "env", std::string(kInHost) + "=1", std::string(self), "--gtest_filter=" + filter});
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test."), std::string::npos) << outcome.output;
 }
 
 } // namespace e2e

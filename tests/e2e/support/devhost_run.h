@@ -47,4 +47,21 @@ std::vector<std::string> lines(const std::string& text);
 // The output cut at its "@@NAME" lines: NAME -> the lines that follow it.
 std::map<std::string, std::string> sections(const std::string& output);
 
+// Whether this process is a test run again inside the stand-in host by
+// rerunInHost().
+bool inHost();
+
+// Runs the current GoogleTest test again, alone, in a fresh devhost/enter;
+// it must pass there.
+void rerunInHost();
+
 } // namespace e2e
+
+// The first statement of a test whose body runs inside the stand-in host.
+#define KRT_IN_HOST()            \
+    do {                         \
+        if (!e2e::inHost()) {    \
+            e2e::rerunInHost();  \
+            return;              \
+        }                        \
+    } while (0)

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "raw_device.h"
+#include "threadwait.h"
 #include "vsksim_instance.h"
 
 using krt::sim::packet;
@@ -171,9 +172,18 @@ TEST(VsksimDevices, PollReportsQueuedAndLateReplies) {
   EXPECT_NE(dev.poll(0) & POLLIN, 0);
   dev.read();
 
+  // The reply comes while the poller already waits inside poll.
   short late = 0;
-  std::thread poller([&] { late = dev.poll(10000); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::atomic<pid_t> pollerId{0};
+  std::atomic<bool> polled{false};
+  std::thread poller([&] {
+    pollerId = currentThreadId();
+    late = dev.poll(10000);
+    polled = true;
+  });
+  while (pollerId == 0) std::this_thread::yield();
+  EXPECT_TRUE(waitUntilThreadWaits(pollerId, WAIT_IN_POLL, [&] { return polled.load(); }));
+  EXPECT_FALSE(polled) << "poll returned before the reply was sent";
   ASSERT_EQ(dev.write(ping()), 0);
   poller.join();
   EXPECT_NE(late & POLLIN, 0);

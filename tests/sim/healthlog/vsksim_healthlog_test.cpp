@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "../devices/raw_device.h"
+#include "raw_device.h"
 #include "vsksim_instance.h"
 
 using krt::sim::RawDevice;

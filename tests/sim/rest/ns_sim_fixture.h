@@ -1,8 +1,9 @@
 // The namespace tests' frame over the REST sim fixture: a /tmp of the test
 // binary's own, an adapter whose installed files are a copy of schemas/ in a
 // folder of the test's own (beside a bin/ folder, as the program finds
-// them), the tool's page URIs, and readers and writers of vsksim's tree and
-// request log. Include it from one file per binary.
+// them), the page URIs, readers and writers of vsksim's tree and request
+// log, and seeds: a registration, the appliance's pages, the update task
+// queue. Include it from one file per binary.
 #pragma once
 
 #include "chintent.h"
@@ -25,6 +26,15 @@ namespace rest_sim {
 inline const std::string kRoot = "/redfish/v1/systems/1/zkkrt/";
 inline const std::string kSettings = "/redfish/v1/systems/1/zkkrt/settings/";
 inline const std::string kTaskSettings = "/redfish/v1/systems/1/zkkrt/tasksettings/";
+inline const std::string kInventory = "/redfish/v1/systems/1/zkkrt/systeminventory/";
+inline const std::string kOsBase = "/redfish/v1/systems/1/zkserversettings/";
+inline const std::string kOsSettings = kOsBase + "firmwaredriverbaselinesettings/";
+inline const std::string kApplianceTasks = kOsBase + "tasksettings/";
+// The queue as the cache reads it, as krt.json stores it, and expanded.
+inline const std::string kQueueRead = "/redfish/v1/updateService/updatetaskqueue/";
+inline const std::string kQueue = "/redfish/v1/UpdateService/UpdateTaskQueue/";
+inline const std::string kQueueExpanded = kQueue + "?$expand=.";
+inline const std::string kRepository = "/redfish/v1/UpdateService/ComponentRepository/";
 
 inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
 {
@@ -61,6 +71,40 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     }
 
+    // The management processor after a registration in another process.
+    std::unique_ptr<CRISAdapter> registered()
+    {
+        auto first = adapter();
+        EXPECT_EQ(first->initializeZKKRTNS(false), 0);
+        return adapter();
+    }
+
+    // The appliance's provider and its two pages.
+    void seedAppliance(const std::string& request = R"({"InstallType": "Baseline", "InstallState": {"State": "Pending"}})",
+                       const std::string& tasks = R"({"TaskSettings": [{"Properties": {"BaselineSettings": {"Type": "bios",
+            "ProgramName": "p", "Order": 1}, "TaskResults": {"TaskState": "Pending"}}}]})")
+    {
+        setDocument("/redfish/v1/Providers/7/",
+                    R"({"Resources": [{"href": "/redfish/v1/systems/1/zkserversettings/", "Type": "ZkServerSettings.v1_0_0.ZkServerSettings"}]})");
+        setDocument(kOsSettings, request);
+        setDocument(kApplianceTasks, tasks);
+    }
+
+    // The update task queue holding TASKS (documents) as members 1, 2, ...
+    // and nothing else.
+    void seedQueue(const std::vector<std::string>& tasks)
+    {
+        Json::Value queue = parse(R"({"Name": "Update Task Queue", "Members": []})");
+        for (size_t i = 0; i < tasks.size(); ++i) {
+            const std::string path = kQueue + std::to_string(i + 1) + "/";
+            setDocument(path, tasks[i]);
+            Json::Value link;
+            link["@odata.id"] = path;
+            queue["Members"].append(link);
+        }
+        setDocument(kQueue, redfish_sim::compact(queue));
+    }
+
     static Json::Value pathOf(const std::string& path)
     {
         Json::Value rq;
@@ -78,6 +122,19 @@ protected:
     {
         Json::Value rq = pathOf(path);
         rq["patch"] = parse(json);
+        sim_->command("resource", rq);
+    }
+    // A status fault on the next request of METHOD to PATH; EXTRA: more of
+    // the fault's members, as JSON text.
+    void failNext(const char* method, const std::string& path, int status, const std::string& extra = "")
+    {
+        fault(std::string(R"({"name": "redfish_status", "count": 1, "method": ")") + method + R"(", "path": ")" + path
+              + R"(", "status": )" + std::to_string(status) + (extra.empty() ? "" : ", " + extra) + "}");
+    }
+    void removeDocument(const std::string& path)
+    {
+        Json::Value rq = pathOf(path);
+        rq["delete"] = true;
         sim_->command("resource", rq);
     }
     std::vector<std::string> linesSince(int64_t since) { return lines(requestsSince(since)); }

@@ -17,11 +17,6 @@ using namespace rest_sim;
 
 namespace {
 
-const std::string kInventory = "/redfish/v1/systems/1/zkkrt/systeminventory/";
-const std::string kOsBase = "/redfish/v1/systems/1/zkserversettings/";
-const std::string kOsSettings = kOsBase + "firmwaredriverbaselinesettings/";
-const std::string kApplianceTasks = kOsBase + "tasksettings/";
-
 std::string json(const CHIntent& record)
 {
     return record.toJsonFromHIntent().toStdString();
@@ -45,32 +40,7 @@ CHIntent marked()
     return record;
 }
 
-class PagesSim : public NamespaceSim
-{
-protected:
-    // The management processor after a registration in another process.
-    std::unique_ptr<CRISAdapter> registered()
-    {
-        auto first = adapter();
-        EXPECT_EQ(first->initializeZKKRTNS(false), 0);
-        return adapter();
-    }
-
-    // The appliance's provider and its two pages.
-    void seedAppliance()
-    {
-        setDocument("/redfish/v1/Providers/7/",
-                    R"({"Resources": [{"href": "/redfish/v1/systems/1/zkserversettings/", "Type": "ZkServerSettings.v1_0_0.ZkServerSettings"}]})");
-        Json::Value providers = document("/redfish/v1/Providers/");
-        Json::Value member;
-        member["@odata.id"] = "/redfish/v1/Providers/7/";
-        providers["Members"].append(member);
-        setDocument("/redfish/v1/Providers/", redfish_sim::compact(providers));
-        setDocument(kOsSettings, R"({"InstallType": "Baseline", "InstallState": {"State": "Pending"}})");
-        setDocument(kApplianceTasks, R"({"TaskSettings": [{"Properties": {"BaselineSettings": {"Type": "bios",
-            "ProgramName": "p", "Order": 1}, "TaskResults": {"TaskState": "Pending"}}}]})");
-    }
-};
+using PagesSim = NamespaceSim;
 
 } // namespace
 

@@ -1,12 +1,12 @@
 // Opening devices, preparing channels (security hooks, init callback), resets
 // and reset-and-verify.
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "channel_fixture.h"
+#include "threadwait.h"
 
 namespace
 {
@@ -113,14 +113,15 @@ TEST_F(ChannelTest, InitCallbackExchangesBypassTheLockAndMayNotReset)
 }
 
 // Another thread's exchange during a preparation waits for the channel lock
-// instead of slipping through the preparation's bypass.
+// instead of slipping through the preparation's bypass: the preparation goes
+// on once the other thread is seen blocked on the lock, or has finished.
 struct Intruder
 {
     std::thread thread;
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
+    std::atomic<pid_t> id{0};
+    std::atomic<bool> finished{false};
     bool finishedDuringPreparation = false;
+    bool seenBlocked = false;
     int result = -1;
 };
 Intruder* g_intruder = nullptr;
@@ -129,16 +130,15 @@ int StartIntruder(HCHANNEL h, uint64_t)
 {
     Intruder& in = *g_intruder;
     in.thread = std::thread([h, &in] {
+        in.id = currentThreadId();
         Bytes r = MakePacket(16, 0x3333, 0x0124);
         uint8_t reply[32];
-        int rc = DlexPacketExchange(h, r.data(), reply, sizeof(reply));
-        std::lock_guard<std::mutex> lock(in.mutex);
-        in.result = rc;
+        in.result = DlexPacketExchange(h, r.data(), reply, sizeof(reply));
         in.finished = true;
-        in.done.notify_all();
     });
-    std::unique_lock<std::mutex> lock(in.mutex);
-    in.done.wait_for(lock, std::chrono::milliseconds(200), [&] { return in.finished; });
+    while (in.id == 0)
+        std::this_thread::yield();
+    in.seenBlocked = waitUntilThreadWaits(in.id, WAIT_ON_LOCK, [&] { return in.finished.load(); });
     in.finishedDuringPreparation = in.finished;
     return 0;
 }
@@ -151,6 +151,7 @@ TEST_F(ChannelTest, OtherThreadsDoNotBypassTheLockDuringAPreparation)
     ASSERT_EQ(0, DlexSetInitCallback(h, StartIntruder, 0));
     EXPECT_EQ(0, Exchange(h, Request()));
     intruder.thread.join();
+    EXPECT_TRUE(intruder.seenBlocked);
     EXPECT_FALSE(intruder.finishedDuringPreparation);
     EXPECT_EQ(0, intruder.result);
     g_intruder = nullptr;
@@ -216,6 +217,22 @@ TEST_F(ChannelTest, SecuredChannelSealsAndOpensEveryNonExemptPacket)
     EXPECT_EQ(2, fakesec::world().opened);
     EXPECT_EQ(4096u, fakeci::world().reads.back().capacity);  // read into RecvBuffer
 
+    DlexClose(h);
+    EXPECT_EQ(1, fakesec::world().closes);
+}
+
+// A channel whose encryption was switched off after it had been negotiated
+// (DlexDisableSecurity makes the next preparation run in clear) may still
+// hold keys: closing wipes its security state all the same.
+TEST_F(ChannelTest, ClosingWipesTheSecurityStateAlsoOnceEncryptionIsOff)
+{
+    fakesec::world().supported = 1;
+    HCHANNEL h = Create();
+    ASSERT_EQ(0, Exchange(h, Request()));
+    ASSERT_EQ(1, h->SecurityEnabled);
+    fakesec::world().supported = 0;
+    ASSERT_EQ(0, DlexResetSpecial(h, 1));
+    ASSERT_EQ(0, h->SecurityEnabled);
     DlexClose(h);
     EXPECT_EQ(1, fakesec::world().closes);
 }

@@ -239,7 +239,8 @@ uint32_t ZkCiRecv(ZKCI_HANDLE handle, void* buffer, uint32_t length, CiStatus* s
     Bytes packet = handle->queue.front();
     handle->queue.pop_front();
     uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(packet.size()));
-    std::memcpy(buffer, packet.data(), n);
+    if (n > 0) // an empty packet has no data to copy from
+        std::memcpy(buffer, packet.data(), n);
     *status = 0;
     return n;
 }

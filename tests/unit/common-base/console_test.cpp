@@ -244,11 +244,11 @@ TEST(TextHelpers, MaskAndHexDumpLogOnlyWhatTheyShow)
     unsigned char bytes[] = {0x00, 0x0f, 0xa5, 0xff};
     CGlobal::hexDump(bytes, sizeof bytes);
     CGlobal::hexDump(nullptr, 4);
-    const QString text = log.text();
-    EXPECT_TRUE(text.contains(QStringLiteral("the masked uri is : https://<********>host/dir/sp.iso"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("s3cr"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("admin"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral(":: 0 f a5 ff"))) << text.toStdString();
+    const std::string records = log.records().toStdString();
+    EXPECT_TRUE(log.holds(QStringLiteral("the masked uri is : https://<********>host/dir/sp.iso"))) << records;
+    EXPECT_FALSE(log.holds(QStringLiteral("s3cr"))) << records;
+    EXPECT_FALSE(log.holds(QStringLiteral("admin"))) << records;
+    EXPECT_TRUE(log.holds(QStringLiteral(":: 0 f a5 ff"))) << records;
 }
 
 class EventCounter : public QObject

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -62,7 +64,7 @@ TEST_F(Rewrite, LogsTheVersionAndBuildItFound)
 {
     LogCapture log;
     CGlobal::isKRTRewriteRequested(QStringLiteral("/c/krt-2.3.6-18.linux.x86_64.zip"));
-    EXPECT_TRUE(log.text().contains(QStringLiteral("Component version is 2.3.6-18 and available Build is 18")));
+    EXPECT_TRUE(log.holds(QStringLiteral("Component version is 2.3.6-18 and available Build is 18")));
 }
 
 TEST_F(Rewrite, FirstAnswerStandsUntilReset)
@@ -104,24 +106,8 @@ TEST_F(WorkDir, GivenPathGetsTheWorkFolderAndNothingElseIsSet)
     EXPECT_TRUE(keep.exists());
 }
 
-TEST_F(WorkDir, UnusablePathFallsBackToTheDefaultWithAMessage)
-{
-    const QString file = scratch.filePath(QStringLiteral("plain"));
-    QFile plain(file);
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.close();
-
-    testing::internal::CaptureStdout();
-    const bool ok = CGlobal::setTempDir(file);
-    const std::string console = testing::internal::GetCapturedStdout();
-
-    EXPECT_EQ(console, "ERROR :: Not able to create the KRT directory in " +
-                           QFileInfo(file).canonicalFilePath().toStdString() + "\n\n");
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(CGlobal::g_engineTmpDir.absolutePath(), QStringLiteral("/var/tmp/krt"));
-    EXPECT_EQ(CGlobal::g_tmpDir.absolutePath(), QStringLiteral("/var/tmp/krt"));
-    EXPECT_EQ(CGlobal::g_oldZKKRTDir.absolutePath(), QStringLiteral("/opt/zk/zkkrt"));
-}
+// The fallback to /var/tmp/krt is tested in the stand-in host
+// (tests/e2e/common-base), never in the machine's own root.
 
 TEST(Directories, GettersFillOnlyWhatTheySay)
 {
@@ -156,11 +142,19 @@ TEST(Lifecycle, CleanUpDestroysTheLoggerOnce)
     EXPECT_EQ(CGlobal::gp_logger, nullptr);
 }
 
-TEST(Lifecycle, SleepWithNothingToWaitReturns)
+// A time of 0 or less waits nothing; a time past a whole second waits all of
+// it (seconds and the rest of it both count).
+TEST(Lifecycle, SleepWaitsItsWholeTimeAndNothingForNone)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     CGlobal::sleep(0);
     CGlobal::sleep(-1000);
-    CGlobal::sleep(1);
+    const Clock::time_point between = Clock::now();
+    CGlobal::sleep(1050);
+    const Clock::time_point end = Clock::now();
+    EXPECT_LT(between - start, std::chrono::milliseconds(1000));
+    EXPECT_GE(end - between, std::chrono::milliseconds(1050));
 }
 
 class LockFile : public ::testing::Test
@@ -196,7 +190,7 @@ TEST_F(LockFile, HeldLockRefusesAnotherProcess)
     {
         LogCapture log;
         EXPECT_TRUE(lockedInOtherProcess(CGlobal::ONDEMAND_INSTANCE));
-        EXPECT_TRUE(log.text().contains(QStringLiteral("Could not lock ondemand lock file=") + path("ondemand.lock")));
+        EXPECT_TRUE(log.holds(QStringLiteral("Could not lock ondemand lock file=") + path("ondemand.lock")));
     }
     EXPECT_FALSE(lockedInOtherProcess(CGlobal::SERVICE_INSTANCE));
     EXPECT_TRUE(QFileInfo(path("service.lock")).isFile());

@@ -3,7 +3,7 @@
 #include "cdbstatement.h"
 #include "chintent.h"
 #include "global.h"
-#include "logger.h"
+#include "logcapture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,12 +18,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_logger = new CLogger(QStringLiteral("Global"), CLogger::LOGMODE_GLOBAL, true, false,
-                               CLogger::FORMAT_HEADERLINE);
-        ASSERT_TRUE(m_logger->initialize());
-        CGlobal::gp_logger = m_logger;
-        CGlobal::g_gLogFilepath = m_dir.filePath(QStringLiteral("krt_1.log"));
-        m_logger->registerLogFile(CGlobal::g_gLogFilepath, QStringLiteral("KRT Log"));
         CGlobal::g_engineTmpDir = QDir(m_dir.path());
         m_folder = QDir(m_dir.path()).canonicalPath() + QStringLiteral("/2_3_6_0");
         m_file = m_folder + QStringLiteral("/krt.pdb");
@@ -31,8 +25,6 @@ protected:
     void TearDown() override
     {
         CDBConnectionPool::getInstance()->reset();
-        CGlobal::gp_logger = nullptr;
-        delete m_logger;
     }
 
     QStringList query(const QString& sql)
@@ -61,7 +53,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    CLogger* m_logger = nullptr;
+    LogCapture m_log;
     QString m_folder;
     QString m_file;
 };
@@ -122,11 +114,7 @@ TEST_F(StateDatabase, FileInTheWayOfTheVersionFolderIsReportedAndNothingOpened)
     EXPECT_TRUE(CDBConnectionPool::getInstance()->getFileName().isEmpty());
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("database.log"))));
 
-    QFile mainLog(CGlobal::g_gLogFilepath);
-    ASSERT_TRUE(mainLog.open(QIODevice::ReadOnly));
-    const QByteArray records = mainLog.readAll();
-    EXPECT_TRUE(records.contains("[ERROR]")) << records.constData();
-    EXPECT_TRUE(records.contains("Failed to the create the database version folder")) << records.constData();
+    EXPECT_TRUE(m_log.has("ERROR", message)) << m_log.records().toStdString();
 }
 
 TEST_F(StateDatabase, MissingEngineFolderIsRefusedRatherThanUsingTheRoot)

@@ -2,6 +2,7 @@
 #include "cdbconnectionpool.h"
 #include "cdbstatement.h"
 #include "chintent.h"
+#include "threadwait.h"
 
 #include <QTemporaryDir>
 
@@ -275,19 +276,23 @@ TEST_F(TableScheme, OverlappingTransactionsOfTwoConnectionsBothFinish)
 
     ASSERT_TRUE(intent.sqlTransaction(first, true));
     ASSERT_TRUE(intent.executeStatement(first, QStringLiteral("INSERT INTO t VALUES (1)"), false));
-    std::atomic<bool> started{false};
+    std::atomic<pid_t> otherId{0};
+    std::atomic<bool> finished{false};
     std::thread other([&] {
-        started = true;
+        otherId = currentThreadId();
         bool ok = intent.sqlTransaction(second, true)
             && intent.executeStatement(second, QStringLiteral("SELECT count(*) FROM t"), false)
             && intent.executeStatement(second, QStringLiteral("INSERT INTO t VALUES (2)"), false)
             && intent.sqlTransaction(second, false);
         EXPECT_TRUE(ok);
+        finished = true;
     });
-    while (!started) {
+    while (otherId == 0) {
         std::this_thread::yield();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The second writer waits for the first: seen pausing between its busy retries.
+    EXPECT_TRUE(waitUntilThreadWaits(otherId, WAIT_IN_SLEEP, [&] { return finished.load(); }));
+    EXPECT_FALSE(finished) << "the second transaction began while the first held the write lock";
     EXPECT_TRUE(intent.sqlTransaction(first, false));
     other.join();
     EXPECT_EQ(query("SELECT count(*) FROM t"), QStringList{"2"});

@@ -2,7 +2,7 @@
 // finding components and the update-manager tool's build file.
 #include "global.h"
 #include "host_fixture.h"
-#include "../common-base/logcapture.h"
+#include "logcapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +86,7 @@ TEST_F(FilesTest, CopyFolderFailsOnAnExistingTargetFileAndOnMissingFolders)
     EXPECT_FALSE(CGlobal::copyFolder(path(QStringLiteral("src")), path(QStringLiteral("dst")), {},
                                      false, false, false, {}, 0));
     EXPECT_EQ(content(QStringLiteral("dst/a")), "old");
-    EXPECT_EQ(log.text().count(QStringLiteral("copy failed. Retrying the operation")), 3);
+    EXPECT_EQ(log.count(QStringLiteral("copy failed. Retrying the operation")), 3);
     EXPECT_FALSE(CGlobal::copyFolder(path(QStringLiteral("none")), path(QStringLiteral("dst")), {},
                                      false, false, false, {}, 0));
     // The target is made one level deep only.
@@ -246,7 +246,7 @@ TEST_F(FilesTest, FreeDiskSpaceAsksDfWithThePathAsOneArgument)
     LogCapture log;
     EXPECT_TRUE(CGlobal::getFreeDiskSpace(root(), bytes));
     EXPECT_GT(bytes, 0u);
-    EXPECT_TRUE(log.text().contains(QStringLiteral("space available in bytes  is %1").arg(bytes)));
+    EXPECT_TRUE(log.holds(QStringLiteral("space available in bytes  is %1").arg(bytes)));
 
     const QString injected = path(QStringLiteral("injected"));
     bytes = 7;

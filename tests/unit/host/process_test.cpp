@@ -1,7 +1,7 @@
 // Child processes: the runners, the shell commands and the process checks.
 #include "global.h"
 #include "host_fixture.h"
-#include "../common-base/logcapture.h"
+#include "logcapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,7 +91,7 @@ TEST_F(ProcessTest, ChildPastItsTimeOutIsKilledAndTheRunnerFails)
         err, code, 300));
     EXPECT_EQ(out, "kept");
     EXPECT_EQ(code, 5);
-    EXPECT_TRUE(log.text().contains(QStringLiteral("Timeout occurred = 300"))) << log.text().toStdString();
+    EXPECT_TRUE(log.holds(QStringLiteral("Timeout occurred = 300"))) << log.records().toStdString();
     const qint64 pid = content(QStringLiteral("pid")).trimmed().toLongLong();
     ASSERT_GT(pid, 0);
     EXPECT_FALSE(CGlobal::isProcessRunning(pid));
@@ -144,8 +144,8 @@ TEST_F(ProcessTest, ShellStatusIsTheExitCodeOrTheSignal)
 {
     LogCapture log;
     EXPECT_EQ(CGlobal::executeSystemCommand(QStringLiteral("exit 2"), true), 2);
-    EXPECT_TRUE(log.text().contains(QStringLiteral("System command completed with return code (512)")));
-    EXPECT_TRUE(log.text().contains(QStringLiteral("The operation return code is : (2)")));
+    EXPECT_TRUE(log.holds(QStringLiteral("System command completed with return code (512)")));
+    EXPECT_TRUE(log.holds(QStringLiteral("The operation return code is : (2)")));
     EXPECT_EQ(CGlobal::executeSystemCommand(QStringLiteral("true"), false), 0);
     EXPECT_EQ(CGlobal::executeSystemCommand(QStringLiteral("exit 3"), false), 3);
     EXPECT_EQ(CGlobal::executeSystemCommand(QStringLiteral("kill -9 $$"), false), 9);
@@ -209,7 +209,7 @@ TEST_F(ProcessTest, ShellOutputNeedsExitZeroAndSomeOutput)
     EXPECT_EQ(out, "Hi");
     EXPECT_FALSE(CGlobal::execCmdWithOutput(QStringLiteral("true"), out));
     EXPECT_TRUE(out.isEmpty());
-    EXPECT_TRUE(log.text().contains(QStringLiteral("The command true failed with return code (0)")));
+    EXPECT_TRUE(log.holds(QStringLiteral("The command true failed with return code (0)")));
     EXPECT_FALSE(CGlobal::execCmdWithOutput(QStringLiteral("echo partial; exit 2"), out));
 }
 

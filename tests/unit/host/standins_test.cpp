@@ -43,7 +43,7 @@ TEST_F(StandInTest, EsxcliAnswersFromItsState)
     put(QStringLiteral("state/vibs"), "vsk\n");
     EXPECT_EQ(run(QStringLiteral("esxcli"), {"software", "vib", "get", "-n", "vsk"}).code, 0);
     EXPECT_EQ(run(QStringLiteral("esxcli"), {"software", "vib", "get", "-n", "vs"}).code, 1);
-    EXPECT_EQ(run(QStringLiteral("esxcli"), {"system", "maintenanceMode", "get"}).code, 1);
+    EXPECT_EQ(run(QStringLiteral("esxcli"), {"system", "hostname", "get"}).code, 1);
 
     put(QStringLiteral("state/boottime"), "0");
     const Outcome uptime = run(QStringLiteral("esxcli"), {"system", "stats", "uptime", "get"});

@@ -2,7 +2,7 @@
 // every failure to write reads as a failure.
 #include "global.h"
 #include "host_fixture.h"
-#include "../common-base/logcapture.h"
+#include "logcapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +76,7 @@ TEST_F(UnzipTest, NamesLeavingTheTargetAreRefused)
         EXPECT_FALSE(exists(QStringLiteral("escaped"))) << name.constData();
     }
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/escaped-abs")));
-    EXPECT_TRUE(log.text().contains(QStringLiteral("Refusing the zip entry ../escaped")));
+    EXPECT_TRUE(log.holds(QStringLiteral("Refusing the zip entry ../escaped")));
     // Dots inside a name are no ".." component.
     EXPECT_EQ(unzip({{"a..b/c..", "ok"}}), 0);
     EXPECT_EQ(content(QStringLiteral("out/a..b/c..")), "ok");
@@ -99,7 +99,7 @@ TEST_F(UnzipTest, AnEntryThatCannotBeWrittenFailsTheUnpacking)
     QDir().mkpath(path(QStringLiteral("out/taken")));
     LogCapture log;
     EXPECT_EQ(unzip({{"taken", "data"}}), 1);
-    EXPECT_TRUE(log.text().contains(QStringLiteral("Failed to open %1 for writing")
+    EXPECT_TRUE(log.holds(QStringLiteral("Failed to open %1 for writing")
                                         .arg(QDir(path(QStringLiteral("out/taken"))).absolutePath())));
     put(QStringLiteral("out/plain"), "file");
     EXPECT_EQ(unzip({{"plain/inner.txt", "data"}}), 1);
@@ -107,7 +107,7 @@ TEST_F(UnzipTest, AnEntryThatCannotBeWrittenFailsTheUnpacking)
     // A full disk: the data does not all reach the file.
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path(QStringLiteral("out/full"))));
     EXPECT_EQ(unzip({{"full", "data that finds no room"}}), 1);
-    EXPECT_TRUE(log.text().contains(QStringLiteral("Only 0 bytes are written to")));
+    EXPECT_TRUE(log.holds(QStringLiteral("Only 0 bytes are written to")));
 }
 
 TEST(ArchiveNames, SafeNamesStayInsideTheTarget)

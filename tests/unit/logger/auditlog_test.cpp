@@ -1,13 +1,13 @@
 #include "fakehealthlog.h"
+#include "logcapture.h"
 
 #include "auditlog.h"
 #include "global.h"
 #include "logger.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <syslog.h>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -22,26 +22,16 @@ protected:
     void SetUp() override
     {
         CGlobal::isAuto = false;
-        CGlobal::g_gLogFilepath = dir.filePath("krt_1.log");
-        CGlobal::gp_logger = new CLogger("Global", CLogger::LOGMODE_GLOBAL, true, false,
-                                         CLogger::FORMAT_HEADERLINE);
-        CGlobal::gp_logger->initialize();
-        CGlobal::gp_logger->registerLogFile(CGlobal::g_gLogFilepath, "KRT Log");
+        log.reset(new LogCapture);
     }
     void TearDown() override
     {
-        delete CGlobal::gp_logger;
-        CGlobal::gp_logger = nullptr;
+        log.reset();
         CGlobal::isAuto = false;
     }
-    QString logText()
-    {
-        QFile file(CGlobal::g_gLogFilepath);
-        file.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(file.readAll());
-    }
+    bool logged(const QString& text) const { return log->holds(text); }
 
-    QTemporaryDir dir;
+    std::unique_ptr<LogCapture> log;
     FakeHealthLog healthLog;
     FakeSysLog sysLog;
 };
@@ -82,7 +72,7 @@ TEST_F(AuditLogTest, FailedStartLeavesItNotReady)
             EXPECT_FALSE(audit.isInitialized()) << c.what;
             EXPECT_FALSE(audit.writeLogger("text", 7)) << c.what;  // retries, sends nothing
         }
-        EXPECT_TRUE(logText().contains(c.logged)) << c.what;
+        EXPECT_TRUE(logged(c.logged)) << c.what;
         EXPECT_EQ(healthLog.initCount, 0) << c.what;  // every start given back
         EXPECT_TRUE(healthLog.records.empty()) << c.what;
     }
@@ -191,8 +181,8 @@ TEST_F(AuditLogTest, EventCodeTypesByResult)
     }
     EXPECT_EQ(sysLog.lines.size(), 5);
     EXPECT_EQ(sysLog.priorities.front(), LOG_INFO);
-    EXPECT_TRUE(logText().contains("Failed to Logged the Message to Davoravi with error code 1"));
-    EXPECT_TRUE(logText().contains("Log to Davoravi failed"));
+    EXPECT_TRUE(logged("Failed to Logged the Message to Davoravi with error code 1"));
+    EXPECT_TRUE(logged("Log to Davoravi failed"));
 }
 
 TEST_F(AuditLogTest, InstallationResult)
@@ -249,7 +239,7 @@ TEST_F(AuditLogTest, SuccessOnlyWhenEveryPieceWasAccepted)
     healthLog.logResults = {4, 0};
     EXPECT_FALSE(audit.writeLogger(QString(1000, 'p'), 7));
     EXPECT_EQ(healthLog.records.size(), 1u);  // the loop went on
-    EXPECT_TRUE(logText().contains("Failed to Logged the Message to Davoravi with error code 4"));
+    EXPECT_TRUE(logged("Failed to Logged the Message to Davoravi with error code 4"));
 }
 
 TEST_F(AuditLogTest, InvalidHandleRegistersOnceMore)
@@ -263,7 +253,7 @@ TEST_F(AuditLogTest, InvalidHandleRegistersOnceMore)
     EXPECT_EQ(healthLog.fieldHandles[0], 0x100u);
     EXPECT_EQ(healthLog.fieldHandles[1], 0x101u);
     EXPECT_EQ(healthLog.records.at(0).handle, 0x101u);
-    EXPECT_TRUE(logText().contains("UploadFieldDescriptor: Invalid handle; calling InitFeeders"));
+    EXPECT_TRUE(logged("UploadFieldDescriptor: Invalid handle; calling InitFeeders"));
 }
 
 TEST_F(AuditLogTest, RefusedDescriptionDropsToNotReadyAndRetriesOnce)
@@ -273,11 +263,10 @@ TEST_F(AuditLogTest, RefusedDescriptionDropsToNotReadyAndRetriesOnce)
     EXPECT_FALSE(audit.write("e", 0, QString(), false, CAuditLog::SYSLOG_AND_DAVORAVI,
                              CAuditLog::LOGTO_DEFAULT));
     EXPECT_FALSE(audit.isInitialized()) ;
-    const QString log = logText();
-    EXPECT_TRUE(log.contains("DescribeDavoraviCode failed 6"));
-    EXPECT_TRUE(log.contains("Describe code failed."));
-    EXPECT_TRUE(log.contains("Registering KRT Code Type for success, failed"));
-    EXPECT_TRUE(log.contains("Log to Davoravi failed"));
+    EXPECT_TRUE(logged("DescribeDavoraviCode failed 6"));
+    EXPECT_TRUE(logged("Describe code failed."));
+    EXPECT_TRUE(logged("Registering KRT Code Type for success, failed"));
+    EXPECT_TRUE(logged("Log to Davoravi failed"));
     // One retry: the client was started twice, the first start given back.
     EXPECT_EQ(healthLog.initCalls, 2);
     EXPECT_EQ(healthLog.initCount, 1);
@@ -300,7 +289,7 @@ TEST_F(AuditLogTest, CleanupClosesAndGivesBack)
     EXPECT_EQ(sysLog.closes, 1);
     EXPECT_TRUE(healthLog.liveFeeders.empty());
     EXPECT_EQ(healthLog.initCount, 0);
-    EXPECT_TRUE(logText().contains("In cleanup of AuditLog"));
+    EXPECT_TRUE(logged("In cleanup of AuditLog"));
 }
 
 }  // namespace

@@ -6,6 +6,14 @@
 #include <cstring>
 #include <new>
 
+// Under AddressSanitizer, an impossible size stops the process unless the
+// allocator answers null as malloc does; the exhaustion tests of this binary
+// need that answer.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+
 namespace {
 
 // Larger than any heap can give, yet not so large that the size wraps.
@@ -31,9 +39,25 @@ TEST(HeapUtil, BlocksKeepTheirContents)
     EXPECT_STREQ("keep", reinterpret_cast<char*>(zeros));
     ufree(zeros);
     ufree(nullptr);
-    void* empty = umalloc(0);
-    EXPECT_NE(nullptr, empty);
-    ufree(empty);
+}
+
+// A size of 0 still gives a block of one usable byte (realloc would free the
+// block and answer null; the sanitizer pass sees a write past a 0-byte block).
+TEST(HeapUtil, ZeroSizesGiveABlockOfOneByte)
+{
+    char* const blocks[] = {
+        static_cast<char*>(umalloc(0)),
+        static_cast<char*>(ucalloc(0, 16)),
+        static_cast<char*>(ucalloc(16, 0)),
+        static_cast<char*>(urealloc(umalloc(8), 0)),
+        static_cast<char*>(urealloc(nullptr, 0)),
+    };
+    for (char* block : blocks) {
+        ASSERT_NE(nullptr, block);
+        block[0] = 'x';
+        EXPECT_EQ('x', block[0]);
+        ufree(block);
+    }
 }
 
 TEST(HeapUtil, StrdupCopiesNarrowAndWideTexts)

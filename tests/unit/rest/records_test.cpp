@@ -343,6 +343,9 @@ TEST(TaskSettingsRule, ApplianceListChecksEveryItemAndTheToolListNothing)
          list({task(R"({"Type": "STORAGE", "ProgramName": "raid", "Order": "2"})")}), true, {}},
         {"no TaskSettings", "", false, {"WARN Unable to read TaskSettings" + kWhere}},
         {"TaskSettings a text", R"({"TaskSettings": "none"})", false, {"WARN Unable to read TaskSettings" + kWhere}},
+        // An empty JSON array reads as an empty list of texts.
+        {"no tasks", R"({"TaskSettings": []})", true, {}},
+        {"a list of texts", R"({"TaskSettings": ["a"]})", false, {"WARN Unable to read TaskSettings" + kWhere}},
         {"state in lower case", list({task(R"({"Type": "bios", "ProgramName": "p", "Order": 1})",
                                           R"({"TaskState": "pending"})")}),
          false, {"ERROR TaskSate value pending read" + kWhere + " is invalid"}},
@@ -384,8 +387,7 @@ TEST(TaskSettingsRule, ApplianceListChecksEveryItemAndTheToolListNothing)
         EXPECT_TRUE(toolLog.records().isEmpty()) << c.what;
     }
 
-    // An empty list of tasks is valid (as the namespace cache builds it; an
-    // empty JSON array reads as a list of texts).
+    // An empty list of tasks built in code is valid as well.
     CKMBTaskSettingsNS empty;
     empty.amm("TaskSettings", QList<QSharedPointer<CHIntent>>(), false);
     LogRecordCapture log;

@@ -1,4 +1,5 @@
 #include "cryptotestsupport.h"
+#include "logcapture.h"
 #include "global.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "ccryptointerfacelinux.h"
 #include "cryptotestsupport.h"
+#include "logcapture.h"
 #include "global.h"
 
 #include <gtest/gtest.h>
@@ -208,4 +209,22 @@ TEST(CryptoKeyFile, WrittenOwnerOnlyAndReadByAFreshProcess)
     ASSERT_TRUE(reader.waitForFinished());
     EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().constData();
     EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()), password);
+}
+
+TEST(CryptoKeyFile, ALinkAtTheNameIsRefusedAndItsTargetKept)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("elsewhere");
+    QFile other(target);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("kept");
+    other.close();
+    chmod(QFile::encodeName(target).constData(), 0644);
+    const QString keyFile = dir.filePath("krt_aes");
+    ASSERT_TRUE(QFile::link(target, keyFile));
+
+    EXPECT_FALSE(CGlobal::writeSecretFile(keyFile, "secret"));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("kept"));
+    EXPECT_EQ(fileMode(target), static_cast<mode_t>(0644));
 }

@@ -1,4 +1,5 @@
 #include "cryptotestsupport.h"
+#include "logcapture.h"
 #include "trusttestsupport.h"
 
 #include "global.h"
@@ -160,10 +161,10 @@ TEST_F(HashSignatureTest, MissingFilesAreReportedByName)
     EXPECT_FALSE(CGlobal::verifyHashSignature(hash, signedFile, missing, true));
     EXPECT_TRUE(m_log.has("ERROR", "Unable to find VSK.rsa public key file"));
     EXPECT_FALSE(CGlobal::verifyHashSignature(hash, missing, spkiKey(), true));
-    EXPECT_TRUE(logHolds(m_log, "Error opening the hash signature file at " + missing));
+    EXPECT_TRUE(m_log.holds("Error opening the hash signature file at " + missing));
     EXPECT_FALSE(CGlobal::verifyHashSignature(missing, signedFile, spkiKey(), true));
-    EXPECT_TRUE(logHolds(m_log, "Error in opening " + missing));
-    EXPECT_TRUE(logHolds(m_log, QString("Inside verifyHasSignature: filetobeverified=[%1], compSigpath=[%2]")
+    EXPECT_TRUE(m_log.holds("Error in opening " + missing));
+    EXPECT_TRUE(m_log.holds(QString("Inside verifyHasSignature: filetobeverified=[%1], compSigpath=[%2]")
                                       .arg(missing, signedFile)));
 }
 

@@ -5,6 +5,7 @@
 #include <openssl/rsa.h>
 
 #include "cryptotestsupport.h"
+#include "logcapture.h"
 #include "global.h"
 
 #include <gtest/gtest.h>

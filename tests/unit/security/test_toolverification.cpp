@@ -1,4 +1,5 @@
 #include "cryptotestsupport.h"
+#include "logcapture.h"
 #include "trusttestsupport.h"
 
 #include "csecurityutilitylinux.h"
@@ -14,6 +15,11 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,7 +135,7 @@ TEST_F(ToolVerificationTest, MissingAggregateEntryShowsAnEmptyExpectedDigest)
 {
     EXPECT_EQ(verify(stage("aggr-missing-entry")), 1);
     EXPECT_TRUE(logged("INFO", "Verification of x64/bxm_bin_x64 has succeeded"));
-    EXPECT_TRUE(m_log.records().contains("Checksum available in agg hash=\n"));
+    EXPECT_TRUE(logged("INFO", "Checksum available in agg hash=\n"));
 }
 
 TEST_F(ToolVerificationTest, AggregateSchemeDecidesAloneWhenBothHashFilesAreStaged)
@@ -138,7 +144,75 @@ TEST_F(ToolVerificationTest, AggregateSchemeDecidesAloneWhenBothHashFilesAreStag
     ASSERT_EQ(verify(staging), 0);
     writeAll(staging + "/bxm_aggr_linux64.hash", "no signature for this\n");
     EXPECT_EQ(verify(staging), 1);
-    EXPECT_TRUE(logHolds(m_log, "Error opening the hash signature file at " + staging + "/bxm_aggr_linux64.compsig"));
+    EXPECT_TRUE(m_log.holds("Error opening the hash signature file at " + staging + "/bxm_aggr_linux64.compsig"));
+}
+
+// While it lives, this thread cannot change the folder: the folder is not
+// writable, and the rights by which root passes over modes are set aside
+// (the thread stays the owner, so it still reads what the folder holds).
+class UnwritableFolder
+{
+public:
+    explicit UnwritableFolder(const QString& path)
+        : m_path(QFile::encodeName(path))
+    {
+        ::chmod(m_path.constData(), 0555);
+        if (capabilities(false, m_saved) == 0) {
+            __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+            lowered[0].effective &= ~OVERRIDES;
+            m_lowered = capabilities(true, lowered) == 0;
+        }
+    }
+    ~UnwritableFolder()
+    {
+        if (m_lowered) {
+            EXPECT_EQ(capabilities(true, m_saved), 0);
+        }
+        ::chmod(m_path.constData(), 0755);
+    }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+private:
+    static constexpr __u32 OVERRIDES =
+        (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+
+    static long capabilities(bool set, __user_cap_data_struct* data)
+    {
+        __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+        return ::syscall(set ? SYS_capset : SYS_capget, &header, data);
+    }
+
+    QByteArray m_path;
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_lowered = false;
+};
+
+// A staging folder where the compiled-in key cannot be placed keeps a planted
+// key; verifying with it would let its signer in.
+TEST_F(ToolVerificationTest, AKeyThatCannotBePlacedFailsTheCheck)
+{
+    const struct {
+        const char* fixture;
+        const char* key;
+    } cases[] = {{"aggr-rogue", "NEWVSK5.pem"}, {"hash-branded", "VSK5.rsa"}};
+    for (const auto& c : cases) {
+        const QString staging = stage(c.fixture);
+        const QByteArray planted = readAll(trustFixture("compsig/rogue.pem"));
+        if (QString(c.fixture) != "aggr-rogue")
+            writeAll(staging + "/" + c.key, planted);
+        const QByteArray before = readAll(staging + "/" + c.key);
+        {
+            UnwritableFolder locked(staging);
+            QFile key(staging + "/" + c.key);
+            ASSERT_TRUE(key.open(QIODevice::ReadOnly)) << "the check must still read the staged files";
+            EXPECT_EQ(verify(staging), 1) << c.fixture;
+        }
+        EXPECT_TRUE(logged("ERROR", QString("The public key file=[%1] could not be copied to the stagingDirectory=[%2]")
+                                        .arg(c.key, staging)))
+            << c.fixture << "\n" << m_log.records().toStdString();
+        EXPECT_EQ(readAll(staging + "/" + c.key), before) << c.fixture;
+    }
 }
 
 // ---------------------------------------------------------------- scheme 2
@@ -220,7 +294,7 @@ TEST_F(ToolVerificationTest, ManifestSchemeFailsForAChangedToolFile)
     flipByte(staging + "/x64/zkbxm_bin_x64", 11);
     EXPECT_EQ(verify(staging), 1);
     EXPECT_TRUE(logged("ERROR", "The SHA512 verification of version=[750] has failed. BXM not verified."));
-    EXPECT_TRUE(m_log.records().contains("x64/zkbxm_bin_x64: FAILED"));
+    EXPECT_TRUE(m_log.holds("x64/zkbxm_bin_x64: FAILED"));
 }
 
 TEST_F(ToolVerificationTest, StagedManifestsAreNeverTrusted)

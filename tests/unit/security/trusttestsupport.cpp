@@ -59,8 +59,3 @@ void ensureCryptoLoaded()
     static const int loaded = loadSystemCryptoLibrary();
     ASSERT_EQ(loaded, 0);
 }
-
-bool logHolds(const LogCapture& log, const QString& message)
-{
-    return log.records().remove(QLatin1Char('\n')).contains(message);
-}

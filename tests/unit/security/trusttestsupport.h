@@ -16,10 +16,6 @@ void copyTree(const QString& source, const QString& target);
 // Flips the bits of one byte of a file.
 void flipByte(const QString& path, qint64 offset);
 
-class LogCapture;
-// Whether the log holds the message, also where the logger wrapped it.
-bool logHolds(const LogCapture& log, const QString& message);
-
 // Binds the system crypto library once for the test process.
 void ensureCryptoLoaded();
 

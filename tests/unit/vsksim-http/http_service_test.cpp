@@ -51,6 +51,18 @@ TEST_F(ServiceTest, RequestsWithoutAValidSessionGet401) {
   EXPECT_EQ(send("GET", "/redfish/v1/Managers/1/").status, 200);
 }
 
+TEST_F(ServiceTest, AnEmptyPatchAnswers200AndChangesNothing) {
+  std::string t = login();
+  const Json::Value before = *service.document("/redfish/v1/Managers/1/");
+  for (const char* body : {"", "{}", " \r\n"}) {
+    Parsed r = send("PATCH", "/redfish/v1/Managers/1/", body, t);
+    EXPECT_EQ(r.status, 200) << "[" << body << "]";
+    EXPECT_EQ(r.json["Name"], "Manager") << "[" << body << "]";
+  }
+  EXPECT_EQ(*service.document("/redfish/v1/Managers/1/"), before);
+  EXPECT_EQ(send("PUT", "/redfish/v1/Managers/1/", " ", t).status, 400) << "only a PATCH may come without a body";
+}
+
 TEST_F(ServiceTest, PathsMatchWithoutCaseOrTrailingSlash) {
   std::string t = login();
   for (const char* path : {"/redfish/v1/Managers/1/", "/REDFISH/v1/managers/1", "/redfish/v1/Managers/1?x=1"}) {

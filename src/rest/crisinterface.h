@@ -1,0 +1,153 @@
+// The process's one view of the REST namespaces: a record per page of the
+// tool's namespace, of the OS-settings namespace and of the update task
+// queue, each read on first use and then served from here, with typed reads
+// and writes of single members by namespace and member name, and the
+// update-mode decision. A changed member goes back as a PATCH of that member
+// alone (the system inventory and the appliance's task settings whole).
+//
+// Namespace names (exact case): RIZERED_NS, RIZERED_SETTINGS_NS,
+// RIZERED_TASKSETTINGS_NS, RIZERED_SYSTEM_INVENTORY_NS, OS_SETTINGS_NS,
+// OS_KMBTASKSETTINGS_NS and VSK_TASK_QUEUE (read on every access, never
+// written). Any other name has no record: loads succeed, reads see nothing,
+// writes send nothing and give 0.
+//
+// Every operation that loads a page may throw std::runtime_error with the
+// management processor's failure explanation (a tool page that cannot be
+// read) or from the registration a missing page starts; typed scalar reads
+// also throw "Type mismatch when reading field %1 from Vsk".
+//
+// A copy (copy construction) holds copies of every record, flag and cached
+// value and shares the adapter; it loads and writes on its own from then on.
+#pragma once
+
+#include "ckmbtasksettingsns.h"
+#include "coperatingsystemsettingsns.h"
+#include "crizeredns.h"
+#include "crizeredsettingsns.h"
+#include "crizeredsysteminventoryns.h"
+#include "ctasksettingsns.h"
+#include "cvsktaskqueuens.h"
+#include "membertype.h"
+#include "retcode.h"
+
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class CRISAdapter;
+
+class CRISInterface
+{
+public:
+    // offline: the program runs in the offline environment.
+    CRISInterface(CRISAdapter& adapter, bool offline);
+    CRISInterface(const CRISInterface& other) = default;
+    ~CRISInterface();
+
+    // Loads the namespace unless it is loaded (the task queue: always); 0,
+    // or the read's code.
+    RetCode initialize(QString ns);
+    // Makes the next access read the root, Settings, system inventory or
+    // OS settings again; the record stays until then.
+    void unInitialize(QString ns);
+    // The appliance's task list becomes the tool's task-settings page.
+    RetCode syncTaskSettingsFromKMB();
+
+    // Typed reads of a member. A namespace that cannot be loaded gives 0,
+    // "" or false; a member that the loaded record lacks or holds with
+    // another type throws.
+    int getInteger(QString ns, QString member);
+    QString getString(QString ns, QString member);
+    bool getBool(QString ns, QString member);
+    // Never throw for the member: null or an empty list when it is not
+    // there. What they return belongs to the caller.
+    QSharedPointer<CHIntent> getHIntent(QString ns, QString member);
+    QList<QSharedPointer<CHIntent>> getHIntentList(QString ns, QString member);
+    bool hasMember(QString ns, QString member);
+    // A copy of the cached record; an empty document for another name.
+    // Loads nothing.
+    CHIntent selectNSObject(QString ns);
+    // Throws the type mismatch unless MEMBER has that type in RECORD.
+    static void verifyType(CHIntent& record, QString member, QVariant::Type expected);
+
+    // Typed writes: 0, the load's code, or the write's code. The scalar
+    // writes send nothing when the cached record already holds the member
+    // with that type and value; the object and list writes always send.
+    // A failed write leaves the cached record as it was before.
+    RetCode setString(QString ns, QString member, QString value);
+    RetCode setInteger(QString ns, QString member, int value);
+    RetCode setBool(QString ns, QString member, bool value);
+    RetCode setHIntent(QString ns, QString member, QSharedPointer<CHIntent> value);
+    RetCode setHIntentList(QString ns, QString member, QList<QSharedPointer<CHIntent>> value);
+    // The root's "LastOperationTime": now, in UTC.
+    void setLastOperationTime();
+
+    // Whole records: loaded (the load's result ignored) and copied.
+    CRIZeredNS getRIZeredNS();
+    CRIZeredSettingsNS getRIZeredSettingsNS();
+    CTaskSettingsNS getTaskSettingsNS();
+    CKMBTaskSettingsNS getKMBTaskSettingsNS();
+    COperatingSystemSettingsNS getOperatingSystemSettingsNS();
+    // 1 (OUT unchanged) when the inventory cannot be loaded.
+    RetCode getRIZeredSystemInventoryNS(CRIZeredSystemInventoryNS& out);
+    // The cached record becomes RECORD, whatever the PUT that follows gives.
+    RetCode setRIZeredNS(CRIZeredNS record);
+    RetCode setRIZeredSettingsNS(CRIZeredSettingsNS record);
+    RetCode setRIZeredSystemInventoryNS(CRIZeredSystemInventoryNS record);
+    RetCode setTaskSettingsNS(CTaskSettingsNS record);
+    RetCode clearRIZeredSystemInventoryNS();
+    // The root page's "@odata.type"; empty when it has none.
+    QString getZKKRTProviderType();
+
+    // The update mode: 1 (the queue's expanded read failed), 74 to 79, kept
+    // until the next decision; 75 before the first. A thrown read leaves
+    // the kept mode alone.
+    RetCode checkUpdateMode();
+    // Counts the queue (the count is kept) and looks for its first pending
+    // or running task: 0 (no task), 1, 76, 78 or 79.
+    RetCode processVskTaskQueue();
+    RetCode getUpdateMode() const;
+    // The mode is one of the queued-update modes 76 to 79.
+    bool isArduneMode() const;
+    bool isVskTaskQueueNonEmpty() const;
+
+private:
+    // The cached record of a namespace name, the task queue included; null
+    // for another name.
+    CHIntent* record(const QString& ns);
+    // The same for writes: never the task queue.
+    CHIntent* writableRecord(const QString& ns);
+    RetCode loadedToolPage(bool& loaded, RetCode code);
+    // Changes the cached record with CHANGE and sends the namespace's write;
+    // a failure puts the record back.
+    RetCode writeMember(const QString& ns, const QString& member, MemberType type,
+                        const std::function<void(CHIntent&)>& change);
+    RetCode sendMember(const QString& ns, const QString& member, MemberType type);
+    RetCode setScalar(const QString& ns, const QString& member, const QVariant& value, MemberType type);
+    bool applianceRequestActive() const;
+    QString applianceRequestState() const;
+
+    bool m_offline;
+    COperatingSystemSettingsNS m_osSettings;
+    CRIZeredSettingsNS m_settings;
+    CRIZeredSystemInventoryNS m_inventory;
+    CRIZeredNS m_root;
+    CKMBTaskSettingsNS m_kmbTaskSettings;
+    CTaskSettingsNS m_taskSettings;
+    CVSKTaskQueueNS m_taskQueue;
+    CRISAdapter* m_adapter;  // not owned
+    int m_taskQueueMemberCount;
+    bool m_rootLoaded;
+    bool m_settingsLoaded;
+    bool m_inventoryLoaded;
+    bool m_osSettingsReadAttempted;
+    bool m_osSettingsPresent;
+    bool m_kmbTaskSettingsLoaded;
+    bool m_taskSettingsLoaded;
+    // The schedule state, 1 until the schedule operations change it.
+    int m_scheduleState;
+    RetCode m_updateMode;
+};

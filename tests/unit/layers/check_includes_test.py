@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""The include check against small trees, one fault each: it must name the
+fault, and pass the tree without it."""
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_includes  # noqa: E402
+
+# A tree that follows the layers; each case adds files to it.
+GOOD = {
+    "mgmtlib/dlexapi.h": "",
+    "mgmtlib/dlexapi.internal.h": "",
+    "mgmtlib/dlexapi.cpp": '#include "dlexapi.h"\n#include "dlexapi.internal.h"\n',
+    "common/src/db/cdb.h": "",
+    "common/src/intent/chintent.h": '#include "cdb.h"\n',
+    "common/src/global.h": '#include "chintent.h"\n#include "dlexapi.h"\n',
+    "common/src/migration/cmigration.h": '#include "global.h"\n#include "cdb.h"\n',
+    "common/src/security/csecurity.h": '#include "global.h"\n#include "dlexapi.h"\n',
+    "src/main.cpp": '#include "csecurity.h"\n#include "cmigration.h"\n',
+    "tests/unit/channel/channel_test.cpp": '#include "dlexapi.internal.h"\n#include "threadwait.h"\n',
+}
+
+CASES = [
+    ("an upward include", {"mgmtlib/zkci.cpp": '#include "global.h"\n'},
+     'mgmtlib/zkci.cpp:1: #include "global.h" reaches common/src, which mgmtlib may not include'),
+    ("a sideways include", {"common/src/migration/cm2.cpp": '#include "csecurity.h"\n'},
+     "reaches common/src/security, which common/src/migration may not include"),
+    ("the model below its store's user", {"common/src/db/cdb2.cpp": '#include "chintent.h"\n'},
+     "reaches common/src/intent, which common/src/db may not include"),
+    ("an internal header from a layer above", {"common/src/g.cpp": '#include "dlexapi.internal.h"\n'},
+     "an internal header of mgmtlib, used outside its folder"),
+    ("a folder in no layer", {"src/nolayer/cnew.cpp": ""},
+     "src/nolayer/cnew.cpp: its folder src/nolayer is in no layer"),
+    ("a relative include into another folder", {"mgmtlib/x.cpp": '#include "../common/src/global.h"\n'},
+     "reaches common/src, which mgmtlib may not include"),
+    ("a header that is nowhere", {"src/other.cpp": '#include "missing.h"\n'},
+     '#include "missing.h" names no file of the product code'),
+    ("a name in two layers", {"common/src/db/global.h": "", "src/two.cpp": '#include "global.h"\n'},
+     "is ambiguous"),
+    ("a test reaching a helper by ../", {"tests/sim/healthlog/t.cpp": '#include "../devices/raw.h"\n'},
+     "tests reach shared helpers by linking them"),
+]
+
+
+def write_tree(root, files):
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as out:
+            out.write(text)
+
+
+def problems_of(files, layers=check_includes.LAYERS):
+    with tempfile.TemporaryDirectory() as root:
+        write_tree(root, files)
+        return check_includes.check(root, layers)[0]
+
+
+def main():
+    failures = []
+    found = problems_of(GOOD)
+    if found:
+        failures.append("the good tree fails: %s" % found)
+    for what, added, expected in CASES:
+        found = problems_of(dict(GOOD, **added))
+        if not any(expected in problem for problem in found):
+            failures.append("%s: expected a problem with %r, got %s" % (what, expected, found))
+    # The table itself: a layer may only stand on layers listed above it.
+    upside_down = [("common/src", ["mgmtlib"]), ("mgmtlib", [])]
+    found = problems_of({"mgmtlib/a.h": ""}, upside_down)
+    if not any("which is not listed above it" in problem for problem in found):
+        failures.append("a table naming a later layer passes: %s" % found)
+    for failure in failures:
+        print(failure)
+    if not failures:
+        print("every fault was found, and the good tree passes")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
