@@ -1,7 +1,10 @@
 #include "czkbxmadapter.h"
 
 #include "ccryptointerfacelinux.h"
+#include "chintent.h"
 #include "constants.h"
+#include "crisadapter.h"
+#include "crisinterface.h"
 #include "global.h"
 #include "logmacro.h"
 
@@ -79,6 +82,35 @@ QString CZKBXMAdapter::composeInputText(const QString& operation, bool debranded
             QStringLiteral("Additional information required by BXM to run in Vsk High Security Mode is added"));
     }
     return text;
+}
+
+CZKBXMAdapter::InstallationOptions CZKBXMAdapter::readInstallationOptions()
+{
+    InstallationOptions options;
+    const QSharedPointer<CHIntent> read =
+        m_risInterface->getHIntent(RIZERED_SETTINGS_NS, BXM_MEMBER_INSTALLATION_OPTIONS);
+    if (read.isNull())
+        return options;
+    bool ok = false;
+    options.softwareOnly = read->gb(BXM_MEMBER_SOFTWARE_ONLY, ok);
+    options.firmwareOnly = read->gb(BXM_MEMBER_FIRMWARE_ONLY, ok);
+    options.rewrite = read->gb(BXM_MEMBER_REWRITE, ok);
+    options.downgrade = read->gb(BXM_MEMBER_DOWNGRADE, ok);
+    return options;
+}
+
+// The text holds the password in clear: it goes into the encrypted file and
+// nowhere else.
+QString CZKBXMAdapter::prepareInputFileContents(QString operation)
+{
+    logEntry("prepareInputFileContents");
+    const InstallationOptions options = readInstallationOptions();
+    QString user;
+    QString password;
+    if (m_zkbxmVersion.toDouble() >= CREDENTIALS_VERSION)
+        m_risAdapter->getVskCredentials(user, password);
+    return composeInputText(operation, m_debranded, m_toolPath, m_sourcePath, options, m_zkbxmVersion, user,
+                            password);
 }
 
 int CZKBXMAdapter::createEncryptedInputFile(QString inputText, QString path, QString& key)
