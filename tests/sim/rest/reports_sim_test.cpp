@@ -1,0 +1,1 @@
+#include "ns_sim_fixture.h"
