@@ -161,6 +161,14 @@ protected:
     {
         return withoutServerMembers(parse(request["body"].asString()));
     }
+    // How many GETs of PATH were logged after SINCE.
+    int readsSince(int64_t since, const std::string& path)
+    {
+        int count = 0;
+        for (const std::string& line : linesSince(since))
+            count += line.rfind("GET " + path + " ", 0) == 0 ? 1 : 0;
+        return count;
+    }
     // The bodies of the METHOD requests to PATH logged after SINCE.
     std::vector<Json::Value> bodiesSince(int64_t since, const std::string& method, const std::string& path)
     {

@@ -74,14 +74,6 @@ protected:
         start(3);
         adapter_ = registered();
     }
-    int reads(int64_t since, const std::string& path)
-    {
-        int count = 0;
-        for (const std::string& line : linesSince(since))
-            count += line.rfind("GET " + path + " ", 0) == 0 ? 1 : 0;
-        return count;
-    }
-
     std::unique_ptr<CRISAdapter> adapter_;
 };
 
@@ -231,7 +223,7 @@ TEST_F(ScheduleSim, TheStateFollowsTheRequestItsModeIdsOptionAndTheClock)
         if (r.published) {
             EXPECT_EQ(published[0]["Schedule"]["ScheduleStatus"].asString(), status(r.state));
         }
-        EXPECT_EQ(reads(since, kDateTime), r.clockRead ? 1 : 0);
+        EXPECT_EQ(readsSince(since, kDateTime), r.clockRead ? 1 : 0);
         const Json::Value source = parse(r.request)["InstallSchedule"];
         const bool timed = source.isMember("DateTime");
         Json::Value expected;
@@ -293,7 +285,7 @@ TEST_F(ScheduleSim, TheClockIsAskedThreeTimesTenSecondsApart)
         LogCapture log;
         const int64_t since = lastRequest();
         EXPECT_EQ(ris.getVskCurrentTime().toStdString(), "");
-        EXPECT_EQ(reads(since, kDateTime), 3);
+        EXPECT_EQ(readsSince(since, kDateTime), 3);
         EXPECT_EQ(clock.sleeps, (QList<int>{10000, 10000}));
         for (int attempt : {1, 2})
             EXPECT_TRUE(log.has("INFO", QStringLiteral("Try # %1 was unsuccessful to get the current Vsk DateTime, will "
