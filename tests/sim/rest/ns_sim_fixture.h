@@ -42,6 +42,20 @@ inline std::vector<std::string> operator+(std::vector<std::string> a, const std:
     return a;
 }
 
+// DOC with the members of CHANGES (JSON text) put in; a null one removes
+// the member.
+inline Json::Value withMembers(Json::Value doc, const std::string& changes)
+{
+    const Json::Value c = parse(changes);
+    for (const std::string& name : c.getMemberNames()) {
+        if (c[name].isNull())
+            doc.removeMember(name);
+        else
+            doc[name] = c[name];
+    }
+    return doc;
+}
+
 class NamespaceSim : public RestSim
 {
 protected:

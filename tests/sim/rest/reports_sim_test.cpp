@@ -28,19 +28,6 @@ std::string barePage(const char* state)
     return std::string(R"({"InstallState": {"State": ")") + state + R"("}})";
 }
 
-// DOC with CHANGES' members replaced (null removes one).
-Json::Value changed(Json::Value doc, const std::string& changes)
-{
-    const Json::Value c = parse(changes);
-    for (const std::string& name : c.getMemberNames()) {
-        if (c[name].isNull())
-            doc.removeMember(name);
-        else
-            doc[name] = c[name];
-    }
-    return doc;
-}
-
 // The full report of the tool's state STATE as the rows' Settings hold it.
 std::string fullReport(const char* state)
 {
@@ -67,10 +54,10 @@ protected:
                                           const std::string& changes = "{}")
     {
         patchDocument(kRoot, std::string(R"({"OperationRequestor": ")") + requestor + "\"}");
-        Json::Value settings = changed(settings_, R"({"MessageID": "Success", "InstallOrStageOccurredViaMode":
+        Json::Value settings = withMembers(settings_, R"({"MessageID": "Success", "InstallOrStageOccurredViaMode":
             "StagedInAutoMode", "AdditionalMessageIDs": [{"MessageID": "StagedInAutoMode"}]})");
         settings["RequestStatus"] = status;
-        setDocument(kSettings, redfish_sim::compact(changed(settings, changes)));
+        setDocument(kSettings, redfish_sim::compact(withMembers(settings, changes)));
         setDocument(kOsSettings, cached);
         auto ris = std::make_unique<CRISInterface>(*adapter_, false);
         for (const QString& ns : {RIZERED_NS, RIZERED_SETTINGS_NS, OS_SETTINGS_NS})

@@ -22,14 +22,7 @@ std::string request(const std::string& state, const std::string& changes = "{}")
         "InstallState": {"MessageID": "VskQueuedUpdatePending",
                          "AdditionalMessageIDs": [{"MessageID": "StagedInAutoMode"}, {"MessageID": ""}]}})");
     doc["InstallState"]["State"] = state;
-    const Json::Value c = parse(changes);
-    for (const std::string& name : c.getMemberNames()) {
-        if (c[name].isNull())
-            doc.removeMember(name);
-        else
-            doc[name] = c[name];
-    }
-    return redfish_sim::compact(doc);
+    return redfish_sim::compact(withMembers(doc, changes));
 }
 
 // The one member of each body.
