@@ -129,6 +129,14 @@ int spawnAndWait(const std::vector<std::string>& argv, const std::string& output
     return status;
 }
 
+// TEXT as one word for the POSIX shell, whatever it holds.
+QString shellQuoted(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 } // namespace
 
 bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments,
@@ -280,7 +288,8 @@ bool CGlobal::execute(QString command, QByteArray& output, QString file, QString
     if (removable && QFile::exists(file))
         QFile::remove(file);
 
-    const int ignored = std::system((command + QStringLiteral(" > %1").arg(file)).toUtf8().constData());
+    // The command line is the caller's job; the file name is only a name.
+    const int ignored = std::system((command + QStringLiteral(" > ") + shellQuoted(file)).toUtf8().constData());
     (void)ignored;
 
     QFile result(file);

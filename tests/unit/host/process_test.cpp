@@ -261,6 +261,18 @@ TEST_F(ProcessTest, ExecuteReadsTheFileBackAndRemovesIt)
                                   true));
 }
 
+// The output file reaches the shell as one word, whatever its folder holds.
+TEST_F(ProcessTest, ExecuteWritesIntoAFolderWithABlankAndAQuote)
+{
+    const QString folder = path(QStringLiteral("it's a folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/captured");
+    QByteArray out;
+    ASSERT_TRUE(CGlobal::execute(QStringLiteral("echo fresh"), out, file, {}, true));
+    EXPECT_EQ(out, "fresh\n");
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 TEST_F(ProcessTest, ProcessExistsUntilReaped)
 {
     EXPECT_TRUE(CGlobal::isProcessRunning(QCoreApplication::applicationPid()));
