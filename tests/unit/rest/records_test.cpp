@@ -53,9 +53,12 @@ std::vector<std::string> logged(const LogRecordCapture& log)
     return out;
 }
 
+// "TYPE message" as logged(): the logger cuts the message, from its own start.
 std::string asLogged(const std::string& typeAndMessage)
 {
-    return s(LogRecordCapture::asLogged(QString::fromStdString(typeAndMessage)));
+    const QString text = QString::fromStdString(typeAndMessage);
+    const int blank = text.indexOf(QLatin1Char(' '));
+    return s(text.left(blank + 1) + LogRecordCapture::asLogged(text.mid(blank + 1)));
 }
 
 struct RuleCase {
