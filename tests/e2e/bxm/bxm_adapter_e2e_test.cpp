@@ -293,11 +293,8 @@ TEST(BxmAdapterInHost, DeployRunsTakeTheirTpmStepOptionsAndArgumentsFromTheNames
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const std::string tree = "/tmp/t" + std::to_string(i);
-        std::string setup = c.setup;
-        for (size_t at; (at = setup.find("TREE")) != std::string::npos;)
-            setup.replace(at, 4, tree);
-        script += "$MB " + tree + " --edition " + c.edition + " --version " + c.version + "; " + setup + "echo @@"
-                  + std::to_string(i) + "; " + probe(tree, "version install");
+        script += "$MB " + tree + " --edition " + c.edition + " --version " + c.version + "; " + inTree(c.setup, tree)
+                  + "echo @@" + std::to_string(i) + "; " + probe(tree, "version install");
     }
     script += "echo @@runs; cat $S/bxm/runs.jsonl; echo @@victim; cat /tmp/victim; test -L /tmp/t6/deployinputfile.txt "
               "|| echo replaced";

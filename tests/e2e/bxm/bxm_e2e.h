@@ -75,6 +75,14 @@ inline std::string probe(const std::string& tool, const std::string& steps, int 
            + " --password " + kPassword + " " + steps + "; ";
 }
 
+// The shell lines with each TREE replaced by the tree.
+inline std::string inTree(std::string lines, const std::string& tree)
+{
+    for (size_t at; (at = lines.find("TREE")) != std::string::npos;)
+        lines.replace(at, 4, tree);
+    return lines;
+}
+
 // The input file of a text, encrypted as the tool expects it.
 inline std::string inputFile(const std::string& text, const std::string& key = kKey)
 {

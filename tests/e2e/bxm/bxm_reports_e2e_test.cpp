@@ -168,10 +168,7 @@ TEST(BxmReportsInHost, StageAndVerifyReadTheReportOnlyAfterARunThatLeftOne)
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const std::string tree = "/tmp/t" + std::to_string(i);
-        std::string moves = c.moves;
-        for (size_t at; (at = moves.find("TREE")) != std::string::npos;)
-            moves.replace(at, 4, tree);
-        script += baseline(tree, c.packages) + moves + "printf '%s\\n' " + quoted(c.behaviour)
+        script += baseline(tree, c.packages) + inTree(c.moves, tree) + "printf '%s\\n' " + quoted(c.behaviour)
                   + " > $S/bxm/behaviour; echo @@" + std::to_string(i) + "; "
                   + probe(tree, (c.source.empty() ? "" : "--source " + c.source + " ") + "version " + c.steps);
     }
