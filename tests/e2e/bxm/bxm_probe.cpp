@@ -27,10 +27,24 @@
 //     args OPERATION      getCommandArgList for an input file in the tool folder
 //     install             the deploy run
 //     running             CGlobal::checkForRunningZKBXMInstance
+//   The report steps share one system-inventory record, empty at the start,
+//   and the needs-install records of the last stage step:
+//     stage               the stage run and its report: result, the records
+//                         (a list that held one record "untouched" before),
+//                         the self-package flag and file
+//     verify              the verify run: result
+//     inventory           getInventoryResults into the record: result, record
+//     deployresults       updateDeployResults into the record: result, record
+//     activation 0|1      updateActivationResults (markAll): result, record
+//     mapping             writeComponentMappingToXML of the staged records
+//     deployrecord        getDeploymentResults: result, the deploy-results record
 #include "czkbxmadapter.h"
 
+#include "chintent.h"
 #include "crisadapter.h"
 #include "crisinterface.h"
+#include "crizereddeployresultns.h"
+#include "crizeredsysteminventoryns.h"
 #include "global.h"
 
 #include <QCoreApplication>
@@ -54,6 +68,21 @@ struct Options {
     QString password;
     QString install;
 };
+
+const int kStageTimeoutMs = 600000;
+
+QJsonValue json(const CHIntent& record)
+{
+    return QJsonDocument::fromJson(record.toJsonFromHIntent().toUtf8()).object();
+}
+
+QJsonArray json(const QList<QSharedPointer<CHIntent>>& records)
+{
+    QJsonArray list;
+    for (const QSharedPointer<CHIntent>& record : records)
+        list.append(json(*record));
+    return list;
+}
 
 void print(const QString& label, QJsonObject object)
 {
@@ -135,6 +164,40 @@ public:
             print(name, {{"result", adapter().install()}});
         } else if (name == QLatin1String("running")) {
             print(name, {{"running", CGlobal::checkForRunningZKBXMInstance()}});
+        } else if (!reportStep(name, args, at)) {
+            return false;
+        }
+        return true;
+    }
+
+    bool reportStep(const QString& name, const QStringList& args, int& at)
+    {
+        if (name == QLatin1String("stage")) {
+            QSharedPointer<CHIntent> untouched(new CHIntent(QStringLiteral("untouched")));
+            untouched->amm(QStringLiteral("untouched"), true);
+            m_staged = {untouched};
+            bool selfPackage = false;
+            QString selfPackageFile;
+            const int result = adapter().stage(m_staged, selfPackage, selfPackageFile, kStageTimeoutMs);
+            print(name, {{"result", result}, {"components", json(m_staged)}, {"self", selfPackage},
+                         {"selfFile", selfPackageFile}});
+        } else if (name == QLatin1String("verify")) {
+            print(name, {{"result", adapter().verify()}});
+        } else if (name == QLatin1String("inventory")) {
+            const int result = adapter().getInventoryResults(m_inventory);
+            print(name, {{"result", result}, {"inventory", json(m_inventory)}});
+        } else if (name == QLatin1String("deployresults")) {
+            const int result = adapter().updateDeployResults(m_inventory);
+            print(name, {{"result", result}, {"inventory", json(m_inventory)}});
+        } else if (name == QLatin1String("activation") && at < args.size()) {
+            const int result = adapter().updateActivationResults(m_inventory, args.value(at++) == QLatin1String("1"));
+            print(name, {{"result", result}, {"inventory", json(m_inventory)}});
+        } else if (name == QLatin1String("mapping")) {
+            print(name, {{"written", adapter().writeComponentMappingToXML(m_staged)}});
+        } else if (name == QLatin1String("deployrecord")) {
+            CRIZeredDeployResultNS record;
+            const int result = adapter().getDeploymentResults(record);
+            print(name, {{"result", result}, {"record", json(record)}});
         } else {
             return false;
         }
@@ -146,6 +209,8 @@ private:
     CRISAdapter m_risAdapter;
     std::unique_ptr<CRISInterface> m_risInterface;
     std::unique_ptr<CZKBXMAdapter> m_adapter;
+    CRIZeredSystemInventoryNS m_inventory;
+    QList<QSharedPointer<CHIntent>> m_staged;
 };
 
 bool parseOptions(const QStringList& args, int& at, Options& options)
