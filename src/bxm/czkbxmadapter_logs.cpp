@@ -23,7 +23,8 @@ QString scriptIn(const QString& directory)
     return directory + QLatin1Char('/') + GATHERLOGS_SCRIPT;
 }
 
-struct ScriptRun {
+struct ScriptRun
+{
     QString script;
     QString workDirectory;
     QString archiveDirectory;
@@ -76,8 +77,8 @@ QStringList scriptArguments(bool withProgramLogs, bool withDebugLogDirectory, co
 // The newest archives stay, by modification time.
 void pruneArchives(const QString& folder)
 {
-    QStringList archives = QDir(folder).entryList({GATHERLOGS_KEPT_ZIP_PATTERN, GATHERLOGS_KEPT_TARGZ_PATTERN},
-                                                  QDir::Files, QDir::Time);
+    QStringList archives =
+        QDir(folder).entryList({GATHERLOGS_KEPT_ZIP_PATTERN, GATHERLOGS_KEPT_TARGZ_PATTERN}, QDir::Files, QDir::Time);
     while (archives.size() > kKeptArchives)
         QFile::remove(folder + QLatin1Char('/') + archives.takeLast());
 }
@@ -116,8 +117,8 @@ bool CZKBXMAdapter::gatherLogs(QString prefix, bool preferToolScript, bool moveT
     if (!chooseScript(preferToolScript, toolDirectory, run))
         return false;
     const QStringList arguments = scriptArguments(withProgramLogs, withDebugLogDirectory, toolDirectory);
-    KRT_LOG_INFO(QStringLiteral("In gatherlogs(); programName=%1 argList=%2")
-                     .arg(run.script, arguments.join(QLatin1Char(' '))));
+    KRT_LOG_INFO(
+        QStringLiteral("In gatherlogs(); programName=%1 argList=%2").arg(run.script, arguments.join(QLatin1Char(' '))));
     QByteArray output;
     // The script's exit code says nothing about the archive.
     if (!CGlobal::runProcess(run.workDirectory, run.script, arguments, output, kGatherlogsTimeoutMs)) {

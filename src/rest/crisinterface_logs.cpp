@@ -60,9 +60,9 @@ void CRISInterface::setLogGathering(LogGatherer gatherer, EditionTest isDebrande
 
 bool CRISInterface::writeLogBlob(const QString& key, const QString& path)
 {
-    const QString arguments = QStringList{BLOB_ARG_WRITE, BLOB_ARG_KEY, key, BLOB_ARG_NAMESPACE,
-                                          LOG_BLOB_NAMESPACE, BLOB_ARG_FILE, path}
-                                  .join(QLatin1Char(' '));
+    const QString arguments =
+        QStringList{BLOB_ARG_WRITE, BLOB_ARG_KEY, key, BLOB_ARG_NAMESPACE, LOG_BLOB_NAMESPACE, BLOB_ARG_FILE, path}
+            .join(QLatin1Char(' '));
     QByteArray output;
     // Only the tool's success means stored: its reported failure (31) and a
     // refusal (99) left nothing behind.
@@ -82,7 +82,8 @@ RetCode CRISInterface::gatherOfflineLogs(QString stagingDirectory, QString opera
 
     const qint32 size = static_cast<qint32>(QFileInfo(archive).size());
     if (size == 0) {
-        KRT_LOG_ERROR(QStringLiteral("The gatherlogs were not correctly zipped. There will not be any logs in the blob."));
+        KRT_LOG_ERROR(
+            QStringLiteral("The gatherlogs were not correctly zipped. There will not be any logs in the blob."));
         CGlobal::deleteFile(archive);
         return RC_LOGS_NOT_PACKED;
     }
@@ -107,7 +108,8 @@ RetCode CRISInterface::gatherOfflineLogs(QString stagingDirectory, QString opera
     if (series == ChunkSeries::Stored) {
         KRT_LOG_INFO(QStringLiteral("The Logs have been correctly written onto the blob. Gatherlogs successful."));
     } else {
-        KRT_LOG_ERROR(QStringLiteral("Writing of gatherlogs to Blob failed. Gatherlogs will not have correct details."));
+        KRT_LOG_ERROR(
+            QStringLiteral("Writing of gatherlogs to Blob failed. Gatherlogs will not have correct details."));
         result = series == ChunkSeries::ChunkFailed ? RC_LOGS_BLOB_WRITE_FAILED : RC_FAILURE;
     }
     CGlobal::deleteFile(LOG_CHUNK_COUNT_FILE);
@@ -166,5 +168,6 @@ void CRISInterface::revertBlobWrite()
     if (writeLogBlob(LOG_BLOB_CHUNK_COUNT_KEY, chunkCountFilePath()))
         KRT_LOG_INFO(QStringLiteral("Successfully reverted the content from Blob data."));
     else
-        KRT_LOG_ERROR(QStringLiteral("Blob Write Error : Unable to revert changes back. Blob has stale/incorrect data"));
+        KRT_LOG_ERROR(
+            QStringLiteral("Blob Write Error : Unable to revert changes back. Blob has stale/incorrect data"));
 }

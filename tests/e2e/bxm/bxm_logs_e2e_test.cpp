@@ -49,6 +49,50 @@ bool logHolds(const std::string& log, const QString& text, const QString& type =
     return recordsHolding(QString::fromStdString(log), text, type) > 0;
 }
 
+// ---- the script's stand-in
+
+TEST(GatherlogsStandIn, PacksWhatItGathersAndObeysItsKnobs)
+{
+    const e2e::Outcome outcome = inHost(
+        "$MB /tmp/bxm --edition bxm; $MB /tmp/zk --edition zkbxm; echo @@placed; cmp $G /tmp/bxm/gatherlogs.sh && "
+        "test -x /tmp/zk/gatherlogs.sh && echo same; mkdir -p /tmp/debug/sub /var/log/bxm/localhost; "
+        "echo d > /tmp/debug/sub/d.log; echo t > /var/log/bxm/localhost/t.log; mkdir -p /var/tmp/krt; echo k > /var/tmp/krt/krt_9.log; "
+        "echo @@tar; cd /tmp/bxm; ./gatherlogs.sh -krtlogs --debuglogdir /tmp/debug; echo \"status $?\"; "
+        "echo @@tar.content; tar tzf BXM_KRT_Logs_*.tar.gz | sort; tar xzOf BXM_KRT_Logs_*.tar.gz ./gathered.txt; "
+        "echo @@zip; cd /tmp/zk; ./gatherlogs.sh; echo @@zip.content; python3 -m zipfile -l ZKBXM_Logs_*.zip | "
+        "sed -n 's/^\\([^ ]*\\) .*/\\1/p' | sort; "
+        "echo @@hang; cd /tmp; touch $K/hang; timeout 1 $G; echo \"status $?\"; rm $K/hang; "
+        "echo @@knobs; echo 5 > $K/size; echo 4 > $K/exit; echo 'BXM_KRT_Logs_x.zip' > $K/name; echo later > $K/after; "
+        "$G; echo \"status $?\"; M=$(tail -n 1 $K/runs | cut -f 3); stat -c %s $M; cmp $M $K/made/$M && echo kept; "
+        "rm -f $K/size $K/exit $K/name $K/after; echo @@bad; $G -krtlogs -krtlogs; echo \"status $?\"; $G --debuglogdir; echo \"status $?\"; "
+        "KRT_DEVHOST_STATE=/nonexistent $G; echo \"status $?\"; echo @@calls; cat $S/calls/gatherlogs.sh",
+        kPrelude);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    auto parts = e2e::sections(outcome.output);
+    EXPECT_EQ(parts["placed"], "same\n");
+
+    const std::vector<std::string> tar = e2e::lines(parts["tar"]);
+    ASSERT_EQ(tar.size(), 2u) << parts["tar"];
+    EXPECT_TRUE(std::regex_match(tar[0], std::regex("BXM_KRT_Logs_[0-9]{8}_[0-9]{6}_[0-9]+\\.tar\\.gz"))) << tar[0];
+    EXPECT_EQ(tar[1], "status 0");
+    EXPECT_EQ(parts["tar.content"], "./\n./debuglogdir/\n./debuglogdir/sub/\n./debuglogdir/sub/d.log\n./gathered.txt\n"
+                                    "./krt/\n./krt/krt_9.log\n./tool/\n./tool/t.log\n"
+                                    "arguments: --debuglogdir /tmp/debug -krtlogs\n");
+    const std::vector<std::string> zip = e2e::lines(parts["zip"]);
+    ASSERT_EQ(zip.size(), 1u) << parts["zip"];
+    EXPECT_TRUE(std::regex_match(zip[0], std::regex("ZKBXM_Logs_[0-9_]+\\.zip"))) << zip[0];
+    EXPECT_NE(parts["zip.content"].find("gathered.txt\n"), std::string::npos) << parts["zip.content"];
+
+    EXPECT_EQ(parts["hang"], "status 124\n") << "it never ends by itself and prints nothing";
+    EXPECT_EQ(parts["knobs"], "BXM_KRT_Logs_x.zip\nlater\nstatus 4\n5\nkept\n");
+    const std::vector<std::string> bad = e2e::lines(parts["bad"]);
+    EXPECT_EQ(std::count(bad.begin(), bad.end(), std::string("status 2")), 3) << parts["bad"];
+    EXPECT_EQ(e2e::lines(parts["calls"]),
+              (std::vector<std::string>{"-krtlogs\t--debuglogdir\t/tmp/debug", "", "", "", "-krtlogs\t-krtlogs",
+                                        "--debuglogdir"}))
+        << "every call in the host, also a refused one";
+}
+
 // ---- gatherLogs
 
 TEST(GatherLogsInHost, ScriptChoiceArgumentsAndTheArchiveNameItReports)
