@@ -11,11 +11,13 @@
 # directory DIR, with -krtlogs the program's logs in /var/tmp/krt, and the
 # tool's log folder of the edition.
 #
-# Each run appends its arguments, tab-separated, to $STATE/calls/gatherlogs.sh
-# and a line to $STATE/gatherlogs/runs: the script's path, its working
-# directory and the archive's name, tab-separated. A copy of every archive it
-# makes stays in $STATE/gatherlogs/made/. ($STATE is $KRT_DEVHOST_STATE,
-# default /run/devhost.)
+# It runs only in the stand-in host (devhost/enter sets $KRT_DEVHOST), with
+# devhost/lib/standin.sh: each call appends its arguments, tab-separated, to
+# $STATE/calls/gatherlogs.sh, and $STATE/fail/gatherlogs.sh makes it fail.
+# Each run appends a line to $STATE/gatherlogs/runs: the script's path, its
+# working directory and the archive's name, tab-separated. A copy of every
+# archive it makes stays in $STATE/gatherlogs/made/. ($STATE is
+# $KRT_DEVHOST_STATE, default /run/devhost.)
 #
 # Knobs, files in $STATE/gatherlogs/ (each holds its value, if any):
 #   size N       the archive holds exactly N bytes (random ones)
@@ -27,7 +29,11 @@
 # Exit status 2 for a bad command line or outside a stand-in host.
 set -eu
 
-STATE=${KRT_DEVHOST_STATE:-/run/devhost}
+if [ -z "${KRT_DEVHOST:-}" ] || [ ! -r "$KRT_DEVHOST/lib/standin.sh" ]; then
+  echo "gatherlogs.sh: not in a stand-in host (no \$KRT_DEVHOST/lib/standin.sh)" >&2
+  exit 2
+fi
+. "$KRT_DEVHOST/lib/standin.sh"
 KNOBS=$STATE/gatherlogs
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -37,15 +43,7 @@ usage() {
   exit 2
 }
 
-[ -d "$STATE/calls" ] || usage "no stand-in host state in $STATE"
-{
-  first=1
-  for arg in "$@"; do
-    if [ "$first" = 1 ]; then printf '%s' "$arg"; first=0; else printf '\t%s' "$arg"; fi
-  done
-  printf '\n'
-} >>"$STATE/calls/gatherlogs.sh"
-
+standin_begin "$@"
 debuglogdir="" krtlogs=0 seen_debug=0
 while [ $# -gt 0 ]; do
   case $1 in

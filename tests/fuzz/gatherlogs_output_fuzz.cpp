@@ -1,9 +1,11 @@
 // The log-gathering script's output read for the archive name: what is
 // taken is one line's text of the output, an archive name of the tool's two
-// forms, and a plain file name.
+// forms, and a plain file name. The expression's dot in "tar.gz" stands for
+// any character.
 #include "czkbxmadapter.h"
 #include "fuzz_check.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <cstddef>
@@ -18,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(output.contains(name));
     FUZZ_CHECK(!name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('/')));
     FUZZ_CHECK(name.startsWith(QLatin1String("ZKBXM_Logs_")) || name.startsWith(QLatin1String("BXM_KRT_Logs_")));
-    FUZZ_CHECK(name.endsWith(QLatin1String("zip")) || name.endsWith(QLatin1String("tar.gz")));
+    static const QRegularExpression ending(QStringLiteral("(zip|tar.gz)$"));
+    FUZZ_CHECK(ending.match(name).hasMatch());
     return 0;
 }

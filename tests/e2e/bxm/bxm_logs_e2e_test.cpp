@@ -44,6 +44,23 @@ std::vector<std::string> fields(const std::string& line)
     return found;
 }
 
+// The sections of what the script printed in the stand-in host; none when it
+// failed.
+std::map<std::string, std::string> runInHost(const std::string& script)
+{
+    const e2e::Outcome outcome = inHost(script, kPrelude);
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    return outcome.status == 0 ? e2e::sections(outcome.output) : std::map<std::string, std::string>();
+}
+
+// The one JSON line of a probe step; null when there is not exactly one.
+Json::Value stepOf(const std::string& text)
+{
+    const std::vector<Json::Value> found = jsonLines(text);
+    EXPECT_EQ(found.size(), 1u) << text;
+    return found.size() == 1 ? found[0] : Json::Value();
+}
+
 bool logHolds(const std::string& log, const QString& text, const QString& type = QString())
 {
     return recordsHolding(QString::fromStdString(log), text, type) > 0;
@@ -53,7 +70,7 @@ bool logHolds(const std::string& log, const QString& text, const QString& type =
 
 TEST(GatherlogsStandIn, PacksWhatItGathersAndObeysItsKnobs)
 {
-    const e2e::Outcome outcome = inHost(
+    auto parts = runInHost(
         "$MB /tmp/bxm --edition bxm; $MB /tmp/zk --edition zkbxm; echo @@placed; cmp $G /tmp/bxm/gatherlogs.sh && "
         "test -x /tmp/zk/gatherlogs.sh && echo same; mkdir -p /tmp/debug/sub /var/log/bxm/localhost; "
         "echo d > /tmp/debug/sub/d.log; echo t > /var/log/bxm/localhost/t.log; mkdir -p /var/tmp/krt; echo k > /var/tmp/krt/krt_9.log; "
@@ -65,10 +82,7 @@ TEST(GatherlogsStandIn, PacksWhatItGathersAndObeysItsKnobs)
         "echo @@knobs; echo 5 > $K/size; echo 4 > $K/exit; echo 'BXM_KRT_Logs_x.zip' > $K/name; echo later > $K/after; "
         "$G; echo \"status $?\"; M=$(tail -n 1 $K/runs | cut -f 3); stat -c %s $M; cmp $M $K/made/$M && echo kept; "
         "rm -f $K/size $K/exit $K/name $K/after; echo @@bad; $G -krtlogs -krtlogs; echo \"status $?\"; $G --debuglogdir; echo \"status $?\"; "
-        "KRT_DEVHOST_STATE=/nonexistent $G; echo \"status $?\"; echo @@calls; cat $S/calls/gatherlogs.sh",
-        kPrelude);
-    ASSERT_EQ(outcome.status, 0) << outcome.output;
-    auto parts = e2e::sections(outcome.output);
+        "KRT_DEVHOST_STATE=/nonexistent $G; echo \"status $?\"; echo @@calls; cat $S/calls/gatherlogs.sh");
     EXPECT_EQ(parts["placed"], "same\n");
 
     const std::vector<std::string> tar = e2e::lines(parts["tar"]);
@@ -160,17 +174,14 @@ TEST(GatherLogsInHost, ScriptChoiceArgumentsAndTheArchiveNameItReports)
                   "rm -f $K/exit $K/after $K/no_name $K/name; find " + kProgramDir + " /tmp/bxm /tmp/zk -name '*Logs_*' "
                   "-exec rm -rf {} +; ";
     }
-    const e2e::Outcome outcome = inHost(script, kPrelude);
-    ASSERT_EQ(outcome.status, 0) << outcome.output;
-    auto parts = e2e::sections(outcome.output);
+    auto parts = runInHost(script);
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const std::string n = std::to_string(i);
         SCOPED_TRACE(c.name);
-        const auto probed = jsonLines(parts[n]);
-        ASSERT_EQ(probed.size(), 1u) << parts[n];
-        EXPECT_EQ(probed[0]["result"].asBool(), c.result);
-        const std::string archive = probed[0]["archive"].asString();
+        const Json::Value probed = stepOf(parts[n]);
+        EXPECT_EQ(probed["result"].asBool(), c.result);
+        const std::string archive = probed["archive"].asString();
         EXPECT_TRUE(std::regex_match(archive, std::regex(c.archive))) << archive;
 
         const std::vector<std::string> runs = e2e::lines(parts[n + ".runs"]);
@@ -204,7 +215,7 @@ TEST(GatherLogsInHost, ScriptChoiceArgumentsAndTheArchiveNameItReports)
 
 TEST(GatherLogsInHost, OnlyPrefixedTarArchivesMoveAndTheNewestSixStay)
 {
-    const e2e::Outcome outcome = inHost(
+    auto parts = runInHost(
         "$MB /tmp/bxm --edition bxm; $MB /tmp/zk --edition zkbxm; L=" + kLogs + "; mkdir -p $L; "
         "for n in 1 2 3 4 5; do touch -d 2024-01-0${n}T00:00:00 $L/Deploy_BXM_KRT_Logs_2024010$n.tar.gz; done; "
         "touch -d 2024-01-06T00:00:00 $L/Stage_BXM_KRT_Logs_20240106.ZIP; "
@@ -215,15 +226,11 @@ TEST(GatherLogsInHost, OnlyPrefixedTarArchivesMoveAndTheNewestSixStay)
         "echo @@zip; $P --tool /tmp/zk gather Deploy 1 1 /tmp/zk 0 0; echo @@zip.tool; ls -A /tmp/zk | grep Logs_; "
         "echo @@zip.logs; ls -A $L; "
         "echo @@failed; rm -rf $L; touch $L; $P --tool /tmp/bxm gather Verify 1 1 /tmp/bxm 0 0; "
-        "echo @@failed.tool; ls -A /tmp/bxm | grep Verify_; echo @@log; log",
-        kPrelude);
-    ASSERT_EQ(outcome.status, 0) << outcome.output;
-    auto parts = e2e::sections(outcome.output);
+        "echo @@failed.tool; ls -A /tmp/bxm | grep Verify_; echo @@log; log");
 
-    const auto moved = jsonLines(parts["moved"]);
-    ASSERT_EQ(moved.size(), 1u) << parts["moved"];
-    EXPECT_TRUE(moved[0]["result"].asBool());
-    const std::string archive = moved[0]["archive"].asString();
+    const Json::Value moved = stepOf(parts["moved"]);
+    EXPECT_TRUE(moved["result"].asBool());
+    const std::string archive = moved["archive"].asString();
     ASSERT_EQ(archive.rfind("/tmp/bxm/Deploy_BXM_KRT_Logs_", 0), 0u) << archive;
     const std::string name = archive.substr(std::string("/tmp/bxm/").size());
     std::vector<std::string> kept = {"Deploy_BXM_KRT_Logs_20240102.tar.gz", "Deploy_BXM_KRT_Logs_20240103.tar.gz",
@@ -236,18 +243,16 @@ TEST(GatherLogsInHost, OnlyPrefixedTarArchivesMoveAndTheNewestSixStay)
     EXPECT_EQ(e2e::lines(parts["moved.tool"]), std::vector<std::string>{"Stage_BXM_KRT_Logs_other.tar.gz"})
         << "another prefix stays";
 
-    const auto zip = jsonLines(parts["zip"]);
-    ASSERT_EQ(zip.size(), 1u) << parts["zip"];
-    EXPECT_TRUE(zip[0]["result"].asBool());
+    const Json::Value zip = stepOf(parts["zip"]);
+    EXPECT_TRUE(zip["result"].asBool());
     const std::vector<std::string> zipTool = e2e::lines(parts["zip.tool"]);
     ASSERT_EQ(zipTool.size(), 1u) << parts["zip.tool"];
-    EXPECT_EQ("/tmp/zk/" + zipTool[0], zip[0]["archive"].asString()) << "renamed, not moved";
+    EXPECT_EQ("/tmp/zk/" + zipTool[0], zip["archive"].asString()) << "renamed, not moved";
     const std::vector<std::string> zipLogs = e2e::lines(parts["zip.logs"]);
     EXPECT_EQ(std::find(zipLogs.begin(), zipLogs.end(), zipTool[0]), zipLogs.end()) << parts["zip.logs"];
 
-    const auto failed = jsonLines(parts["failed"]);
-    ASSERT_EQ(failed.size(), 1u) << parts["failed"];
-    EXPECT_TRUE(failed[0]["result"].asBool()) << "a failed move still gives true";
+    const Json::Value failed = stepOf(parts["failed"]);
+    EXPECT_TRUE(failed["result"].asBool()) << "a failed move still gives true";
     EXPECT_EQ(e2e::lines(parts["failed.tool"]).size(), 1u) << parts["failed.tool"];
 
     const std::string& log = parts["log"];
@@ -401,18 +406,15 @@ TEST(OfflineUpload, ChunksOfTheArchiveAndWhatEachFailureLeaves)
                   "/tmp/staging/temp.txt /tmp/victim /tmp/planted " + kProgramDir + "/*Logs_*; ln -sf $KRT_DEVHOST/bin/vskrest "
                   + kTool + "; ";
     }
-    const e2e::Outcome outcome = inHost(script, kPrelude);
-    ASSERT_EQ(outcome.status, 0) << outcome.output;
-    auto parts = e2e::sections(outcome.output);
+    auto parts = runInHost(script);
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const std::string n = std::to_string(i);
         SCOPED_TRACE(c.name);
-        const auto probed = jsonLines(parts[n]);
-        ASSERT_EQ(probed.size(), 1u) << parts[n];
-        EXPECT_EQ(probed[0]["result"].asInt(), c.result);
+        const Json::Value probed = stepOf(parts[n]);
+        EXPECT_EQ(probed["result"].asInt(), c.result);
         std::vector<int> waits;
-        for (const Json::Value& ms : probed[0]["waits"])
+        for (const Json::Value& ms : probed["waits"])
             waits.push_back(ms.asInt());
         EXPECT_EQ(waits, c.waits);
         EXPECT_EQ(blobsOf(parts[n + ".blobs"]), c.blobs) << parts[n + ".blobs"];
@@ -441,16 +443,12 @@ TEST(OfflineUpload, ChunksOfTheArchiveAndWhatEachFailureLeaves)
 
 TEST(OfflineUpload, AChunkCountBelowOneWritesNothing)
 {
-    const e2e::Outcome outcome = inHost(
+    auto parts = runInHost(
         "$MB /tmp/staging; head -c 100 /dev/zero > /tmp/a; echo @@chunks; "
         "$P --tool /tmp/staging chunks 0 /tmp/staging /tmp/a; echo @@blobs; $B show; echo @@calls; "
-        "cat $S/calls/vskrest 2>/dev/null | grep -c zkgooey; echo @@log; log",
-        kPrelude);
-    ASSERT_EQ(outcome.status, 0) << outcome.output;
-    auto parts = e2e::sections(outcome.output);
-    const auto chunks = jsonLines(parts["chunks"]);
-    ASSERT_EQ(chunks.size(), 1u) << parts["chunks"];
-    EXPECT_EQ(chunks[0]["result"].asInt(), 1);
+        "cat $S/calls/vskrest 2>/dev/null | grep -c zkgooey; echo @@log; log");
+    const Json::Value chunks = stepOf(parts["chunks"]);
+    EXPECT_EQ(chunks["result"].asInt(), 1);
     EXPECT_EQ(parts["blobs"], "{}\n");
     EXPECT_EQ(parts["calls"], "0\n");
     EXPECT_TRUE(logHolds(parts["log"],
@@ -460,14 +458,11 @@ TEST(OfflineUpload, AChunkCountBelowOneWritesNothing)
 
 TEST(OfflineUploadMustShow, A30721ByteArchiveBecomesThreeChunksAndAThirdWriteRefusedResetsTheCount)
 {
-    const e2e::Outcome outcome = inHost(
+    auto parts = runInHost(
         "$MB /tmp/staging --edition bxm; beside; echo 30721 > $K/size; echo @@upload; "
         "$P --tool /tmp/staging --offline session upload /tmp/staging Deploy; "
         + afterUpload("upload") + "$B clear; echo '75 3 1' > $S/vskrest/return_code; echo @@refused; "
-        "$P --tool /tmp/staging --offline upload /tmp/staging Deploy; echo @@refused.blobs; $B show",
-        kPrelude);
-    ASSERT_EQ(outcome.status, 0) << outcome.output;
-    auto parts = e2e::sections(outcome.output);
+        "$P --tool /tmp/staging --offline upload /tmp/staging Deploy; echo @@refused.blobs; $B show");
 
     const auto upload = jsonLines(parts["upload"]);
     ASSERT_EQ(upload.size(), 2u) << parts["upload"];
@@ -489,9 +484,8 @@ TEST(OfflineUploadMustShow, A30721ByteArchiveBecomesThreeChunksAndAThirdWriteRef
     EXPECT_TRUE(writes.allBinary) << "each with --binfile";
     EXPECT_TRUE(e2e::lines(parts["upload.left"]).empty()) << "archive and count file gone: " << parts["upload.left"];
 
-    const auto refused = jsonLines(parts["refused"]);
-    ASSERT_EQ(refused.size(), 1u) << parts["refused"];
-    EXPECT_EQ(refused[0]["result"].asInt(), 57);
+    const Json::Value refused = stepOf(parts["refused"]);
+    EXPECT_EQ(refused["result"].asInt(), 57);
     const std::vector<std::string> blobs = blobsOf(parts["refused.blobs"]);
     EXPECT_NE(std::find(blobs.begin(), blobs.end(), kCount + "=1:0"), blobs.end()) << parts["refused.blobs"];
 }
