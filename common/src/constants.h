@@ -691,6 +691,34 @@ inline const QString VMEDIA_MOUNT_POINT = QStringLiteral("/media/zkkrtvmediaiso"
 inline const QString USB_MOUNT_TAG = QStringLiteral("usb");
 
 // ---------------------------------------------------------------------------
+// Log gathering and the offline log upload: the log-gathering script's
+// options, the archive names it reports, the log archive folder below the
+// engine temporary directory and the archives it keeps, the BLOB keys the
+// upload writes in the BLOB namespace "tmp", its local files and the BLOB
+// command's option words
+// ---------------------------------------------------------------------------
+inline const QString GATHERLOGS_ARG_DEBUGLOGDIR = QStringLiteral("--debuglogdir");
+inline const QString GATHERLOGS_ARG_KRTLOGS = QStringLiteral("-krtlogs");
+inline const QString GATHERLOGS_DEBUGLOG_SUBDIR = QStringLiteral("bxm");
+inline const QString GATHERLOGS_ARCHIVE_REGEX = QStringLiteral(
+    "(ZKBXM_Logs_.+zip|ZKBXM_Logs_.+tar.gz|BXM_KRT_Logs_.+zip|BXM_KRT_Logs_.+tar.gz)");
+inline const QString GATHERLOGS_ARCHIVE_DIR = QStringLiteral("logs");
+// Follows the caller's prefix.
+inline const QString GATHERLOGS_MOVE_PATTERN = QStringLiteral("_*BXM_KRT_Logs_*.tar.gz");
+inline const QString GATHERLOGS_KEPT_ZIP_PATTERN = QStringLiteral("*_*BXM_KRT_Logs_*.zip");
+inline const QString GATHERLOGS_KEPT_TARGZ_PATTERN = QStringLiteral("*_*BXM_KRT_Logs_*.tar.gz");
+inline const QString LOG_BLOB_NAMESPACE = QStringLiteral("tmp");
+inline const QString LOG_BLOB_CHUNK_COUNT_KEY = QStringLiteral("FWU_ZKBXMDETAILLOG_NCHUNKS");
+// The chunk's index follows.
+inline const QString LOG_BLOB_CHUNK_KEY = QStringLiteral("FWU_ZKBXMDETAILLOG_CHUNK");
+inline const QString LOG_CHUNK_COUNT_FILE = QStringLiteral("/tmp/chunknumber");
+inline const QString LOG_CHUNK_FILE = QStringLiteral("temp.txt");
+inline const QString BLOB_ARG_WRITE = QStringLiteral("--write");
+inline const QString BLOB_ARG_KEY = QStringLiteral("--key");
+inline const QString BLOB_ARG_NAMESPACE = QStringLiteral("--namespace");
+inline const QString BLOB_ARG_FILE = QStringLiteral("-f");
+
+// ---------------------------------------------------------------------------
 // Help
 // ---------------------------------------------------------------------------
 inline const QString HELP_FILE_NAME = QStringLiteral("../doc/OnDemandHelp.txt");

@@ -163,6 +163,24 @@ public:
     // Its rules over a report that was read and the mapping file's path.
     int deploymentResultsOf(CHIntent& report, const QString& mappingPath, CHIntent& record);
 
+    // ---- Log gathering (czkbxmadapter_logs.cpp)
+    // Runs the log-gathering script of the tool directory (when
+    // preferToolScript and it is there) or the one beside the program, in
+    // its own folder; renames the archive its output names to
+    // "<prefix>_<name>" and, with moveToArchiveDirectory, moves it into the
+    // log archive folder, which keeps six. True when the script ended and
+    // named an archive; archivePath is then the renamed archive where the
+    // script left it.
+    static bool gatherLogs(QString prefix, bool preferToolScript, bool moveToArchiveDirectory,
+                           QString toolDirectory, QString& archivePath, bool withProgramLogs,
+                           bool withDebugLogDirectory);
+    // The archive name that the script's output reports: the first one, on
+    // one line, and only a plain file name; empty otherwise.
+    static QString archiveNameInOutput(const QString& output);
+    // Gives the namespace interface's offline log upload this gathering and
+    // edition test; the application does it at start.
+    static void installLogGathering();
+
 private:
     // From this version on the input file carries the management processor's
     // credentials, and a high-security state accepts the tool.
