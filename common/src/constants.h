@@ -461,6 +461,29 @@ inline const QString RPM_ENTRY_ZKSETUP = QStringLiteral("zksetup");
 inline const QString RPM_ENTRY_DOT_ZKSETUP = QStringLiteral(".zksetup");
 
 // ---------------------------------------------------------------------------
+// Activate command: the recorded boot time and its format, the reboot actions
+// that allow a reboot (compared exactly), esxcli's reboot and maintenance-mode
+// words, the console log files of both commands, and the confirmation word
+// ---------------------------------------------------------------------------
+inline const QString LAST_BOOT_UPTIME_TAG = QStringLiteral("LastBootUptime");
+inline const QString LAST_BOOT_UPTIME_FORMAT = QStringLiteral("yyyyMMddhhmmss");
+inline const QString REBOOT_ACTION_ALWAYS = QStringLiteral("Always");
+inline const QString REBOOT_ACTION_IF_NEEDED = QStringLiteral("IfNeeded");
+inline const QString REBOOT_ACTION_YES = QStringLiteral("Yes");
+inline const QString REBOOT_ACTION_NO = QStringLiteral("No");
+inline const QString ESXCLI_SYSTEM = QStringLiteral("system");
+inline const QString ESXCLI_SHUTDOWN = QStringLiteral("shutdown");
+inline const QString ESXCLI_REBOOT = QStringLiteral("reboot");
+inline const QString ESXCLI_DELAY_OPTION = QStringLiteral("-d");
+inline const QString ESXCLI_REASON_OPTION = QStringLiteral("-r");
+inline const QString ESXCLI_MAINTENANCE_MODE = QStringLiteral("maintenanceMode");
+inline const QString ESXCLI_GET = QStringLiteral("get");
+inline const QString MAINTENANCE_MODE_DISABLED = QStringLiteral("Disabled");
+inline const QString SYSTEM_REBOOT_LOG = QStringLiteral("krtsystemreboot.log");
+inline const QString MAINTENANCE_MODE_LOG = QStringLiteral("krtmaintenancemode.log");
+inline const QString REBOOT_CONFIRMATION = QStringLiteral("yes");
+
+// ---------------------------------------------------------------------------
 // Shell redirection
 // ---------------------------------------------------------------------------
 inline const QString REDIRECT_STANDARD_OUT = QStringLiteral("2>&1");
