@@ -21,13 +21,20 @@ using e2e::Outcome;
 const std::string kSource = KRT_SOURCE_DIR;
 const std::string kMessage = "KRT \"update\"; $(touch /tmp/x)";
 
-// A registered Krt with its request waiting for the reboot, no queue.
-std::string makeSeed(const std::string& folder)
+const std::string kOptions = R"J({"Action":"IfNeeded","DelaySeconds":60,"RebootMessage":"KRT \"update\"; $(touch /tmp/x)"})J";
+
+// A registered Krt, its request waiting for the reboot with MessageID
+// "Seeded" and the options above, and the queue ENTRIES (JSON); without
+// entries not in the queued mode.
+std::string makeSeed(const std::string& folder, const std::string& entries = "[]")
 {
     const std::string seed = folder + "/seed.json";
-    std::ofstream(folder + "/entries.json") << "[]";
+    std::ofstream(folder + "/entries.json") << entries;
     const Outcome made = e2e::run({"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
-                                   "settings.EnableVskQueuedUpdates=false", folder + "/entries.json", seed});
+                                   std::string("settings.EnableVskQueuedUpdates=") + (entries == "[]" ? "false" : "true"),
+                                   "--set", "settings.RequestStatus=InstalledPendingReboot", "--set",
+                                   "settings.MessageID=Seeded", "--set", "settings.RebootOptions=" + kOptions,
+                                   folder + "/entries.json", seed});
     EXPECT_EQ(made.status, 0) << made.output;
     return seed;
 }
@@ -45,11 +52,12 @@ protected:
     }
     void TearDown() override { e2e::run({"/bin/rm", "-rf", folder_}); }
 
-    // The script runs with activate.sh's helpers, after a host booted two
-    // hours ago; $M is the reboot message, $OPTS reboot options using it.
-    Outcome inHost(const std::string& script)
+    // The script runs with activate.sh's helpers, on a host booted two hours
+    // ago.
+    Outcome inHost(const std::string& script) { return inHost(seed_, script); }
+    Outcome inHost(const std::string& seed, const std::string& script)
     {
-        return e2e::enter({"--seed", seed_, "--", "/bin/sh", "-c",
+        return e2e::enter({"--seed", seed, "--", "/bin/sh", "-c",
                            "set -e; . " + kSource + "/tests/e2e/queued/activate.sh\n" + script},
                           {"KRT_HOST_SCENARIO=" + kSource + "/tests/e2e/queued/activate.host"});
     }
@@ -132,8 +140,7 @@ TEST_F(ActivateInHost, AdmissionActionsPromptAndTheRebootAsEachGraphRunsIt)
          {}, 0, "Staged", "Seeded"},
     };
     std::string script = R"SH(
-M='KRT "update"; $(touch /tmp/x)'
-OPTS='{"Action":"IfNeeded","DelaySeconds":60,"RebootMessage":"KRT \"update\"; $(touch /tmp/x)"}'
+OPTS=$(doc $SETTINGS | python3 -c 'import json, sys; print(json.dumps(json.load(sys.stdin)["RebootOptions"]))')
 root0=$(doc $ROOT); settings0=$(doc $SETTINGS)
 reset() {
   setdoc $ROOT "$root0"; setdoc $SETTINGS "$settings0"
@@ -196,6 +203,100 @@ set +e
     EXPECT_EQ(end[0], "no-shell-ran");
     const Json::Value last = e2e::parseJson(end[1]);
     EXPECT_EQ(last["message"].asString(), kMessage) << end[1];
+}
+
+// The administrator's activation: krt -activate confirmed on the console,
+// and the same request after the host booted.
+TEST_F(ActivateInHost, ConfirmedActivationRebootsAndAfterTheBootItIsAVerifyMatter)
+{
+    const Outcome run = inHost(R"SH(
+. "$KRT_DEVHOST/lib/host-boot.sh"
+patch $ROOT "{\"LastBootUptime\":\"$(bootstamp)\"}"
+root0=$(doc $ROOT); settings0=$(doc $SETTINGS)
+cd /opt/krt/bin
+set +e
+echo @@activate; echo yes | ./krt -activate; echo "exit=$?"
+echo @@request; tail -n 1 $S/reboots
+echo @@settings; doc $SETTINGS
+echo @@boot; setdoc $ROOT "$root0"; setdoc $SETTINGS "$settings0"
+B0=$(cat $S/boottime); host_reboot; echo "boot=$?"; [ "$(cat $S/boottime)" -gt "$B0" ] && echo boot-time-moved
+echo @@rebooted; ./krt -activate </dev/null; echo "exit=$?"
+echo @@settings-after; doc $SETTINGS
+echo @@end; test -e /tmp/x || echo no-shell-ran; echo "requests=$(requests)"
+)SH");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto s = e2e::sections(run.output);
+    for (const char* name : {"activate", "request", "settings", "boot", "rebooted", "settings-after", "end"})
+        ASSERT_TRUE(s.count(name)) << name << "\n" << run.output;
+
+    const Outcome activate{0, s.at("activate")};
+    EXPECT_TRUE(e2e::has(activate, "exit=0")) << activate.output;
+    EXPECT_TRUE(e2e::has(activate, "System is going to be rebooted in 60 seconds")) << activate.output;
+    EXPECT_EQ(e2e::parseJson(s.at("request"))["message"].asString(), kMessage) << s.at("request");
+    const Json::Value settings = e2e::parseJson(s.at("settings"));
+    EXPECT_EQ(settings["RequestStatus"].asString(), "Activating");
+    EXPECT_EQ(settings["MessageID"].asString(), "Success");
+
+    EXPECT_TRUE(e2e::has({0, s.at("boot")}, "boot=0")) << s.at("boot");
+    EXPECT_TRUE(e2e::has({0, s.at("boot")}, "boot-time-moved")) << s.at("boot");
+    const Outcome rebooted{0, s.at("rebooted")};
+    EXPECT_TRUE(e2e::has(rebooted, "Reboot detected. Use -verify command to move the state to activated"))
+        << rebooted.output;
+    EXPECT_TRUE(e2e::has(rebooted, "exit=1")) << rebooted.output;
+    const Json::Value after = e2e::parseJson(s.at("settings-after"));
+    EXPECT_EQ(after["RequestStatus"].asString(), "InstalledPendingReboot");
+    EXPECT_EQ(after["MessageID"].asString(), "Seeded");
+    EXPECT_TRUE(e2e::has({0, s.at("end")}, "no-shell-ran")) << s.at("end");
+    EXPECT_TRUE(e2e::has({0, s.at("end")}, "requests=1")) << s.at("end");
+}
+
+// krt -activate with "force", a refused reboot, and in the queued mode.
+TEST_F(ActivateInHost, ForceFailureAndTheQueuedModeThroughTheProgram)
+{
+    const std::string run = R"SH(
+patch $ROOT "{\"LastBootUptime\":\"$(bootstamp)\"}"
+cd /opt/krt/bin
+set +e
+echo @@force; echo no | ./krt -activate force; echo "exit=$?"; echo "requests=$(requests)"
+patch $SETTINGS '{"RequestStatus":"InstalledPendingReboot"}'; echo 1 > $S/esxcli/reboot-exit
+echo @@failed; ./krt -activate FORCE </dev/null; echo "exit=$?"; echo "requests=$(requests)"; ls $ST
+echo @@settings; doc $SETTINGS
+)SH";
+    const Outcome plain = inHost(run);
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    const auto s = e2e::sections(plain.output);
+    ASSERT_TRUE(s.count("force") && s.count("failed") && s.count("settings")) << plain.output;
+    const Outcome force{0, s.at("force")};
+    for (const char* line : {"System is going to be rebooted in 60 seconds", "exit=0", "requests=1"})
+        EXPECT_TRUE(e2e::has(force, line)) << line << "\n" << force.output;
+    EXPECT_EQ(force.output.find("Ready to activate"), std::string::npos) << force.output;
+    const Outcome failed{0, s.at("failed")};
+    for (const char* line : {"Reboot Failed", "exit=1", "requests=1", "krtmaintenancemode.log", "krtsystemreboot.log"})
+        EXPECT_TRUE(e2e::has(failed, line)) << line << "\n" << failed.output;
+    const Json::Value settings = e2e::parseJson(s.at("settings"));
+    EXPECT_EQ(settings["RequestStatus"].asString(), "ActivateFailed");
+    EXPECT_EQ(settings["MessageID"].asString(), "RebootError");
+
+    // With a queue the program runs in the queued mode: a request state that
+    // would be refused and no recorded boot time, and the boot time is not
+    // asked for.
+    const Outcome queued = inHost(makeSeed(folder_, R"([{"component": {"filename": "tool.zip"}}])"), R"SH(
+patch $SETTINGS '{"RequestStatus":"Staged"}'; drop $ROOT LastBootUptime
+set +e
+(cd /opt/krt/bin && ./krt -activate force </dev/null); echo "exit=$?"; echo "requests=$(requests)"
+grep -c uptime $S/calls/esxcli
+echo @@settings; doc $SETTINGS
+)SH");
+    ASSERT_EQ(queued.status, 0) << queued.output;
+    const auto q = e2e::sections("@@run\n" + queued.output);
+    ASSERT_TRUE(q.count("run") && q.count("settings")) << queued.output;
+    for (const char* line : {"System is going to be rebooted in 60 seconds", "exit=0", "requests=1", "0"})
+        EXPECT_TRUE(e2e::has({0, q.at("run")}, line)) << line << "\n" << q.at("run");
+    // The program itself resets the request of the queued mode; the reboot
+    // wrote none of its own.
+    const Json::Value queuedSettings = e2e::parseJson(q.at("settings"));
+    EXPECT_NE(queuedSettings["RequestStatus"].asString(), "Activating");
+    EXPECT_NE(queuedSettings["MessageID"].asString(), "Success");
 }
 
 } // namespace
