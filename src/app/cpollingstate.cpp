@@ -14,7 +14,7 @@ const qint64 kMsPerMinute = 60000;
 
 CPollingState::Service::~Service() = default;
 
-CPollingState::CPollingState(CGlobal::Clock& clock)
+CPollingState::CPollingState(CGlobal::Clock* clock)
     : m_clock(clock), m_selfUpdateHold(false), m_selfUpdateHoldExpired(false), m_timeElapsed(0)
 {
 }
@@ -32,15 +32,20 @@ bool CPollingState::guarded(const std::function<void()>& step)
     return false;
 }
 
+qint64 CPollingState::nowMs() const
+{
+    return (m_clock ? *m_clock : CGlobal::clock()).steadyMs();
+}
+
 void CPollingState::start(Watch& watch)
 {
-    watch.startedAt = m_clock.steadyMs();
+    watch.startedAt = nowMs();
     watch.started = true;
 }
 
 qint64 CPollingState::elapsed(const Watch& watch)
 {
-    return watch.started ? m_clock.steadyMs() - watch.startedAt : 0;
+    return watch.started ? nowMs() - watch.startedAt : 0;
 }
 
 void CPollingState::turn(Service& service)

@@ -4,9 +4,10 @@
 // runs now, is held back while the program updates itself, or waits for
 // the polling interval; what it reads and runs it asks of its Service.
 //
-// The clocks are the given clock's steady milliseconds (64-bit and
-// monotonic), so the longest interval, 1,440 minutes, is reached as it
-// should be, and a test drives turns without waiting.
+// The clocks are steady milliseconds (64-bit and monotonic) of the given
+// clock, or of the process's clock (CGlobal::clock()) when none is given, so
+// the longest interval, 1,440 minutes, is reached as it should be, and a test
+// drives turns without waiting.
 #pragma once
 
 #include "global.h"
@@ -36,7 +37,7 @@ public:
         virtual void cycle() = 0;
     };
 
-    explicit CPollingState(CGlobal::Clock& clock);
+    explicit CPollingState(CGlobal::Clock* clock = nullptr);
 
     // One polling turn.
     void turn(Service& service);
@@ -73,7 +74,9 @@ private:
     void firstTurn(Service& service, int minutes);
     qint64 threshold(Service& service, int minutes);
 
-    CGlobal::Clock& m_clock;
+    qint64 nowMs() const;
+
+    CGlobal::Clock* m_clock;  // not owned; null: the process's clock
     Watch m_time;
     Watch m_selfUpdateTimer;
     bool m_selfUpdateHold;

@@ -101,7 +101,7 @@ TEST(PollingTurns, TheCycleRunsOnTheFirstTurnThenOnceThePreviousTurnsReadingReac
         ScriptedService service(clock);
         service.interval = row.interval;
         service.schedule = row.schedule;
-        CPollingState state(clock);
+        CPollingState state(&clock);
 
         runTurns(state, service, clock, row.until);
 
@@ -123,7 +123,8 @@ TEST(PollingTurns, AnUnreadableIntervalCountsAsTwoMinutesAndSkipsTheSelfUpdateCh
     ScriptedService service(clock);
     service.intervalThrows = true;
     service.inProgress = [](qint64, size_t) { return true; };
-    CPollingState state(clock);
+    // No clock given: the process's, where the fake one stands.
+    CPollingState state;
 
     runTurns(state, service, clock, 260000);
 
@@ -142,7 +143,7 @@ TEST(PollingTurns, AFailingCycleIsLoggedAndThePollingClockStillRestarts)
     FakeClock clock;
     ScriptedService service(clock);
     service.cycleThrows = true;
-    CPollingState state(clock);
+    CPollingState state(&clock);
 
     runTurns(state, service, clock, 260000);
 
@@ -190,7 +191,7 @@ TEST(PollingTurns, ASelfUpdateHoldsTheCycleBackAndIsReadAgainEveryThirtySeconds)
         FakeClock clock;
         ScriptedService service(clock);
         service.inProgress = row.inProgress;
-        CPollingState state(clock);
+        CPollingState state(&clock);
 
         runTurns(state, service, clock, row.until);
 
