@@ -721,8 +721,7 @@ inline const QString BLOB_ARG_FILE = QStringLiteral("-f");
 // ---------------------------------------------------------------------------
 // Service mode and the automatic cycle: the root members the polling step
 // reads, the service states it publishes, the tool's modes, the reboot
-// options a completed queued update leaves, the installer's recovery marker
-// and the service's log name
+// options a completed queued update leaves
 // ---------------------------------------------------------------------------
 inline const QString SERVICE_STATE_TAG = QStringLiteral("ServiceState");
 inline const QString SELF_UPDATE_STATUS_TAG = QStringLiteral("SelfUpdateStatus");
@@ -742,8 +741,6 @@ inline const QString REBOOT_ACTION_IF_NEEDED = QStringLiteral("IfNeeded");
 inline const QString REBOOT_ACTION_NO = QStringLiteral("No");
 inline const int COMPLETED_UPDATE_REBOOT_DELAY_SECONDS = 60;
 inline const QString COMPLETED_UPDATE_REBOOT_MESSAGE = QStringLiteral("Rebooting this server");
-inline const QString KRT_RECOVERY_MARKER = QStringLiteral("/usr/local/krt/krt_recovery.dat");
-inline const QString SERVICE_LOG_BASE_NAME = QStringLiteral("krtservice");
 
 // ---------------------------------------------------------------------------
 // Help
