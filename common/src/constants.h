@@ -467,10 +467,9 @@ inline const QString RPM_ENTRY_DOT_ZKSETUP = QStringLiteral(".zksetup");
 // ---------------------------------------------------------------------------
 inline const QString LAST_BOOT_UPTIME_TAG = QStringLiteral("LastBootUptime");
 inline const QString LAST_BOOT_UPTIME_FORMAT = QStringLiteral("yyyyMMddhhmmss");
+// (REBOOT_ACTION_IF_NEEDED and REBOOT_ACTION_NO stand with the service mode's.)
 inline const QString REBOOT_ACTION_ALWAYS = QStringLiteral("Always");
-inline const QString REBOOT_ACTION_IF_NEEDED = QStringLiteral("IfNeeded");
 inline const QString REBOOT_ACTION_YES = QStringLiteral("Yes");
-inline const QString REBOOT_ACTION_NO = QStringLiteral("No");
 inline const QString ESXCLI_SYSTEM = QStringLiteral("system");
 inline const QString ESXCLI_SHUTDOWN = QStringLiteral("shutdown");
 inline const QString ESXCLI_REBOOT = QStringLiteral("reboot");
