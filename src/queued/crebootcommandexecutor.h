@@ -29,6 +29,9 @@ public:
     // The request waits for its reboot and the host has not booted since.
     bool isCommandAllowed() override;
 
+    bool asksBeforeReboot() const { return m_askBeforeReboot; }
+    bool runsForTheQueue() const { return m_queuedMode; }
+
     bool rebootServer(QString message, unsigned int delaySeconds);
     // True when esxcli's reboot ended with exit status 0.
     bool rebootEsxiServer(QString message, unsigned int delaySeconds);

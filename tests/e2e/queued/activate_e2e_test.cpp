@@ -231,6 +231,8 @@ echo @@end; test -e /tmp/x || echo no-shell-ran; echo "requests=$(requests)"
 
     const Outcome activate{0, s.at("activate")};
     EXPECT_TRUE(e2e::has(activate, "exit=0")) << activate.output;
+    EXPECT_TRUE(e2e::has(activate, "Ready to activate need to reboot the server proceed with reboot?[yes/no]:yes"))
+        << activate.output;
     EXPECT_TRUE(e2e::has(activate, "System is going to be rebooted in 60 seconds")) << activate.output;
     EXPECT_EQ(e2e::parseJson(s.at("request"))["message"].asString(), kMessage) << s.at("request");
     const Json::Value settings = e2e::parseJson(s.at("settings"));
