@@ -13,13 +13,17 @@ CRIZEREDApplication::CRIZEREDApplication(int& argc, char** argv, bool offlineEnv
       m_offlineEnvironment(offlineEnvironment),
       m_lyn10OrHigher(lyn10OrHigher),
       m_argc(argc),
-      m_argv(argv)
+      m_argv(argv),
+      mp_previousRecovery(CRecoveryOperations::setInstance(&m_recovery))
 {
     CGlobal::g_krtBinDir = QDir(QCoreApplication::applicationDirPath());
 }
 
 // Members go in reverse order: the cache, then the adapter, then the core.
-CRIZEREDApplication::~CRIZEREDApplication() = default;
+CRIZEREDApplication::~CRIZEREDApplication()
+{
+    CRecoveryOperations::setInstance(mp_previousRecovery);
+}
 
 void CRIZEREDApplication::getArgumentsOnLinux(QStringList& arguments)
 {

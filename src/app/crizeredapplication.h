@@ -16,6 +16,7 @@
 #include "cpollingstate.h"
 #include "crisadapter.h"
 #include "crisinterface.h"
+#include "crizeredapplicationrecovery.h"
 #include "retcode.h"
 
 #include <QCoreApplication>
@@ -133,6 +134,10 @@ private:
     bool m_lyn10OrHigher;
     int m_argc;
     char** m_argv;
+    // The hook executors call, and the one it replaced while this object
+    // lives.
+    CRIZEREDApplicationRecovery m_recovery;
+    CRecoveryOperations* mp_previousRecovery;
 
     // ---- Service mode (crizeredapplication_service*.cpp)
 public:

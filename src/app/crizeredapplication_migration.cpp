@@ -126,6 +126,8 @@ int CRIZEREDApplication::bringOfflineModeOnline(bool service)
 
 void CRIZEREDApplication::exportSelfUpdateBackup(bool service)
 {
-    // The executor factory's export executor takes over here.
-    (void)service;
+    // The settings export executor is not part of this build yet; without
+    // the file the import below falls back to the settings backup.
+    Q_UNUSED(service);
+    KRT_LOG_INFO(QStringLiteral("Unable to write %1: no settings export in this build").arg(SELF_UPDATE_BACKUP_FILE));
 }

@@ -5,6 +5,8 @@
 #include "crizeredapplication.h"
 
 #include "ccommand.h"
+#include "ccommandexecutor.h"
+#include "ccommandexecutorfactory.h"
 #include "ccommandlineparser.h"
 #include "chintent.h"
 #include "constants.h"
@@ -14,7 +16,6 @@
 
 #include <QFileInfo>
 
-#include <stdexcept>
 
 namespace {
 
@@ -202,11 +203,13 @@ int CRIZEREDApplication::runCommand(int commandId, const QList<QSharedPointer<CH
                                     bool queuedMode)
 {
     KRT_LOG_INFO(QStringLiteral("Recover Successful"));
-    (void)parameters;
-    (void)queuedMode;
-    // The executor factory takes over here.
-    (void)commandId;
-    throw std::runtime_error("Failed to initialize command execution object; unsupported command");
+    CCommandExecutorFactory factory(m_adapter, m_risInterface, false, m_offlineEnvironment, false, queuedMode);
+    QSharedPointer<CCommandExecutor> executor;
+    // The parser yields only ids the factory knows or refuses by throwing.
+    if (!factory.create(commandId, parameters, executor) || !executor)
+        return RC_FAILURE;
+    KRT_LOG_INFO(QStringLiteral("Object creation successfull, executing the command %1").arg(commandId));
+    return executor->execute();
 }
 
 void CRIZEREDApplication::finishOnDemand(int commandId)

@@ -5,6 +5,8 @@
 #include "crizeredapplication.h"
 
 #include "ccommand.h"
+#include "ccommandexecutor.h"
+#include "ccommandexecutorfactory.h"
 #include "chintent.h"
 #include "constants.h"
 #include "global.h"
@@ -97,11 +99,13 @@ bool CRIZEREDApplication::runFactoryCommand(const FactoryRequest& request, int c
                                             const QList<QSharedPointer<CHIntent>>& parameters, int& result,
                                             const QString& builtMessage)
 {
-    // The executor factory takes over here.
-    (void)request;
-    (void)commandId;
-    (void)parameters;
-    (void)result;
-    (void)builtMessage;
-    return false;
+    CCommandExecutorFactory factory(request.adapter, request.risInterface, request.service,
+                                    request.offlineEnvironment, request.silence, request.queuedMode);
+    QSharedPointer<CCommandExecutor> executor;
+    if (!factory.create(commandId, parameters, executor) || !executor)
+        return false;
+    if (!builtMessage.isEmpty())
+        KRT_LOG_INFO(builtMessage);
+    result = executor->execute();
+    return true;
 }
