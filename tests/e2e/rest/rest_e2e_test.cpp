@@ -299,7 +299,8 @@ TEST(RestTool, ResultsRunsAndArgumentsFollowWhatTheToolPrints)
     expectNoSecretLogged(run, secrets);
 }
 
-const std::string kListPayloads = "ls -A /opt/krt/bin";
+// The payload files beside the program (the installed krt itself is no payload).
+const std::string kListPayloads = "ls -A /opt/krt/bin | sed /^krt$/d";
 
 Json::Value replyOf(const ProbeRun& run, const std::string& label)
 {
