@@ -461,6 +461,28 @@ inline const QString RPM_ENTRY_ZKSETUP = QStringLiteral("zksetup");
 inline const QString RPM_ENTRY_DOT_ZKSETUP = QStringLiteral(".zksetup");
 
 // ---------------------------------------------------------------------------
+// Activate command: the recorded boot time and its format, the reboot actions
+// that allow a reboot (compared exactly), esxcli's reboot and maintenance-mode
+// words, the console log files of both commands, and the confirmation word
+// ---------------------------------------------------------------------------
+inline const QString LAST_BOOT_UPTIME_TAG = QStringLiteral("LastBootUptime");
+inline const QString LAST_BOOT_UPTIME_FORMAT = QStringLiteral("yyyyMMddhhmmss");
+// (REBOOT_ACTION_IF_NEEDED and REBOOT_ACTION_NO stand with the service mode's.)
+inline const QString REBOOT_ACTION_ALWAYS = QStringLiteral("Always");
+inline const QString REBOOT_ACTION_YES = QStringLiteral("Yes");
+inline const QString ESXCLI_SYSTEM = QStringLiteral("system");
+inline const QString ESXCLI_SHUTDOWN = QStringLiteral("shutdown");
+inline const QString ESXCLI_REBOOT = QStringLiteral("reboot");
+inline const QString ESXCLI_DELAY_OPTION = QStringLiteral("-d");
+inline const QString ESXCLI_REASON_OPTION = QStringLiteral("-r");
+inline const QString ESXCLI_MAINTENANCE_MODE = QStringLiteral("maintenanceMode");
+inline const QString ESXCLI_GET = QStringLiteral("get");
+inline const QString MAINTENANCE_MODE_DISABLED = QStringLiteral("Disabled");
+inline const QString SYSTEM_REBOOT_LOG = QStringLiteral("krtsystemreboot.log");
+inline const QString MAINTENANCE_MODE_LOG = QStringLiteral("krtmaintenancemode.log");
+inline const QString REBOOT_CONFIRMATION = QStringLiteral("yes");
+
+// ---------------------------------------------------------------------------
 // Shell redirection
 // ---------------------------------------------------------------------------
 inline const QString REDIRECT_STANDARD_OUT = QStringLiteral("2>&1");
@@ -717,6 +739,30 @@ inline const QString BLOB_ARG_WRITE = QStringLiteral("--write");
 inline const QString BLOB_ARG_KEY = QStringLiteral("--key");
 inline const QString BLOB_ARG_NAMESPACE = QStringLiteral("--namespace");
 inline const QString BLOB_ARG_FILE = QStringLiteral("-f");
+
+// ---------------------------------------------------------------------------
+// Service mode and the automatic cycle: the root members the polling step
+// reads, the service states it publishes, the tool's modes, the reboot
+// options a completed queued update leaves
+// ---------------------------------------------------------------------------
+inline const QString SERVICE_STATE_TAG = QStringLiteral("ServiceState");
+inline const QString SELF_UPDATE_STATUS_TAG = QStringLiteral("SelfUpdateStatus");
+inline const QString ZKBXM_PID_TAG = QStringLiteral("ZKBXMPID");
+inline const QString SERVICE_STATE_RUNNING = QStringLiteral("Running");
+inline const QString SERVICE_STATE_STOPPED = QStringLiteral("Stopped");
+inline const QString SELF_UPDATE_STATUS_NONE = QStringLiteral("None");
+inline const QString SELF_UPDATE_STATUS_IN_PROGRESS = QStringLiteral("InProgress");
+// Every automatic mode holds this word (any case).
+inline const QString MODE_AUTO_WORD = QStringLiteral("auto");
+inline const QString MODE_AUTO_STAGE = QStringLiteral("AutoStage");
+inline const QString MODE_AUTO_DEPLOY = QStringLiteral("AutoDeploy");
+inline const QString MODE_AUTO_DEPLOY_REBOOT = QStringLiteral("AutoDeployReboot");
+// The reboot actions a completed update leaves alone (exact case), and what
+// replaces any other.
+inline const QString REBOOT_ACTION_IF_NEEDED = QStringLiteral("IfNeeded");
+inline const QString REBOOT_ACTION_NO = QStringLiteral("No");
+inline const int COMPLETED_UPDATE_REBOOT_DELAY_SECONDS = 60;
+inline const QString COMPLETED_UPDATE_REBOOT_MESSAGE = QStringLiteral("Rebooting this server");
 
 // ---------------------------------------------------------------------------
 // Help

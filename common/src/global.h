@@ -119,6 +119,9 @@ public:
     static void printOnConsoleT(QString text);
     static int getch();
     static QString getContentFromConsole(QString prompt, bool showInput);
+    // One line of standard input as getContentFromConsole reads it, without
+    // a prompt and without the line break after it.
+    static QString readConsoleLine(bool showInput);
     static QString getPassword(QString prompt);
     static void hexDump(unsigned char* buffer, int length);
     static bool checkStringWithinSubstrings(QString line, QString startMarker, QString endMarker);

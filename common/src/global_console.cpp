@@ -118,6 +118,13 @@ int CGlobal::getch()
 QString CGlobal::getContentFromConsole(QString prompt, bool showInput)
 {
     printOnConsole(prompt, true);
+    const QString line = readConsoleLine(showInput);
+    writeOut("\n");
+    return line;
+}
+
+QString CGlobal::readConsoleLine(bool showInput)
+{
     QByteArray line;
     const RawLineInput rawInput;
     for (int c = getch(); c != -1 && c != kLineFeed; c = getch()) {
@@ -133,7 +140,6 @@ QString CGlobal::getContentFromConsole(QString prompt, bool showInput)
         if (showInput)
             writeOut(QByteArray(1, static_cast<char>(c)));
     }
-    writeOut("\n");
     return QString::fromUtf8(line);
 }
 

@@ -192,7 +192,7 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-register x", "-register", kUnsupported, 1, Sent::Nothing},
         {"-deregister x", "-deregister", kUnsupported, 1, Sent::Nothing},
         {"-clearstaging x", "-clearstaging", kNoStaging, 0, Sent::Preparation},
-        {"-activate x", "-activate force", kUnsupported, 1, Sent::Preparation},
+        {"-activate x", "-activate force", "Reboot Failed", 1, Sent::Preparation},
         {"-stop x", "-stop", kUnsupported, 1, Sent::Preparation},
         {"-start x", "-start", kUnsupported, 1, Sent::Preparation},
         {"-version long", "-version short", kUnsupported, 1, Sent::Nothing},

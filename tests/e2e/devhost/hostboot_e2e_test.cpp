@@ -1,6 +1,7 @@
-// The stand-in host's boot cycle (devhost/lib/host-boot.sh) with a stand-in
-// "krt /svc", and the host commands of the esxcli stand-in that the reboot
-// road runs: reboot requests and the maintenance mode.
+// The stand-in host's boot cycle (devhost/lib/host-boot.sh) with the installed
+// "krt /svc" (a stand-in one where a service must misbehave), and the host
+// commands of the esxcli stand-in that the reboot road runs: reboot requests
+// and the maintenance mode.
 #include "devhost_run.h"
 #include "json_text.h"
 
@@ -18,11 +19,13 @@ const std::string kSource = KRT_SOURCE_DIR;
 const std::string kSeed = kSource + "/devhost/scenarios/krt.json";
 const std::string kBootHost = "KRT_HOST_SCENARIO=" + kSource + "/tests/e2e/devhost/scenarios/boot.host";
 
-// S the stand-ins' state; the service program in place, host-boot.sh sourced.
+// S the stand-ins' state, host-boot.sh sourced; the installed krt is the
+// service.
 const std::string kPrelude = std::string("set -e; S=/run/devhost; P=") + HOST_PROBE_PATH + R"(
-mkdir -p /opt/krt/bin; cp )" + SVC_STANDIN_PATH + R"( /opt/krt/bin/krt
 . "$KRT_DEVHOST/lib/host-boot.sh"
 )";
+// The stand-in "krt /svc" in its place, for services that misbehave.
+const std::string kStandIn = std::string("mkdir -p /opt/krt/bin; cp ") + SVC_STANDIN_PATH + " /opt/krt/bin/krt\n";
 
 Outcome inHost(const std::string& script, const std::vector<std::string>& env = {})
 {
@@ -178,7 +181,7 @@ TEST(HostBootCycle, OnlyAServiceIsSignalledAHungOneIsKilledAndFailuresAreLoud)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Outcome run = inHost("set +e\n" + row.script + "\n");
+        const Outcome run = inHost(kStandIn + "set +e\n" + row.script + "\n");
         EXPECT_EQ(run.status, 0) << run.output;
         for (const std::string& line : row.lines)
             EXPECT_TRUE(has(run, line)) << line << "\n" << run.output;
