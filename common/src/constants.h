@@ -855,6 +855,11 @@ inline const QString STAGE_SIGNATURE_DIR = QStringLiteral("signature");
 inline const QString STAGE_DLEX_DRIVER_DIR = QStringLiteral("dlexdriver");
 inline const QString STAGE_DB_DIR = QStringLiteral("db");
 inline const QString STAGE_BASELINE_DB = QStringLiteral("BaselineDB.pdb");
+inline const QString STAGE_REST_TOOL_CONFIG = QStringLiteral("vskrest.conf");
+// The tool's files beside the required ones.
+inline const QStringList STAGE_COMMON_TOOL_FILES = {
+    QStringLiteral("tavi_cn.qm"), QStringLiteral("tavi_en.qm"), QStringLiteral("tavi_ja.qm"),
+    QStringLiteral("masterdependency.xml"), QStringLiteral("platformdependency.xml")};
 // The tool's hash and signature files, in their order.
 inline const QStringList STAGE_TOOL_SIGNATURE_FILES = {
     QStringLiteral("bxm_linux64.hash"), QStringLiteral("bxm_linux64.compsig"),

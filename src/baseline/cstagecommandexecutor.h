@@ -71,6 +71,14 @@ public:
     // A placeholder: false, outputs untouched.
     bool getCompNameAndVersion(QString path, QString& name, QString& version);
 
+    // The tool's file lists that the flow hands to the copies, by edition:
+    // the required files (top level and x64), the REST tool's, the remaining
+    // common ones, and the free-space list (required, then common).
+    static QStringList requiredToolFiles(bool debranded);
+    static QStringList restToolFiles(bool debranded);
+    static QStringList commonToolFiles();
+    static QStringList toolSpaceFiles(bool debranded);
+
     // ---- The rules behind the operations, over what they have read
     // The state to write and the additional codes, from the schedule as read
     // (whether one is requested, its status and option) and the

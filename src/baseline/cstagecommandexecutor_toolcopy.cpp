@@ -30,6 +30,32 @@ bool copyToolLevel(const QString& source, const QString& target, const QStringLi
 
 } // namespace
 
+QStringList CStageCommandExecutor::requiredToolFiles(bool debranded)
+{
+    if (debranded)
+        return {GATHERLOGS_SCRIPT,        ZKONCFGNAME,           ZKBXMBINARY_DEBRANDED, ZKONCFGDLLNAME,
+                ZKBXMDROPTABLE_DEBRANDED, ZKBXMMIGRATION_DEBRANDED, ZKBXM_SERVICE_DEBRANDED, ZKBXMBUILDFILENAME};
+    return {GATHERLOGS_SCRIPT, ZKONCFGNAME,    ZKBXMBINARY,   ZKONCFGDLLNAME,
+            ZKBXMDROPTABLE,    ZKBXMMIGRATION, ZKBXM_SERVICE, ZKBXMBUILDFILENAME};
+}
+
+QStringList CStageCommandExecutor::restToolFiles(bool debranded)
+{
+    if (!debranded)
+        return QStringList();
+    return {ZKBXM_REST_LIBRARY, ZKBXM_REST_TOOL, STAGE_REST_TOOL_CONFIG, ZKBXM_REST_CONFIG};
+}
+
+QStringList CStageCommandExecutor::commonToolFiles()
+{
+    return STAGE_COMMON_TOOL_FILES;
+}
+
+QStringList CStageCommandExecutor::toolSpaceFiles(bool debranded)
+{
+    return requiredToolFiles(debranded) + commonToolFiles();
+}
+
 bool CStageCommandExecutor::checkFreeSpaceZkbxm(QString source, QStringList names, QString target)
 {
     unsigned long long freeBytes = 0;
