@@ -926,3 +926,90 @@ inline const QString SETKEY_ENABLEVSKQUEUEDUPDATES = QStringLiteral("ENABLEVSKQU
 inline const QString SETKEY_VSKUSERNAME = QStringLiteral("VSKUSERNAME");
 inline const QString SETKEY_VSKPASSWORD = QStringLiteral("VSKPASSWORD");
 inline const QString SETKEY_DIRECTDEPLOY = QStringLiteral("DIRECTDEPLOY");
+
+// ---------------------------------------------------------------------------
+// Stage command: the staging layout, the selection of packages and the
+// self-update package rule
+// ---------------------------------------------------------------------------
+// Every copy of one staging run shares this budget on CGlobal::g_timer.
+inline const int STAGE_TIME_BUDGET_MS = 7200000;
+// Room for the tool: twice its files and this much more.
+inline const unsigned long long STAGE_TOOL_SPACE_RESERVE = 1000000000ULL;
+inline const QString STAGE_ASSETS_DIR = QStringLiteral("assets");
+inline const QString STAGE_SIGNATURE_DIR = QStringLiteral("signature");
+inline const QString STAGE_DLEX_DRIVER_DIR = QStringLiteral("dlexdriver");
+inline const QString STAGE_DB_DIR = QStringLiteral("db");
+inline const QString STAGE_BASELINE_DB = QStringLiteral("BaselineDB.pdb");
+inline const QString STAGE_REST_TOOL_CONFIG = QStringLiteral("vskrest.conf");
+// The tool's files beside the required ones.
+inline const QStringList STAGE_COMMON_TOOL_FILES = {
+    QStringLiteral("tavi_cn.qm"), QStringLiteral("tavi_en.qm"), QStringLiteral("tavi_ja.qm"),
+    QStringLiteral("masterdependency.xml"), QStringLiteral("platformdependency.xml")};
+// The tool's hash and signature files, in their order.
+inline const QStringList STAGE_TOOL_SIGNATURE_FILES = {
+    QStringLiteral("bxm_linux64.hash"), QStringLiteral("bxm_linux64.compsig"),
+    QStringLiteral("bxm_aggr_linux64.hash"), QStringLiteral("bxm_aggr_linux64.compsig")};
+inline const QString STAGE_RPM_SUFFIX = QStringLiteral(".rpm");
+inline const QString STAGE_SCEXE_SUFFIX = QStringLiteral(".scexe");
+inline const QString STAGE_CONF_SUFFIX = QStringLiteral("_conf");
+inline const QString STAGE_COMPSIG_PATTERN = QStringLiteral("*.compsig");
+inline const QString STAGE_RPM_PATTERN = QStringLiteral("*.rpm");
+inline const QString STAGE_SCEXE_PATTERN = QStringLiteral("*.scexe");
+inline const QString STAGE_CONF_PATTERN = QStringLiteral("*_conf");
+inline const QString INSTALL_SET_TAG = QStringLiteral("InstallSet");
+inline const QString INSTALL_COMPONENT_TAG = QStringLiteral("InstallComponent");
+inline const QString COMPONENT_FILENAME_TAG = QStringLiteral("filename");
+inline const QString COMPONENT_NAME_TAG = QStringLiteral("name");
+// Software keys of the tool database that mark a self-discovery component,
+// and the device classes of the firmware that counts as one.
+inline const QString STAGE_SELF_DISCOVERY_KEY = QStringLiteral("%:sd:%");
+inline const QString STAGE_FIRMWARE_KEY = QStringLiteral("%firmware%");
+inline const QStringList STAGE_FIRMWARE_DEVICE_KEYS = {
+    QStringLiteral("%:QLOGIC%"), QStringLiteral("%:EMULEX%"), QStringLiteral("%:BROCADE%"),
+    QStringLiteral("%:NIC%"), QStringLiteral("%:INTEL_NIC%"), QStringLiteral("%:NETXEN_NIC%"),
+    QStringLiteral("%:TAPE%"), QStringLiteral("%:SEP%"), QStringLiteral("%:BPM%"),
+    QStringLiteral("%:broadcom%"), QStringLiteral("%:sashba%"), QStringLiteral("%:lom%"),
+    QStringLiteral("%:legacy%"), QStringLiteral("%:sactrl%")};
+// Old packages of the program, never staged (regular expressions, any case).
+inline const QStringList STAGE_OLD_SELF_UPDATE_PATTERNS = {
+    QStringLiteral("zkkrt-1.*.linux.x86_64.rpm"), QStringLiteral("krt-2.0.*.*.linux.x86_64.rpm"),
+    QStringLiteral("krt-2.1.0.*.linux.x86_64.rpm"), QStringLiteral("krt-2.2.*.linux.x86_64.rpm")};
+// Earlier versions of the program's package that an applicable list may name.
+inline const QStringList STAGE_EARLIER_VERSION_PATTERNS = {
+    QStringLiteral("(^zkkrt)-1.[0-8].*.linux.x86_64.rpm"),
+    QStringLiteral("(^krt)-[1-2].[0-1].*.linux.x86_64.rpm"),
+    QStringLiteral("(^krt)-2.2.*.linux.x86_64.rpm")};
+// The program's own package: its name holds the tag, its version follows
+// "krt-" up to ".linux".
+inline const QString STAGE_PROGRAM_PACKAGE_TAG = QStringLiteral("krt");
+inline const QString STAGE_PROGRAM_VERSION_START = QStringLiteral("krt-");
+inline const QString STAGE_PROGRAM_VERSION_END = QStringLiteral(".linux");
+// The baseline's self-extracting firmware components that are staged when no
+// self-discovery list is known (not for the debranded tool).
+inline const QStringList STAGE_FIRMWARE_COMPONENTS = {
+    QStringLiteral("fwpkg01.scexe"), QStringLiteral("fwpkg02.scexe"),
+    QStringLiteral("fwpkg03.scexe"), QStringLiteral("fwpkg04.scexe"),
+    QStringLiteral("fwpkg05.scexe"), QStringLiteral("fwpkg06.scexe"),
+    QStringLiteral("fwpkg07.scexe"), QStringLiteral("fwpkg08.scexe"),
+    QStringLiteral("fwpkg09.scexe"), QStringLiteral("fwpkg10.scexe"),
+    QStringLiteral("fwpkg11.scexe"), QStringLiteral("fwpkg12.scexe"),
+    QStringLiteral("fwpkg13.scexe"), QStringLiteral("fwpkg14.scexe"),
+    QStringLiteral("fwpkg15.scexe"), QStringLiteral("fwpkg16.scexe"),
+    QStringLiteral("fwpkg17.scexe"), QStringLiteral("fwpkg18.scexe"),
+    QStringLiteral("fwpkg19.scexe"), QStringLiteral("fwpkg20.scexe"),
+    QStringLiteral("fwpkg21.scexe"), QStringLiteral("fwpkg22.scexe"),
+    QStringLiteral("fwpkg23.scexe"), QStringLiteral("fwpkg24.scexe"),
+    QStringLiteral("fwpkg25.scexe"), QStringLiteral("fwpkg26.scexe"),
+    QStringLiteral("fwpkg27.scexe"), QStringLiteral("fwpkg28.scexe"),
+    QStringLiteral("fwpkg29.scexe"), QStringLiteral("fwpkg30.scexe"),
+    QStringLiteral("fwpkg31.scexe"), QStringLiteral("fwpkg32.scexe"),
+    QStringLiteral("fwpkg33.scexe"), QStringLiteral("fwpkg34.scexe"),
+    QStringLiteral("fwpkg35.scexe"), QStringLiteral("fwpkg36.scexe"),
+    QStringLiteral("fwpkg37.scexe"), QStringLiteral("fwpkg38.scexe"),
+    QStringLiteral("fwpkg39.scexe"), QStringLiteral("fwpkg40.scexe")};
+// Packages of the baseline that are never staged.
+inline const QStringList STAGE_BLOCKED_PACKAGES = {
+    QStringLiteral("swpack01.exe"), QStringLiteral("swpack02.exe"), QStringLiteral("swpack03.exe"),
+    QStringLiteral("swpack04.exe"), QStringLiteral("swpack05.exe"), QStringLiteral("swpack06.exe"),
+    QStringLiteral("swpack07.exe"), QStringLiteral("swpack08.exe"), QStringLiteral("swpack09.exe"),
+    QStringLiteral("swpack10.exe")};

@@ -1,0 +1,253 @@
+// The stage command's operations as the staging flow calls them, for the
+// end-to-end tests inside devhost/enter: the REST adapter and the namespace
+// cache on the stand-in host's vsksim, one stage executor (with an execute()
+// of the probe's own: the flow is not under test), and the steps named on the
+// command line, each printing one JSON line labelled with the step's name.
+// The component records of the last download, stage or components step are
+// what the later steps work on.
+//
+//   stage_probe [--offline] [--user U --password P] [--install DIR] STEP...
+//     register                      registers the tool's provider and pages
+//     allowed                       isCommandAllowed
+//     schedule N                    the cache's schedule state becomes N
+//     status STATE CODE FLAG [failed]   updateRequestStatus (message "done")
+//     freetool SOURCE TARGET        checkFreeSpaceZkbxm with the edition's space list
+//     freecomp SOURCE TARGET NAMES  checkFreeSpaceComp, NAMES comma-separated
+//     required SOURCE TARGET        copyRequiredFiles with the edition's lists
+//     remaining SOURCE TARGET       copyRemainingFiles with the common files
+//     verify DIR                    the tool's signature check of a staging folder
+//     discover DB PACKAGES          getSelfDiscoveryComponentList (the list is kept)
+//     download SOURCE TARGET DIRECT UNBRANDED   downloadComponents (0 or 1 flags)
+//     stage TOOL SOURCE             the tool's stage run and its report
+//     components FILE[:NAME],...    the records, as a report would give them
+//     applicable STAGING PACKAGES   copyApplicableComponents
+//     remove STAGING                removeInApplicableComponents
+//     selfupdate DIR FILE           isSelfUpdateAllowed
+#include "cstagecommandexecutor.h"
+
+#include "chintent.h"
+#include "constants.h"
+#include "crisadapter.h"
+#include "crisinterface.h"
+#include "csecurityutilitylinux.h"
+#include "czkbxmadapter.h"
+#include "global.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QStringList>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+const int kStageTimeoutMs = 600000;
+
+class ProbeStage : public CStageCommandExecutor
+{
+public:
+    using CStageCommandExecutor::CStageCommandExecutor;
+    int execute() override { return 0; }
+};
+
+struct Options {
+    bool offline = false;
+    QString user;
+    QString password;
+    QString install;
+};
+
+void print(const QString& label, QJsonObject object)
+{
+    object.insert(QStringLiteral("label"), label);
+    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+QJsonArray json(const QList<QSharedPointer<CHIntent>>& records)
+{
+    QJsonArray list;
+    for (const QSharedPointer<CHIntent>& record : records)
+        list.append(QJsonDocument::fromJson(record->toJsonFromHIntent().toUtf8()).object());
+    return list;
+}
+
+int usage(const char* why)
+{
+    std::fprintf(stderr, "stage_probe: %s\n", why);
+    return 2;
+}
+
+// The arguments each step takes; -1 for an unknown step.
+int argumentsOf(const QString& step)
+{
+    static const QMap<QString, int> counts = {
+        {"register", 0},  {"allowed", 0},  {"schedule", 1},  {"status", 3},     {"freetool", 2},   {"freecomp", 3},
+        {"required", 2},  {"remaining", 2}, {"verify", 1},    {"discover", 2},   {"download", 4},
+        {"stage", 2},     {"components", 1}, {"applicable", 2}, {"remove", 1},    {"selfupdate", 2}};
+    return counts.value(step, -1);
+}
+
+class Run
+{
+public:
+    explicit Run(const Options& options)
+        : m_options(options),
+          m_risAdapter(options.install.isEmpty() ? QCoreApplication::applicationDirPath() : options.install,
+                       options.offline, true),
+          m_risInterface(m_risAdapter, options.offline),
+          m_stage(false, false, m_risAdapter, m_risInterface, QSharedPointer<CCommandExecutor>(),
+                  QSharedPointer<CSecurityUtility>(new CSecurityUtilityLinux()), options.offline, false)
+    {
+        if (!options.user.isEmpty())
+            m_risAdapter.setVskCredentials(options.user, options.password);
+    }
+
+    void step(const QString& name, const QStringList& a)
+    {
+        if (name == "register") {
+            print(name, {{"result", m_risAdapter.initializeZKKRTNS(false)}});
+        } else if (name == "allowed") {
+            print(name, {{"allowed", m_stage.isCommandAllowed()}});
+        } else if (name == "schedule") {
+            m_risInterface.setScheduleState(a[0].toInt());
+            print(name, {{"request", m_risInterface.isScheduleRequest()}});
+        } else if (name == "status") {
+            m_stage.setFailedDependency(a.value(3) == "failed");
+            print(name, {{"result", m_stage.updateRequestStatus(a[0], "done", RetCode(a[1].toInt()), a[2] == "1")}});
+        } else if (name == "freetool") {
+            const bool debranded = CZKBXMAdapter::isBXMDebranded(a[0]);
+            print(name, {{"fits", m_stage.checkFreeSpaceZkbxm(a[0], CStageCommandExecutor::toolSpaceFiles(debranded),
+                                                              a[1])}});
+        } else if (name == "freecomp") {
+            print(name, {{"fits", m_stage.checkFreeSpaceComp(a[0], a[2].split(','), a[1])}});
+        } else if (name == "required") {
+            const bool debranded = CZKBXMAdapter::isBXMDebranded(a[0]);
+            print(name, {{"result", m_stage.copyRequiredFiles(a[0], a[1], debranded,
+                                                              CStageCommandExecutor::requiredToolFiles(debranded),
+                                                              CStageCommandExecutor::restToolFiles(debranded))}});
+        } else if (name == "remaining") {
+            print(name, {{"result", m_stage.copyRemainingFiles(a[0], a[1], CZKBXMAdapter::isBXMDebranded(a[0]),
+                                                               CStageCommandExecutor::commonToolFiles())}});
+        } else if (name == "verify") {
+            print(name, {{"result", CSecurityUtilityLinux().verifyZKBXMFiles(a[0])}});
+        } else if (name == "discover") {
+            m_list.clear();
+            const int result = m_stage.getSelfDiscoveryComponentList(m_list, a[0], a[1]);
+            print(name, {{"result", result}, {"list", QJsonArray::fromStringList(m_list)}});
+        } else if (name == "download") {
+            m_components.clear();
+            bool nothing = false;
+            const int result =
+                m_stage.downloadComponents(a[0], a[1], m_components, m_list, a[2] == "1", a[3] == "1", nothing);
+            print(name, {{"result", result}, {"nothing", nothing}, {"components", json(m_components)}});
+        } else {
+            componentStep(name, a);
+        }
+    }
+
+private:
+    void componentStep(const QString& name, const QStringList& a)
+    {
+        if (name == "stage") {
+            CZKBXMAdapter adapter(a[0], a[1], m_risInterface, m_risAdapter, m_options.offline,
+                                  CZKBXMAdapter::isBXMDebranded(a[0]));
+            m_components.clear();
+            bool self = false;
+            const int result = adapter.stage(m_components, self, m_selfFile, kStageTimeoutMs);
+            print(name, {{"result", result}, {"components", json(m_components)}, {"self", self},
+                         {"selfFile", m_selfFile}});
+        } else if (name == "components") {
+            m_components.clear();
+            for (const QString& item : a[0].split(',')) {
+                QSharedPointer<CHIntent> record(new CHIntent(QStringLiteral("component")));
+                record->amm(COMPONENT_FILENAME_TAG, item.section(':', 0, 0));
+                record->amm(COMPONENT_NAME_TAG, item.section(':', 1));
+                m_components.append(record);
+            }
+            print(name, {{"components", json(m_components)}});
+        } else if (name == "applicable") {
+            print(name, {{"result", m_stage.copyApplicableComponents(m_components, a[0], a[1], m_selfFile)}});
+        } else if (name == "remove") {
+            print(name, {{"failed", m_stage.removeInApplicableComponents(a[0], m_components)}});
+        } else if (name == "selfupdate") {
+            bool program = false;
+            const bool allowed = m_stage.isSelfUpdateAllowed(a[0], a[1], program);
+            print(name, {{"allowed", allowed}, {"program", program}});
+        }
+    }
+
+    Options m_options;
+    CRISAdapter m_risAdapter;
+    CRISInterface m_risInterface;
+    ProbeStage m_stage;
+    QStringList m_list;
+    QList<QSharedPointer<CHIntent>> m_components;
+    QString m_selfFile;
+};
+
+bool parseOptions(const QStringList& args, int& at, Options& options)
+{
+    while (at < args.size() && args.at(at).startsWith(QLatin1String("--"))) {
+        const QString option = args.at(at++);
+        if (option == QLatin1String("--offline")) {
+            options.offline = true;
+            continue;
+        }
+        if (at >= args.size())
+            return false;
+        const QString value = args.at(at++);
+        if (option == QLatin1String("--user"))
+            options.user = value;
+        else if (option == QLatin1String("--password"))
+            options.password = value;
+        else if (option == QLatin1String("--install"))
+            options.install = value;
+        else
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    int at = 1;
+    Options options;
+    if (!parseOptions(args, at, options))
+        return usage("usage: stage_probe [--offline] [--user U --password P] [--install DIR] STEP...");
+    CGlobal::setAppSettings(QStringLiteral("krt"));
+    if (CGlobal::setupCryptoLibraryFunctions() != 0)
+        return usage("no crypto library");
+    int status = 0;
+    {
+        Run run(options);
+        while (at < args.size()) {
+            const QString name = args.value(at++);
+            const int count = argumentsOf(name);
+            // The status step takes an optional fourth word.
+            const int taken = name == "status" && args.value(at + 3) == "failed" ? 4 : count;
+            if (count < 0 || at + taken > args.size()) {
+                status = usage("unknown step or missing argument");
+                break;
+            }
+            const QStringList stepArgs = args.mid(at, taken);
+            at += taken;
+            try {
+                run.step(name, stepArgs);
+            } catch (const std::exception& e) {
+                print(name, {{"exception", QString::fromUtf8(e.what())}});
+            }
+        }
+    }
+    CGlobal::cleanUp();
+    return status;
+}
