@@ -1,6 +1,7 @@
 // Points the process logger (CGlobal::gp_logger) at a log file of its own
 // while it lives, for tests that check what the code logs. Text is looked for
-// within one record, whatever the logger's cuts (see logtext.h).
+// within one record, whatever the logger's cuts (see logtext.h). Captures
+// nest: an inner one sets the outer one's logger aside and gives it back.
 #ifndef LOGCAPTURE_H
 #define LOGCAPTURE_H
 
@@ -19,7 +20,9 @@ class LogCapture
 public:
     // With DEBUGRECORDS the logger writes debug records too.
     explicit LogCapture(bool debugRecords = false)
-        : m_path(m_dir.filePath(QStringLiteral("krt_1.log")))
+        : m_path(m_dir.filePath(QStringLiteral("krt_1.log"))),
+          m_previousLogger(CGlobal::gp_logger),
+          m_previousPath(CGlobal::g_gLogFilepath)
     {
         CLogger* logger = new CLogger(QStringLiteral("Global"), CLogger::LOGMODE_GLOBAL, true, false,
                                       CLogger::FORMAT_HEADERLINE);
@@ -32,7 +35,8 @@ public:
     ~LogCapture()
     {
         CGlobal::unInitializeKRTLogger();
-        CGlobal::g_gLogFilepath.clear();
+        CGlobal::gp_logger = m_previousLogger;
+        CGlobal::g_gLogFilepath = m_previousPath;
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -85,6 +89,8 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_path;
+    CLogger* m_previousLogger;
+    QString m_previousPath;
 };
 
 #endif
