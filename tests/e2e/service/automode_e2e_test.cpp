@@ -165,7 +165,7 @@ TEST(AutoMode, ACompletedUpdateLeavesOnlyIfNeededAndNoAsTheyStand)
     const struct {
         const char* action;
         bool rewritten;
-    } rows[] = {{"Never", true}, {"Always", true}, {"Yes", true}, {"IfNeeded", false}, {"No", false}};
+    } rows[] = {{"Never", true}, {"Always", true}, {"Yes", true}, {"ifneeded", true}, {"IfNeeded", false}, {"No", false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.action);
         const std::string options = std::string(R"(settings.RebootOptions={"Action": ")") + row.action
