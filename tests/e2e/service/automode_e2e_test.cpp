@@ -92,6 +92,16 @@ bool logHolds(const Outcome& run, const std::string& text, const char* type = nu
         > 0;
 }
 
+// A pending queue task, the tool's Mode, its request state and the requestor.
+Outcome withRequest(const std::string& mode, const std::string& requestStatus, const std::string& requestor,
+                    const std::string& script)
+{
+    return inHost(kPending,
+                  {"root.Mode=" + mode, "settings.RequestStatus=" + requestStatus,
+                   "root.OperationRequestor=" + requestor},
+                  script);
+}
+
 const char* const kUnsupported = "Failed to initialize command execution object; unsupported command";
 
 struct ArduneRow {
@@ -116,10 +126,7 @@ TEST(AutoMode, TheToolsModeTheRequestStateAndTheRequestorDecideTheDeployment)
     };
     for (const ArduneRow& row : rows) {
         SCOPED_TRACE(row.name);
-        const Outcome run = inHost(kPending,
-                                   {"root.Mode=" + row.mode, "settings.RequestStatus=" + row.requestStatus,
-                                    "root.OperationRequestor=" + row.requestor},
-                                   "\"$PROBE\" cycle; log");
+        const Outcome run = withRequest(row.mode, row.requestStatus, row.requestor, "\"$PROBE\" cycle; log");
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_TRUE(logHolds(run, "Mode of update is detected as 76.")) << run.output;
         const bool refusal =
@@ -151,10 +158,7 @@ TEST(AutoMode, TheDeploymentAloneGivesItsResult)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Outcome run = inHost(kPending,
-                                   {"root.Mode=" + row.mode, "settings.RequestStatus=" + row.requestStatus,
-                                    "root.OperationRequestor=" + row.requestor},
-                                   "\"$PROBE\" reread ardune");
+        const Outcome run = withRequest(row.mode, row.requestStatus, row.requestor, "\"$PROBE\" reread ardune");
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_TRUE(has(run, row.printed)) << run.output;
     }

@@ -74,6 +74,16 @@ void runTurns(CPollingState& state, ScriptedService& service, FakeClock& clock, 
     }
 }
 
+// A log, the virtual clock, the scripted service and the state it drives.
+struct Turns {
+    LogCapture log;
+    FakeClock clock;
+    ScriptedService service{clock};
+    CPollingState state{&clock};
+
+    void until(qint64 moment) { runTurns(state, service, clock, moment); }
+};
+
 struct IntervalRow {
     const char* name;
     int interval;
@@ -96,14 +106,13 @@ TEST(PollingTurns, TheCycleRunsOnTheFirstTurnThenOnceThePreviousTurnsReadingReac
     };
     for (const IntervalRow& row : rows) {
         SCOPED_TRACE(row.name);
-        LogCapture log;
-        FakeClock clock;
-        ScriptedService service(clock);
+        Turns turns;
+        LogCapture& log = turns.log;
+        ScriptedService& service = turns.service;
         service.interval = row.interval;
         service.schedule = row.schedule;
-        CPollingState state(&clock);
 
-        runTurns(state, service, clock, row.until);
+        turns.until(row.until);
 
         EXPECT_EQ(service.firstCycles, std::vector<qint64>{0});
         EXPECT_EQ(service.cycles, row.cycles);
@@ -139,13 +148,12 @@ TEST(PollingTurns, AnUnreadableIntervalCountsAsTwoMinutesAndSkipsTheSelfUpdateCh
 
 TEST(PollingTurns, AFailingCycleIsLoggedAndThePollingClockStillRestarts)
 {
-    LogCapture log;
-    FakeClock clock;
-    ScriptedService service(clock);
+    Turns turns;
+    LogCapture& log = turns.log;
+    ScriptedService& service = turns.service;
     service.cycleThrows = true;
-    CPollingState state(&clock);
 
-    runTurns(state, service, clock, 260000);
+    turns.until(260000);
 
     EXPECT_EQ(service.firstCycles, std::vector<qint64>{0});
     EXPECT_EQ((service.cycles), (std::vector<qint64>{125000, 250000}));
@@ -187,13 +195,12 @@ TEST(PollingTurns, ASelfUpdateHoldsTheCycleBackAndIsReadAgainEveryThirtySeconds)
     };
     for (const SelfUpdateRow& row : rows) {
         SCOPED_TRACE(row.name);
-        LogCapture log;
-        FakeClock clock;
-        ScriptedService service(clock);
+        Turns turns;
+        LogCapture& log = turns.log;
+        ScriptedService& service = turns.service;
         service.inProgress = row.inProgress;
-        CPollingState state(&clock);
 
-        runTurns(state, service, clock, row.until);
+        turns.until(row.until);
 
         EXPECT_EQ(service.firstCycles, row.firstCycles);
         EXPECT_EQ(service.cycles, row.cycles);
@@ -203,7 +210,7 @@ TEST(PollingTurns, ASelfUpdateHoldsTheCycleBackAndIsReadAgainEveryThirtySeconds)
         EXPECT_EQ(log.holds(QStringLiteral("Self update process is completed and KRT Service is going to resume the "
                                            "normal mode of operation")),
                   row.completedLogged);
-        EXPECT_EQ(state.selfUpdateHold(), row.holdAtEnd);
+        EXPECT_EQ(turns.state.selfUpdateHold(), row.holdAtEnd);
     }
 }
 
