@@ -12,8 +12,8 @@
 
 namespace {
 
-using e2e::Outcome;
 using e2e::has;
+using e2e::Outcome;
 
 const std::string kSource = KRT_SOURCE_DIR;
 
