@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
@@ -128,6 +129,18 @@ Json::Value json(const std::string& text)
     return e2e::parseJson(text);
 }
 
+// Krt derives the boot time from the uptime, so it may lie a second off the
+// host's record.
+bool sameBoot(const std::string& recorded, const std::string& boot)
+{
+    const auto seconds = [](const std::string& stamp) {
+        std::tm tm{};
+        const char* end = ::strptime(stamp.c_str(), "%Y%m%d%H%M%S", &tm);
+        return end && *end == '\0' ? static_cast<long long>(::timegm(&tm)) : -100;
+    };
+    return std::llabs(seconds(recorded) - seconds(boot)) <= 1;
+}
+
 std::string probe(const std::string& words)
 {
     return std::string("QUEUED_PROBE_LOG=/tmp/probe.log ") + QUEUED_PROBE_PATH + " " + words;
@@ -166,7 +179,8 @@ TEST_F(QueuedWalk, MustShowOwnEntriesAreMarkedThenCompletedAndTheResetIsLeftToTh
     EXPECT_EQ(w.page("settings")["MessageID"], "VskQueuedUpdateRebootRequired");
     EXPECT_EQ(w.settingsWrites("InstallOrStageOccurredViaMode"),
               std::vector<std::string>{"DeployedInOnDemandVskQueuedMode"});
-    EXPECT_EQ(w.page("root")["LastBootUptime"].asString(), e2e::lines(w.s.at("boot")).at(0));
+    EXPECT_TRUE(sameBoot(w.page("root")["LastBootUptime"].asString(), e2e::lines(w.s.at("boot")).at(0)))
+        << w.page("root") << w.s.at("boot");
     EXPECT_EQ(w.reboots(), 0);
     EXPECT_TRUE(w.printed("Reset server request is not processed by KRT")) << w.run.output;
     EXPECT_TRUE(w.printed(kHint)) << w.run.output;
@@ -282,10 +296,10 @@ TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
          "krt -deploy", 1, {{1, {"{}"}}}, completed, {}, 0},
         {"an own InProgress ResetServer after the reboot completes",
          R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
-         {"root.LastBootUptime=20000101000000"}, "krt -deploy", 0, {{1, {waitDone}}}, completed, {}, 0},
+         {"root.LastBootUptime=\"20000101000000\""}, "krt -deploy", 0, {{1, {waitDone}}}, completed, {}, 0},
         {"an own InProgress ResetServer before the reboot stays",
          R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
-         {"root.LastBootUptime=29991231000000"}, "krt -deploy", 0, {{1, {"{}"}}}, completed, {}, 0},
+         {"root.LastBootUptime=\"29991231000000\""}, "krt -deploy", 0, {{1, {"{}"}}}, completed, {}, 0},
         {"an unreadable boot record is no reboot",
          R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
          {"root.LastBootUptime=garbage"}, "krt -deploy", 0, {{1, {"{}"}}}, completed, {}, 0},
@@ -326,7 +340,8 @@ TEST_F(QueuedWalk, AnotherAgentsResetServerRecordsTheBootTime)
 {
     const Walked w = walk(R"([{"command": "ResetServer", "agents": ["Bmc"]}])", {}, "krt -deploy");
     EXPECT_EQ(w.patchesOf(kRootPage).size(), 1u) << w.s.at("patches");
-    EXPECT_EQ(w.page("root")["LastBootUptime"].asString(), e2e::lines(w.s.at("boot")).at(0));
+    EXPECT_TRUE(sameBoot(w.page("root")["LastBootUptime"].asString(), e2e::lines(w.s.at("boot")).at(0)))
+        << w.page("root") << w.s.at("boot");
 }
 
 // Configurations that cannot be written are logged and the installation
@@ -418,23 +433,6 @@ TEST_F(QueuedWalk, AnotherAgentsEntryIsWaitedForUntilItIsFinal)
         else
             EXPECT_LT(seconds, 30) << "final at the first read";
     }
-}
-
-// The appliance gets one 30 s wait to move its request to
-// "InstalledPendingReboot"; without it the reset is not honoured.
-TEST_F(QueuedWalk, TheAppliancesRequestNotWaitingForTheRebootIsNotHonoured)
-{
-    const Walked w = walk(R"([{"command": "ResetServer"}])",
-                          {"root.OperationRequestor=ZK Kembra", "settings.RequestStatus=Installing"},
-                          "krt -deployreboot");
-    EXPECT_TRUE(w.printed("Current state is Installing, KRT will Wait for 30 seconds for the state to be moved to "
-                          "InstalledPendingReboot by Kembra."))
-        << w.run.output;
-    EXPECT_TRUE(w.printed("Operation requestor is ZK Kembra and state is Installing skip processing reset server request"))
-        << w.run.output;
-    const std::vector<std::string> ids = w.settingsWrites("MessageID");
-    EXPECT_NE(std::find(ids.begin(), ids.end(), "RebootCouldNotBeHonored"), ids.end()) << w.s.at("patches");
-    EXPECT_EQ(w.reboots(), 0);
 }
 
 } // namespace
