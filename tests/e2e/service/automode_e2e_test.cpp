@@ -205,7 +205,8 @@ TEST(AutoMode, TheDeploymentAloneGivesItsResult)
         {"refused", "AutoDeploy", "Idle", "ZKKembra", "ardune=1"},
         {"auto stage", "autostage", "Staged", "ZKKembra", "ardune=0"},
         {"not automatic", "OnDemand", "Staged", "ZKKembra", "ardune=1"},
-        {"asked of the factory", "AutoDeploy", "Idle", "OS Administrator", std::string("ardune=threw ") + kUnsupported},
+        // The queued walk runs: the repository lacks fw.zip, so the entry fails.
+        {"asked of the factory", "AutoDeploy", "Idle", "OS Administrator", "ardune=86"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
