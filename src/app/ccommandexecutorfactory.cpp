@@ -30,6 +30,7 @@ bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& ex
     switch (id) {
     case CCommand::CMD_HELP: made = buildHelp(); break;
     case CCommand::CMD_CLEARSTAGING: made = buildClearStaging(); break;
+    case CCommand::CMD_STAGE: made = buildStage(); break;
     case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;
     default: unsupported();
     }
