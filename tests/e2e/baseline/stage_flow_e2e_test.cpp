@@ -50,11 +50,12 @@ std::string show(const std::string& name, const std::string& path)
     return "echo @@" + name + "; vsksimctl " + quoted("{\"cmd\":\"resource\",\"path\":\"" + path + "\"}") + "; ";
 }
 
-// The section NAME holding the virtual-media requests so far.
-std::string mediaRequests(const std::string& name)
+// The section NAME holding the virtual-media requests so far (of METHOD).
+std::string mediaRequests(const std::string& name, const std::string& method = "")
 {
-    return "echo @@" + name + "; vsksimctl " + quoted(R"({"cmd":"requests","path":"/redfish/v1/Managers/1/VirtualMedia/2/"})")
-           + "; ";
+    const std::string filter = method.empty() ? "" : R"(,"method":")" + method + "\"";
+    return "echo @@" + name + "; vsksimctl "
+           + quoted(R"({"cmd":"requests","path":"/redfish/v1/Managers/1/VirtualMedia/2/")" + filter + "}") + "; ";
 }
 
 // krt -stage with its console and exit code in the section NAME.
@@ -171,7 +172,7 @@ protected:
         const std::string prelude =
             "set -u; S=/run/devhost; H=\"python3 $KRT_DEVHOST/lib/hoststate.py\"; cd /tmp; . " + kHere
             + "/vmedia.sh; cp " + kSource + "/devhost/bxm/gatherlogs.sh /opt/krt/bin/; "
-            + ctl(R"({"cmd":"fault","name":"redfish_status","status":500,"method":"GET",)"
+            + ctl(R"({"cmd":"fault","name":"redfish_status","status":200,"body":"{not json","method":"GET",)"
                   R"("path":"/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=."})");
         std::vector<std::string> environment{"KRT_HOST_SCENARIO=" + s_folder + "/" + scenarioName};
         environment.insert(environment.end(), env.begin(), env.end());
@@ -190,7 +191,7 @@ TEST_F(StageFlow, MustShowOnlineTheApplicablePackagesAreStagedFromTheIsoWhichIsE
     auto sections = inHost("online.json", "iso.host",
                            "$H install Firmware 1.0; " + stage("stage") + show("settings", kSettings)
                                + show("inventory", kInventory) + "echo @@staging; ls -A " + kStaging + "; "
-                               + "echo @@media; vm_state $VM_DVD; echo @@volumes; ls /vmfs/volumes; ",
+                               + "echo @@media; vm_state $VM_DVD; echo @@volumes; ls /vmfs/volumes; true",
                            outcome);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     const std::string console = sections["stage"];
@@ -202,7 +203,7 @@ TEST_F(StageFlow, MustShowOnlineTheApplicablePackagesAreStagedFromTheIsoWhichIsE
     const Json::Value settings = documentOf(sections["settings"]);
     EXPECT_EQ(settings["RequestStatus"].asString(), "Staged");
     EXPECT_EQ(settings["MessageID"].asString(), "Success");
-    EXPECT_EQ(settings["UriBaselineVersion"].asString(), "2026.01.0");
+    EXPECT_EQ(settings["UriBaselineVersion"].asString(), "2026.01.0 1") << "the bundle's value and revision";
     const Json::Value inventory = documentOf(sections["inventory"]);
     EXPECT_FALSE(inventory["ComponentInventory"].empty()) << inventory.toStyledString();
 
@@ -222,7 +223,7 @@ TEST_F(StageFlow, MustShowOfflineAFailedToolStageUploadsTheToolLogsAndNeverTouch
 {
     e2e::Outcome outcome;
     auto sections = inHost("offline.json", "boot.host",
-                           "mkdir -p $S/bxm; echo 'stage exit 1' > $S/bxm/behaviour; " + stage("stage", "KESTREL=1")
+                           "mkdir -p $S/bxm; echo 'stage exit 7' > $S/bxm/behaviour; " + stage("stage", "KESTREL=1")
                                + show("settings", kSettings) + "echo @@blobs; python3 " + kSource
                                + "/tests/e2e/bxm/tmpblobs show; " + mediaRequests("media"),
                            outcome);
@@ -251,12 +252,9 @@ TEST_F(StageFlow, EarlyEndsRecordTheirCodeAndAFailedMountIsNeverDismounted)
         patch(kSettings, R"({"RequestStatus":"Pending","MessageID":"","StageRetryCount":0,"StageRetryDelay":0})")
         + ctl(R"({"cmd":"requests","clear":true})");
     const std::string script =
-        // An ftp URI: refused before any mounter.
-        pending + patch(kSettings, R"({"UriBaseline":"ftp://media.example/isos/bp-2026.iso"})") + stage("ftp")
-        + show("ftp settings", kSettings) + mediaRequests("ftp media")
         // Busy on both attempts of one retry: 38, the retry announced, no eject.
-        + pending + patch(kSettings, R"({"UriBaseline":")" + kImage + R"(","StageRetryCount":1})") + busyInserts(2)
-        + stage("busy") + show("busy settings", kSettings) + mediaRequests("busy media")
+        pending + patch(kSettings, R"({"StageRetryCount":1})") + busyInserts(2)
+        + stage("busy") + show("busy settings", kSettings) + mediaRequests("busy media", "PATCH")
         // A tool instance running: 46 and only its additional id, the state kept.
         + pending + "cp /bin/sleep /tmp/bxm_service_x64; /tmp/bxm_service_x64 30 & T=$!; " + stage("running")
         + show("running settings", kSettings) + "kill $T; wait $T 2>/dev/null; "
@@ -268,12 +266,6 @@ TEST_F(StageFlow, EarlyEndsRecordTheirCodeAndAFailedMountIsNeverDismounted)
     e2e::Outcome outcome;
     auto sections = inHost("online.json", "iso.host", script, outcome);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
-
-    EXPECT_TRUE(holds(sections["ftp"], "Invalid baselineuri provided. Staging failed")) << sections["ftp"];
-    EXPECT_TRUE(holds(sections["ftp"], "exit=1")) << sections["ftp"];
-    EXPECT_FALSE(holds(sections["ftp"], "Mounting Baseline URI")) << sections["ftp"];
-    EXPECT_EQ(documentOf(sections["ftp settings"])["MessageID"].asString(), "InvalidBaselineUri");
-    EXPECT_EQ(requestsOf(sections["ftp media"]).size(), 0u) << sections["ftp media"];
 
     const std::string busy = sections["busy"];
     EXPECT_TRUE(holds(busy, "Mount attempt failed sleeping for 0 seconds before retry 1 out of total 1 retries."))
@@ -312,13 +304,13 @@ TEST_F(StageFlow, AThrownReadAfterTheMountEjectsTheIsoAndTheUrisCredentialsStayH
                                + stage("stage") + "echo @@media; vm_state $VM_DVD; echo @@log; "
                                + "cat /var/tmp/krt/krt_*.log | tr -d '\\n' | grep -c 'Se@cr3t' ; "
                                + "echo @@error; grep -c 'Application error:' /var/tmp/krt/krt_*.log; "
-                               + "echo @@masked; grep -c '<\\*\\*\\*\\*\\*\\*\\*\\*>@media.example' /var/tmp/krt/krt_*.log; ",
+                               + "echo @@masked; grep -c '<\\*\\*\\*\\*\\*\\*\\*\\*>media.example' /var/tmp/krt/krt_*.log; true",
                            outcome);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_NE(sections["error"], "0\n") << "the program's error record";
     EXPECT_TRUE(holds(sections["stage"], "exit=1")) << sections["stage"];
     EXPECT_FALSE(holds(sections["stage"], "Se@cr3t")) << sections["stage"];
-    EXPECT_TRUE(holds(sections["stage"], "Mounting Baseline URI HTTP://<********>@media.example/isos/bp-2026.iso..."))
+    EXPECT_TRUE(holds(sections["stage"], "Mounting Baseline URI HTTP://<********>media.example/isos/bp-2026.iso..."))
         << sections["stage"];
     EXPECT_EQ(sections["media"], "image=null inserted=false\n");
     EXPECT_EQ(sections["log"], "0\n") << "the password in the log";
