@@ -1041,3 +1041,31 @@ inline const QStringList STAGE_BLOCKED_PACKAGES = {
     QStringLiteral("swpack04.exe"), QStringLiteral("swpack05.exe"), QStringLiteral("swpack06.exe"),
     QStringLiteral("swpack07.exe"), QStringLiteral("swpack08.exe"), QStringLiteral("swpack09.exe"),
     QStringLiteral("swpack10.exe")};
+
+// ---------------------------------------------------------------------------
+// Stage command flow: the Settings and root members it reads and writes, the
+// baseline's layout on the medium, and the limits of its retries and budget
+// ---------------------------------------------------------------------------
+inline const QString SAVE_LOGS_TAG = QStringLiteral("SaveLogs");
+inline const QString STAGE_RETRY_COUNT_TAG = QStringLiteral("StageRetryCount");
+inline const QString STAGE_RETRY_DELAY_TAG = QStringLiteral("StageRetryDelay");
+inline const QString KRT_COMP_NAME_TAG = QStringLiteral("KRTCompName");
+inline const QString SELF_UPDATE_STATUS_TAG = QStringLiteral("SelfUpdateStatus");
+inline const QString SELF_UPDATE_STATUS_PENDING = QStringLiteral("Pending");
+inline const QString REBOOT_ACTION_IF_NEEDED = QStringLiteral("IfNeeded");
+inline const QString REBOOT_ACTION_NO = QStringLiteral("No");
+inline const int STAGE_DEFAULT_REBOOT_DELAY = 60;
+inline const QString STAGE_DEFAULT_REBOOT_MESSAGE = QStringLiteral("Rebooting this server");
+inline const QString STAGE_URI_HTTP = QStringLiteral("http://");
+inline const QString STAGE_URI_HTTPS = QStringLiteral("https://");
+inline const QString STAGE_URI_ISO_SUFFIX = QStringLiteral(".iso");
+// The offline environment's baseline, already present.
+inline const QString STAGE_OFFLINE_MOUNT_POINT = QStringLiteral("/mnt/boot");
+inline const QString STAGE_PACKAGES_DIR = QStringLiteral("packages");
+inline const QString STAGE_ZK_DIR = QStringLiteral("zk");
+inline const QString STAGE_SWPACKAGES_DIR = QStringLiteral("swpackages");
+inline const int STAGE_MAX_RETRY_COUNT = 10;
+// The tool's inventory is not started with this much time left or less.
+inline const int STAGE_MIN_TOOL_TIME_MS = 300000;
+// What a refused stage returns while no update-manager tool runs.
+inline const int STAGE_NOT_ALLOWED_RESULT = 14;

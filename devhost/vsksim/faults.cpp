@@ -88,6 +88,21 @@ std::optional<Fault> FaultTable::take(const std::string& name, int device) {
   return std::nullopt;
 }
 
+std::optional<Fault> FaultTable::takeAccepted(const std::string& name,
+                                             const std::function<bool(const Json::Value&)>& accepts) {
+  if (none()) return std::nullopt;
+  std::lock_guard<std::mutex> lock(mutex_);
+  dropExpired();
+  for (auto& f : faults_) {
+    if (f.name != name || !accepts(f.params)) continue;
+    Fault copy = f;
+    if (f.count > 0) --f.count;
+    dropExpired();
+    return copy;
+  }
+  return std::nullopt;
+}
+
 bool FaultTable::active(const std::string& name, int device) {
   if (none()) return false;
   std::lock_guard<std::mutex> lock(mutex_);

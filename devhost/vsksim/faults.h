@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ class FaultTable {
   void clear(const std::string& name);  // empty: all
   // Consumes one application of the first live fault NAME for DEVICE.
   std::optional<Fault> take(const std::string& name, int device);
+  // The same for the first live fault NAME whose settings ACCEPTS takes, so
+  // faults of one name aimed at different requests live side by side.
+  std::optional<Fault> takeAccepted(const std::string& name, const std::function<bool(const Json::Value&)>& accepts);
   // Looks without consuming (for lasting conditions such as a missing file).
   bool active(const std::string& name, int device);
   Json::Value toJson();

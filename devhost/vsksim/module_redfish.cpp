@@ -195,14 +195,12 @@ void declareFaults(Server& server, http::Service& service) {
   // Faults of the HTTP service are server-wide: their "device" is not used.
   service.setFaultSource(
       [s](const std::string& name, const http::Service::FaultFilter& applies) -> std::optional<Json::Value> {
-        Json::Value live = s->faults.toJson();
-        for (const auto& f : live) {
-          if (f["name"].asString() != name) continue;
-          if (!applies(f) || !s->faults.take(name, f["device"].asInt())) return std::nullopt;
-          s->counters.bump(std::string("redfish.") + name);
-          return f;
-        }
-        return std::nullopt;
+        std::optional<Fault> f = s->faults.takeAccepted(name, applies);
+        if (!f) return std::nullopt;
+        s->counters.bump(std::string("redfish.") + name);
+        Json::Value v = f->params;
+        v["name"] = f->name;
+        return v;
       });
   server.faults.declare(http::fault::kStatus,
                         "the next requests get \"status\" (default 503), with the raw \"body\" if given; "

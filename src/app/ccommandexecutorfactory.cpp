@@ -34,6 +34,7 @@ bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& ex
     case CCommand::CMD_DEPLOY: made = buildDeploy(parameters); break;
     case CCommand::CMD_DEPLOYREBOOT: made = buildDeployReboot(parameters); break;
     case CCommand::CMD_DEPLOYFINISH: made = buildDeployFinish(parameters); break;
+    case CCommand::CMD_STAGE: made = buildStage(); break;
     case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;
     default: unsupported();
     }

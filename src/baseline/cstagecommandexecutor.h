@@ -8,13 +8,18 @@
 #pragma once
 
 #include "ccommandexecutor.h"
+#include "cisomounter.h"
 #include "csecurityutility.h"
+#include "czkbxmadapter.h"
 #include "retcode.h"
 
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
 
 class CHIntent;
 class CRISAdapter;
@@ -28,6 +33,53 @@ public:
                           QSharedPointer<CSecurityUtility> securityUtility, bool offlineEnvironment,
                           bool queuedUpdateMode);
     ~CStageCommandExecutor() override;
+
+    // The staging flow: 1 in the queued mode, 14 or 46 refused, 33 staged
+    // (or nothing to stage), else the code of the recorded failure. A read
+    // that throws leaves it, after an eject when an image was inserted.
+    int execute() override;
+
+    // What one run keeps; the component phase works on it too.
+    struct StageRun {
+        int result = RC_SUCCESS;
+        bool toolStepReached = false;
+        QString baselineUri;
+        QString maskedUri;
+        QString mountPoint;
+        QString packageDirectory;
+        QString stagingDirectory;
+        QString toolDirectory;
+        bool debranded = false;
+        QStringList selfDiscoveryList;
+        bool selfDiscoveryAvailable = false;
+        QString componentSource;
+        QString toolExecutable;
+        std::unique_ptr<CISOMounter> mounter;
+        std::unique_ptr<CZKBXMAdapter> toolAdapter;
+        QList<QSharedPointer<CHIntent>> components;
+        // An image is inserted that the end of run has not ejected yet.
+        bool inserted = false;
+    };
+
+    // ---- The flow's rules, over what was read
+    // http(s) and ".iso" at the end, in any case.
+    static bool isValidBaselineUri(const QString& uri);
+    // StageRetryCount bounded to 0..10 (a negative one would never end the
+    // loop), so the attempts are that plus one.
+    static int boundedRetryCount(int stageRetryCount);
+    // What the budget leaves after elapsedMs; the tool runs only above
+    // STAGE_MIN_TOOL_TIME_MS.
+    static qint64 remainingBudgetMs(qint64 elapsedMs);
+    static bool toolMayRun(qint64 remainingMs);
+    // Whether the reboot options' action is kept as it is (exact case).
+    static bool keepsRebootAction(const QString& action);
+    // The mount attempts: attempt(number, remaining) is one mounter call;
+    // retries are announced and slept through CGlobal::sleep. The last
+    // result.
+    int mountWithRetries(int retryCount, int retryDelaySeconds,
+                         const std::function<int(int attempt, int remaining)>& attempt);
+    // The outcome code of a final mount result: 38 busy, 37 otherwise.
+    static RetCode mountFailureCode(int mountResult);
 
     // Whether the request may be staged now; changes nothing. Throws when
     // Settings cannot give RequestStatus or OperationMode.
@@ -129,6 +181,40 @@ protected:
     QSharedPointer<CSecurityUtility> m_securityUtility;
 
 private:
+    // ---- The flow's steps (cstagecommandexecutor_flow.cpp): false where
+    // the run goes on with the end of run or the clean-up only.
+    int runFlow(StageRun& run);
+    int refuse();
+    bool prepareRequest(StageRun& run);
+    void resetInventoryAndRebootOptions();
+    void removeToolWorkFolders();
+    bool startStaging(StageRun& run);
+    bool mountBaseline(StageRun& run);
+    bool stageFromMedium(StageRun& run);
+    void setDirectories(StageRun& run);
+    void readSelfDiscovery(StageRun& run);
+    bool checkBaseline(StageRun& run);
+    bool stageTool(StageRun& run);
+    static QString versionFailureMessage(RetCode version);
+    RetCode recordToolCopyFailure();
+    static void logTimeOut(qint64 elapsedMs);
+    void clearStagingAfterFailure(const QString& successRecord);
+    void endOfRun(StageRun& run);
+    void cleanUp(StageRun& run);
+    // Ejects an image still inserted while a thrown read leaves the flow.
+    void ejectOnException(StageRun& run);
+
+    // ---- The component phase (cstagecommandexecutor_components.cpp)
+    void runComponentPhase(StageRun& run);
+    bool downloadStep(StageRun& run, bool directDeploy);
+    void removeSelfDiscoveryLeftovers(const StageRun& run);
+    void recordBaselineVersion(StageRun& run);
+    int stageStep(StageRun& run, bool directDeploy, bool& selfUpdate, QString& selfUpdateName);
+    void decideDirectDeploySelfUpdate(StageRun& run, bool& selfUpdate, QString& selfUpdateName);
+    void recordStaged(StageRun& run, bool directDeploy, bool selfUpdate, const QString& selfUpdateName);
+    void recordSystemInventory(StageRun& run);
+    RetCode componentSignatureFailure();
+
     // downloadComponents' steps.
     QStringList downloadFilters(bool directDeploy, bool unbranded, const QStringList& selfDiscoveryList,
                                 QList<QSharedPointer<CHIntent>>& components);

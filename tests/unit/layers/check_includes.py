@@ -37,7 +37,7 @@ LAYERS = [
                     "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/bxm", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
                  "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/baseline", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
+    ("src/baseline", ["src/exec", "src/bxm", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
                       "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/app", BELOW),
     ("src", BELOW),
