@@ -30,6 +30,9 @@ bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& ex
     switch (id) {
     case CCommand::CMD_HELP: made = buildHelp(); break;
     case CCommand::CMD_CLEARSTAGING: made = buildClearStaging(); break;
+    case CCommand::CMD_REGISTER: made = buildRegister(); break;
+    case CCommand::CMD_STOP: made = buildStop(); break;
+    case CCommand::CMD_START: made = buildStart(); break;
     case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;
     default: unsupported();
     }
