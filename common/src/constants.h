@@ -719,6 +719,30 @@ inline const QString BLOB_ARG_NAMESPACE = QStringLiteral("--namespace");
 inline const QString BLOB_ARG_FILE = QStringLiteral("-f");
 
 // ---------------------------------------------------------------------------
+// Service mode and the automatic cycle: the root members the polling step
+// reads, the service states it publishes, the tool's modes, the reboot
+// options a completed queued update leaves
+// ---------------------------------------------------------------------------
+inline const QString SERVICE_STATE_TAG = QStringLiteral("ServiceState");
+inline const QString SELF_UPDATE_STATUS_TAG = QStringLiteral("SelfUpdateStatus");
+inline const QString ZKBXM_PID_TAG = QStringLiteral("ZKBXMPID");
+inline const QString SERVICE_STATE_RUNNING = QStringLiteral("Running");
+inline const QString SERVICE_STATE_STOPPED = QStringLiteral("Stopped");
+inline const QString SELF_UPDATE_STATUS_NONE = QStringLiteral("None");
+inline const QString SELF_UPDATE_STATUS_IN_PROGRESS = QStringLiteral("InProgress");
+// Every automatic mode holds this word (any case).
+inline const QString MODE_AUTO_WORD = QStringLiteral("auto");
+inline const QString MODE_AUTO_STAGE = QStringLiteral("AutoStage");
+inline const QString MODE_AUTO_DEPLOY = QStringLiteral("AutoDeploy");
+inline const QString MODE_AUTO_DEPLOY_REBOOT = QStringLiteral("AutoDeployReboot");
+// The reboot actions a completed update leaves alone (exact case), and what
+// replaces any other.
+inline const QString REBOOT_ACTION_IF_NEEDED = QStringLiteral("IfNeeded");
+inline const QString REBOOT_ACTION_NO = QStringLiteral("No");
+inline const int COMPLETED_UPDATE_REBOOT_DELAY_SECONDS = 60;
+inline const QString COMPLETED_UPDATE_REBOOT_MESSAGE = QStringLiteral("Rebooting this server");
+
+// ---------------------------------------------------------------------------
 // Help
 // ---------------------------------------------------------------------------
 inline const QString HELP_FILE_NAME = QStringLiteral("../doc/OnDemandHelp.txt");

@@ -13,6 +13,7 @@
 // service files.
 #pragma once
 
+#include "cpollingstate.h"
 #include "crisadapter.h"
 #include "crisinterface.h"
 #include "crizeredapplicationrecovery.h"
@@ -23,6 +24,8 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
 
 class CCommandLineParser;
 class CHIntent;
@@ -136,9 +139,44 @@ private:
     CRIZEREDApplicationRecovery m_recovery;
     CRecoveryOperations* mp_previousRecovery;
 
-    // ---- Service mode
+    // ---- Service mode (crizeredapplication_service*.cpp)
 public:
-    // The background service's run (main's service branch); 0 when its loop
-    // ended.
+    // The background service's run (main's service branch): announces it,
+    // publishes "Running", writes the pid file and polls until the stop
+    // signal; then "Stopped", and the pid file goes. "Stopped" is published
+    // and the pid file removed on every way out once the service started.
+    // 0 when its loop ended, 1 when it could not run.
     int startOnLinuxAsService();
+    // The stop flag: set by the stop signal, never cleared.
+    static std::atomic<bool> killSignalReceived;
+    // The handler of SIGUSR1 and SIGTERM: sets the stop flag, nothing else.
+    static void killSignalHandler(int signalNumber);
+    // Installs the handler for both signals with an empty mask and no
+    // restart, so that a signal cuts a running sleep short; true.
+    static bool registerSignalhandler();
+    static bool serviceTerminated();
+    // Publishes "ServiceState" when it differs (any case): 0 or the write's
+    // code.
+    int setServiceState(QString state);
+    // The wait between two polling steps: turns of at most 1 s of events and
+    // a 5 s sleep until BOUND milliseconds passed or the stop flag is set.
+    // The polling interval's wait has the bound minutes x 60.
+    void waitForPollingInterval();
+    void waitForTimeElapsedOrKillSignal(int bound);
+    // One polling step (CPollingState decides what runs).
+    void doPolling();
+    bool isSelfUpdateInProgress();
+    // One automatic cycle; exceptions pass to the caller.
+    void executeAutoMode();
+    // The queued-update deployment: 0 in auto stage, the executor's result
+    // when a deployment ran, 1 otherwise.
+    int executeArduneAutoMode();
+
+private:
+    bool updateManagerRunning();
+    void actOnUpdateMode(int mode);
+    void settleRebootOptions();
+    static bool deploymentAllowed(const QString& requestor, const QString& requestState, bool withReboot);
+
+    CPollingState m_pollingState;
 };

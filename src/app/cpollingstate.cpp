@@ -1,0 +1,141 @@
+#include "cpollingstate.h"
+
+#include "logmacro.h"
+
+#include <exception>
+
+namespace {
+
+// The interval a turn works with when it cannot be read.
+const int kFallbackIntervalMinutes = 2;
+const qint64 kMsPerMinute = 60000;
+
+} // namespace
+
+CPollingState::Service::~Service() = default;
+
+CPollingState::CPollingState(CGlobal::Clock* clock)
+    : m_clock(clock), m_selfUpdateHold(false), m_selfUpdateHoldExpired(false), m_timeElapsed(0)
+{
+}
+
+bool CPollingState::guarded(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception& error) {
+        KRT_LOG_ERROR(QStringLiteral("Application error: %1\n").arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        KRT_LOG_INFO(QStringLiteral("Unknown application error\n"));
+    }
+    return false;
+}
+
+qint64 CPollingState::nowMs() const
+{
+    return (m_clock ? *m_clock : CGlobal::clock()).steadyMs();
+}
+
+void CPollingState::start(Watch& watch)
+{
+    watch.startedAt = nowMs();
+    watch.started = true;
+}
+
+qint64 CPollingState::elapsed(const Watch& watch)
+{
+    return watch.started ? nowMs() - watch.startedAt : 0;
+}
+
+void CPollingState::turn(Service& service)
+{
+    // A read that throws leaves the fallback and skips the self-update checks.
+    int minutes = kFallbackIntervalMinutes;
+    guarded([&] {
+        minutes = service.pollingInterval();
+        followSelfUpdate(service, minutes);
+    });
+
+    if (m_timeElapsed == 0)
+        firstTurn(service, minutes);
+
+    if (m_timeElapsed >= threshold(service, minutes)) {
+        KRT_LOG_INFO(QStringLiteral("Polling interval reached\n"));
+        if (!m_selfUpdateHold) {
+            KRT_LOG_INFO(QStringLiteral("Running automode\n"));
+            guarded([&] { service.cycle(); });
+        }
+        start(m_time);
+    }
+    m_timeElapsed = elapsed(m_time) + 1;
+}
+
+void CPollingState::followSelfUpdate(Service& service, int& minutes)
+{
+    const bool inProgress = service.selfUpdateInProgress();
+    if (!m_selfUpdateHold) {
+        // A self-update still reported after its hold ran out holds nothing
+        // back again until it is no longer reported.
+        if (!inProgress)
+            m_selfUpdateHoldExpired = false;
+        else if (!m_selfUpdateHoldExpired) {
+            start(m_selfUpdateTimer);
+            m_selfUpdateHold = true;
+        }
+        return;
+    }
+    endHoldOrRecheck(service, inProgress, minutes);
+}
+
+void CPollingState::endHoldOrRecheck(Service& service, bool inProgress, int& minutes)
+{
+    if (!inProgress) {
+        m_selfUpdateHold = false;
+        return;
+    }
+    if (elapsed(m_selfUpdateTimer) > SELF_UPDATE_HOLD_MS) {
+        m_selfUpdateHold = false;
+        m_selfUpdateHoldExpired = true;
+        return;
+    }
+    if (m_timeElapsed < SELF_UPDATE_RECHECK_MS)
+        return;
+    service.rereadRoot();
+    if (!service.selfUpdateInProgress()) {
+        KRT_LOG_INFO(QStringLiteral("Self update process is completed and KRT Service is going to resume the "
+                                    "normal mode of operation"));
+        m_selfUpdateHold = false;
+        // The cycle follows in this turn.
+        minutes = 0;
+        return;
+    }
+    KRT_LOG_INFO(QStringLiteral("Self update is in progress; waiting for completion before resuming normal auto "
+                                "mode execution.\n"));
+    start(m_time);
+}
+
+void CPollingState::firstTurn(Service& service, int minutes)
+{
+    guarded([&] {
+        if (m_selfUpdateHold) {
+            KRT_LOG_INFO(QStringLiteral("Self update is in progress; skipping automode execution\n"));
+            return;
+        }
+        KRT_LOG_INFO(QStringLiteral("Running automode on service start\n"));
+        service.firstCycle();
+    });
+    KRT_LOG_INFO(QStringLiteral("PollingIntervalInMinutes=%1 minutes\n").arg(minutes));
+    start(m_time);
+}
+
+qint64 CPollingState::threshold(Service& service, int minutes)
+{
+    if (service.scheduleRequest() && minutes > SCHEDULE_INTERVAL_LIMIT_MINUTES) {
+        KRT_LOG_INFO(QStringLiteral("Polling interval is %1 and there is a schedule deploy pending, sync will "
+                                    "happen in every 10 minutes.")
+                         .arg(minutes));
+        return SCHEDULE_THRESHOLD_MS;
+    }
+    return static_cast<qint64>(minutes) * kMsPerMinute;
+}

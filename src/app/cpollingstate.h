@@ -1,0 +1,85 @@
+// What the service's polling step keeps from one turn to the next: the
+// polling clock, the self-update hold and its clock, and the reading the
+// previous turn ended with. One turn decides whether the automatic cycle
+// runs now, is held back while the program updates itself, or waits for
+// the polling interval; what it reads and runs it asks of its Service.
+//
+// The clocks are steady milliseconds (64-bit and monotonic) of the given
+// clock, or of the process's clock (CGlobal::clock()) when none is given, so
+// the longest interval, 1,440 minutes, is reached as it should be, and a test
+// drives turns without waiting.
+#pragma once
+
+#include "global.h"
+
+#include <QtGlobal>
+
+#include <functional>
+
+class CPollingState
+{
+public:
+    // What a turn reads and runs. The reads and runs may throw.
+    class Service
+    {
+    public:
+        virtual ~Service();
+        // The root's "PollingIntervalInMinutes".
+        virtual int pollingInterval() = 0;
+        virtual bool selfUpdateInProgress() = 0;
+        // Reads the root and its Settings again.
+        virtual void rereadRoot() = 0;
+        // A scheduled deployment is pending.
+        virtual bool scheduleRequest() = 0;
+        // The cycle on the first turn (with the host's details logged first),
+        // and every later one.
+        virtual void firstCycle() = 0;
+        virtual void cycle() = 0;
+    };
+
+    explicit CPollingState(CGlobal::Clock* clock = nullptr);
+
+    // One polling turn.
+    void turn(Service& service);
+
+    // The previous turn's reading plus 1; 0 before the first turn ended.
+    qint64 timeElapsed() const { return m_timeElapsed; }
+    // A self-update holds the cycles back.
+    bool selfUpdateHold() const { return m_selfUpdateHold; }
+
+    // Runs STEP; an exception it throws is logged ("Application error: %1\n"
+    // for a std::exception, "Unknown application error\n" for any other)
+    // and gives false.
+    static bool guarded(const std::function<void()>& step);
+
+    // Self-update holds end after this many milliseconds at the latest.
+    static const qint64 SELF_UPDATE_HOLD_MS = 21599999;
+    // While a hold lasts, the status is read again this often.
+    static const qint64 SELF_UPDATE_RECHECK_MS = 30000;
+    // With a schedule pending, intervals above 14 minutes become 10.
+    static const int SCHEDULE_INTERVAL_LIMIT_MINUTES = 14;
+    static const qint64 SCHEDULE_THRESHOLD_MS = 600000;
+
+private:
+    // A stopwatch on the clock: invalid until started.
+    struct Watch {
+        qint64 startedAt = 0;
+        bool started = false;
+    };
+    void start(Watch& watch);
+    qint64 elapsed(const Watch& watch);
+
+    void followSelfUpdate(Service& service, int& minutes);
+    void endHoldOrRecheck(Service& service, bool inProgress, int& minutes);
+    void firstTurn(Service& service, int minutes);
+    qint64 threshold(Service& service, int minutes);
+
+    qint64 nowMs() const;
+
+    CGlobal::Clock* m_clock;  // not owned; null: the process's clock
+    Watch m_time;
+    Watch m_selfUpdateTimer;
+    bool m_selfUpdateHold;
+    bool m_selfUpdateHoldExpired;
+    qint64 m_timeElapsed;
+};

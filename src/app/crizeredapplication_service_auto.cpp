@@ -1,0 +1,146 @@
+// The service's automatic cycle: an interrupted installation completed, the
+// provider registration migrated, the namespaces read again, the update mode
+// decided and acted on, and the queued-update deployment it may start.
+#include "crizeredapplication.h"
+
+#include "ccommand.h"
+#include "constants.h"
+#include "crisadapter.h"
+#include "crisinterface.h"
+#include "global.h"
+#include "logger.h"
+#include "logmacro.h"
+
+#include <QFile>
+
+namespace {
+
+bool sameWord(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+void postLogs()
+{
+    if (CGlobal::gp_logger)
+        CGlobal::gp_logger->postLogsToWDR();
+}
+
+} // namespace
+
+void CRIZEREDApplication::executeAutoMode()
+{
+    // Each cycle picks its log file afresh.
+    CGlobal::unInitializeKRTLogger();
+    CGlobal::initializeKRTLogger(SETTINGS_NAME_SERVICE);
+    m_adapter.readVskCredentials();
+    if (QFile::exists(RECOVERY_MARKER_FILE) && recoverInitialisation() != RC_SUCCESS) {
+        postLogs();
+        return;
+    }
+    migrateProvider(true);
+    setServiceState(SERVICE_STATE_RUNNING);
+    m_risInterface.syncFromRIS(true, true, true, true);
+    const RetCode mode = m_risInterface.checkUpdateMode();
+    KRT_LOG_INFO(QStringLiteral("Mode of update is detected as %1.").arg(mode));
+    if (m_offlineEnvironment)
+        m_risInterface.syncTaskSettingsFromKMB();
+    actOnUpdateMode(mode);
+    postLogs();
+}
+
+void CRIZEREDApplication::actOnUpdateMode(int mode)
+{
+    switch (mode) {
+    case RC_QUEUED_UPDATE_NOT_APPLICABLE:
+        KRT_LOG_INFO(QStringLiteral("A legacy update is initiated on a VMWare system. Skipping the request"));
+        break;
+    case RC_QUEUED_UPDATE_PENDING:
+    case RC_QUEUED_UPDATE_REBOOT_REQUIRED:
+    case RC_QUEUED_UPDATE_IN_PROGRESS:
+        m_risInterface.syncOStoRIZered(true);
+        if (mode == RC_QUEUED_UPDATE_PENDING
+            && sameWord(m_risInterface.getString(RIZERED_NS, OPERATION_REQUESTOR_TAG),
+                        OPERATION_REQUESTOR_OS_ADMINISTRATOR))
+            m_risInterface.clearNonArduneMode();
+        executeArduneAutoMode();
+        break;
+    case RC_QUEUED_UPDATE_COMPLETED:
+        KRT_LOG_INFO(QStringLiteral("No action needed, Vsk queued firmware/software update is completed."));
+        settleRebootOptions();
+        break;
+    case RC_FAILURE:
+        KRT_LOG_ERROR(QStringLiteral("Not able to determine the update mode"));
+        break;
+    case RC_QUEUED_UPDATE_QUEUE_EMPTY:
+        KRT_LOG_INFO(
+            QStringLiteral("No action needed, firmware deployment request is empty and Vsk queue is empty."));
+        break;
+    default:
+        break;
+    }
+}
+
+// After a completed queued update only "IfNeeded" and "No" (exact) stand;
+// any other action becomes a reboot if needed, in 60 s.
+void CRIZEREDApplication::settleRebootOptions()
+{
+    QSharedPointer<CHIntent> options = m_risInterface.getHIntent(RIZERED_SETTINGS_NS, REBOOT_OPTIONS_TAG);
+    if (!options)
+        return;
+    bool ok = false;
+    const QString action = options->gs(REBOOT_ACTION_TAG, ok);
+    if (action == REBOOT_ACTION_IF_NEEDED || action == REBOOT_ACTION_NO)
+        return;
+    options->addModifyMember(REBOOT_ACTION_TAG, REBOOT_ACTION_IF_NEEDED);
+    options->addModifyMember(REBOOT_DELAY_TAG, COMPLETED_UPDATE_REBOOT_DELAY_SECONDS);
+    options->addModifyMember(REBOOT_MESSAGE_TAG, COMPLETED_UPDATE_REBOOT_MESSAGE);
+    m_risInterface.setHIntent(RIZERED_SETTINGS_NS, REBOOT_OPTIONS_TAG, options);
+}
+
+int CRIZEREDApplication::executeArduneAutoMode()
+{
+    const QString mode = m_risInterface.getString(RIZERED_NS, MODE_TAG);
+    if (!mode.contains(MODE_AUTO_WORD, Qt::CaseInsensitive)) {
+        KRT_LOG_ERROR(QStringLiteral("Mode is not auto mode, exiting"));
+        return RC_FAILURE;
+    }
+    if (sameWord(mode, MODE_AUTO_STAGE)) {
+        KRT_LOG_INFO(QStringLiteral("auto mode is %1 : nothing to be done").arg(mode));
+        KRT_LOG_INFO(QStringLiteral("Execute deploy or deployreboot command to deploy the components in the task "
+                                    "queue or change the auto mode to autodeploy or autodeployreboot."));
+        return RC_SUCCESS;
+    }
+    const bool withReboot = sameWord(mode, MODE_AUTO_DEPLOY_REBOOT);
+    if (!withReboot && !sameWord(mode, MODE_AUTO_DEPLOY)) {
+        KRT_LOG_ERROR(QStringLiteral("Unknown Auto mode : %1").arg(mode));
+        return RC_FAILURE;
+    }
+    const QString requestState = m_risInterface.getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
+    const QString requestor = m_risInterface.getString(RIZERED_NS, OPERATION_REQUESTOR_TAG);
+    if (!deploymentAllowed(requestor, requestState, withReboot)) {
+        KRT_LOG_INFO(QStringLiteral("Operation Requestor is %1 and Request state is %2, not starting deployment")
+                         .arg(requestor, requestState));
+        return RC_FAILURE;
+    }
+    int result = RC_FAILURE;
+    const bool built = runFactoryCommand({m_adapter, m_risInterface, true, m_offlineEnvironment, false, true},
+                                         withReboot ? CCommand::CMD_DEPLOYREBOOT : CCommand::CMD_DEPLOY, {}, result,
+                                         QStringLiteral("Performing deployment\n"));
+    return built ? result : RC_FAILURE;
+}
+
+bool CRIZEREDApplication::deploymentAllowed(const QString& requestor, const QString& requestState,
+                                            bool withReboot)
+{
+    if (sameWord(requestor, OPERATION_REQUESTOR_OS_ADMINISTRATOR))
+        return true;
+    QStringList states = {REQUEST_STATE_STAGED, REQUEST_STATE_INSTALLING, REQUEST_STATE_SCHEDULED};
+    if (withReboot)
+        states << REQUEST_STATE_INSTALLED_PENDING_REBOOT;
+    for (const QString& state : states) {
+        if (sameWord(requestState, state))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,210 @@
+// The polling step's turns on a virtual clock, with a scripted service: when
+// the automatic cycle runs, how a self-update holds it back, and what an
+// unreadable interval or a failing cycle leaves.
+#include "cpollingstate.h"
+#include "fakeclock.h"
+#include "logcapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// The wait between two turns is about one 5 s sleep for every interval the
+// loop sees in practice.
+const qint64 kTurnMs = 5000;
+
+class ScriptedService : public CPollingState::Service
+{
+public:
+    explicit ScriptedService(FakeClock& clock) : m_clock(clock) {}
+
+    int pollingInterval() override
+    {
+        if (intervalThrows)
+            throw std::runtime_error("Type mismatch when reading field PollingIntervalInMinutes from Vsk");
+        return interval;
+    }
+    bool selfUpdateInProgress() override
+    {
+        ++statusReads;
+        return inProgress ? inProgress(m_clock.steadyMs(), rereads.size()) : false;
+    }
+    void rereadRoot() override { rereads.push_back(m_clock.steadyMs()); }
+    bool scheduleRequest() override { return schedule; }
+    void firstCycle() override
+    {
+        firstCycles.push_back(m_clock.steadyMs());
+        runCycle();
+    }
+    void cycle() override
+    {
+        cycles.push_back(m_clock.steadyMs());
+        runCycle();
+    }
+
+    int interval = 2;
+    bool intervalThrows = false;
+    bool schedule = false;
+    bool cycleThrows = false;
+    // (clock, rereads so far) -> whether a self-update is reported.
+    std::function<bool(qint64, size_t)> inProgress;
+
+    std::vector<qint64> firstCycles, cycles, rereads;
+    int statusReads = 0;
+
+private:
+    void runCycle()
+    {
+        if (cycleThrows)
+            throw 42;
+    }
+    FakeClock& m_clock;
+};
+
+// Runs turns 5 s apart up to (and including) the moment UNTIL.
+void runTurns(CPollingState& state, ScriptedService& service, FakeClock& clock, qint64 until)
+{
+    while (clock.steadyMs() <= until) {
+        state.turn(service);
+        clock.advance(kTurnMs);
+    }
+}
+
+struct IntervalRow {
+    const char* name;
+    int interval;
+    bool schedule;
+    qint64 until;
+    std::vector<qint64> cycles;  // after the first one at 0
+};
+
+TEST(PollingTurns, TheCycleRunsOnTheFirstTurnThenOnceThePreviousTurnsReadingReachesTheInterval)
+{
+    // The reading compared is the previous turn's, so a cycle comes one turn
+    // after its interval has passed on the polling clock.
+    const std::vector<IntervalRow> rows = {
+        {"2 minutes", 2, false, 400000, {125000, 250000, 375000}},
+        {"60 minutes with a schedule pending: 10", 60, true, 1300000, {605000, 1210000}},
+        {"14 minutes with a schedule pending stay 14", 14, true, 1800000, {845000, 1690000}},
+        {"15 minutes with a schedule pending: 10", 15, true, 700000, {605000}},
+        {"60 minutes", 60, false, 3700000, {3605000}},
+        {"1440 minutes: a day on the clock", 1440, false, 86500000, {86405000}},
+    };
+    for (const IntervalRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogCapture log;
+        FakeClock clock;
+        ScriptedService service(clock);
+        service.interval = row.interval;
+        service.schedule = row.schedule;
+        CPollingState state(&clock);
+
+        runTurns(state, service, clock, row.until);
+
+        EXPECT_EQ(service.firstCycles, std::vector<qint64>{0});
+        EXPECT_EQ(service.cycles, row.cycles);
+        EXPECT_TRUE(service.rereads.empty());
+        EXPECT_EQ(log.count(QStringLiteral("Running automode on service start")), 1);
+        EXPECT_TRUE(log.has("INFO", QStringLiteral("PollingIntervalInMinutes=%1 minutes").arg(row.interval)));
+        EXPECT_EQ(log.count(QStringLiteral("Polling interval reached")), static_cast<int>(row.cycles.size()));
+        EXPECT_EQ(log.holds(QStringLiteral("there is a schedule deploy pending, sync will happen in every 10 minutes")),
+                  row.schedule && row.interval > 14);
+    }
+}
+
+TEST(PollingTurns, AnUnreadableIntervalCountsAsTwoMinutesAndSkipsTheSelfUpdateCheck)
+{
+    LogCapture log;
+    FakeClock clock;
+    ScriptedService service(clock);
+    service.intervalThrows = true;
+    service.inProgress = [](qint64, size_t) { return true; };
+    // No clock given: the process's, where the fake one stands.
+    CPollingState state;
+
+    runTurns(state, service, clock, 260000);
+
+    EXPECT_EQ(service.firstCycles, std::vector<qint64>{0});
+    EXPECT_EQ((service.cycles), (std::vector<qint64>{125000, 250000}));
+    EXPECT_EQ(service.statusReads, 0);
+    EXPECT_FALSE(state.selfUpdateHold());
+    EXPECT_TRUE(log.has("ERROR", QStringLiteral(
+                                     "Application error: Type mismatch when reading field PollingIntervalInMinutes from Vsk")));
+    EXPECT_TRUE(log.has("INFO", QStringLiteral("PollingIntervalInMinutes=2 minutes")));
+}
+
+TEST(PollingTurns, AFailingCycleIsLoggedAndThePollingClockStillRestarts)
+{
+    LogCapture log;
+    FakeClock clock;
+    ScriptedService service(clock);
+    service.cycleThrows = true;
+    CPollingState state(&clock);
+
+    runTurns(state, service, clock, 260000);
+
+    EXPECT_EQ(service.firstCycles, std::vector<qint64>{0});
+    EXPECT_EQ((service.cycles), (std::vector<qint64>{125000, 250000}));
+    EXPECT_EQ(log.count(QStringLiteral("Unknown application error")), 3);
+}
+
+struct SelfUpdateRow {
+    const char* name;
+    std::function<bool(qint64, size_t)> inProgress;
+    qint64 until;
+    std::vector<qint64> firstCycles, cycles, rereads;
+    bool skippedLogged, completedLogged, holdAtEnd;
+};
+
+// A self-update reported from the first turn on is read again 35 s apart
+// (a re-read restarts the polling clock, the next turn sees 30,001 ms), the
+// last time just before its 21,599,999 ms are over.
+std::vector<qint64> stuckRereads()
+{
+    std::vector<qint64> at;
+    for (qint64 t = 35000; t <= 21599999; t += 35000)
+        at.push_back(t);
+    return at;
+}
+
+TEST(PollingTurns, ASelfUpdateHoldsTheCycleBackAndIsReadAgainEveryThirtySeconds)
+{
+    const std::vector<SelfUpdateRow> rows = {
+        {"seen on the first turn, a re-read shows its end: the cycle runs in that turn",
+         [](qint64, size_t rereads) { return rereads < 3; }, 300000, {}, {105000, 230000}, {35000, 70000, 105000},
+         true, true, false},
+        {"seen on the first turn, gone at the start of a turn: the cycle follows at the interval",
+         [](qint64 now, size_t) { return now < 20000; }, 130000, {}, {125000}, {}, true, false, false},
+        {"seen only later: the first cycle runs, re-reads start 30 s into the polling clock",
+         [](qint64 now, size_t) { return now >= 10000; }, 110000, {0}, {}, {35000, 70000, 105000}, false, false, true},
+        {"still reported after six hours: the hold ends and cycles resume",
+         [](qint64, size_t) { return true; }, 21850000, {}, {21720000, 21845000}, stuckRereads(), true, false,
+         false},
+    };
+    for (const SelfUpdateRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogCapture log;
+        FakeClock clock;
+        ScriptedService service(clock);
+        service.inProgress = row.inProgress;
+        CPollingState state(&clock);
+
+        runTurns(state, service, clock, row.until);
+
+        EXPECT_EQ(service.firstCycles, row.firstCycles);
+        EXPECT_EQ(service.cycles, row.cycles);
+        EXPECT_EQ(service.rereads, row.rereads);
+        EXPECT_EQ(log.holds(QStringLiteral("Self update is in progress; skipping automode execution")),
+                  row.skippedLogged);
+        EXPECT_EQ(log.holds(QStringLiteral("Self update process is completed and KRT Service is going to resume the "
+                                           "normal mode of operation")),
+                  row.completedLogged);
+        EXPECT_EQ(state.selfUpdateHold(), row.holdAtEnd);
+    }
+}
+
+} // namespace
