@@ -67,7 +67,7 @@ int CRegisterCommandExecutor::execute()
     if (m_vskAccessible)
         mode = mp_risInterface->getString(RIZERED_NS, MODE_TAG);
     const bool nothingToDo =
-        !m_installInAnyMode && m_vskAccessible && !CServiceCommandRules::holds(mode, SERVICE_MODE_AUTO_WORD);
+        !m_installInAnyMode && m_vskAccessible && !CServiceCommandRules::holds(mode, MODE_AUTO_WORD);
     const int result = report(nothingToDo ? 0 : registerService());
     if (m_vskAccessible)
         createStagingDirectory();

@@ -59,7 +59,7 @@ int CStartCommandExecutor::execute()
     if (m_vskAccessible)
         mode = mp_risInterface->getString(RIZERED_NS, MODE_TAG);
     const QString verify = mp_risInterface->getString(RIZERED_NS, SERVICE_VERIFY_TAG);
-    const bool goOn = CServiceCommandRules::holds(mode, SERVICE_MODE_AUTO_WORD)
+    const bool goOn = CServiceCommandRules::holds(mode, MODE_AUTO_WORD)
                       || (!m_queuedMode && verify.compare(SERVICE_VERIFY_AUTO, Qt::CaseInsensitive) == 0)
                       || !m_vskAccessible;
     if (!goOn) {

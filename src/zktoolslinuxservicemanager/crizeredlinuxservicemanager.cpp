@@ -93,7 +93,7 @@ bool CRIZeredLinuxServiceManager::isServiceProcess(qint64 pid)
     cmdline.chop(1);
     const QList<QByteArray> arguments = cmdline.split('\0');
     return arguments.size() == 2 && QFileInfo(QFile::decodeName(arguments.at(0))).fileName() == ZKKRTNAME
-           && QFile::decodeName(arguments.at(1)) == SERVICE_PROGRAM_ARGUMENT;
+           && QFile::decodeName(arguments.at(1)) == SWITCH_SERVICE;
 }
 
 bool CRIZeredLinuxServiceManager::runningServicePid(qint64& pid, bool logRefusal)
@@ -146,10 +146,10 @@ int CRIZeredLinuxServiceManager::getServiceStatus()
 
 int CRIZeredLinuxServiceManager::startService()
 {
-    KRT_LOG_INFO(QStringLiteral("Start KRT service using command = [%1 %2]\n").arg(ZKKRTNAME, SERVICE_PROGRAM_ARGUMENT));
+    KRT_LOG_INFO(QStringLiteral("Start KRT service using command = [%1 %2]\n").arg(ZKKRTNAME, SWITCH_SERVICE));
     qint64 pid = 0;
     if (!CGlobal::runProcessDetached(SERVICE_PROGRAM_DIR, SERVICE_PROGRAM_DIR + ZKKRTNAME,
-                                     {SERVICE_PROGRAM_ARGUMENT}, pid)) {
+                                     {SWITCH_SERVICE}, pid)) {
         KRT_LOG_INFO(QStringLiteral("Starting KRT service failed"));
         return 1;
     }
