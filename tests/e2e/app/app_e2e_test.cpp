@@ -30,9 +30,10 @@ const std::string kBanner = "Krt update agent. Copyright (c) 2024 The Krt develo
 const std::string kNoStaging = "Clear staging: Staging directory /tmp/krt/stagingdirectory does not exist";
 const std::string kQueue = "/redfish/v1/updateService/updatetaskqueue/";
 
-// What a row sent to the management processor: nothing at all, or the
-// preparation (whose last read is the update task queue's).
-enum class Sent { Nothing, Preparation };
+// What a row sent to the management processor: nothing at all, the
+// preparation (whose last read is the update task queue's), or only the
+// command's own requests.
+enum class Sent { Nothing, Preparation, CommandOnly };
 
 struct Row {
     std::string name;
@@ -97,6 +98,8 @@ void expectRows(const std::vector<Row>& rows, const e2e::Outcome& run)
             continue;
         }
         ASSERT_GT(requests.size(), 0u);
+        if (row.sent == Sent::CommandOnly)
+            continue;
         bool queueRead = false;
         for (const Json::Value& request : requests)
             queueRead = queueRead || (request["method"].asString() == "GET" && request["path"].asString() == kQueue);
@@ -167,12 +170,14 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-importconfig /no/such/file", "-importconfig /etc/hostname", kUnsupported, 1, Sent::Preparation},
         {"-exportconfig /proc/no/such/folder/x.json", "-exportconfig /tmp/out/x.json", kUnsupported, 1,
          Sent::Preparation},
-        {"-register x", "-register", kUnsupported, 1, Sent::Nothing},
+        // The registration makes the staging directory; the clear-staging row wants none.
+        {"-register x", "-register; s=$?; rm -rf /tmp/krt; (exit $s)", "Registration successful", 0,
+         Sent::CommandOnly},
         {"-deregister x", "-deregister", kUnsupported, 1, Sent::Nothing},
         {"-clearstaging x", "-clearstaging", kNoStaging, 0, Sent::Preparation},
         {"-activate x", "-activate force", kUnsupported, 1, Sent::Preparation},
-        {"-stop x", "-stop", kUnsupported, 1, Sent::Preparation},
-        {"-start x", "-start", kUnsupported, 1, Sent::Preparation},
+        {"-stop x", "-stop", "This operation is not allowed as the mode is onDemand", 1, Sent::Preparation},
+        {"-start x", "-start", "This operation is not allowed as the mode is onDemand", 1, Sent::Preparation},
         {"-version long", "-version short", kUnsupported, 1, Sent::Nothing},
         {"-deployfinish x=1", "-deployfinish krtreturncode=0", kUnsupported, 1, Sent::Nothing},
         {"-verify x", "-verify", kUnsupported, 1, Sent::Preparation},
