@@ -120,4 +120,73 @@ TEST_F(FactorySim, MustShowClearStagingByStatusAndFolderAndHelpOnTheConsole)
     EXPECT_FALSE(log.holds("-deregister"));
 }
 
+QSharedPointer<CHIntent> record(const QString& name)
+{
+    QSharedPointer<CHIntent> r(new CHIntent());
+    r->amm(PARAMETER_NAME_TAG, name);
+    r->amm(PARAMETER_VALUE_TAG, QString());
+    return r;
+}
+
+// Written while the graph is built; the record only after a write that
+// went through.
+TEST_F(FactorySim, VerifyIsWrittenByTheCommandAndItsParameters)
+{
+    start(3);
+    auto a = registered();
+    enum Writer { Deploy, DeployReboot, Schedule };
+    const struct {
+        const char* what;
+        Writer writer;
+        bool queued;
+        CCommandExecutorFactory::Parameters list;
+        const char* verify;  // null: left as it was
+        QString logged;
+    } cases[] = {
+        {"deploy, none", Deploy, false, {}, "autoVerify", "successfully set verify field to autoVerify\n"},
+        {"deploy, a later record", Deploy, true, {record("SIMULATE"), record("noautoverify")}, "noAutoVerify",
+         "successfully set verify field to noAutoVerify\n"},
+        {"deployreboot queued, empty", DeployReboot, true, {}, "autoVerify",
+         "successfully set verify field to autoverify\n"},
+        {"deployreboot queued, first record", DeployReboot, true, {record("NOAUTOVERIFY")}, "noAutoVerify",
+         "successfully set verify field to noautoverify\n"},
+        {"deployreboot baseline, empty", DeployReboot, false, {}, "autoVerify",
+         "successfully set verify field to autoverify"},
+        {"deployreboot baseline, first record", DeployReboot, false, {record("noAutoVerify")}, "noAutoVerify",
+         "successfully set verify field to noautoverify"},
+        {"deployreboot, only a later record", DeployReboot, false, {record("VSKUSERNAME"), record("NOAUTOVERIFY")},
+         nullptr, QString()},
+        {"schedule, empty", Schedule, false, {}, "autoVerify", "successfully set verify field to autoverify\n"},
+        {"schedule, a record", Schedule, false, {record("NOAUTOVERIFY")}, nullptr, QString()},
+    };
+    for (const auto& c : cases) {
+        patchDocument(kRoot, R"({"Verify": "unchanged"})");
+        CRISInterface ris(*a, false);
+        CCommandExecutorFactory factory(*a, ris, false, false, false, c.queued);
+        LogCapture log;
+        if (c.writer == Deploy)
+            factory.writeDeployVerify(c.list);
+        else if (c.writer == DeployReboot)
+            factory.writeDeployRebootVerify(c.list);
+        else
+            factory.writeScheduleVerify(c.list);
+        EXPECT_EQ(document(kRoot)["Verify"].asString(), c.verify ? c.verify : "unchanged") << c.what;
+        if (c.verify) {
+            EXPECT_TRUE(log.hasMessage("INFO", c.logged)) << c.what << "\n" << log.records().toStdString();
+        } else {
+            EXPECT_FALSE(log.holds("successfully set verify field")) << c.what;
+        }
+    }
+
+    patchDocument(kRoot, R"({"Verify": "unchanged"})");
+    CRISInterface ris(*a, false);
+    ris.initialize(RIZERED_NS);
+    CCommandExecutorFactory factory(*a, ris, false, false, false, false);
+    LogCapture log;
+    failNext("PATCH", kRoot, 500);
+    factory.writeDeployVerify({});
+    EXPECT_EQ(document(kRoot)["Verify"], "unchanged");
+    EXPECT_FALSE(log.holds("successfully set verify field"));
+}
+
 }  // namespace
