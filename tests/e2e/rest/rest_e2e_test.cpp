@@ -299,7 +299,8 @@ TEST(RestTool, ResultsRunsAndArgumentsFollowWhatTheToolPrints)
     expectNoSecretLogged(run, secrets);
 }
 
-const std::string kListPayloads = "ls -A /opt/krt/bin";
+// What the probe left beside the installed program.
+const std::string kListPayloads = "ls -A /opt/krt/bin | sed '/^krt$/d'";
 
 Json::Value replyOf(const ProbeRun& run, const std::string& label)
 {
