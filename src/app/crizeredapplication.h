@@ -162,7 +162,7 @@ public:
     // a 5 s sleep until BOUND milliseconds passed or the stop flag is set.
     // The polling interval's wait has the bound minutes x 60.
     void waitForPollingInterval();
-    void waitForTimeElapsedOrKillSignal(int bound);
+    static void waitForTimeElapsedOrKillSignal(int bound);
     // One polling step (CPollingState decides what runs).
     void doPolling();
     bool isSelfUpdateInProgress();

@@ -1,0 +1,159 @@
+// "krt /svc", the installed program, in the stand-in host on krt.json with
+// Krt registered: what it publishes, the pid file, what an idle cycle asks of
+// the management processor, and how the stop signals end it.
+#include "devhost_run.h"
+#include "json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using e2e::has;
+using e2e::Outcome;
+
+const std::string kSource = KRT_SOURCE_DIR;
+
+// The seed: Krt registered, a 2-minute interval, the service published as stopped.
+std::string makeSeed(const std::string& folder)
+{
+    const std::string seed = folder + "/seed.json";
+    const Outcome made = e2e::run({"/bin/sh", "-c",
+                                   "echo '[]' | \"$0\" --set root.PollingIntervalInMinutes=2 "
+                                   "--set root.ServiceState=Stopped - \"$1\"",
+                                   kSource + "/devhost/lib/make-queue-seed", seed});
+    EXPECT_EQ(made.status, 0) << made.output;
+    return seed;
+}
+
+// The helpers of the scripts below. A cycle's end shows in the service's log
+// as its update-mode record (an empty queue and no request here).
+const std::string kHelpers = R"SH(
+set -e
+F=/var/run/krtd.pid
+requests() {
+  vsksimctl '{"cmd":"requests","source":"channel"}' | python3 -c '
+import json, sys
+for r in json.load(sys.stdin)["requests"]:
+    print(r["method"], r["path"], r["status"])'
+}
+state() {
+  vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/"}' | python3 -c '
+import json, sys
+reply = json.load(sys.stdin)
+print("ServiceState=" + reply["document"]["ServiceState"])'
+}
+cycles() { cat /var/tmp/krt/*.log 2>/dev/null | grep -c "request is empty and Vsk queue is empty" || true; }
+# Waits until N cycles ended, at most LIMIT seconds, while the service runs.
+wait_cycles() {
+  n=0
+  while [ "$(cycles)" -lt "$1" ]; do
+    kill -0 "$P" 2>/dev/null || { echo "the service ended early"; cat /tmp/svc.out; exit 1; }
+    n=$((n + 1)); [ $n -le "$2" ] || { echo "no cycle $1 within $2 s"; exit 1; }
+    sleep 1
+  done
+  sleep 2
+}
+start() {
+  (cd /opt/krt/bin && exec ./krt /svc) >/tmp/svc.out 2>&1 &
+  P=$!
+  n=0
+  until [ -s $F ]; do n=$((n + 1)); [ $n -le 200 ] || { echo "no pid file"; exit 1; }; sleep 0.1; done
+}
+# Sends the signal and prints how the service ended.
+stop() {
+  t0=$(date +%s); kill -"$1" "$P"; rc=0; wait "$P" || rc=$?; t1=$(date +%s)
+  echo "exit=$rc"; echo "stop-seconds=$((t1 - t0))"
+  state
+  if [ -e $F ]; then echo "pidfile"; else echo "no-pidfile"; fi
+}
+)SH";
+
+std::string section(const Outcome& run, const std::string& name)
+{
+    const auto parts = e2e::sections(run.output);
+    return parts.count(name) ? parts.at(name) : std::string();
+}
+
+void expectStoppedWithin(const std::string& part, const char* why)
+{
+    SCOPED_TRACE(why);
+    const Outcome stopped{0, part};
+    EXPECT_TRUE(has(stopped, "exit=0")) << part;
+    EXPECT_TRUE(has(stopped, "ServiceState=Stopped")) << part;
+    EXPECT_TRUE(has(stopped, "no-pidfile")) << part;
+    // One turn of the wait is a 5 s sleep, which the signal cuts short.
+    const size_t at = part.find("stop-seconds=");
+    ASSERT_NE(at, std::string::npos) << part;
+    EXPECT_LE(std::atoi(part.c_str() + at + 13), 10) << part;
+}
+
+TEST(ServiceMustShow, RunningPidFileAnIdleCycleOfFourReadsAndBothStopSignals)
+{
+    char folder[] = "/tmp/krt-service-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string seed = makeSeed(folder);
+    const Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
+echo @@before; state
+start
+echo @@started; state
+[ "$(cat $F)" = "$P" ] && echo "pidfile-names-the-service"
+wait_cycles 1 90
+vsksimctl --quiet '{"cmd":"requests","clear":true}'
+wait_cycles 2 200
+echo @@idle; requests
+echo @@usr1; stop USR1
+start
+wait_cycles 3 90
+echo @@term; stop TERM
+echo @@end
+)SH"});
+    e2e::run({"rm", "-rf", folder});
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    EXPECT_TRUE(has(Outcome{0, section(run, "before")}, "ServiceState=Stopped")) << run.output;
+    const Outcome started{0, section(run, "started")};
+    EXPECT_TRUE(has(started, "ServiceState=Running")) << run.output;
+    EXPECT_TRUE(has(started, "pidfile-names-the-service")) << run.output;
+
+    // The root, Settings, the appliance's missing page (which ends the
+    // re-read) and the task queue; "Running" is already published.
+    const std::vector<std::string> idle = {
+        "GET /redfish/v1/systems/1/zkkrt/ 200",
+        "GET /redfish/v1/systems/1/zkkrt/settings/ 200",
+        "GET /redfish/v1/systems/1/zkserversettings/firmwaredriverbaselinesettings/ 404",
+        "GET /redfish/v1/updateService/updatetaskqueue/ 200",
+    };
+    EXPECT_EQ(e2e::lines(section(run, "idle")), idle) << run.output;
+
+    expectStoppedWithin(section(run, "usr1"), "SIGUSR1");
+    expectStoppedWithin(section(run, "term"), "SIGTERM");
+}
+
+TEST(ServiceStart, APidFileThatCannotBeWrittenLeavesTheServicePublishedAsStopped)
+{
+    char folder[] = "/tmp/krt-service-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string seed = makeSeed(folder);
+    // A folder where the pid file belongs: the service cannot say it runs.
+    const Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
+mkdir $F
+rc=0; (cd /opt/krt/bin && exec ./krt /svc) >/tmp/svc.out 2>&1 || rc=$?
+echo "exit=$rc"; state
+[ -d $F ] && echo "folder-left"
+cat /var/tmp/krt/*.log | grep -c "not able to create a pid file" || true
+cat /var/tmp/krt/*.log | grep -c "Starting polling loop" || true
+)SH"});
+    e2e::run({"rm", "-rf", folder});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run, "ServiceState=Stopped")) << run.output;
+    EXPECT_TRUE(has(run, "folder-left")) << run.output;
+    const std::vector<std::string> out = e2e::lines(run.output);
+    const std::vector<std::string> counts(out.end() - 2, out.end());
+    EXPECT_EQ(counts, (std::vector<std::string>{"1", "0"})) << run.output;
+}
+
+} // namespace
