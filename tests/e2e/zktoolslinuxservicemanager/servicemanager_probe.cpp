@@ -4,7 +4,7 @@
 // holds the registration files), and the steps named on the command line.
 // Each step prints one JSON line with its label and result.
 //
-//   service_probe [--systemd] STEP...
+//   servicemanager_probe [--systemd] STEP...
 //     --systemd            the manager answers checkLinuxOSVersion() true
 //     status LABEL         getServiceStatus
 //     start LABEL          startService
