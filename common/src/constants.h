@@ -1066,3 +1066,34 @@ inline const int STAGE_MAX_RETRY_COUNT = 10;
 inline const int STAGE_MIN_TOOL_TIME_MS = 300000;
 // What a refused stage returns while no update-manager tool runs.
 inline const int STAGE_NOT_ALLOWED_RESULT = 14;
+// Service manager and the register, start and stop commands: the service's
+// files on the host (each a folder and a file name, as the manager joins
+// them), the program folder it starts the service in (with SWITCH_SERVICE),
+// the host names that choose the systemd method, systemctl's words, the root
+// members the commands read and write (ServiceState: the service-mode block),
+// and the words they compare (without regard to case)
+// ---------------------------------------------------------------------------
+inline const QString SERVICE_SOURCE_DIR = QStringLiteral("/opt/krt/scripts/");
+inline const QString SERVICE_SCRIPT_NAME = QStringLiteral("krtd");
+inline const QString SERVICE_UNIT_NAME = QStringLiteral("krt.service");
+inline const QString SERVICE_SYSV_DIR = QStringLiteral("/etc/init.d/");
+inline const QString SERVICE_SYSTEMD_SCRIPT_DIR = QStringLiteral("/usr/lib/systemd/scripts/");
+inline const QString SERVICE_SYSTEMD_UNIT_DIR = QStringLiteral("/usr/lib/systemd/system/");
+inline const QString SERVICE_RC3_DIR = QStringLiteral("/etc/rc.d/rc3.d/");
+inline const QString SERVICE_RC5_DIR = QStringLiteral("/etc/rc.d/rc5.d/");
+inline const QString SERVICE_RC6_DIR = QStringLiteral("/etc/rc.d/rc6.d/");
+inline const QString SERVICE_START_LINK = QStringLiteral("S99krtd");
+inline const QString SERVICE_KILL_LINK = QStringLiteral("K15krtd");
+inline const QString SERVICE_PROGRAM_DIR = QStringLiteral("/opt/krt/bin/");
+inline const QString SERVICE_PID_FILE = QStringLiteral("/var/run/krtd.pid");
+inline const QString OS_NAME_RED_HAT = QStringLiteral("Red Hat Linux");
+inline const QString OS_NAME_SUSE = QStringLiteral("SUSE Linux");
+inline const QString SYSTEMCTL_PROGRAM = QStringLiteral("systemctl");
+inline const QString SYSTEMCTL_ENABLE = QStringLiteral("enable");
+inline const QString SYSTEMCTL_DISABLE = QStringLiteral("disable");
+inline const QString SERVICE_STATE_DISABLED = QStringLiteral("Disabled");
+inline const QString SERVICE_VERIFY_TAG = QStringLiteral("Verify");
+inline const QString SERVICE_VERIFY_AUTO = QStringLiteral("autoVerify");
+inline const QString SERVICE_MODE_ON_DEMAND_WORD = QStringLiteral("onDemand");
+// The ending that marks a request state still in progress.
+inline const QString SERVICE_REQUEST_IN_PROGRESS_ENDING = QStringLiteral("ing");

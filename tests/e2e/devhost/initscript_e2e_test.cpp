@@ -138,6 +138,42 @@ step "no word"
         EXPECT_TRUE(has(run, line)) << line << "\n" << run.output;
 }
 
+// The same script over the installed program: Krt's own service loop writes
+// the pid file, ends on SIGUSR1 and removes it.
+TEST(InitScriptMustShow, TheInstalledProgramStartsAndStopsAsTheService)
+{
+    std::string prelude = kPrelude;
+    prelude.replace(prelude.find("mkdir -p /opt/krt/bin; cp "), std::string("mkdir -p /opt/krt/bin; cp ").size(),
+                    "[ -x /opt/krt/bin/krt ] || exit 7; : ");
+    const Outcome run = e2e::enter({"--seed", kSource + "/devhost/scenarios/krt.json", "--", "/bin/sh", "-c", prelude + R"SH(
+step "status" status
+step "start" start
+step "start again" start
+step "status running" status
+step "stop" stop
+step "status stopped" status
+step "restart" restart
+step "stop after the restart" stop
+sh -c 'exit 0' & D=$!; wait $D; echo $D > $F
+step "status with a stale pid file" status
+step "bogus" bogus
+)SH"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> expected = {
+        "status: 3 pidfile=no services=0",
+        "start: 0 pidfile=yes services=1",
+        "start again: 0 pidfile=yes services=1",
+        "status running: 0 pidfile=yes services=1",
+        "stop: 0 pidfile=no services=0",
+        "status stopped: 3 pidfile=no services=0",
+        "restart: 0 pidfile=yes services=1",
+        "stop after the restart: 0 pidfile=no services=0",
+        "status with a stale pid file: 1 pidfile=yes services=0",
+        "bogus: 2 pidfile=yes services=0",
+    };
+    EXPECT_EQ(stepLines(run), expected) << run.output;
+}
+
 TEST(InitScriptFiles, TheHeaderAndTheUnitSayWhatTheServiceIs)
 {
     const std::string script = fileText(kSource + "/scripts/krtd");

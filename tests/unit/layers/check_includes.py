@@ -35,6 +35,8 @@ LAYERS = [
                   "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/queued", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security",
                     "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/zktoolslinuxservicemanager", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/settings", ["src/zktoolslinuxservicemanager", "src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/bxm", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
                  "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/baseline", ["src/exec", "src/bxm", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",

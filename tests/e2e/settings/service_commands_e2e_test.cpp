@@ -1,0 +1,139 @@
+// REGISTER, START and STOP as an administrator runs them: the installed krt
+// in the stand-in host, on seeds with Krt registered, the real "krt /svc" it
+// starts and signals, and ServiceState as vsksim holds it. The waits (5 s
+// after the installation, 20 s after a start or a stop signal) are real.
+#include "devhost_run.h"
+#include "json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kSource = KRT_SOURCE_DIR;
+
+// STATE prints the root's ServiceState; "service" prints "live" when the pid
+// file names a live krt /svc, with its folder.
+const std::string kPrelude = R"SH(
+set -e; cd /tmp; F=/var/run/krtd.pid
+state() { vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/"}' | sed 's/.*"ServiceState":"\([^"]*\)".*/state=\1/'; }
+service() {
+  if [ -s $F ] && [ "$(tr '\0' ' ' < /proc/$(cat $F)/cmdline)" = "/opt/krt/bin/krt /svc " ]; then
+    echo "service=live cwd=$(readlink /proc/$(cat $F)/cwd)"
+  else
+    echo "service=none pidfile=$([ -e $F ] && echo yes || echo no)"
+  fi
+}
+)SH";
+
+class ServiceCommands : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const char* tmp = ::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/krt-service-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
+        s_folder = pattern;
+        std::ofstream(s_folder + "/empty.json") << "[]";
+        makeSeed({"--set", "root.Mode=AutoStage"}, "autostage.json");
+        makeSeed({"--set", "root.Mode=AutoStage", "--set", "settings.RequestStatus=Staging"}, "staging.json");
+    }
+    static void TearDownTestSuite() { e2e::run({"rm", "-rf", s_folder}); }
+
+    static void makeSeed(std::vector<std::string> options, const std::string& name)
+    {
+        std::vector<std::string> argv{kSource + "/devhost/lib/make-queue-seed", "--set",
+                                      "settings.EnableVskQueuedUpdates=false"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(s_folder + "/empty.json");
+        argv.push_back(s_folder + "/" + name);
+        const e2e::Outcome made = e2e::run(argv);
+        ASSERT_EQ(made.status, 0) << made.output;
+    }
+
+    static e2e::Outcome inHost(const std::string& seed, const std::string& script)
+    {
+        return e2e::enter({"--seed", s_folder + "/" + seed, "--", "/bin/sh", "-c", kPrelude + script});
+    }
+
+    static std::string s_folder;
+};
+
+std::string ServiceCommands::s_folder;
+
+} // namespace
+
+TEST_F(ServiceCommands, RegisterInstallsAndStartsTheServiceAndStopEndsIt)
+{
+    const e2e::Outcome run = inHost("autostage.json", R"SH(
+echo @@register; krt -register && echo "exit=0" || echo "exit=$?"
+echo @@registered; [ -x /etc/init.d/krtd ] && echo script=installed; service; state
+echo @@start; krt -start && echo "exit=0" || echo "exit=$?"
+echo @@stop; krt -stop && echo "exit=0" || echo "exit=$?"
+echo @@stopped; service; state
+echo @@stop-again; krt -stop && echo "exit=0" || echo "exit=$?"
+)SH");
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto sections = e2e::sections(run.output);
+    EXPECT_EQ(e2e::lines(sections["register"]),
+              (std::vector<std::string>{"KRT Service started successfully", "Registration successful", "exit=0"}))
+        << run.output;
+    EXPECT_EQ(e2e::lines(sections["registered"]),
+              (std::vector<std::string>{"script=installed", "service=live cwd=/opt/krt/bin", "state=Running"}))
+        << run.output;
+    EXPECT_EQ(e2e::lines(sections["start"]), (std::vector<std::string>{"KRT Service is already running", "exit=0"}));
+    EXPECT_EQ(e2e::lines(sections["stop"]),
+              (std::vector<std::string>{"KRT Service accepted the stop request successfully",
+                                        "KRT Service is running; stopping it", "KRT Service stopped successfully",
+                                        "exit=0"}))
+        << run.output;
+    EXPECT_EQ(e2e::lines(sections["stopped"]), (std::vector<std::string>{"service=none pidfile=no", "state=Stopped"}));
+    EXPECT_EQ(e2e::lines(sections["stop-again"]),
+              (std::vector<std::string>{"KRT Service accepted the stop request successfully",
+                                        "KRT is not running as a service", "exit=0"}));
+}
+
+TEST_F(ServiceCommands, StopNeverSignalsAProcessThatIsNotTheService)
+{
+    const e2e::Outcome run = inHost("autostage.json", R"SH(
+cp /opt/krt/scripts/krtd /etc/init.d/krtd
+sleep 300 & L=$!; echo $L > $F
+echo @@stop; krt -stop && echo "exit=0" || echo "exit=$?"
+echo @@after; kill -0 $L && echo sleep-runs; state
+)SH");
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto sections = e2e::sections(run.output);
+    EXPECT_EQ(e2e::lines(sections["stop"]),
+              (std::vector<std::string>{"KRT Service accepted the stop request successfully",
+                                        "KRT is not running as a service", "exit=0"}))
+        << run.output;
+    EXPECT_EQ(e2e::lines(sections["after"]), (std::vector<std::string>{"sleep-runs", "state=Stopped"}));
+}
+
+TEST_F(ServiceCommands, ARunningRequestRefusesTheStopAndTheRegistration)
+{
+    const e2e::Outcome run = inHost("staging.json", R"SH(
+echo @@stop; krt -stop && echo "exit=0" || echo "exit=failed"
+echo @@register; krt -register && echo "exit=0" || echo "exit=failed"
+echo @@start; krt -start && echo "exit=0" || echo "exit=failed"
+echo @@after; [ -e /etc/init.d/krtd ] || echo script=none; service
+)SH");
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto sections = e2e::sections(run.output);
+    EXPECT_EQ(e2e::lines(sections["stop"]),
+              (std::vector<std::string>{"Current deploy status is Staging. stop command is not allowed", "exit=failed"}))
+        << run.output;
+    EXPECT_EQ(e2e::lines(sections["register"]),
+              (std::vector<std::string>{"Current deploy status is Staging. Register command is not allowed",
+                                        "exit=failed"}))
+        << run.output;
+    EXPECT_EQ(e2e::lines(sections["start"]),
+              (std::vector<std::string>{"Current deploy status is Staging. start command is not allowed", "exit=failed"}))
+        << run.output;
+    EXPECT_EQ(e2e::lines(sections["after"]), (std::vector<std::string>{"script=none", "service=none pidfile=no"}));
+}
