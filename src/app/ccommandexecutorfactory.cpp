@@ -36,6 +36,7 @@ bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& ex
     case CCommand::CMD_DEPLOYFINISH: made = buildDeployFinish(parameters); break;
     case CCommand::CMD_STAGE: made = buildStage(); break;
     case CCommand::CMD_REGISTER: made = buildRegister(); break;
+    case CCommand::CMD_DEREGISTER: made = buildDeregister(); break;
     case CCommand::CMD_STOP: made = buildStop(); break;
     case CCommand::CMD_START: made = buildStart(); break;
     case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;

@@ -1,7 +1,8 @@
-// The factory's rows of the service commands: REGISTER, START and STOP, each
-// on a service manager of its own graph.
+// The factory's rows of the service commands: REGISTER, DEREGISTER, START and
+// STOP, each on a service manager of its own graph.
 #include "ccommandexecutorfactory.h"
 
+#include "cderegistercommandexecutor.h"
 #include "cregistercommandexecutor.h"
 #include "crizeredlinuxservicemanager.h"
 #include "cstartcommandexecutor.h"
@@ -40,4 +41,12 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildStop()
 {
     return Executor(
         new CStopCommandExecutor(m_service, m_silence, newServiceManager(m_risInterface), m_adapter, m_risInterface));
+}
+
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildDeregister()
+{
+    const Manager manager = newServiceManager(m_risInterface);
+    const Executor stop(new CStopCommandExecutor(m_service, m_silence, manager, m_adapter, m_risInterface));
+    return Executor(
+        new CDeregisterCommandExecutor(m_service, m_silence, manager, stop, m_adapter, m_risInterface, true));
 }

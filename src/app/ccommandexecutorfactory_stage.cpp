@@ -6,12 +6,9 @@
 #include "cclearstagingdirectorycommandexecutor.h"
 #include "csecurityutilitylinux.h"
 #include "cstagecommandexecutor.h"
-#include "czkbxmadapter.h"
 
 CCommandExecutorFactory::Executor CCommandExecutorFactory::buildStage()
 {
-    // The offline upload of the tool's logs gathers through the tool adapter.
-    CZKBXMAdapter::installLogGathering();
     QSharedPointer<CSecurityUtility> security(new CSecurityUtilityLinux());
     Executor clear(new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, true, m_queuedMode));
     return Executor(new CStageCommandExecutor(m_service, m_silence, m_adapter, m_risInterface, clear, security,

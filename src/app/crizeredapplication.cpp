@@ -2,6 +2,7 @@
 // end of the REST session and the shared wait.
 #include "crizeredapplication.h"
 
+#include "czkbxmadapter.h"
 #include "global.h"
 
 #include <QDir>
@@ -17,6 +18,8 @@ CRIZEREDApplication::CRIZEREDApplication(int& argc, char** argv, bool offlineEnv
       mp_previousRecovery(CRecoveryOperations::setInstance(&m_recovery))
 {
     CGlobal::g_krtBinDir = QDir(QCoreApplication::applicationDirPath());
+    // The offline log upload of the namespace layer gathers through the tool adapter.
+    CZKBXMAdapter::installLogGathering();
 }
 
 // Members go in reverse order: the cache, then the adapter, then the core.

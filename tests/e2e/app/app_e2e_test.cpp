@@ -192,7 +192,6 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         // The registration makes the staging directory; the clear-staging row wants none.
         {"-register x", "-register; s=$?; rm -rf /tmp/krt; (exit $s)", "Registration successful", 0,
          Sent::Some},
-        {"-deregister x", "-deregister", kUnsupported, 1, Sent::Nothing},
         {"-clearstaging x", "-clearstaging", kNoStaging, 0, Sent::Preparation},
         {"-activate x", "-activate force", "Reboot Failed", 1, Sent::Preparation},
         {"-stop x", "-stop", "This operation is not allowed as the mode is onDemand", 1, Sent::Preparation},
@@ -220,6 +219,11 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
     rows.push_back({"offlinehighsecurity skips the preparation", "krt -deploy offlinehighsecurity", kUnsupported,
                     1, Sent::Nothing});
     rows.push_back({"only the first argument picks the service", "krt -deploy /svc", kInvalid, 1, Sent::Nothing});
+    // Last, as it takes the provider away: the service was never registered
+    // here, so its step fails and that code stays while the provider goes.
+    rows.push_back({"refused -deregister x", "krt -deregister x", kInvalid, 1, Sent::Nothing});
+    rows.push_back({"accepted -deregister", "krt -deregister", "Failed to stop service. Service deregistration failed",
+                    1, Sent::Some, "Successfully removed KRT RIS Provider"});
     expectRows(rows, runRows(seed("queued-empty.json"), rows));
 }
 
