@@ -484,6 +484,121 @@ inline const QString BIOS_ACTUATOR_ZIP_SIG = QStringLiteral("biosActuatorZIP.sig
 inline const QString LOCALSTORAGE_ACTUATOR_ZIP_SIG = QStringLiteral("localStorageActuatorZIP.sig");
 
 // ---------------------------------------------------------------------------
+// Status report and the queued-mode status command: the report's labels
+// (REPORT_LABEL_, also the member names of its content), the page members it
+// reads, the words it compares (the mode and requestor words without regard
+// to case, the request states exactly), the inventory's members, kinds and
+// titles (INVENTORY_), and the queued-mode inventory's labels (QUEUED_REPORT_)
+// ---------------------------------------------------------------------------
+inline const QString REPORT_LABEL_UPDATE_MANAGER = QStringLiteral("System Update Manager");
+inline const QString REPORT_LABEL_UPDATE_MANAGER_URL = QStringLiteral("Update Manager URL");
+inline const QString REPORT_LABEL_DEPLOY_TYPE = QStringLiteral("Deploy Type");
+inline const QString REPORT_LABEL_TASK_STATUS = QStringLiteral("Task Status");
+inline const QString REPORT_LABEL_STAGING_DIRECTORY = QStringLiteral("Staging Directory");
+inline const QString REPORT_LABEL_BASELINE_URI = QStringLiteral("Baseline URI");
+inline const QString REPORT_LABEL_BASELINE_VERSION = QStringLiteral("Baseline Version");
+inline const QString REPORT_LABEL_MODE = QStringLiteral("Mode of Operation");
+inline const QString REPORT_LABEL_POLLING_INTERVAL = QStringLiteral("Polling Interval In Minutes");
+inline const QString REPORT_LABEL_FORCE_DEPLOY = QStringLiteral("Force Deploy");
+inline const QString REPORT_LABEL_OPTIONAL_COMPONENTS = QStringLiteral("Optional Components");
+inline const QString REPORT_LABEL_SCHEDULED_STATUS = QStringLiteral("Scheduled Status");
+inline const QString REPORT_LABEL_SCHEDULED_TIME = QStringLiteral("Scheduled Time in UTC");
+inline const QString REPORT_LABEL_VSK_TIME = QStringLiteral("Current Vsk Time in UTC");
+inline const QString REPORT_LABEL_QUEUED_UPDATES = QStringLiteral("EnableVskQueuedUpdates");
+inline const QString REPORT_LABEL_USER_ACTION = QStringLiteral("User Action Needed");
+inline const QString REPORT_LABEL_SECURITY_MODE = QStringLiteral("Vsk Security Mode");
+inline const QString REPORT_KEMBRA_DISPLAY_NAME = QStringLiteral("Zk Kembra");
+inline const QString REPORT_YES = QStringLiteral("Yes");
+inline const QString REPORT_NO = QStringLiteral("No");
+inline const QString REPORT_NONE = QStringLiteral("None");
+inline const QString REPORT_NOT_AVAILABLE = QStringLiteral("N/A");
+inline const QString REPORT_WAITING_FOR_STAGING = QStringLiteral("Waiting for staging");
+inline const QString REPORT_RULE = QStringLiteral("--------------------");
+// The message registry's members that hold a message id's entry and its advice.
+inline const QString REGISTRY_MESSAGES_TAG = QStringLiteral("Messages");
+inline const QString REGISTRY_RESOLUTION_TAG = QStringLiteral("Resolution");
+// Label and value widths of a report line, and the label of a reason line.
+inline const int REPORT_COLUMN_WIDTH = 40;
+inline const int REPORT_REASON_LABEL_WIDTH = 30;
+
+inline const QString APPLIANCE_URI_TAG = QStringLiteral("ApplianceUri");
+inline const QString INSTALL_TYPE_TAG = QStringLiteral("InstallType");
+inline const QString URI_BASELINE_VERSION_TAG = QStringLiteral("UriBaselineVersion");
+inline const QString INSTALLATION_OPTIONS_TAG = QStringLiteral("InstallationOptions");
+inline const QString INSTALL_OPTION_REWRITE = QStringLiteral("Rewrite");
+inline const QString INSTALL_OPTION_DOWNGRADE = QStringLiteral("Downgrade");
+inline const QString OPTIONAL_COMPONENTS_TAG = QStringLiteral("OptionalComponents");
+inline const QString OPTIONAL_COMPONENT_NMX = QStringLiteral("NMX");
+inline const QString OPTIONAL_COMPONENT_SNMP = QStringLiteral("SNMP");
+inline const QString OPTIONAL_COMPONENT_WBEM = QStringLiteral("WBEM");
+inline const QString SCHEDULE_TAG = QStringLiteral("Schedule");
+inline const QString SCHEDULE_STATUS_TAG = QStringLiteral("ScheduleStatus");
+inline const QString SCHEDULE_STATUS_WAITING = QStringLiteral("Waiting");
+inline const QString SCHEDULE_STATUS_MISSED = QStringLiteral("Missed");
+inline const QString ADDITIONAL_MESSAGE_IDS_TAG = QStringLiteral("AdditionalMessageIDs");
+inline const QString DIRECT_DEPLOY_TAG = QStringLiteral("DirectDeploy");
+inline const QString VERIFY_TAG = QStringLiteral("Verify");
+inline const QString VERIFY_AUTO = QStringLiteral("autoVerify");
+inline const QString MODE_ONDEMAND = QStringLiteral("ondemand");
+inline const QString MODE_AUTOSTAGE = QStringLiteral("autostage");
+inline const QString MODE_AUTODEPLOY = QStringLiteral("autodeploy");
+inline const QString MODE_AUTODEPLOYREBOOT = QStringLiteral("autodeployreboot");
+inline const QString OPERATION_MODE_OFFLINE = QStringLiteral("Offline");
+inline const QString REQUEST_STATE_IDLE = QStringLiteral("Idle");
+inline const QString REQUEST_STATE_PENDING = QStringLiteral("Pending");
+inline const QString REQUEST_STATE_STAGING = QStringLiteral("Staging");
+inline const QString REQUEST_STATE_STAGED = QStringLiteral("Staged");
+inline const QString REQUEST_STATE_STAGE_FAILED = QStringLiteral("StageFailed");
+inline const QString REQUEST_STATE_SCHEDULED = QStringLiteral("Scheduled");
+inline const QString REQUEST_STATE_SCHEDULE_FAILED = QStringLiteral("ScheduleFailed");
+inline const QString REQUEST_STATE_INSTALLING = QStringLiteral("Installing");
+inline const QString REQUEST_STATE_INSTALL_FAILED = QStringLiteral("InstallFailed");
+inline const QString REQUEST_STATE_ACTIVATING = QStringLiteral("Activating");
+inline const QString REQUEST_STATE_ACTIVATED = QStringLiteral("Activated");
+inline const QString REQUEST_STATE_ACTIVATE_FAILED = QStringLiteral("ActivateFailed");
+
+inline const QString INVENTORY_IS_INSTALLER_SUCCESS = QStringLiteral("IsInstallerSuccess");
+inline const QString INVENTORY_NODE_STATUS = QStringLiteral("NodeStatus");
+inline const QString INVENTORY_HAS_FAILED_DEPENDENCIES = QStringLiteral("HasFailedDependencies");
+inline const QString INVENTORY_HAS_OMITTED_COMPONENTS = QStringLiteral("HasOmittedComponents");
+inline const QString INVENTORY_REBOOT_REQUIRED_AFTER_DEPLOY = QStringLiteral("RebootRequiredAfterDeploy");
+inline const QString INVENTORY_COMPONENT_COUNT = QStringLiteral("ComponentCount");
+inline const QString INVENTORY_SOFTWARE_COUNT = QStringLiteral("SoftwareAndDriverComponentCount");
+inline const QString INVENTORY_FIRMWARE_COUNT = QStringLiteral("FirmwareComponentCount");
+inline const QString INVENTORY_COMPONENTS = QStringLiteral("ComponentInventory");
+inline const QString INVENTORY_FAILED_DEPENDENCY_COMPONENTS = QStringLiteral("FailedDependencyComponents");
+inline const QString INVENTORY_FILE_NAME = QStringLiteral("ComponentFileName");
+inline const QString INVENTORY_NAME = QStringLiteral("ComponentName");
+inline const QString INVENTORY_TYPE = QStringLiteral("ComponentType");
+inline const QString INVENTORY_DEPLOYMENT_RESULT = QStringLiteral("DeploymentResult");
+inline const QString INVENTORY_INSTALLED_VERSION = QStringLiteral("InstalledVersion");
+inline const QString INVENTORY_PREVIOUS_VERSION = QStringLiteral("PreviousInstalledVersion");
+inline const QString INVENTORY_VERSION_IN_BASELINE = QStringLiteral("VersionInBaseline");
+inline const QString INVENTORY_REBOOT_REQUIRED = QStringLiteral("RebootRequired");
+inline const QString INVENTORY_FAILED_DEPENDENCY_REASON = QStringLiteral("ReasonForFailedDependency");
+inline const QString INVENTORY_KIND_SOFTWARE = QStringLiteral("software");
+inline const QString INVENTORY_KIND_DRIVER = QStringLiteral("driver");
+inline const QString INVENTORY_KIND_FIRMWARE = QStringLiteral("firmware");
+inline const QString INVENTORY_TITLE = QStringLiteral("[ INVENTORY REPORT ]");
+inline const QString INVENTORY_STAGING_TITLE =
+    QStringLiteral("[ INVENTORY REPORT ] <The report is based on the staging results alone>");
+inline const int INVENTORY_STAGING_RULE_WIDTH = 71;
+inline const QString INVENTORY_SOFTWARE_TITLE = QStringLiteral("SOFTWARE AND DRIVER COMPONENTS");
+inline const QString INVENTORY_FIRMWARE_TITLE = QStringLiteral("FIRMWARE COMPONENTS");
+inline const QString INVENTORY_DIRECT_DEPLOY_TITLE = QStringLiteral("Components");
+inline const QString INVENTORY_FAILED_DEPENDENCY_TITLE = QStringLiteral("FAILED DEPENDENCY COMPONENTS");
+
+inline const QString QUEUED_REPORT_ENTRY_COUNT = QStringLiteral("ComponentCountInVskTaskQueue");
+inline const QString QUEUED_REPORT_KRT_COUNT = QStringLiteral("KRTUpdateableComponents");
+inline const QString QUEUED_REPORT_UEFI_COUNT = QStringLiteral("UEFIUpdateableComponents");
+inline const QString QUEUED_REPORT_VSK_COUNT = QStringLiteral("VskUpdateableComponents");
+inline const QString QUEUED_REPORT_VERSION = QStringLiteral("VersionInVskTaskQueue");
+inline const QString QUEUED_REPORT_YES = QStringLiteral("yes");
+inline const QString QUEUED_REPORT_NO = QStringLiteral("no");
+inline const QString QUEUE_COMMAND_APPLY_UPDATE = QStringLiteral("ApplyUpdate");
+inline const QString UPDATABLE_BY_UEFI = QStringLiteral("Uefi");
+
+// ---------------------------------------------------------------------------
 // Command line: the command intent, the words of the commands, the names of
 // the parameters the rules record and the SET keys. Keys and words are kept
 // upper-case; a line is upper-cased before it is looked up.
