@@ -446,6 +446,67 @@ inline const QString ZKBXM_DESC = QStringLiteral("Bxm");
 inline const QString ZKBXM_TEMP_LOCATION_LINUX = QStringLiteral("/tmp/ZKBXM/localhost/");
 
 // ---------------------------------------------------------------------------
+// Update-manager tool adapter: the tool's further files and folders, its log
+// directory and install-details report by edition, the database side files it
+// leaves, the lines of its input file, the Settings members that shape a run
+// (the root's OperationRequestor is OPERATION_REQUESTOR_TAG), and the
+// node-status words of its exit codes
+// ---------------------------------------------------------------------------
+inline const QString ZKBXM_X64_DIR = QStringLiteral("x64");
+inline const QString ZKBXM_REST_DIR = QStringLiteral("rest");
+inline const QString ZKBXM_SERVICE = QStringLiteral("zkbxm_service_x64");
+inline const QString ZKBXM_SERVICE_DEBRANDED = QStringLiteral("bxm_service_x64");
+inline const QString ZKBXM_REST_TOOL = QStringLiteral("vskrest");
+inline const QString ZKBXM_REST_LIBRARY = QStringLiteral("vskrest_dlex.so");
+inline const QString ZKBXM_REST_CONFIG = QStringLiteral("redfish.conf");
+inline const QString ZKBXM_LOG_DIR = QStringLiteral("/var/zk/log/localhost");
+inline const QString ZKBXM_LOG_DIR_DEBRANDED = QStringLiteral("/var/log/bxm/localhost");
+inline const QString ZKBXM_INSTALL_DETAILS_XML = QStringLiteral("ZKBXM_InstallDetails.xml");
+inline const QString ZKBXM_INSTALL_DETAILS_XML_DEBRANDED = QStringLiteral("BXM_InstallDetails.xml");
+inline const QString ZKBXM_WORK_DIR = QStringLiteral("/tmp/ZKBXM/");
+inline const QString ZKBXM_BUNDLE_XML_PATTERN = QStringLiteral("bp*.xml");
+inline const QString ZKBXM_DB_WAL_PATTERN = QStringLiteral("*.pdb-wal");
+inline const QString ZKBXM_DB_SHM_PATTERN = QStringLiteral("*.pdb-shm");
+inline const QString ZKBXM_BUNDLE_VERSION_TAG = QStringLiteral("version");
+inline const QString ZKBXM_BUNDLE_VALUE_ATTR = QStringLiteral("value__attr");
+inline const QString ZKBXM_BUNDLE_REVISION_ATTR = QStringLiteral("revision__attr");
+
+inline const QString ZKBXM_OPERATION_STAGE = QStringLiteral("Stage");
+inline const QString ZKBXM_OPERATION_DEPLOY = QStringLiteral("Deploy");
+inline const QString ZKBXM_OPERATION_VERIFY = QStringLiteral("Verify");
+
+inline const QString BXM_INPUTFILE_TPMBYPASS = QStringLiteral("TPMBYPASS=YES");
+inline const QString BXM_INPUTFILE_DEBUGLOGDIR = QStringLiteral("DEBUGLOGDIR=");
+inline const QString BXM_INPUTFILE_SILENT = QStringLiteral("SILENT=YES");
+inline const QString BXM_INPUTFILE_SOURCEPATH = QStringLiteral("SOURCEPATH=");
+inline const QString BXM_INPUTFILE_DRYRUN = QStringLiteral("DRYRUN=YES");
+inline const QString BXM_INPUTFILE_ONFAILEDDEPENDENCY = QStringLiteral("ONFAILEDDEPENDENCY=OMITCOMPONENT");
+inline const QString BXM_INPUTFILE_COMBINED_REPORT = QStringLiteral("COMBINED_REPORT=YES");
+inline const QString BXM_INPUTFILE_REPORTDIR = QStringLiteral("REPORTDIR=");
+inline const QString BXM_INPUTFILE_FORCEALL = QStringLiteral("FORCEALL=YES");
+inline const QString BXM_INPUTFILE_ROMONLY = QStringLiteral("ROMONLY=YES");
+inline const QString BXM_INPUTFILE_SOFTWAREONLY = QStringLiteral("SOFTWAREONLY=YES");
+inline const QString BXM_INPUTFILE_REWRITE = QStringLiteral("REWRITE=YES");
+inline const QString BXM_INPUTFILE_DOWNGRADE = QStringLiteral("DOWNGRADE=YES");
+
+inline const QString BXM_MEMBER_INSTALLATION_OPTIONS = QStringLiteral("InstallationOptions");
+inline const QString BXM_MEMBER_SOFTWARE_ONLY = QStringLiteral("SoftwareOnly");
+inline const QString BXM_MEMBER_FIRMWARE_ONLY = QStringLiteral("FirmwareOnly");
+inline const QString BXM_MEMBER_REWRITE = QStringLiteral("Rewrite");
+inline const QString BXM_MEMBER_DOWNGRADE = QStringLiteral("Downgrade");
+inline const QString BXM_MEMBER_IGNORE_WARNINGS = QStringLiteral("IgnoreWarnings");
+inline const QString BXM_MEMBER_TPM_BYPASS_FLAG = QStringLiteral("TpmByPassFlag");
+
+inline const QString BXM_NODESTATUS_SUCCESS = QStringLiteral("Success");
+inline const QString BXM_NODESTATUS_REBOOT_REQUIRED = QStringLiteral("SuccessRebootRequired");
+inline const QString BXM_NODESTATUS_UP_TO_DATE = QStringLiteral("UptoDate");
+inline const QString BXM_NODESTATUS_COMMAND_FAILED = QStringLiteral("CommandFailed");
+inline const QString BXM_NODESTATUS_FAILED_TO_RUN_COMPONENT = QStringLiteral("FailedToRunComponent");
+inline const QString BXM_NODESTATUS_BAD_PARAMETER = QStringLiteral("BadParameter");
+inline const QString BXM_NODESTATUS_GENERAL_FAILURE = QStringLiteral("GeneralFailure");
+inline const QString BXM_NODESTATUS_UNKNOWN = QStringLiteral("Unknown");
+
+// ---------------------------------------------------------------------------
 // Virtual media on the host: the host's mount program, the folder where Krt
 // mounts a virtual DVD-ROM drive itself, and the word that marks a USB mount
 // point in the host's mount listing

@@ -33,6 +33,8 @@ LAYERS = [
     ("src/rest/records", ["src/command", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/rest", ["src/rest/records", "src/command", "common/src/security", "common/src",
                   "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/bxm", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
+                 "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/baseline", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
                       "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/report", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",

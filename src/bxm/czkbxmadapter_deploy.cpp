@@ -1,0 +1,49 @@
+#include "czkbxmadapter.h"
+
+#include "constants.h"
+#include "crisinterface.h"
+#include "global.h"
+#include "logmacro.h"
+
+#include <QDir>
+
+namespace {
+
+const int kOfflineDeployTimeoutMs = 3600000;
+const int kDeployTimeoutMs = 21600000;
+const int kDeployInfoCategory = 7;
+
+} // namespace
+
+void CZKBXMAdapter::getCommandArgList(QStringList& arguments, QString inputFile, QString operation)
+{
+    if (operation == ZKBXM_OPERATION_STAGE)
+        arguments << ZKBXM_OVERRIDE_DB;
+    else if (operation == ZKBXM_OPERATION_DEPLOY
+             && m_risInterface->getBool(RIZERED_SETTINGS_NS, BXM_MEMBER_IGNORE_WARNINGS))
+        arguments << ZKBXM_IGNORE_WARN;
+    arguments << ZKBXM_INPUT_FILE_ENC << inputFile;
+}
+
+int CZKBXMAdapter::install()
+{
+    logEntry("install");
+    const QString inputFile = QDir(m_toolPath).absoluteFilePath(ZKBXM_INPUT_FILENAME_DEPLOY);
+    CGlobal::deleteFile(inputFile);
+    const QString requestor = m_risInterface->getString(RIZERED_NS, OPERATION_REQUESTOR_TAG);
+    const bool tpmBypass = m_risInterface->getBool(RIZERED_SETTINGS_NS, BXM_MEMBER_TPM_BYPASS_FLAG);
+
+    QStringList arguments;
+    QString inputText;
+    if (tpmBypass || requestor.compare(OPERATION_REQUESTOR_KEMBRA, Qt::CaseInsensitive) == 0)
+        updateTPMFlag(arguments, inputText);
+    inputText += prepareInputFileContents(ZKBXM_OPERATION_DEPLOY);
+    QString key;
+    // A file that was not written shows up as the tool's own failure.
+    createEncryptedInputFile(inputText, inputFile, key);
+    getCommandArgList(arguments, inputFile, ZKBXM_OPERATION_DEPLOY);
+    const int result =
+        runZKBXM(arguments, m_offlineEnvironment ? kOfflineDeployTimeoutMs : kDeployTimeoutMs, key, QString());
+    KRT_LOG(INFO, QStringLiteral("BXM completed return code : %1").arg(result), kDeployInfoCategory);
+    return result;
+}

@@ -1,0 +1,103 @@
+#include "czkbxmadapter.h"
+
+#include "constants.h"
+#include "crisadapter.h"
+#include "global.h"
+#include "logmacro.h"
+
+namespace {
+
+const int kTpmInfoCategory = 7;
+
+} // namespace
+
+int CZKBXMAdapter::runZKBXM(QStringList& arguments, int timeoutMs, QString inputText, QString rootPath)
+{
+    logEntry("runZKBXM");
+    const QString program = toolProgram();
+    KRT_LOG_INFO(QStringLiteral("In runZKBXM(); programName=%1 argList=%2")
+                     .arg(program, arguments.join(QLatin1Char(' '))));
+    QByteArray output;
+    QByteArray error;
+    int exitCode = -1;
+    int result = 1;
+    if (CGlobal::runProcess(x64Directory(), program, arguments, inputText.toUtf8(), output, error, exitCode,
+                            timeoutMs, rootPath, m_debranded))
+        result = validateCommandResponse(exitCode);
+    KRT_LOG_INFO(QStringLiteral("output = [%1] error = [%2]")
+                     .arg(QString::fromUtf8(output), QString::fromUtf8(error)));
+    return result;
+}
+
+int CZKBXMAdapter::validateCommandResponse(int exitCode)
+{
+    logEntry("validateCommandResponse");
+    switch (exitCode) {
+    case 0:
+        return 2;
+    case 1:
+        return 3;
+    case 3:
+        return 4;
+    case 255:
+    case -1:
+        return 5;
+    case 254:
+    case -2:
+        return 6;
+    case 253:
+    case -3:
+        return 7;
+    default:
+        return 1;
+    }
+}
+
+QString CZKBXMAdapter::convertToRISNodeStatus(int exitCode)
+{
+    logEntry("convertToRISNodeStatus");
+    switch (exitCode) {
+    case 0:
+        return BXM_NODESTATUS_SUCCESS;
+    case 1:
+        return BXM_NODESTATUS_REBOOT_REQUIRED;
+    case 3:
+        return BXM_NODESTATUS_UP_TO_DATE;
+    case 252:
+    case -4:
+        return BXM_NODESTATUS_COMMAND_FAILED;
+    case 253:
+    case -3:
+        return BXM_NODESTATUS_FAILED_TO_RUN_COMPONENT;
+    case 254:
+    case -2:
+        return BXM_NODESTATUS_BAD_PARAMETER;
+    case 255:
+    case -1:
+        return BXM_NODESTATUS_GENERAL_FAILURE;
+    default:
+        return BXM_NODESTATUS_UNKNOWN;
+    }
+}
+
+void CZKBXMAdapter::applyTPMResult(int tpmResult, const QString& version, QStringList& arguments,
+                                   QString& inputText)
+{
+    if (tpmResult != 0)
+        return;
+    KRT_LOG_INFO(QStringLiteral("TPMModule is Enabled and Present, hence passing tpmbypass flag"));
+    KRT_LOG(INFO, QStringLiteral("BXM version %1 ").arg(version), kTpmInfoCategory);
+    if (version == QLatin1String("7.4")) {
+        arguments << ZKBXM_TPMBYPASS;
+    } else if (version == QLatin1String("7.5")) {
+        arguments << ZKBXM_IGNORETPM;
+    } else {
+        KRT_LOG_INFO(QStringLiteral("Added TPMBYPASS=YES in the inputfile"));
+        inputText += BXM_INPUTFILE_TPMBYPASS + QLatin1Char('\n');
+    }
+}
+
+void CZKBXMAdapter::updateTPMFlag(QStringList& arguments, QString& inputText)
+{
+    applyTPMResult(m_risAdapter->tpmCheck(), m_zkbxmVersion, arguments, inputText);
+}

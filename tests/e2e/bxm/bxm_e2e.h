@@ -1,0 +1,66 @@
+// What the update-manager tool's end-to-end tests share: the stand-in host
+// with the baseline builder, the JSON lines a run printed, and the input-file
+// frame of a text.
+#pragma once
+
+#include "bxmframe.h"
+#include "devhost_run.h"
+#include "json_text.h"
+
+#include <string>
+#include <vector>
+
+namespace bxme2e {
+
+const std::string kSource = KRT_SOURCE_DIR;
+const std::string kSeed = kSource + "/devhost/scenarios/krt.json";
+const std::string kKey = "00112233445566778899aabbccddeeff";
+const std::string kUser = "krtadmin";
+const std::string kPassword = "Krt-Sim-Pass1";
+
+// Runs the script in a fresh stand-in host seeded with krt.json, after the
+// prelude, with $MB (make-baseline), $S (the stand-ins' state) and the shell
+// function "state N" (sets vsksim's security state).
+inline e2e::Outcome inHost(const std::string& script, const std::string& prelude = std::string())
+{
+    const std::string common = "MB=" + kSource + "/devhost/bxm/make-baseline; S=/run/devhost; cd /tmp; "
+                               "state() { vsksimctl --quiet "
+                               "\"{\\\"cmd\\\":\\\"config\\\",\\\"set\\\":{\\\"security_state\\\":$1}}\"; }; ";
+    return e2e::enter({"--seed", kSeed, "--", "/bin/sh", "-c", common + prelude + script});
+}
+
+// The JSON lines of a text, in order.
+inline std::vector<Json::Value> jsonLines(const std::string& text)
+{
+    std::vector<Json::Value> found;
+    for (const std::string& line : e2e::lines(text)) {
+        if (line.rfind("{", 0) == 0)
+            found.push_back(e2e::parseJson(line));
+    }
+    return found;
+}
+
+inline std::vector<std::string> strings(const Json::Value& list)
+{
+    std::vector<std::string> found;
+    for (const Json::Value& item : list)
+        found.push_back(item.asString());
+    return found;
+}
+
+// One word for the shell, whatever the text holds.
+inline std::string quoted(const std::string& text)
+{
+    std::string word = "'";
+    for (char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+// The input file of a text, encrypted as the tool expects it.
+inline std::string inputFile(const std::string& text, const std::string& key = kKey)
+{
+    return bxmframe::encryptBlocks(bxmframe::framed(text), key);
+}
+
+} // namespace bxme2e
