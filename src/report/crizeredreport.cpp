@@ -1,6 +1,7 @@
 // The report's frame: construction, the output primitives, the order of the
 // whole report and the registry's resolutions.
 #include "crizeredreport.h"
+#include "crizeredreport.internal.h"
 
 #include "constants.h"
 #include "crisadapter.h"
@@ -11,20 +12,7 @@
 
 #include <QMetaType>
 
-namespace {
-
-// Whether the list holds the message id of CODE, in any letter case.
-bool holdsMessageId(const QStringList& ids, RetCode code)
-{
-    return ids.contains(convertRetCodeToMessageID(code), Qt::CaseInsensitive);
-}
-
-bool sameWord(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
+using namespace reportwords;
 
 CRIZeredReport::CRIZeredReport(CRISInterface& iface, CRISAdapter& adapter, QString path, bool toFile)
     : m_risinterface(iface)

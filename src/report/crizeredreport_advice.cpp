@@ -2,9 +2,12 @@
 // rule that matches the mode and the request state decides. States compare
 // exactly; mode, requestor, operation mode and "Verify" in any letter case.
 #include "crizeredreport.h"
+#include "crizeredreport.internal.h"
 
 #include "constants.h"
 #include "retcode.h"
+
+using namespace reportwords;
 
 namespace {
 
@@ -41,16 +44,6 @@ const QString kAutomaticVerification =
 const QString kVerify = QStringLiteral("Execute verify command after the system gets rebooted");
 const QString kActivated =
     QStringLiteral("None. Activation is complete and node is updated with the current baseline");
-
-bool sameWord(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-bool holdsMessageId(const QStringList& ids, RetCode code)
-{
-    return ids.contains(convertRetCodeToMessageID(code), Qt::CaseInsensitive);
-}
 
 QString toolRunningOrNothing(bool toolRunning)
 {

@@ -3,20 +3,18 @@
 // printed as a header, summary lines, the component lists by kind and the
 // components whose dependencies failed.
 #include "crizeredreport.h"
+#include "crizeredreport.internal.h"
 
 #include "constants.h"
 #include "crisinterface.h"
 #include "logmacro.h"
 
+using namespace reportwords;
+
 namespace {
 
 const QString kFailedDependencyReason =
     QStringLiteral("Following components or libraries are not installed on the system");
-
-bool sameWord(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The status block: every value read into the report content first, then
 // the lines printed from it.
 #include "crizeredreport.h"
+#include "crizeredreport.internal.h"
 
 #include "constants.h"
 #include "crisadapter.h"
@@ -10,6 +11,8 @@
 #include "retcode.h"
 
 #include <QDateTime>
+
+using namespace reportwords;
 
 namespace {
 
@@ -23,11 +26,6 @@ const QString kScheduleMissed = QStringLiteral(
     "%1 (More than 15 minutes have passed since the scheduled time, schedule could not be honored)");
 // Minutes after the scheduled time within which the schedule is still run.
 const qint64 kScheduleWindowMinutes = 15;
-
-bool sameWord(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 QString textOrNotAvailable(const QString& text)
 {
