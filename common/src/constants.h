@@ -314,6 +314,77 @@ inline const QString UPDATABLE_BY_RUNTIME_AGENT = QStringLiteral("RuntimeAgent")
 inline const QString UPDATABLE_BY_KRT = QStringLiteral("BXM/KRT");
 
 // ---------------------------------------------------------------------------
+// Synchronisation with the appliance: the members of its request page (root
+// and "InstallState") and of the tool's Settings that the copy, the schedule
+// and the state reports read and write, the request states, install types,
+// operation modes and schedule options they compare (without regard to
+// case), and the schedule states' names and published statuses
+// ---------------------------------------------------------------------------
+inline const QString APPLIANCE_URI_TAG = QStringLiteral("ApplianceUri");
+inline const QString BASELINE_URI_TIMESTAMP_TAG = QStringLiteral("BaselineUriTimestamp");
+inline const QString FORCE_INSTALL_TAG = QStringLiteral("ForceInstall");
+inline const QString INSTALL_SCHEDULE_TAG = QStringLiteral("InstallSchedule");
+inline const QString INSTALL_TYPE_TAG = QStringLiteral("InstallType");
+inline const QString MODIFIED_TAG = QStringLiteral("Modified");
+inline const QString NAME_TAG = QStringLiteral("Name");
+inline const QString ADDITIONAL_MESSAGE_IDS_TAG = QStringLiteral("AdditionalMessageIDs");
+inline const QString INSTALLED_STATE_TIMESTAMP_TAG = QStringLiteral("InstalledStateTimestamp");
+inline const QString INSTALL_OR_STAGE_MODE_TAG = QStringLiteral("InstallOrStageOccurredViaMode");
+inline const QString URI_BASELINE_VERSION_TAG = QStringLiteral("UriBaselineVersion");
+inline const QString IGNORE_WARNINGS_TAG = QStringLiteral("IgnoreWarnings");
+inline const QString INSTALLATION_OPTIONS_TAG = QStringLiteral("InstallationOptions");
+inline const QString OPTION_REWRITE_TAG = QStringLiteral("Rewrite");
+inline const QString OPTION_DOWNGRADE_TAG = QStringLiteral("Downgrade");
+inline const QString OPTION_FIRMWARE_ONLY_TAG = QStringLiteral("FirmwareOnly");
+inline const QString OPTION_SOFTWARE_ONLY_TAG = QStringLiteral("SoftwareOnly");
+inline const QString WAIT_TIME_IN_SECONDS_TAG = QStringLiteral("WaitTimeInSeconds");
+inline const QString SCHEDULE_TAG = QStringLiteral("Schedule");
+inline const QString SCHEDULE_OPTIONS_TAG = QStringLiteral("ScheduleOptions");
+inline const QString SCHEDULE_TYPE_TAG = QStringLiteral("ScheduleType");
+inline const QString SCHEDULE_RECURRENCE_TAG = QStringLiteral("Recurrence");
+inline const QString SCHEDULED_DELAYED_DATETIME_TAG = QStringLiteral("ScheduledDelayedDateTime");
+inline const QString SCHEDULE_STATUS_TAG = QStringLiteral("ScheduleStatus");
+inline const QString IS_SELF_UPDATE_TAG = QStringLiteral("IsSelfUpdate");
+
+inline const QString REQUEST_STATE_IDLE = QStringLiteral("Idle");
+inline const QString REQUEST_STATE_NOT_FOUND = QStringLiteral("NotFound");
+inline const QString REQUEST_STATE_PENDING = QStringLiteral("Pending");
+inline const QString REQUEST_STATE_STAGING = QStringLiteral("Staging");
+inline const QString REQUEST_STATE_STAGED = QStringLiteral("Staged");
+inline const QString REQUEST_STATE_STAGE_FAILED = QStringLiteral("StageFailed");
+inline const QString REQUEST_STATE_INSTALLING = QStringLiteral("Installing");
+inline const QString REQUEST_STATE_INSTALL_FAILED = QStringLiteral("InstallFailed");
+inline const QString REQUEST_STATE_ACTIVATING = QStringLiteral("Activating");
+inline const QString REQUEST_STATE_ACTIVATED = QStringLiteral("Activated");
+// The appliance's spelling of a failed activation, and the tool's.
+inline const QString REQUEST_STATE_ACTIVATION_FAILED = QStringLiteral("ActivationFailed");
+inline const QString REQUEST_STATE_ACTIVATE_FAILED = QStringLiteral("ActivateFailed");
+inline const QString REQUEST_STATE_SCHEDULE_FAILED = QStringLiteral("ScheduleFailed");
+inline const QString REQUEST_STATE_SCHEDULED = QStringLiteral("Scheduled");
+inline const QString INSTALL_TYPE_FIRMWARE_ONLY = QStringLiteral("FirmwareOnly");
+inline const QString INSTALL_TYPE_FIRMWARE_AND_OS_DRIVERS = QStringLiteral("FirmwareAndOSDrivers");
+inline const QString INSTALL_TYPE_FIRMWARE_ONLY_OFFLINE = QStringLiteral("FirmwareOnlyOffline");
+inline const QString OPERATION_MODE_ONLINE = QStringLiteral("Online");
+inline const QString OPERATION_MODE_OFFLINE = QStringLiteral("Offline");
+inline const QString SCHEDULE_OPTION_ALONG_WITH_DEPLOY = QStringLiteral("StageAlongWithDeploy");
+inline const QString SCHEDULE_OPTION_IMMEDIATELY = QStringLiteral("StageImmediately");
+inline const QString SCHEDULE_OPTION_RETRY_AT_DEPLOY_TIME = QStringLiteral("StageImmediatelyAndRetryAtDeployTime");
+
+inline const QString SCHEDULE_STATE_NAME_IDLE = QStringLiteral("Idle");
+inline const QString SCHEDULE_STATE_NAME_PENDING = QStringLiteral("Pending");
+inline const QString SCHEDULE_STATE_NAME_COULD_NOT_HONOR = QStringLiteral("CouldNotHonor");
+inline const QString SCHEDULE_STATE_NAME_WAITING_FOR_STAGE_AND_DEPLOY = QStringLiteral("WaitingForStageAndDeploy");
+inline const QString SCHEDULE_STATE_NAME_WAITING_FOR_RETRY = QStringLiteral("WaitingForRetryStageAndDeploy");
+inline const QString SCHEDULE_STATE_NAME_WAITING_FOR_DEPLOY = QStringLiteral("WaitingForDeploy");
+inline const QString SCHEDULE_STATE_NAME_DEPLOY_IN_PROGRESS = QStringLiteral("ScheduleDeployInProgress");
+inline const QString SCHEDULE_STATE_NAME_COMPLETED = QStringLiteral("Completed");
+inline const QString SCHEDULE_STATUS_IDLE = QStringLiteral("Idle");
+inline const QString SCHEDULE_STATUS_WAITING = QStringLiteral("Waiting");
+inline const QString SCHEDULE_STATUS_MISSED = QStringLiteral("Missed");
+inline const QString SCHEDULE_STATUS_IN_PROGRESS = QStringLiteral("In Progress");
+inline const QString SCHEDULE_STATUS_COMPLETED = QStringLiteral("Completed");
+
+// ---------------------------------------------------------------------------
 // Update-result names (results of an entry of the update task queue)
 // ---------------------------------------------------------------------------
 inline const QString UpdateFailed = QStringLiteral("UpdateFailed");

@@ -1,8 +1,10 @@
 // The process's one view of the REST namespaces: a record per page of the
 // tool's namespace, of the OS-settings namespace and of the update task
 // queue, each read on first use and then served from here, with typed reads
-// and writes of single members by namespace and member name, and the
-// update-mode decision. A changed member goes back as a PATCH of that member
+// and writes of single members by namespace and member name, the update-mode
+// decision, and the synchronisation with the appliance (its request copied
+// into the tool's Settings, the schedule state, the re-reads, the operation
+// requestor, the tool's state reported back). A changed member goes back as a PATCH of that member
 // alone (the system inventory and the appliance's task settings whole).
 //
 // Namespace names (exact case): RIZERED_NS, RIZERED_SETTINGS_NS,
@@ -30,9 +32,11 @@
 #include "membertype.h"
 #include "retcode.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -114,6 +118,77 @@ public:
     bool isArduneMode() const;
     bool isVskTaskQueueNonEmpty() const;
 
+    // The appliance's request, inbound. True when the cached OS-settings
+    // record holds a member or value that Krt does not accept (the first
+    // one refused is logged).
+    bool validateKMBNameSpace();
+    // Copies the appliance's request into the tool's Settings; ardune: the
+    // queued-update flavour. 1 when there is nothing to copy or the copy
+    // is refused, the "RequestStatus" write's code for an uninitialized
+    // request, else the "Schedule" write's code. Throws when Settings lack
+    // "RequestStatus".
+    RetCode syncOStoRIZered(bool ardune);
+    // Fills OPTIONS with the installation options of the record's install
+    // type and force flag; always 0.
+    RetCode setInstallForceType(COperatingSystemSettingsNS& os, QSharedPointer<CHIntent>& options);
+    // Resets the tool's request members; the last write's code.
+    RetCode clearNonArduneMode();
+    // Reads the OS-settings page unless a read was tried; whether the last
+    // read found it.
+    bool checkOSSettingsExists();
+    // The non-empty "MessageID" texts of the list's objects, in order.
+    QStringList getAddMsgIDStrList(QList<QSharedPointer<CHIntent>> list);
+
+    // The schedule state (ScheduleState, 1 to 8; other values read as Idle).
+    int getScheduleState() const;
+    bool isScheduleRequest() const;
+    QString getScheduleStateString(int state) const;
+    // What the current state publishes as "ScheduleStatus".
+    QString getScheduleStatus() const;
+    // Sets the state and publishes its status in the Settings "Schedule"
+    // (when Settings hold one).
+    void setScheduleState(int state);
+    // Decides the state from the request state and the OS-settings record
+    // and fills SCHEDULE (new and empty) with the Settings "Schedule"
+    // members; the caller writes it.
+    void setScheduleInfo(QString requestState, COperatingSystemSettingsNS& os, QSharedPointer<CHIntent>& schedule);
+    // The cached Settings "Schedule"'s option (the retry option when it has
+    // none) and time (empty); neither loads Settings.
+    QString getScheduleOption();
+    QString getScheduleTime();
+    // The management processor's "DateTime", tried three times ten seconds
+    // apart; empty when every try fails.
+    QString getVskCurrentTime();
+
+    // The results of the tool's task at INDEX go to the appliance's task
+    // settings (the other tasks as null placeholders); 1 when there is no
+    // such task or it has no results.
+    RetCode syncTaskSettingsToKMB(int index);
+    // Derives the root "OperationRequestor" from the appliance's request.
+    RetCode setOperationRequestor();
+    // Reads again (1) the root and Settings, (2) the OS settings, (3) the
+    // update task queue, and (4) recomputes the requestor and stamps
+    // "LastOperationTime"; each flag switches one step on. The last read
+    // step's code; a failing one ends the call.
+    RetCode syncFromRIS(bool tools, bool os, bool queue, bool requestor);
+
+    // The tool's state, outbound, while the appliance is the requestor:
+    // the message-id report (true) or the full one. 0, 1 (the page cannot
+    // be read), 16 (the appliance changed the state meanwhile) or the
+    // code of a failed "RequestStatus" write.
+    RetCode syncRIZeredtoOS(bool messageIdOnly);
+    // The "InstallState" states of a fresh record and the cached one: 0
+    // equal (without regard to case), else not; -1 when either cannot be
+    // compared.
+    static int compareOSSettingsNSState(COperatingSystemSettingsNS& fresh, COperatingSystemSettingsNS& cached);
+    // Whether the fresh record's state may be overwritten: never a
+    // "Pending" that the cache did not know, nor "Uninitialized".
+    static bool isOverWriteOSSettingsNSState(COperatingSystemSettingsNS& fresh, COperatingSystemSettingsNS& cached);
+    // The full report ("State", message ids, time); FORCE passes the guard.
+    RetCode setKMBState(COperatingSystemSettingsNS& fresh, bool force);
+    // The message id and time alone.
+    RetCode syncMessageIDtoKMB(COperatingSystemSettingsNS& fresh);
+
 private:
     // The cached record of a namespace name, the task queue included; null
     // for another name.
@@ -129,6 +204,25 @@ private:
     RetCode setScalar(const QString& ns, const QString& member, const QVariant& value, MemberType type);
     bool applianceRequestActive() const;
     QString applianceRequestState() const;
+
+    RetCode copyOsRequest(bool ardune);
+    RetCode idleForUninitialized(bool ardune, const QString& toolRequest);
+    bool copyRefused(bool ardune, const QString& osState, const QString& toolRequest, const QString& installType);
+    void copyRequest(bool ardune, const QString& osState, const CHIntent& installState, const QString& installType);
+    void copyRequestStatus(const QString& osState);
+    void copyArduneBaseline(const CHIntent& installState);
+    void copyLegacyBaseline(const CHIntent& installState);
+    void copyWaitTime();
+    void copyOperationMode(const QString& installType);
+    RetCode writeSchedule(const QString& osState);
+
+    int nextScheduleState(const QString& requestState, const QString& mode, const QStringList& ids,
+                          const QString& option, const QDateTime& scheduled);
+    bool deployedAutomatically(const QString& mode);
+    bool scheduledTimePassed(const QDateTime& scheduled);
+
+    RetCode requestorFromRequest(const QString& current);
+    RetCode reportChangedState(const QString& toolRequest, COperatingSystemSettingsNS& fresh);
 
     bool m_offline;
     COperatingSystemSettingsNS m_osSettings;
@@ -147,7 +241,6 @@ private:
     bool m_osSettingsPresent;
     bool m_kmbTaskSettingsLoaded;
     bool m_taskSettingsLoaded;
-    // The schedule state, 1 until the schedule operations change it.
     int m_scheduleState;
     RetCode m_updateMode;
 };

@@ -7,25 +7,22 @@
 #include "crisadapter.h"
 #include "cvskupdatetask.h"
 #include "logmacro.h"
+#include "osrequest.h"
 
 // The "State" of the appliance's request in the cached OS-settings record, as
 // last read; null when there is none.
 QString CRISInterface::applianceRequestState() const
 {
-    bool ok = false;
-    const QSharedPointer<CHIntent> installState = m_osSettings.gh(INSTALL_STATE_TAG, ok);
-    if (!ok || !installState)
-        return QString();
-    return installState->gs(STATE_TAG, ok);
+    const QSharedPointer<CHIntent> installState = osrequest::installState(m_osSettings);
+    return installState ? osrequest::textOf(*installState, STATE_TAG) : QString();
 }
 
 // Only what the last read brought counts; the page is not read here.
 bool CRISInterface::applianceRequestActive() const
 {
-    bool ok = false;
-    if (!m_osSettingsPresent || !m_osSettings.gh(INSTALL_STATE_TAG, ok) || !ok)
+    if (!m_osSettingsPresent || !osrequest::installState(m_osSettings))
         return false;
-    return applianceRequestState().compare(REQUEST_STATE_UNINITIALIZED, Qt::CaseInsensitive) != 0;
+    return !osrequest::sameWord(applianceRequestState(), REQUEST_STATE_UNINITIALIZED);
 }
 
 RetCode CRISInterface::processVskTaskQueue()

@@ -19,17 +19,22 @@ CRIZeredSettingsNS::CRIZeredSettingsNS(const CRIZeredSettingsNS& other)
 
 CRIZeredSettingsNS::~CRIZeredSettingsNS() = default;
 
+const QStringList& CRIZeredSettingsNS::requestStates()
+{
+    static const QStringList states{
+        REQUEST_STATE_IDLE,          REQUEST_STATE_PENDING,
+        REQUEST_STATE_STAGING,       REQUEST_STATE_STAGED,
+        REQUEST_STATE_STAGE_FAILED,  REQUEST_STATE_INSTALLING,
+        REQUEST_STATE_INSTALLED_PENDING_REBOOT, REQUEST_STATE_INSTALL_FAILED,
+        REQUEST_STATE_ACTIVATING,    REQUEST_STATE_ACTIVATE_FAILED,
+        REQUEST_STATE_ACTIVATED,     REQUEST_STATE_SCHEDULE_FAILED,
+        REQUEST_STATE_SCHEDULED};
+    return states;
+}
+
 bool CRIZeredSettingsNS::isValid() const
 {
-    static const QStringList requestStates{
-        QStringLiteral("Idle"),          QStringLiteral("Pending"),
-        QStringLiteral("Staging"),       QStringLiteral("Staged"),
-        QStringLiteral("StageFailed"),   QStringLiteral("Installing"),
-        QStringLiteral("InstalledPendingReboot"), QStringLiteral("InstallFailed"),
-        QStringLiteral("Activating"),    QStringLiteral("ActivateFailed"),
-        QStringLiteral("Activated"),     QStringLiteral("ScheduleFailed"),
-        QStringLiteral("Scheduled")};
-    static const QStringList operationModes{QStringLiteral("Offline"), QStringLiteral("Online")};
+    static const QStringList operationModes{OPERATION_MODE_OFFLINE, OPERATION_MODE_ONLINE};
 
     bool valid = checkValueRule(*this, URI_BASELINE_TAG, CCommand::SETID_BASELINEURI,
                                 QStringLiteral("Unable to find Baseline uri in krt settings namespace"),
@@ -37,7 +42,7 @@ bool CRIZeredSettingsNS::isValid() const
     valid &= checkValueRule(*this, ADDITIONAL_BASELINE_TAG, CCommand::SETID_BASELINEURI,
                             QStringLiteral("Unable to find Additional Baseline uri in krt settings namespace"),
                             QStringLiteral("Additional Baseline uri value %1 is invalid"), true);
-    valid &= checkWord(*this, REQUEST_STATUS_TAG, requestStates,
+    valid &= checkWord(*this, REQUEST_STATUS_TAG, requestStates(),
                        QStringLiteral("Unable to find request status in krt settings namespace"),
                        QStringLiteral("Request Status value %1 is invalid"), Level::Info);
     valid &= checkWord(*this, OPERATION_MODE_TAG, operationModes,

@@ -14,6 +14,9 @@ public:
     // reboot flag; every check runs and logs, whatever the ones before it
     // found.
     bool isValid() const;
+    // The request states the page accepts as "RequestStatus" (compared
+    // without regard to case).
+    static const QStringList& requestStates();
 
 private:
     bool rebootOptionsValid() const;

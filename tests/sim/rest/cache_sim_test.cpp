@@ -24,17 +24,6 @@ std::string mismatch(const char* member)
     return std::string("Type mismatch when reading field ") + member + " from Vsk";
 }
 
-// A logged body without the members the processor adds on a read.
-Json::Value sentBody(const Json::Value& request)
-{
-    Json::Value body = parse(request["body"].asString());
-    for (const std::string& name : body.getMemberNames()) {
-        if (name.rfind("@odata.", 0) == 0)
-            body.removeMember(name);
-    }
-    return body;
-}
-
 std::string text(const QString& s)
 {
     return s.toStdString();

@@ -42,6 +42,20 @@ inline std::vector<std::string> operator+(std::vector<std::string> a, const std:
     return a;
 }
 
+// DOC with the members of CHANGES (JSON text) put in; a null one removes
+// the member.
+inline Json::Value withMembers(Json::Value doc, const std::string& changes)
+{
+    const Json::Value c = parse(changes);
+    for (const std::string& name : c.getMemberNames()) {
+        if (c[name].isNull())
+            doc.removeMember(name);
+        else
+            doc[name] = c[name];
+    }
+    return doc;
+}
+
 class NamespaceSim : public RestSim
 {
 protected:
@@ -126,10 +140,58 @@ protected:
     }
     // A status fault on the next request of METHOD to PATH; EXTRA: more of
     // the fault's members, as JSON text.
-    void failNext(const char* method, const std::string& path, int status, const std::string& extra = "")
+    void failNext(const char* method, const std::string& path, int status, const std::string& extra = "",
+                  int count = 1)
     {
-        fault(std::string(R"({"name": "redfish_status", "count": 1, "method": ")") + method + R"(", "path": ")" + path
-              + R"(", "status": )" + std::to_string(status) + (extra.empty() ? "" : ", " + extra) + "}");
+        fault(std::string(R"({"name": "redfish_status", "count": )") + std::to_string(count) + R"(, "method": ")"
+              + method + R"(", "path": ")" + path + R"(", "status": )" + std::to_string(status)
+              + (extra.empty() ? "" : ", " + extra) + "}");
+    }
+    // The management processor's clock set to an ISO 8601 time; it runs on from there.
+    void setClock(const std::string& iso)
+    {
+        Json::Value rq;
+        rq["set"] = iso;
+        sim_->command("clock", rq);
+    }
+    // The appliance's hand: PATCH goes to PATH once AFTER_GETS reads of it have been answered.
+    void patchAfterReads(const std::string& path, int afterGets, const std::string& patch)
+    {
+        Json::Value rq = pathOf(path);
+        rq["after_gets"] = afterGets;
+        rq["patch"] = parse(patch);
+        sim_->command("timeline", rq);
+    }
+    // DOC without the members the processor adds on a read.
+    static Json::Value withoutServerMembers(Json::Value doc)
+    {
+        for (const std::string& name : doc.getMemberNames()) {
+            if (name.rfind("@odata.", 0) == 0)
+                doc.removeMember(name);
+        }
+        return doc;
+    }
+    static Json::Value sentBody(const Json::Value& request)
+    {
+        return withoutServerMembers(parse(request["body"].asString()));
+    }
+    // How many GETs of PATH were logged after SINCE.
+    int readsSince(int64_t since, const std::string& path)
+    {
+        int count = 0;
+        for (const std::string& line : linesSince(since))
+            count += line.rfind("GET " + path + " ", 0) == 0 ? 1 : 0;
+        return count;
+    }
+    // The bodies of the METHOD requests to PATH logged after SINCE.
+    std::vector<Json::Value> bodiesSince(int64_t since, const std::string& method, const std::string& path)
+    {
+        std::vector<Json::Value> bodies;
+        for (const Json::Value& r : requestsSince(since)) {
+            if (r["method"].asString() == method && r["path"].asString() == path)
+                bodies.push_back(sentBody(r));
+        }
+        return bodies;
     }
     void removeDocument(const std::string& path)
     {

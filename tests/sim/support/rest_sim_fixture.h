@@ -1,7 +1,7 @@
 // The REST layer's sim tests share this: vsksim on devhost/scenarios/krt.json
-// at a chosen security state, the device layer turned to it, the access
-// library's debug log (checked for the password afterwards), and readers of
-// vsksim's sessions and request log.
+// (or another seed there) at a chosen security state, the device layer turned
+// to it, the access library's debug log (checked for the password
+// afterwards), and readers of vsksim's sessions and request log.
 #pragma once
 
 #include "credfishlib.h"
@@ -41,9 +41,10 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-Json::Value scenario(int securityState)
+// The seed NAME of devhost/scenarios/ at the security state.
+Json::Value scenario(int securityState, const std::string& name = "krt.json")
 {
-    Json::Value seed = parse(readFile(std::string(KRT_SOURCE_DIR) + "/devhost/scenarios/krt.json"));
+    Json::Value seed = parse(readFile(std::string(KRT_SOURCE_DIR) + "/devhost/scenarios/" + name));
     seed["config"]["security_state"] = securityState;
     return seed;
 }
@@ -51,12 +52,12 @@ Json::Value scenario(int securityState)
 class RestSim : public ::testing::Test
 {
 protected:
-    void start(int securityState)
+    void start(int securityState, const std::string& seedName = "krt.json")
     {
         VsksimOptions o;
         o.devices = 4;
         o.driverWaitMs = 50;
-        o.seed = redfish_sim::compact(scenario(securityState));
+        o.seed = redfish_sim::compact(scenario(securityState, seedName));
         sim_ = std::make_unique<VsksimInstance>(o);
         krt::sim::redirectDeviceDir(sim_->deviceDir());
         DLEXSEC::s_Generation = 0;
