@@ -618,9 +618,9 @@ inline const QString LOCALSTORAGE_ACTUATOR_ZIP_SIG = QStringLiteral("localStorag
 // ---------------------------------------------------------------------------
 // Status report and the queued-mode status command: the report's labels
 // (REPORT_LABEL_, also the member names of its content), the page members it
-// reads, the words it compares (the mode and requestor words without regard
-// to case, the request states exactly), the inventory's members, kinds and
-// titles (INVENTORY_), and the queued-mode inventory's labels (QUEUED_REPORT_)
+// reads beyond the synchronisation's, the mode words it compares (without
+// regard to case), the inventory's members, kinds and titles (INVENTORY_),
+// and the queued-mode inventory's labels (QUEUED_REPORT_)
 // ---------------------------------------------------------------------------
 inline const QString REPORT_LABEL_UPDATE_MANAGER = QStringLiteral("System Update Manager");
 inline const QString REPORT_LABEL_UPDATE_MANAGER_URL = QStringLiteral("Update Manager URL");
@@ -653,21 +653,10 @@ inline const QString REGISTRY_RESOLUTION_TAG = QStringLiteral("Resolution");
 inline const int REPORT_COLUMN_WIDTH = 40;
 inline const int REPORT_REASON_LABEL_WIDTH = 30;
 
-inline const QString APPLIANCE_URI_TAG = QStringLiteral("ApplianceUri");
-inline const QString INSTALL_TYPE_TAG = QStringLiteral("InstallType");
-inline const QString URI_BASELINE_VERSION_TAG = QStringLiteral("UriBaselineVersion");
-inline const QString INSTALLATION_OPTIONS_TAG = QStringLiteral("InstallationOptions");
-inline const QString INSTALL_OPTION_REWRITE = QStringLiteral("Rewrite");
-inline const QString INSTALL_OPTION_DOWNGRADE = QStringLiteral("Downgrade");
 inline const QString OPTIONAL_COMPONENTS_TAG = QStringLiteral("OptionalComponents");
 inline const QString OPTIONAL_COMPONENT_NMX = QStringLiteral("NMX");
 inline const QString OPTIONAL_COMPONENT_SNMP = QStringLiteral("SNMP");
 inline const QString OPTIONAL_COMPONENT_WBEM = QStringLiteral("WBEM");
-inline const QString SCHEDULE_TAG = QStringLiteral("Schedule");
-inline const QString SCHEDULE_STATUS_TAG = QStringLiteral("ScheduleStatus");
-inline const QString SCHEDULE_STATUS_WAITING = QStringLiteral("Waiting");
-inline const QString SCHEDULE_STATUS_MISSED = QStringLiteral("Missed");
-inline const QString ADDITIONAL_MESSAGE_IDS_TAG = QStringLiteral("AdditionalMessageIDs");
 inline const QString DIRECT_DEPLOY_TAG = QStringLiteral("DirectDeploy");
 inline const QString VERIFY_TAG = QStringLiteral("Verify");
 inline const QString VERIFY_AUTO = QStringLiteral("autoVerify");
@@ -675,19 +664,6 @@ inline const QString MODE_ONDEMAND = QStringLiteral("ondemand");
 inline const QString MODE_AUTOSTAGE = QStringLiteral("autostage");
 inline const QString MODE_AUTODEPLOY = QStringLiteral("autodeploy");
 inline const QString MODE_AUTODEPLOYREBOOT = QStringLiteral("autodeployreboot");
-inline const QString OPERATION_MODE_OFFLINE = QStringLiteral("Offline");
-inline const QString REQUEST_STATE_IDLE = QStringLiteral("Idle");
-inline const QString REQUEST_STATE_PENDING = QStringLiteral("Pending");
-inline const QString REQUEST_STATE_STAGING = QStringLiteral("Staging");
-inline const QString REQUEST_STATE_STAGED = QStringLiteral("Staged");
-inline const QString REQUEST_STATE_STAGE_FAILED = QStringLiteral("StageFailed");
-inline const QString REQUEST_STATE_SCHEDULED = QStringLiteral("Scheduled");
-inline const QString REQUEST_STATE_SCHEDULE_FAILED = QStringLiteral("ScheduleFailed");
-inline const QString REQUEST_STATE_INSTALLING = QStringLiteral("Installing");
-inline const QString REQUEST_STATE_INSTALL_FAILED = QStringLiteral("InstallFailed");
-inline const QString REQUEST_STATE_ACTIVATING = QStringLiteral("Activating");
-inline const QString REQUEST_STATE_ACTIVATED = QStringLiteral("Activated");
-inline const QString REQUEST_STATE_ACTIVATE_FAILED = QStringLiteral("ActivateFailed");
 
 inline const QString INVENTORY_IS_INSTALLER_SUCCESS = QStringLiteral("IsInstallerSuccess");
 inline const QString INVENTORY_NODE_STATUS = QStringLiteral("NodeStatus");

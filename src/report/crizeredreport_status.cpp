@@ -130,7 +130,7 @@ void CRIZeredReport::readApplianceFields(const QString& requestor)
 void CRIZeredReport::readInstallOptions()
 {
     const QSharedPointer<CHIntent> options = m_risinterface.getHIntent(RIZERED_SETTINGS_NS, INSTALLATION_OPTIONS_TAG);
-    if (options && (flagOf(options, INSTALL_OPTION_REWRITE) || flagOf(options, INSTALL_OPTION_DOWNGRADE)))
+    if (options && (flagOf(options, OPTION_REWRITE_TAG) || flagOf(options, OPTION_DOWNGRADE_TAG)))
         m_reportcontent->amm(REPORT_LABEL_FORCE_DEPLOY, REPORT_YES);
 
     const QSharedPointer<CHIntent> optional = m_risinterface.getHIntent(RIZERED_SETTINGS_NS, OPTIONAL_COMPONENTS_TAG);
