@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // ---------------------------------------------------------------------------
 // Global
@@ -578,6 +579,109 @@ inline const QString BXM_NODESTATUS_GENERAL_FAILURE = QStringLiteral("GeneralFai
 inline const QString BXM_NODESTATUS_UNKNOWN = QStringLiteral("Unknown");
 
 // ---------------------------------------------------------------------------
+// Update-manager reports and deploy results: the combined report's names and
+// elements (the tool's own vocabulary), the install-details report's
+// elements, the members of the inventory entries and of the system-inventory
+// and deploy-results records, the words they carry, the component mapping
+// file, and the two fixed package lists. The signature-failure sentence is
+// also the stand-in tool's: devhost/bxm/make-baseline reads it from here, so
+// keep it one string literal on its line.
+// ---------------------------------------------------------------------------
+inline const QString BXM_COMBINED_REPORT_PATTERN = QStringLiteral("ZKBXM_Combined_Report*.xml");
+inline const QString BXM_COMBINED_REPORT_PATTERN_DEBRANDED = QStringLiteral("BXM_Combined_Report*.xml");
+// Both editions' reports, files or folders, of earlier runs.
+inline const QString BXM_COMBINED_REPORT_ANY = QStringLiteral("*BXM_Combined_Report*");
+inline const QString BXM_REPORT_UPDATE_TO_BE_APPLIED = QStringLiteral("updatetobeappliedreport");
+inline const QString BXM_REPORT_SYSTEM = QStringLiteral("system");
+inline const QString BXM_REPORT_NEEDS_INSTALL = QStringLiteral("needs_install");
+inline const QString BXM_REPORT_COMPONENT = QStringLiteral("component");
+inline const QString BXM_REPORT_HAS_FAILED_DEPENDENCIES = QStringLiteral("has_failed_dependencies");
+inline const QString BXM_REPORT_HAS_OMITTED_COMPONENTS = QStringLiteral("has_omitted_components");
+inline const QString BXM_REPORT_INVENTORY = QStringLiteral("inventoryreport");
+inline const QString BXM_REPORT_FAILED_DEPENDENCIES = QStringLiteral("faileddependencyreport");
+inline const QString BXM_REPORT_FAILED_DEPENDENCY_LIST = QStringLiteral("failed_dependencies_list");
+inline const QString BXM_REPORT_FAILED_DEPENDENCY = QStringLiteral("failed_dependency");
+// Several failed_dependency texts join with this; the inventory report splits there.
+inline const QString BXM_REPORT_REASON_SEPARATOR = QStringLiteral(",");
+inline const QString BXM_COMPONENT_FILENAME = QStringLiteral("filename");
+inline const QString BXM_COMPONENT_NAME = QStringLiteral("name");
+inline const QString BXM_COMPONENT_TYPE = QStringLiteral("typeofcomponent");
+inline const QString BXM_COMPONENT_VERSION = QStringLiteral("version");
+inline const QString BXM_COMPONENT_INSTALLED_VERSION = QStringLiteral("installedversion");
+inline const QString BXM_COMPONENT_REBOOT_REQUIRED = QStringLiteral("reboot_required");
+inline const QString BXM_TYPE_SOFTWARE = QStringLiteral("Software");
+inline const QString BXM_TYPE_DRIVER = QStringLiteral("Driver");
+inline const QString BXM_TYPE_FIRMWARE = QStringLiteral("Firmware");
+inline const QString BXM_REBOOT_YES = QStringLiteral("Yes");
+inline const QString BXM_REBOOT_REQUIRED = QStringLiteral("Required");
+inline const QString BXM_REBOOT_NO = QStringLiteral("No");
+// The tool's reason for a component whose signature did not validate.
+inline const QString BXM_SIGNATURE_FAILURE_REASON = QStringLiteral("The component signature could not be validated. Download the component again from the support web site.");
+
+inline const QString BXM_DETAILS_NODE_RETURN_CODE = QStringLiteral("NodeReturnCode");
+inline const QString BXM_DETAILS_COMPONENT_RESULTS = QStringLiteral("ComponentResults");
+inline const QString BXM_DETAILS_COMPONENT = QStringLiteral("Component");
+inline const QString BXM_DETAILS_DESCRIPTION = QStringLiteral("ComponentDescription");
+inline const QString BXM_DETAILS_PREVIOUS_VERSION = QStringLiteral("PreviousVersion");
+inline const QString BXM_DETAILS_RESULT_CODE = QStringLiteral("ResultCode");
+inline const QString BXM_DETAILS_RETURN_CODE = QStringLiteral("ComponentReturnCode");
+inline const QString BXM_DETAILS_DRY_RUN = QStringLiteral("DryRun");
+inline const QString BXM_DEPLOY_RESULT_COMPONENT_FILE = QStringLiteral("ComponentFile");
+
+inline const QString BXM_COMPONENT_MAPPING_FILE = QStringLiteral("componentMapping.xml");
+inline const QString BXM_COMPONENT_MAPPING_ROOT = QStringLiteral("ComponentMap");
+
+inline const QString BXM_NODESTATUS_READY_TO_DEPLOY = QStringLiteral("ReadyToDeploy");
+inline const QString BXM_NOT_INSTALLED = QStringLiteral("NotInstalled");
+inline const QString BXM_COMPONENT_NOT_SELECTED = QStringLiteral("ComponentNotSelectedForDeploy");
+inline const QString BXM_REBOOT_PENDING_RESULT = QStringLiteral("Success, reboot required to activate new version");
+inline const QString BXM_INVENTORY_VERIFICATION_FAILED_COMPONENTS =
+    QStringLiteral("FailedDependencyVerificationFailedComponents");
+
+// The system inventory's members and the Settings flag; the status report
+// names them alike (keep one copy of each when both blocks meet).
+inline const QString INVENTORY_IS_INSTALLER_SUCCESS = QStringLiteral("IsInstallerSuccess");
+inline const QString INVENTORY_NODE_STATUS = QStringLiteral("NodeStatus");
+inline const QString INVENTORY_HAS_FAILED_DEPENDENCIES = QStringLiteral("HasFailedDependencies");
+inline const QString INVENTORY_HAS_OMITTED_COMPONENTS = QStringLiteral("HasOmittedComponents");
+inline const QString INVENTORY_REBOOT_REQUIRED_AFTER_DEPLOY = QStringLiteral("RebootRequiredAfterDeploy");
+inline const QString INVENTORY_COMPONENT_COUNT = QStringLiteral("ComponentCount");
+inline const QString INVENTORY_SOFTWARE_COUNT = QStringLiteral("SoftwareAndDriverComponentCount");
+inline const QString INVENTORY_FIRMWARE_COUNT = QStringLiteral("FirmwareComponentCount");
+inline const QString INVENTORY_COMPONENTS = QStringLiteral("ComponentInventory");
+inline const QString INVENTORY_FAILED_DEPENDENCY_COMPONENTS = QStringLiteral("FailedDependencyComponents");
+inline const QString INVENTORY_FILE_NAME = QStringLiteral("ComponentFileName");
+inline const QString INVENTORY_NAME = QStringLiteral("ComponentName");
+inline const QString INVENTORY_TYPE = QStringLiteral("ComponentType");
+inline const QString INVENTORY_DEPLOYMENT_RESULT = QStringLiteral("DeploymentResult");
+inline const QString INVENTORY_INSTALLED_VERSION = QStringLiteral("InstalledVersion");
+inline const QString INVENTORY_PREVIOUS_VERSION = QStringLiteral("PreviousInstalledVersion");
+inline const QString INVENTORY_VERSION_IN_BASELINE = QStringLiteral("VersionInBaseline");
+inline const QString INVENTORY_REBOOT_REQUIRED = QStringLiteral("RebootRequired");
+inline const QString INVENTORY_FAILED_DEPENDENCY_REASON = QStringLiteral("ReasonForFailedDependency");
+inline const QString DIRECT_DEPLOY_TAG = QStringLiteral("DirectDeploy");
+
+// Component packages of the maker's numbering that hold storage-controller
+// (SATA) drivers: a verify report that lists only one of them counts as done.
+inline const QStringList BXM_STORAGE_DRIVER_PACKAGES = {
+    QStringLiteral("zkc20101.zip"), QStringLiteral("zkc20102.zip"), QStringLiteral("zkc20103.zip"),
+    QStringLiteral("zkc20104.zip"), QStringLiteral("zkc20105.zip"), QStringLiteral("zkc20106.zip"),
+    QStringLiteral("zkc20107.zip"), QStringLiteral("zkc20108.zip"), QStringLiteral("zkc20109.zip"),
+    QStringLiteral("zkc20110.zip"), QStringLiteral("zkc20111.zip"), QStringLiteral("zkc20112.zip")};
+// Component packages of earlier releases of Krt, and Krt's rpm packages, that
+// a baseline must never reinstall (compared without regard to case).
+inline const QStringList BXM_EARLIER_KRT_PACKAGES = {
+    QStringLiteral("zkc30101.zip"), QStringLiteral("zkc30102.zip"), QStringLiteral("zkc30103.zip"),
+    QStringLiteral("zkc30104.zip"), QStringLiteral("zkc30105.zip"), QStringLiteral("zkc30106.zip"),
+    QStringLiteral("zkc30107.zip"), QStringLiteral("zkc30108.zip"), QStringLiteral("zkc30109.zip"),
+    QStringLiteral("zkc30110.zip")};
+inline const QStringList BXM_EARLIER_KRT_RPM_PATTERNS = {
+    QStringLiteral("(^zkkrt)-1.[0-8].*.linux.x86_64.rpm"), QStringLiteral("(^krt)-[1-2].[0-1].*.linux.x86_64.rpm"),
+    QStringLiteral("(^krt)-2.2.*.linux.x86_64.rpm")};
+// A display name holding this (any case) is Krt's own package.
+inline const QString BXM_KRT_PACKAGE_NAME_TAG = QStringLiteral("Krt");
+
+// ---------------------------------------------------------------------------
 // Virtual media on the host: the host's mount program, the folder where Krt
 // mounts a virtual DVD-ROM drive itself, and the word that marks a USB mount
 // point in the host's mount listing
@@ -585,6 +689,34 @@ inline const QString BXM_NODESTATUS_UNKNOWN = QStringLiteral("Unknown");
 inline const QString MOUNT_PROGRAM = QStringLiteral("mount");
 inline const QString VMEDIA_MOUNT_POINT = QStringLiteral("/media/zkkrtvmediaiso");
 inline const QString USB_MOUNT_TAG = QStringLiteral("usb");
+
+// ---------------------------------------------------------------------------
+// Log gathering and the offline log upload: the log-gathering script's
+// options, the archive names it reports, the log archive folder below the
+// engine temporary directory and the archives it keeps, the BLOB keys the
+// upload writes in the BLOB namespace "tmp", its local files and the BLOB
+// command's option words
+// ---------------------------------------------------------------------------
+inline const QString GATHERLOGS_ARG_DEBUGLOGDIR = QStringLiteral("--debuglogdir");
+inline const QString GATHERLOGS_ARG_KRTLOGS = QStringLiteral("-krtlogs");
+inline const QString GATHERLOGS_DEBUGLOG_SUBDIR = QStringLiteral("bxm");
+inline const QString GATHERLOGS_ARCHIVE_REGEX = QStringLiteral(
+    "(ZKBXM_Logs_.+zip|ZKBXM_Logs_.+tar.gz|BXM_KRT_Logs_.+zip|BXM_KRT_Logs_.+tar.gz)");
+inline const QString GATHERLOGS_ARCHIVE_DIR = QStringLiteral("logs");
+// Follows the caller's prefix.
+inline const QString GATHERLOGS_MOVE_PATTERN = QStringLiteral("_*BXM_KRT_Logs_*.tar.gz");
+inline const QString GATHERLOGS_KEPT_ZIP_PATTERN = QStringLiteral("*_*BXM_KRT_Logs_*.zip");
+inline const QString GATHERLOGS_KEPT_TARGZ_PATTERN = QStringLiteral("*_*BXM_KRT_Logs_*.tar.gz");
+inline const QString LOG_BLOB_NAMESPACE = QStringLiteral("tmp");
+inline const QString LOG_BLOB_CHUNK_COUNT_KEY = QStringLiteral("FWU_ZKBXMDETAILLOG_NCHUNKS");
+// The chunk's index follows.
+inline const QString LOG_BLOB_CHUNK_KEY = QStringLiteral("FWU_ZKBXMDETAILLOG_CHUNK");
+inline const QString LOG_CHUNK_COUNT_FILE = QStringLiteral("/tmp/chunknumber");
+inline const QString LOG_CHUNK_FILE = QStringLiteral("temp.txt");
+inline const QString BLOB_ARG_WRITE = QStringLiteral("--write");
+inline const QString BLOB_ARG_KEY = QStringLiteral("--key");
+inline const QString BLOB_ARG_NAMESPACE = QStringLiteral("--namespace");
+inline const QString BLOB_ARG_FILE = QStringLiteral("-f");
 
 // ---------------------------------------------------------------------------
 // Help

@@ -174,7 +174,9 @@ public:
     // The runners start the program itself (no shell), wait up to 30 s for
     // the start and then up to timeoutMs for the end; true only when it ended
     // in time. Outputs are trimmed and left untouched on false; a child still
-    // running when a runner returns is killed first.
+    // running when a runner returns is killed first. A child ended by a
+    // signal N gives exit code 128 + N where the runner reports one, and
+    // false where it does not.
     static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
                            int timeoutMs);
     static bool runProcess(QString workingDirectory, QString program, QStringList arguments,

@@ -40,12 +40,35 @@ const QStringList& zkbxmServiceNames()
 
 using RunEnd = childprocess::End;
 
+// Shells report a child ended by signal N as 128 + N; no tool's own code
+// above 127 reads as success.
+const int kSignalResultBase = 128;
+
 RunEnd runChild(QProcess& process, const QString& workingDirectory, const QString& program,
                 const QStringList& arguments, int timeoutMs, const QByteArray* input)
 {
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
     return childprocess::run(process, program, arguments, timeoutMs, QIODevice::ReadWrite, input);
+}
+
+// A child ended by a signal has no exit code: QProcess gives the signal's
+// number instead, which would read as the program's own code (SIGHUP as 1).
+bool endedBySignal(const QProcess& process, const QString& program)
+{
+    if (process.exitStatus() != QProcess::CrashExit)
+        return false;
+    KRT_LOG_ERROR(QStringLiteral("The program %1 was ended by signal %2").arg(program).arg(process.exitCode()));
+    return true;
+}
+
+// The runners without an exit code: only a child that exited counts as run,
+// so that nothing a killed child left half written is taken for its answer.
+bool runToExit(QProcess& process, const QString& workingDirectory, const QString& program,
+               const QStringList& arguments, int timeoutMs)
+{
+    return runChild(process, workingDirectory, program, arguments, timeoutMs, nullptr) == RunEnd::Finished
+           && !endedBySignal(process, program);
 }
 
 void logTimeOut(int timeoutMs)
@@ -65,7 +88,7 @@ bool runForResult(QProcess& process, const QString& workingDirectory, const QStr
         return false;
     output = process.readAllStandardOutput().trimmed();
     error = process.readAllStandardError().trimmed();
-    exitCode = process.exitCode();
+    exitCode = endedBySignal(process, program) ? kSignalResultBase + process.exitCode() : process.exitCode();
     return true;
 }
 
@@ -106,6 +129,14 @@ int spawnAndWait(const std::vector<std::string>& argv, const std::string& output
     return status;
 }
 
+// TEXT as one word for the POSIX shell, whatever it holds.
+QString shellQuoted(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 } // namespace
 
 bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments,
@@ -115,16 +146,14 @@ bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TERM"), QStringLiteral("vt100"));
     process.setProcessEnvironment(environment);
-    return runChild(process, workingDirectory, program, arguments, timeoutMs, nullptr)
-           == RunEnd::Finished;
+    return runToExit(process, workingDirectory, program, arguments, timeoutMs);
 }
 
 bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments,
                          QByteArray& output, int timeoutMs)
 {
     QProcess process;
-    if (runChild(process, workingDirectory, program, arguments, timeoutMs, nullptr)
-        != RunEnd::Finished)
+    if (!runToExit(process, workingDirectory, program, arguments, timeoutMs))
         return false;
     output = process.readAllStandardOutput().trimmed();
     return true;
@@ -135,8 +164,7 @@ bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList 
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    if (runChild(process, workingDirectory, program, arguments, timeoutMs, nullptr)
-        != RunEnd::Finished)
+    if (!runToExit(process, workingDirectory, program, arguments, timeoutMs))
         return false;
     output = process.readAllStandardOutput().trimmed();
     error.clear();
@@ -260,7 +288,8 @@ bool CGlobal::execute(QString command, QByteArray& output, QString file, QString
     if (removable && QFile::exists(file))
         QFile::remove(file);
 
-    const int ignored = std::system((command + QStringLiteral(" > %1").arg(file)).toUtf8().constData());
+    // The command line is the caller's job; the file name is only a name.
+    const int ignored = std::system((command + QStringLiteral(" > ") + shellQuoted(file)).toUtf8().constData());
     (void)ignored;
 
     QFile result(file);

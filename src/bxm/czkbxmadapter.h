@@ -17,6 +17,8 @@
 class CHIntent;
 class CRISAdapter;
 class CRISInterface;
+class CRIZeredDeployResultNS;
+class CRIZeredSystemInventoryNS;
 
 class CZKBXMAdapter
 {
@@ -94,6 +96,91 @@ public:
     // The version text that checkZKBXMVersion left.
     const QString& zkbxmVersion() const { return m_zkbxmVersion; }
 
+    // ---- Component lists, combined reports and deploy results ----
+    // Records are the plain-XML reader's: text members named as the tool's
+    // elements. The inventory record is changed in memory only; publishing it
+    // is the caller's.
+
+    // Report records to inventory entries (appended), counted by type; the
+    // reboot flag is raised, never cleared. True when the last record has a
+    // reboot_required member (and for no records).
+    bool modifyListToInventoryRISFormat(QList<QSharedPointer<CHIntent>> records,
+                                        QList<QSharedPointer<CHIntent>>& entries, int& softwareCount,
+                                        int& firmwareCount, bool& rebootRequired);
+    // The staged components into the inventory: 0, or 73 when a component's
+    // signature failed.
+    RetCode getInventoryResults(CRIZeredSystemInventoryNS& inventory);
+    // The inventory's entries anew from the install-details results.
+    void updateComponentDetailsListFromInstallDetails(QList<QSharedPointer<CHIntent>>& results,
+                                                      CRIZeredSystemInventoryNS& inventory);
+    // The results merged into the staged entries; true (nothing written)
+    // when the inventory holds none.
+    bool updateExistingComponentDetailsList(QList<QSharedPointer<CHIntent>>& results,
+                                            CRIZeredSystemInventoryNS& inventory);
+    // Reboot-pending entries become "Success"; 0 or 1.
+    int updateActivationResults(CRIZeredSystemInventoryNS& inventory, bool markAll);
+    // True when a listed package (not skipped) is missing from the tool
+    // folder, or the inventory is empty.
+    bool compareComponents(CRIZeredSystemInventoryNS& inventory, QStringList& skipList);
+    // On a verify report's components: raises the flag when the one left is
+    // a storage-driver package, else collects the names still to install.
+    bool VerificationFailedCompCheck(bool& storageDriversOnly);
+    // Drops Krt's own packages that must not be rewritten or downgraded.
+    void removeKRTComponents(QList<QSharedPointer<CHIntent>>& records);
+
+    // The one combined report of the tool folder: 1 when none single and
+    // readable was found, else 0.
+    int readComponentsfromXML(QList<QSharedPointer<CHIntent>>& components, bool& selfPackage,
+                              QString& selfPackageFile, bool& nothingToInstall, bool verifyMode);
+    // A stage run and its report: the run result, or 5 when no report could
+    // be read.
+    int stage(QList<QSharedPointer<CHIntent>>& components, bool& selfPackage, QString& selfPackageFile,
+              int timeoutMs);
+    // A verify run: 0 verified, 68 still to install, 5 no report, else the
+    // run result.
+    int verify();
+
+    // The install-details report into the inventory: 1 when it is missing or
+    // unreadable, else the run result of its node code.
+    int updateDeployResults(CRIZeredSystemInventoryNS& inventory);
+    // Its steps over a report that was read: the node members into the
+    // record and the run result; the component results are left in
+    // components (none when the report has none).
+    int applyInstallDetails(CHIntent& report, CHIntent& record, const QString& path,
+                            QList<QSharedPointer<CHIntent>>& components);
+    // The results built anew (a direct deploy, or one the fleet-update
+    // appliance asked for) or merged into the staged entries.
+    void applyComponentResults(QList<QSharedPointer<CHIntent>>& components, CHIntent& report,
+                               CRIZeredSystemInventoryNS& inventory, bool buildAnew);
+    static bool isBuildAnewRequest(bool directDeploy, const QString& requestor);
+
+    // Older operations that nothing calls. The mapping file of file names to
+    // display names in the staging folder, and the deploy-results record from
+    // the install-details report.
+    bool writeComponentMappingToXML(QList<QSharedPointer<CHIntent>> records);
+    static QString componentMappingXml(const QList<QSharedPointer<CHIntent>>& records);
+    int getDeploymentResults(CRIZeredDeployResultNS& results);
+    // Its rules over a report that was read and the mapping file's path.
+    int deploymentResultsOf(CHIntent& report, const QString& mappingPath, CHIntent& record);
+
+    // ---- Log gathering (czkbxmadapter_logs.cpp)
+    // Runs the log-gathering script of the tool directory (when
+    // preferToolScript and it is there) or the one beside the program, in
+    // its own folder; renames the archive its output names to
+    // "<prefix>_<name>" and, with moveToArchiveDirectory, moves it into the
+    // log archive folder, which keeps six. True when the script ended and
+    // named an archive; archivePath is then the renamed archive where the
+    // script left it.
+    static bool gatherLogs(QString prefix, bool preferToolScript, bool moveToArchiveDirectory,
+                           QString toolDirectory, QString& archivePath, bool withProgramLogs,
+                           bool withDebugLogDirectory);
+    // The archive name that the script's output reports: the first one, on
+    // one line, and only a plain file name; empty otherwise.
+    static QString archiveNameInOutput(const QString& output);
+    // Gives the namespace interface's offline log upload this gathering and
+    // edition test; the application does it at start.
+    static void installLogGathering();
+
 private:
     // From this version on the input file carries the management processor's
     // credentials, and a high-security state accepts the tool.
@@ -105,6 +192,21 @@ private:
     // Steps 4 to 6 of the version check, on the version text.
     RetCode judgeVersionText(const QString& versionText);
     InstallationOptions readInstallationOptions();
+
+    // ---- Component lists, combined reports and deploy results ----
+    // The elements of that name under parent, one or many, as a list.
+    static QList<QSharedPointer<CHIntent>> elementsOf(CHIntent& parent, const QString& name);
+    // The inventory's entries; logs when there are none.
+    static QList<QSharedPointer<CHIntent>> inventoryEntries(CRIZeredSystemInventoryNS& inventory);
+    // The single combined report's path, or empty (logged).
+    QString combinedReportPath();
+    void readFailedDependencies(CHIntent& report, const QString& path);
+    void typeFromInventory(CHIntent& report, bool& selfPackage, QString& selfPackageFile);
+    void removeEarlierReports();
+    // A run with its input file: the text after the TPM step's, encrypted;
+    // the arguments after the TPM step's.
+    int runWithInputFile(const QString& operation, const QString& inputFile, QStringList arguments,
+                         QString inputText, int timeoutMs, const QString& rootPath);
 
     QString m_sourcePath;
     QString m_toolPath;

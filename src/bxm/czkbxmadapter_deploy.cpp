@@ -37,13 +37,8 @@ int CZKBXMAdapter::install()
     QString inputText;
     if (tpmBypass || requestor.compare(OPERATION_REQUESTOR_KEMBRA, Qt::CaseInsensitive) == 0)
         updateTPMFlag(arguments, inputText);
-    inputText += prepareInputFileContents(ZKBXM_OPERATION_DEPLOY);
-    QString key;
-    // A file that was not written shows up as the tool's own failure.
-    createEncryptedInputFile(inputText, inputFile, key);
-    getCommandArgList(arguments, inputFile, ZKBXM_OPERATION_DEPLOY);
-    const int result =
-        runZKBXM(arguments, m_offlineEnvironment ? kOfflineDeployTimeoutMs : kDeployTimeoutMs, key, QString());
+    const int result = runWithInputFile(ZKBXM_OPERATION_DEPLOY, inputFile, arguments, inputText,
+                                        m_offlineEnvironment ? kOfflineDeployTimeoutMs : kDeployTimeoutMs, QString());
     KRT_LOG(INFO, QStringLiteral("BXM completed return code : %1").arg(result), kDeployInfoCategory);
     return result;
 }

@@ -189,7 +189,34 @@ public:
     // The message id and time alone.
     RetCode syncMessageIDtoKMB(COperatingSystemSettingsNS& fresh);
 
+    // ---- Offline log upload (crisinterface_logs.cpp)
+    // The log gathering and the edition test of the update-manager tool
+    // adapter, which stands above this layer: CZKBXMAdapter's
+    // installLogGathering() puts them here, as the application does at
+    // start. Without them gathering fails.
+    typedef bool (*LogGatherer)(QString prefix, bool preferToolScript, bool moveToArchiveDirectory,
+                                QString toolDirectory, QString& archivePath, bool withProgramLogs,
+                                bool withDebugLogDirectory);
+    typedef bool (*EditionTest)(QString stagingDirectory);
+    static void setLogGathering(LogGatherer gatherer, EditionTest isDebranded);
+    // Gathers the logs beside the program and stores the archive in the
+    // BLOB namespace "tmp" as a chunk count and numbered chunks: 0; 1 when
+    // gathering, storing the count or reading the archive fails; 55 for an
+    // empty archive; 56 when the count file cannot be made; 57 when a chunk
+    // is not stored (the stored count is then reset to 0).
+    RetCode gatherOfflineLogs(QString stagingDirectory, QString operation);
+    // 0 when every chunk was stored, else 1 (after the reset).
+    RetCode writeGatherlogsToBlob(int chunkCount, QString stagingDirectory, QString archivePath);
+    // Stores the chunk count 0.
+    void revertBlobWrite();
+
 private:
+    enum class ChunkSeries { Stored, ChunkFailed, ArchiveUnreadable };
+    ChunkSeries writeChunks(int chunkCount, const QString& stagingDirectory, const QString& archivePath);
+    // One BLOB write of the file under the key; true only when the tool
+    // stored it.
+    bool writeLogBlob(const QString& key, const QString& path);
+
     // The cached record of a namespace name, the task queue included; null
     // for another name.
     CHIntent* record(const QString& ns);

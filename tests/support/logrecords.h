@@ -1,48 +1,33 @@
-// Points the process logger at a scratch log file while it lives, and reads
-// the records back whole. The logger cuts a message into trimmed lines of
-// 100 characters; a record's message here is its lines joined again, and
-// expected messages are cut and joined the same way, so a text is always
-// looked for in one whole record, never in one line of it.
+// The log records as a list of types and messages, for the tests written
+// with it: LogCapture (logcapture.h) with the records read back whole. A
+// record's message is its pieces joined again (what the logger kept of it);
+// texts are looked for as LogCapture does, allowing a cut anywhere.
 #pragma once
 
-#include "global.h"
-#include "logger.h"
+#include "logcapture.h"
 
-#include <QFile>
 #include <QList>
-#include <QRegularExpression>
+#include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 struct LogRecord {
     QString type;     // "INFO", "WARN", "ERROR", "DEBUG"
-    QString message;  // its lines joined
+    QString message;  // its pieces joined
 };
 
-class LogRecordCapture
+class LogRecordCapture : public LogCapture
 {
 public:
     explicit LogRecordCapture(bool debugRecords = false)
-        : mp_logger(new CLogger(QStringLiteral("Global"), CLogger::LOGMODE_GLOBAL, true, false,
-                                CLogger::FORMAT_HEADERLINE))
+        : LogCapture(debugRecords)
     {
-        m_path = m_dir.filePath(QStringLiteral("krt_1.log"));
-        mp_logger->initialize();
-        mp_logger->setDebugMode(debugRecords);
-        mp_logger->registerLogFile(m_path, QStringLiteral("KRT Log"));
-        CGlobal::g_gLogFilepath = m_path;
-        CGlobal::gp_logger = mp_logger;
     }
-    ~LogRecordCapture()
-    {
-        CGlobal::gp_logger = nullptr;
-        CGlobal::g_gLogFilepath.clear();
-        delete mp_logger;
-    }
-    LogRecordCapture(const LogRecordCapture&) = delete;
-    LogRecordCapture& operator=(const LogRecordCapture&) = delete;
 
-    // The message as a record holds it once written and read back.
+    // A whole message as records() holds it: each of its lines cut into
+    // pieces of 100 characters from the line's start, trimmed and joined. For
+    // a part of a message the cuts would not fall where the logger's did:
+    // find parts with holds() or has(), and compare whole records with
+    // hasMessage() or messagesAre(), which allow a cut anywhere.
     static QString asLogged(const QString& message)
     {
         QString joined;
@@ -56,23 +41,12 @@ public:
         return joined;
     }
 
+    // Every record, in order (LogCapture::records() is the file's text).
     QList<LogRecord> records() const
     {
-        static const QRegularExpression head(QStringLiteral(
-            R"(^\[(INFO|WARN|ERROR|DEBUG)\] :: \S+ \S+ \S+(?: :: \[[^\]]*\])? :: (.*)$)"));
         QList<LogRecord> found;
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly))
-            return found;
-        // The records follow the five banner lines.
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')).mid(5);
-        for (const QString& line : lines) {
-            const QRegularExpressionMatch match = head.match(line);
-            if (match.hasMatch())
-                found.append({match.captured(1), match.captured(2)});
-            else if (!found.isEmpty())
-                found.last().message += line;
-        }
+        for (const QString& record : logRecords(text()))
+            found.append({recordType(record), recordMessage(record)});
         return found;
     }
 
@@ -89,15 +63,6 @@ public:
     // Whether any record, of any type, holds the text anywhere.
     bool anyContains(const QString& text, Qt::CaseSensitivity cs = Qt::CaseSensitive) const
     {
-        for (const LogRecord& record : records()) {
-            if (record.message.contains(asLogged(text), cs))
-                return true;
-        }
-        return false;
+        return holds(text, cs);
     }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-    CLogger* mp_logger;
 };

@@ -70,11 +70,16 @@ int CSecurityUtilityLinux::verifyComponents(QString stagingDirectory)
     m_stagingDirectory = stagingDirectory;
 
     CWorkingDirectoryGuard guard;
-    if (!CTrustMaterial::placeInDirectory(manifestName(), stagingDirectory))
+    // The check reads the manifest from the staging folder, which others may
+    // write: unless the compiled-in one was placed there just now, whatever
+    // stands at its name is not ours.
+    if (!CTrustMaterial::placeInDirectory(manifestName(), stagingDirectory)) {
         KRT_LOG_ERROR(QString("The SHA512 file=[%1] could not be copied to the stagingDirectory=[%2]. "
                               "Verification will fail.")
                           .arg(manifestName(), stagingDirectory));
-    else if (!guard.enter(stagingDirectory))
+        return 1;
+    }
+    if (!guard.enter(stagingDirectory))
         KRT_LOG_ERROR(QString("Unable to change to the staging directory %1").arg(stagingDirectory));
 
     if (!selfExtracting.isEmpty() && verifyUnsignedComponents(selfExtracting) == 1) {

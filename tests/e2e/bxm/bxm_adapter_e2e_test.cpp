@@ -173,24 +173,6 @@ TEST(BxmAdapterInHost, TheToolsServiceShowsAsARunningInstanceWhileARunLasts)
 
 // ---- the deploy run on registered pages
 
-const std::string kSettingsPage = "/redfish/v1/systems/1/zkkrt/settings/";
-const std::string kRootPage = "/redfish/v1/systems/1/zkkrt/";
-const std::string kSystem = "/redfish/v1/Systems/1/";
-
-// A shell line that merges the JSON document into vsksim's stored one.
-std::string patch(const std::string& path, const std::string& json)
-{
-    return "vsksimctl --quiet " + quoted("{\"cmd\":\"resource\",\"path\":\"" + path + "\",\"patch\":" + json + "}")
-           + "; ";
-}
-
-// The probe with the registration files of the checkout and the account.
-std::string probe(const std::string& tool, const std::string& steps, int lyn10 = 1)
-{
-    return "$P --install " + kSource + "/bin --tool " + tool + " --lyn10 " + std::to_string(lyn10) + " --user " + kUser
-           + " --password " + kPassword + " " + steps + "; ";
-}
-
 // The 32-digit hexadecimal runs of a text that decrypt the input file to a
 // whole frame: the key, wherever it was left.
 std::set<std::string> keysIn(const std::string& text, const std::string& inputFileHex)
@@ -311,11 +293,8 @@ TEST(BxmAdapterInHost, DeployRunsTakeTheirTpmStepOptionsAndArgumentsFromTheNames
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const std::string tree = "/tmp/t" + std::to_string(i);
-        std::string setup = c.setup;
-        for (size_t at; (at = setup.find("TREE")) != std::string::npos;)
-            setup.replace(at, 4, tree);
-        script += "$MB " + tree + " --edition " + c.edition + " --version " + c.version + "; " + setup + "echo @@"
-                  + std::to_string(i) + "; " + probe(tree, "version install");
+        script += "$MB " + tree + " --edition " + c.edition + " --version " + c.version + "; " + inTree(c.setup, tree)
+                  + "echo @@" + std::to_string(i) + "; " + probe(tree, "version install");
     }
     script += "echo @@runs; cat $S/bxm/runs.jsonl; echo @@victim; cat /tmp/victim; test -L /tmp/t6/deployinputfile.txt "
               "|| echo replaced";

@@ -57,6 +57,32 @@ inline std::string quoted(const std::string& text)
     return word + "'";
 }
 
+const std::string kSettingsPage = "/redfish/v1/systems/1/zkkrt/settings/";
+const std::string kRootPage = "/redfish/v1/systems/1/zkkrt/";
+const std::string kSystem = "/redfish/v1/Systems/1/";
+
+// A shell line that merges the JSON document into vsksim's stored one.
+inline std::string patch(const std::string& path, const std::string& json)
+{
+    return "vsksimctl --quiet " + quoted("{\"cmd\":\"resource\",\"path\":\"" + path + "\",\"patch\":" + json + "}")
+           + "; ";
+}
+
+// The probe ($P) with the registration files of the checkout and the account.
+inline std::string probe(const std::string& tool, const std::string& steps, int lyn10 = 1)
+{
+    return "$P --install " + kSource + "/bin --tool " + tool + " --lyn10 " + std::to_string(lyn10) + " --user " + kUser
+           + " --password " + kPassword + " " + steps + "; ";
+}
+
+// The shell lines with each TREE replaced by the tree.
+inline std::string inTree(std::string lines, const std::string& tree)
+{
+    for (size_t at; (at = lines.find("TREE")) != std::string::npos;)
+        lines.replace(at, 4, tree);
+    return lines;
+}
+
 // The input file of a text, encrypted as the tool expects it.
 inline std::string inputFile(const std::string& text, const std::string& key = kKey)
 {

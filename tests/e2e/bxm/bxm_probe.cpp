@@ -13,6 +13,8 @@
 //     --install DIR       the executable's folder as the REST adapter knows it
 //                         (its ../schemas holds the registration files;
 //                         default: the probe's own)
+//     --tmpdir DIR        the work directory CGlobal::g_tmpDir instead
+//     --fake-clock        waits take no time; the log steps report them
 //   Steps:
 //     register            registers the tool's provider and pages
 //     debranded           isBXMDebranded of the tool folder
@@ -27,13 +29,36 @@
 //     args OPERATION      getCommandArgList for an input file in the tool folder
 //     install             the deploy run
 //     running             CGlobal::checkForRunningZKBXMInstance
+//   The report steps share one system-inventory record, empty at the start,
+//   and the needs-install records of the last stage step:
+//     stage               the stage run and its report: result, the records
+//                         (a list that held one record "untouched" before),
+//                         the self-package flag and file
+//     verify              the verify run: result
+//     inventory           getInventoryResults into the record: result, record
+//     deployresults       updateDeployResults into the record: result, record
+//     activation 0|1      updateActivationResults (markAll): result, record
+//     mapping             writeComponentMappingToXML of the staged records
+//     deployrecord        getDeploymentResults: result, the deploy-results record
+//     session             the external REST tool's session
+//     gather PREFIX PREFER MOVE TOOLDIR KRTLOGS DEBUGLOGDIR
+//                         CZKBXMAdapter::gatherLogs (flags 0 or 1)
+//     upload STAGING OPERATION   CRISInterface::gatherOfflineLogs
+//     chunks COUNT STAGING ARCHIVE   CRISInterface::writeGatherlogsToBlob
+// The log gathering is installed for the upload as the application does it.
 #include "czkbxmadapter.h"
 
+#include "chintent.h"
 #include "crisadapter.h"
 #include "crisinterface.h"
+#include "crizereddeployresultns.h"
+#include "crizeredsysteminventoryns.h"
+#include "fakeclock.h"
 #include "global.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,7 +78,24 @@ struct Options {
     QString user;
     QString password;
     QString install;
+    QString tmpDir;
+    bool fakeClock = false;
 };
+
+const int kStageTimeoutMs = 600000;
+
+QJsonValue json(const CHIntent& record)
+{
+    return QJsonDocument::fromJson(record.toJsonFromHIntent().toUtf8()).object();
+}
+
+QJsonArray json(const QList<QSharedPointer<CHIntent>>& records)
+{
+    QJsonArray list;
+    for (const QSharedPointer<CHIntent>& record : records)
+        list.append(json(*record));
+    return list;
+}
 
 void print(const QString& label, QJsonObject object)
 {
@@ -80,6 +122,8 @@ public:
         if (!options.user.isEmpty())
             m_risAdapter.setVskCredentials(options.user, options.password);
         m_risInterface.reset(new CRISInterface(m_risAdapter, options.offline));
+        if (options.fakeClock)
+            m_clock = std::make_unique<FakeClock>(QDateTime::currentDateTime());
     }
 
     CZKBXMAdapter& adapter()
@@ -135,6 +179,58 @@ public:
             print(name, {{"result", adapter().install()}});
         } else if (name == QLatin1String("running")) {
             print(name, {{"running", CGlobal::checkForRunningZKBXMInstance()}});
+        } else if (name == QLatin1String("session")) {
+            print(name, {{"failed", m_risAdapter.zkrestPostSessions()}});
+        } else if (name == QLatin1String("gather") && at + 6 <= args.size()) {
+            const auto flag = [&args](int index) { return args.value(index) == QLatin1String("1"); };
+            QString archive = QStringLiteral("unset");
+            const bool result = CZKBXMAdapter::gatherLogs(args.value(at), flag(at + 1), flag(at + 2),
+                                                          args.value(at + 3), archive, flag(at + 4), flag(at + 5));
+            at += 6;
+            print(name, {{"result", result}, {"archive", archive}});
+        } else if (name == QLatin1String("upload") && at + 2 <= args.size()) {
+            const int result = m_risInterface->gatherOfflineLogs(args.value(at), args.value(at + 1));
+            at += 2;
+            print(name, {{"result", result}, {"waits", takeWaits()}});
+        } else if (name == QLatin1String("chunks") && at + 3 <= args.size()) {
+            const int result = m_risInterface->writeGatherlogsToBlob(args.value(at).toInt(), args.value(at + 1),
+                                                                     args.value(at + 2));
+            at += 3;
+            print(name, {{"result", result}, {"waits", takeWaits()}});
+        } else if (!reportStep(name, args, at)) {
+            return false;
+        }
+        return true;
+    }
+
+    bool reportStep(const QString& name, const QStringList& args, int& at)
+    {
+        if (name == QLatin1String("stage")) {
+            QSharedPointer<CHIntent> untouched(new CHIntent(QStringLiteral("untouched")));
+            untouched->amm(QStringLiteral("untouched"), true);
+            m_staged = {untouched};
+            bool selfPackage = false;
+            QString selfPackageFile;
+            const int result = adapter().stage(m_staged, selfPackage, selfPackageFile, kStageTimeoutMs);
+            print(name, {{"result", result}, {"components", json(m_staged)}, {"self", selfPackage},
+                         {"selfFile", selfPackageFile}});
+        } else if (name == QLatin1String("verify")) {
+            print(name, {{"result", adapter().verify()}});
+        } else if (name == QLatin1String("inventory")) {
+            const int result = adapter().getInventoryResults(m_inventory);
+            print(name, {{"result", result}, {"inventory", json(m_inventory)}});
+        } else if (name == QLatin1String("deployresults")) {
+            const int result = adapter().updateDeployResults(m_inventory);
+            print(name, {{"result", result}, {"inventory", json(m_inventory)}});
+        } else if (name == QLatin1String("activation") && at < args.size()) {
+            const int result = adapter().updateActivationResults(m_inventory, args.value(at++) == QLatin1String("1"));
+            print(name, {{"result", result}, {"inventory", json(m_inventory)}});
+        } else if (name == QLatin1String("mapping")) {
+            print(name, {{"written", adapter().writeComponentMappingToXML(m_staged)}});
+        } else if (name == QLatin1String("deployrecord")) {
+            CRIZeredDeployResultNS record;
+            const int result = adapter().getDeploymentResults(record);
+            print(name, {{"result", result}, {"record", json(record)}});
         } else {
             return false;
         }
@@ -142,10 +238,25 @@ public:
     }
 
 private:
+    // The fake clock's waits since the last call.
+    QJsonArray takeWaits()
+    {
+        QJsonArray waits;
+        if (m_clock) {
+            for (int ms : m_clock->sleeps)
+                waits.append(ms);
+            m_clock->sleeps.clear();
+        }
+        return waits;
+    }
+
     Options m_options;
     CRISAdapter m_risAdapter;
     std::unique_ptr<CRISInterface> m_risInterface;
     std::unique_ptr<CZKBXMAdapter> m_adapter;
+    CRIZeredSystemInventoryNS m_inventory;
+    QList<QSharedPointer<CHIntent>> m_staged;
+    std::unique_ptr<FakeClock> m_clock;
 };
 
 bool parseOptions(const QStringList& args, int& at, Options& options)
@@ -154,6 +265,10 @@ bool parseOptions(const QStringList& args, int& at, Options& options)
         const QString option = args.at(at++);
         if (option == QLatin1String("--offline")) {
             options.offline = true;
+            continue;
+        }
+        if (option == QLatin1String("--fake-clock")) {
+            options.fakeClock = true;
             continue;
         }
         if (at >= args.size())
@@ -171,6 +286,8 @@ bool parseOptions(const QStringList& args, int& at, Options& options)
             options.password = value;
         else if (option == QLatin1String("--install"))
             options.install = value;
+        else if (option == QLatin1String("--tmpdir"))
+            options.tmpDir = value;
         else
             return false;
     }
@@ -186,8 +303,11 @@ int main(int argc, char** argv)
     int at = 1;
     Options options;
     if (!parseOptions(args, at, options))
-        return usage("usage: bxm_probe --tool DIR [--source DIR] [--lyn10 0|1] [--offline] [--user U --password P] [--install DIR] STEP...");
+        return usage("usage: bxm_probe --tool DIR [--source DIR] [--lyn10 0|1] [--offline] [--user U --password P] [--install DIR] [--tmpdir DIR] [--fake-clock] STEP...");
     CGlobal::setAppSettings(QStringLiteral("krt"));
+    if (!options.tmpDir.isEmpty())
+        CGlobal::g_tmpDir = QDir(options.tmpDir);
+    CZKBXMAdapter::installLogGathering();
     // As the application binds it at start: the input file is encrypted with it.
     if (CGlobal::setupCryptoLibraryFunctions() != 0)
         return usage("no crypto library");

@@ -113,4 +113,20 @@ TEST(HostProbesInHost, ZkbxmFolderIsRemovedOnlyUnderItsExactName)
     EXPECT_EQ(run.output, "zkbxm-remove=1\nzkbxm-remove=1\nremoved\nzkbxm-remove=0\n");
 }
 
+// The tool's service has a longer name than the kernel keeps of a process
+// name (15 characters); the host's plain ps lists it whole, and the other
+// forms of ps are the system's own.
+TEST(HostProbesInHost, ToolServiceIsFoundByItsFullName)
+{
+    const Outcome run = inHost(
+        "dvd.host",
+        "mkdir /tmp/x64; cp /bin/sleep /tmp/x64/zkbxm_service_x64; $P zkbxm-running; "
+        "/tmp/x64/zkbxm_service_x64 30 & T=$!; i=0; "
+        "while [ \"$(ps -o comm= -p $T)\" != zkbxm_service_x ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done; "
+        "ps -o comm= -p $T; ps | grep -qx \" *$T zkbxm_service_x64\" && echo listed-whole; "
+        "$P zkbxm-running; kill $T; wait $T 2>/dev/null || true; $P zkbxm-running");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "zkbxm-running=0\nzkbxm_service_x\nlisted-whole\nzkbxm-running=1\nzkbxm-running=0\n");
+}
+
 } // namespace

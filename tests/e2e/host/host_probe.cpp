@@ -1,7 +1,7 @@
 // Runs one CGlobal host probe per argument group and prints what it found,
 // one "name=value" line each, for the end-to-end tests inside devhost/enter.
 //   driver | boot | os | cdrom | vmedia DEV | mount DEV | umount PATH |
-//   pid-write | pid-read | pid-delete | zkbxm-remove
+//   pid-write | pid-read | pid-delete | zkbxm-remove | zkbxm-running
 #include "global.h"
 
 #include <QCoreApplication>
@@ -67,6 +67,8 @@ int probe(const QStringList& args, int at)
         print("pid-delete", QStringLiteral("done"));
     } else if (name == QLatin1String("zkbxm-remove")) {
         print("zkbxm-remove", flag(CGlobal::removeZkbxmDir(true)));
+    } else if (name == QLatin1String("zkbxm-running")) {
+        print("zkbxm-running", flag(CGlobal::checkForRunningZKBXMInstance()));
     } else {
         print("unknown", name);
     }

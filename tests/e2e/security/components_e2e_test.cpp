@@ -4,10 +4,12 @@
 #include "cryptotestsupport.h"
 #include "logcapture.h"
 #include "devhost_run.h"
+#include "withoutoverrides.h"
 
 #include "csecurityutilitylinux.h"
 #include "global.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -316,6 +319,38 @@ TEST_F(ComponentsInHost, AStagedLinkNamedLikeTheCheckOutputChangesNothing)
     ASSERT_TRUE(QFile::link(victim, staging + "/outfile.txt"));
     EXPECT_EQ(m_security.verifyComponents(staging), 1);
     EXPECT_EQ(readText(victim), "b.scexe: OK\n");
+}
+
+// A staging folder where the compiled-in manifest cannot be placed keeps a
+// planted one; checking with it would let in what it lists. Here it is
+// another user's file in that user's sticky folder, which only its owner may
+// remove, while anyone may still write beside it.
+TEST_F(ComponentsInHost, AManifestThatCannotBePlacedFailsTheCheck)
+{
+    KRT_IN_HOST();
+    writeText(RECORD, "");
+    const QString staging = stage({"b.scexe"});
+    const QString planted = staging + "/qlbUnsignedComponents.sha512";
+    QFile component(staging + "/b.scexe");
+    ASSERT_TRUE(component.open(QIODevice::ReadOnly));
+    writeText(planted, QCryptographicHash::hash(component.readAll(), QCryptographicHash::Sha512).toHex()
+                           + "  b.scexe\n");
+    const uid_t nobody = 65534;
+    ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(staging).constData(), nobody, nobody), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(staging).constData(), 01777), 0);
+    int result = -1;
+    {
+        WithoutOverrides asAnyOwner;
+        ASSERT_TRUE(asAnyOwner.lowered());
+        result = m_security.verifyComponents(staging);
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(logged("ERROR", QString("The SHA512 file=[qlbUnsignedComponents.sha512] could not be copied to the "
+                                        "stagingDirectory=[%1]. Verification will fail.")
+                                    .arg(staging)))
+        << m_log->records().toStdString();
+    EXPECT_FALSE(logged("INFO", "The verification of the component=[b.scexe] succeeded"));
 }
 
 // ---- single packages

@@ -5,6 +5,7 @@
 
 #include "czkbxmadapter.h"
 
+#include "chintent.h"
 #include "crisadapter.h"
 #include "unusedrisinterface.h"
 
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace bxmtest {
 
@@ -34,6 +37,29 @@ inline QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A file of tests/fixtures/bxm.
+inline QByteArray fixture(const char* name)
+{
+    return readFile(QStringLiteral(KRT_SOURCE_DIR "/tests/fixtures/bxm/") + QLatin1String(name));
+}
+
+typedef QList<QSharedPointer<CHIntent>> Records;
+
+// A record of text members, as the plain-XML reader makes them.
+inline QSharedPointer<CHIntent> record(std::initializer_list<std::pair<const char*, const char*>> members)
+{
+    QSharedPointer<CHIntent> made(new CHIntent(QStringLiteral("component")));
+    for (const auto& [name, value] : members)
+        made->amm(QLatin1String(name), QString::fromUtf8(value));
+    return made;
+}
+
+inline QString text(const CHIntent& intent, const char* member)
+{
+    bool ok = false;
+    return intent.gs(QLatin1String(member), ok);
 }
 
 class AdapterTest : public ::testing::Test

@@ -114,6 +114,15 @@ TEST_F(ToolRun, AToolThatDoesNotStartOrOverrunsItsTimeGivesOne)
     EXPECT_TRUE(log.messages(QStringLiteral("INFO")).contains(QStringLiteral("output = [] error = []")));
 }
 
+// SIGHUP's number is the tool's own code for "success, reboot required".
+TEST_F(ToolRun, AToolEndedByASignalGivesOne)
+{
+    CZKBXMAdapter& a = adapter(false);
+    placeTool("kill -HUP $$\n");
+    QStringList arguments{QStringLiteral("-inputfileenc"), QStringLiteral("/tmp/x")};
+    EXPECT_EQ(a.runZKBXM(arguments, 20000, QStringLiteral("k"), QString()), 1);
+}
+
 TEST_F(ToolRun, VersionOutputGivesTheResultAndTheVersionText)
 {
     struct Case {

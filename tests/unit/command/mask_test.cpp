@@ -1,5 +1,5 @@
 #include "ccommand.h"
-#include "logrecords.h"
+#include "logcapture.h"
 #include "unusedrisinterface.h"
 
 #include <gtest/gtest.h>
@@ -42,21 +42,19 @@ TEST(CommandLineMask, ReturnCodeRuleLogsOnlyMaskedText)
     const QString parameters = QStringLiteral(
         "krtreturncode=https://u:pw@h/x VskPassword=S3cret https://u:pw@h/y");
     for (int id : {16, 25}) {
-        LogRecordCapture log;
+        LogCapture log;
         CCommand command(id, QStringLiteral("DEPLOYFINISH"), parameters, unusedRisInterface());
         EXPECT_FALSE(command.validateParameterAndValues());
         const QString rule = id == 16 ? QStringLiteral("validateParametersInstallFinishCommand")
                                       : QStringLiteral("validateParametersVskQueuedUpdateCommand");
-        const QStringList messages = log.messages(QStringLiteral("INFO"));
-        EXPECT_TRUE(messages.contains(LogRecordCapture::asLogged(
-            "Inside " + rule + " rest of the command krtreturncode=https://<********>h/x "
-            "VskPassword=<********> https://<********>h/y")))
-            << messages.join('\n').toStdString();
-        EXPECT_TRUE(messages.contains("Parameter name VSKPASSWORD"));
-        EXPECT_TRUE(messages.contains("Parameter value https://<********>h/x"));
-        EXPECT_TRUE(messages.contains("Parameter name HTTPS://<********>H/Y"));
-        EXPECT_FALSE(log.anyContains("S3cret", Qt::CaseInsensitive));
-        EXPECT_FALSE(log.anyContains("pw@", Qt::CaseInsensitive));
+        EXPECT_TRUE(log.hasMessage("INFO", "Inside " + rule + " rest of the command krtreturncode=https://<********>h/x "
+                                           "VskPassword=<********> https://<********>h/y"))
+            << log.records().toStdString();
+        EXPECT_TRUE(log.hasMessage("INFO", "Parameter name VSKPASSWORD"));
+        EXPECT_TRUE(log.hasMessage("INFO", "Parameter value https://<********>h/x"));
+        EXPECT_TRUE(log.hasMessage("INFO", "Parameter name HTTPS://<********>H/Y"));
+        EXPECT_FALSE(log.holds("S3cret", Qt::CaseInsensitive));
+        EXPECT_FALSE(log.holds("pw@", Qt::CaseInsensitive));
     }
 }
 

@@ -160,7 +160,7 @@ TEST_F(ParameterRules, RecordAcceptedParametersAndCompleteOnlyAcceptedCommands)
         {27, "", false, {}},
         {-1, "", false, {}},
     };
-    LogRecordCapture log;
+    LogCapture log;
     CCommand command(1, QStringLiteral("HELP"), QString(), unusedRisInterface());
     for (const RuleCase& c : cases) {
         const QString parameters = withFolder(c.parameters);
@@ -202,10 +202,9 @@ TEST_F(ParameterRules, ExportConfigMakesTheMissingFolder)
     CCommand command(8, QStringLiteral("EXPORTCONFIG"), into, unusedRisInterface());
     EXPECT_TRUE(command.validateParameterAndValues());
     EXPECT_TRUE(QFileInfo(m_dir.filePath(QStringLiteral("new/sub"))).isDir());
-    EXPECT_EQ(log.messages("INFO"),
-              QStringList({LogRecordCapture::asLogged("Absolute path of the file is "
-                                                      + m_dir.filePath("new/sub")),
-                           "Successfully created the location provided"}));
+    EXPECT_TRUE(log.messagesAre("INFO", {"Absolute path of the file is " + m_dir.filePath("new/sub"),
+                                         "Successfully created the location provided"}))
+        << log.text().toStdString();
 
     const QString underFile = m_dir.filePath(QStringLiteral("keys.asc/sub/out.json"));
     command.initialize(8, QStringLiteral("EXPORTCONFIG"), underFile);

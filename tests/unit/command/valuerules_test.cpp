@@ -129,7 +129,7 @@ TEST(ValueRules, AcceptRewriteOrRefuseWithTheirMessage)
         } else {
             ASSERT_EQ(records.size(), 1) << what;
             EXPECT_EQ(s(records[0].type), "INFO") << what;
-            EXPECT_EQ(s(records[0].message), s(LogRecordCapture::asLogged(c.message))) << what;
+            EXPECT_TRUE(log.hasMessage("INFO", c.message)) << what << "\n" << s(records[0].message);
         }
     }
 }
@@ -144,12 +144,12 @@ TEST(ValueRules, SilenceKeepsTheRefusalOffTheConsoleOnly)
         EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string()) << id;
         EXPECT_EQ(log.messages("INFO").size(), 1) << id;
     }
-    LogRecordCapture log;
+    LogCapture log;
     testing::internal::CaptureStdout();
     CCommand::printAndLogMessage(QStringLiteral("shown"), false);
     CCommand::printAndLogMessage(QStringLiteral("quiet"), true);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "shown\n");
-    EXPECT_EQ(log.messages("INFO"), QStringList({"shown", "quiet"}));
+    EXPECT_TRUE(log.messagesAre("INFO", {"shown", "quiet"})) << log.records().toStdString();
 }
 
 // The list rules on their own: FORCE rewrites a list holding ALL, the
@@ -172,7 +172,7 @@ TEST(ValueRules, ListRulesCheckEveryPiece)
         {false, "snmp,", false, "snmp,"},
         {false, "ALL", false, "ALL"},
     };
-    LogRecordCapture log;
+    LogCapture log;
     for (const ListCase& c : cases) {
         QString value = c.value;
         const bool accepted = c.force ? CCommand::validateForceValues(value)
@@ -187,7 +187,7 @@ TEST(ValueRules, ListRulesCheckEveryPiece)
 // carry, false for every other id; never looks at the value, never prints.
 TEST(ValueRules, SpecialRuleOnlyForTheSelfUpdateKeys)
 {
-    LogRecordCapture log;
+    LogCapture log;
     testing::internal::CaptureStdout();
     const QList<int> selfUpdateKeys{14, 15, 16, 17, 18, 19, 20, 22};
     for (int id = -1; id <= 28; ++id) {

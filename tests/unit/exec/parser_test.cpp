@@ -1,5 +1,5 @@
 #include "ccommandlineparser.h"
-#include "logrecords.h"
+#include "logcapture.h"
 #include "unusedrisinterface.h"
 
 #include <gtest/gtest.h>
@@ -51,12 +51,12 @@ TEST(CommandLineParser, FindsTheCommandWordAndHandsOnTheParameters)
     };
     for (const LineCase& c : cases) {
         const std::string what = "[" + s(c.line) + "]";
-        LogRecordCapture log;
+        LogCapture log;
         CCommandLineParser parser(unusedRisInterface());
         testing::internal::CaptureStdout();
         EXPECT_EQ(parser.parseCommandLine(c.line), c.accepted) << what;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string()) << what;
-        EXPECT_EQ(s(log.messages("INFO").join('\n')), s(c.logged.join('\n'))) << what;
+        EXPECT_TRUE(log.messagesAre("INFO", c.logged)) << what << "\n" << log.records().toStdString();
 
         const QSharedPointer<CHIntent> intent = parser.getCommandHIntent();
         if (!c.accepted) {
@@ -96,7 +96,7 @@ TEST(CommandLineParser, KnowsEveryCommandWordInAnyCase)
         {"-configure stage", 20}, {"-importkeys dir=/", 22},
         {"-importconfigfromqlb", 23}, {"-clearvskcreds", 26},
     };
-    LogRecordCapture log;
+    LogCapture log;
     CCommandLineParser parser(unusedRisInterface());
     for (const Word& w : words) {
         for (const QString& line : {QString::fromLatin1(w.line), QString::fromLatin1(w.line).toUpper()}) {
@@ -113,7 +113,7 @@ TEST(CommandLineParser, KnowsEveryCommandWordInAnyCase)
 // hands out the command of the line before.
 TEST(CommandLineParser, ASecondLineStartsAfresh)
 {
-    LogRecordCapture log;
+    LogCapture log;
     CCommandLineParser parser(unusedRisInterface());
     const auto parameterCount = [&parser] {
         bool ok = false;

@@ -1,5 +1,5 @@
 #include "ccommandlineparser.h"
-#include "logrecords.h"
+#include "logcapture.h"
 #include "unusedrisinterface.h"
 
 #include <QFile>
@@ -36,7 +36,7 @@ QString fixture(const char* name)
 // password nor the address's credentials.
 TEST(SetCommandLine, IntentMatchesTheGoldenFileAndTheLogHoldsNoSecret)
 {
-    LogRecordCapture log(true);
+    LogCapture log(true);
     CCommandLineParser parser(unusedRisInterface());
     testing::internal::CaptureStdout();
     ASSERT_TRUE(parser.parseCommandLine(QStringLiteral(
@@ -51,32 +51,32 @@ TEST(SetCommandLine, IntentMatchesTheGoldenFileAndTheLogHoldsNoSecret)
     const Json::Value made = parsed(intent->toJsonFromHIntent());
     EXPECT_EQ(made, golden) << made.toStyledString();
 
-    EXPECT_TRUE(log.anyContains(QStringLiteral(
+    EXPECT_TRUE(log.holds(QStringLiteral(
         "Command without EXE name: -set mode=AutoDeploy force=firmware,all rebootallowed=yes "
         "baselineuri=https://<********>h/x.iso vskusername=admin vskpassword=<********>")));
-    EXPECT_FALSE(log.anyContains(QStringLiteral("S3cret"), Qt::CaseInsensitive));
-    EXPECT_FALSE(log.anyContains(QStringLiteral("pw@"), Qt::CaseInsensitive));
+    EXPECT_FALSE(log.holds(QStringLiteral("S3cret"), Qt::CaseInsensitive));
+    EXPECT_FALSE(log.holds(QStringLiteral("pw@"), Qt::CaseInsensitive));
 }
 
 // An internal key is no user key: the line is refused without a word on
 // the console and without an intent.
 TEST(SetCommandLine, InternalKeyIsRefusedSilently)
 {
-    LogRecordCapture log;
+    LogCapture log;
     CCommandLineParser parser(unusedRisInterface());
     testing::internal::CaptureStdout();
     EXPECT_FALSE(parser.parseCommandLine(QStringLiteral("-set operationrequestor=x")));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string());
     EXPECT_TRUE(parser.getCommandHIntent().isNull());
-    EXPECT_EQ(log.messages(QStringLiteral("INFO")),
-              QStringList({QStringLiteral("at the end of the parseSingleCommand status is false")}));
+    EXPECT_TRUE(log.messagesAre("INFO", {QStringLiteral("at the end of the parseSingleCommand status is false")}))
+        << log.records().toStdString();
 }
 
 // A refused value shows its rule's message; the parser itself adds nothing
 // on the console.
 TEST(SetCommandLine, RefusedValueShowsOnlyItsRuleMessage)
 {
-    LogRecordCapture log;
+    LogCapture log;
     CCommandLineParser parser(unusedRisInterface());
     testing::internal::CaptureStdout();
     EXPECT_FALSE(parser.parseCommandLine(QStringLiteral("-set pollingintervalinminutes=1")));

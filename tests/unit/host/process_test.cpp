@@ -201,6 +201,36 @@ TEST_F(ProcessTest, ProgramEndedBySignalIsToldApartFromOneThatExited)
     }
 }
 
+// A child ended by a signal has no exit code of its own: where the form
+// reports one it is 128 + the signal, never a code the child could mean
+// (SIGHUP's 1 reads as "success, reboot required" for the update-manager
+// tool); the forms without one fail.
+TEST_F(ProcessTest, ChildEndedBySignalGivesNoExitCodeOfItsOwn)
+{
+    const QStringList hangsUp = shell(QStringLiteral("echo partial; kill -HUP $$"));
+    QByteArray out;
+    QByteArray err;
+    int code = -1;
+    {
+        LogCapture log;
+        ASSERT_TRUE(CGlobal::runProcess(QString(), kSh, hangsUp, out, err, code, kQuickMs));
+        EXPECT_EQ(code, 129);
+        EXPECT_EQ(out, "partial");
+        EXPECT_EQ(log.count(QStringLiteral("The program sh was ended by signal 1")), 1) << log.records().toStdString();
+    }
+    code = -1;
+    ASSERT_TRUE(CGlobal::runProcess(QString(), kSh, hangsUp, "in", out, err, code, kQuickMs, QString(), false));
+    EXPECT_EQ(code, 129);
+
+    out = "kept";
+    err = "kept";
+    EXPECT_FALSE(CGlobal::runProcess(QString(), kSh, hangsUp, kQuickMs));
+    EXPECT_FALSE(CGlobal::runProcess(QString(), kSh, hangsUp, out, kQuickMs));
+    EXPECT_FALSE(CGlobal::runProcess(QString(), kSh, hangsUp, out, err, kQuickMs));
+    EXPECT_EQ(out, "kept");
+    EXPECT_EQ(err, "kept");
+}
+
 TEST_F(ProcessTest, ShellOutputNeedsExitZeroAndSomeOutput)
 {
     QByteArray out("old");
@@ -229,6 +259,18 @@ TEST_F(ProcessTest, ExecuteReadsTheFileBackAndRemovesIt)
 
     EXPECT_FALSE(CGlobal::execute(QStringLiteral("true"), out, path(QStringLiteral("no/dir/f")), {},
                                   true));
+}
+
+// The output file reaches the shell as one word, whatever its folder holds.
+TEST_F(ProcessTest, ExecuteWritesIntoAFolderWithABlankAndAQuote)
+{
+    const QString folder = path(QStringLiteral("it's a folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/captured");
+    QByteArray out;
+    ASSERT_TRUE(CGlobal::execute(QStringLiteral("echo fresh"), out, file, {}, true));
+    EXPECT_EQ(out, "fresh\n");
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(ProcessTest, ProcessExistsUntilReaped)

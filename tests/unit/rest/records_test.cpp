@@ -2,6 +2,7 @@
 // of the root, Settings and task-settings pages with what they log and print.
 #include "ckmbtasksettingsns.h"
 #include "coperatingsystemsettingsns.h"
+#include "crizereddeployresultns.h"
 #include "crizeredns.h"
 #include "crizeredsettingsns.h"
 #include "crizeredsysteminventoryns.h"
@@ -53,9 +54,12 @@ std::vector<std::string> logged(const LogRecordCapture& log)
     return out;
 }
 
+// "TYPE message" as logged(): the logger cuts the message, from its own start.
 std::string asLogged(const std::string& typeAndMessage)
 {
-    return s(LogRecordCapture::asLogged(QString::fromStdString(typeAndMessage)));
+    const QString text = QString::fromStdString(typeAndMessage);
+    const int blank = text.indexOf(QLatin1Char(' '));
+    return s(text.left(blank + 1) + LogRecordCapture::asLogged(text.mid(blank + 1)));
 }
 
 struct RuleCase {
@@ -138,6 +142,8 @@ TEST(NamespaceRecords, TheFactoryFindsEveryRecordClassByName)
         {"CRIZeredSettingsNS", [](CHIntent* r) { return dynamic_cast<CRIZeredSettingsNS*>(r) != nullptr; }},
         {"CRIZeredSystemInventoryNS",
          [](CHIntent* r) { return dynamic_cast<CRIZeredSystemInventoryNS*>(r) != nullptr; }},
+        {"CRIZeredDeployResultNS",
+         [](CHIntent* r) { return dynamic_cast<CRIZeredDeployResultNS*>(r) != nullptr; }},
         {"CTaskSettingsNS", [](CHIntent* r) { return dynamic_cast<CTaskSettingsNS*>(r) != nullptr; }},
         {"COperatingSystemSettingsNS",
          [](CHIntent* r) { return dynamic_cast<COperatingSystemSettingsNS*>(r) != nullptr; }},
@@ -159,7 +165,7 @@ TEST(NamespaceRecords, CloneIsADeepCopyOfItsOwnClassAndInstanceAFreshOne)
 {
     const char* const json = R"({"A": "x", "Nested": {"B": 1}, "List": [{"C": true}, {"C": false}]})";
     for (const QString name : {"CRIZeredNS", "CRIZeredSettingsNS", "CRIZeredSystemInventoryNS", "CTaskSettingsNS",
-                               "COperatingSystemSettingsNS", "CKMBTaskSettingsNS"}) {
+                               "COperatingSystemSettingsNS", "CKMBTaskSettingsNS", "CRIZeredDeployResultNS"}) {
         std::unique_ptr<CHIntent> source(CHIntent::factory(name, false));
         ASSERT_TRUE(source);
         assign(*source, json);

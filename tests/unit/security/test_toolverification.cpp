@@ -1,6 +1,7 @@
 #include "cryptotestsupport.h"
 #include "logcapture.h"
 #include "trusttestsupport.h"
+#include "withoutoverrides.h"
 
 #include "csecurityutilitylinux.h"
 #include "ctrustmaterial.h"
@@ -16,10 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -157,35 +155,14 @@ public:
         : m_path(QFile::encodeName(path))
     {
         ::chmod(m_path.constData(), 0555);
-        if (capabilities(false, m_saved) == 0) {
-            __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-            lowered[0].effective &= ~OVERRIDES;
-            m_lowered = capabilities(true, lowered) == 0;
-        }
     }
-    ~UnwritableFolder()
-    {
-        if (m_lowered) {
-            EXPECT_EQ(capabilities(true, m_saved), 0);
-        }
-        ::chmod(m_path.constData(), 0755);
-    }
+    ~UnwritableFolder() { ::chmod(m_path.constData(), 0755); }
     UnwritableFolder(const UnwritableFolder&) = delete;
     UnwritableFolder& operator=(const UnwritableFolder&) = delete;
 
 private:
-    static constexpr __u32 OVERRIDES =
-        (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
-
-    static long capabilities(bool set, __user_cap_data_struct* data)
-    {
-        __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
-        return ::syscall(set ? SYS_capset : SYS_capget, &header, data);
-    }
-
     QByteArray m_path;
-    __user_cap_data_struct m_saved[2] = {};
-    bool m_lowered = false;
+    WithoutOverrides m_overrides;
 };
 
 // A staging folder where the compiled-in key cannot be placed keeps a planted
