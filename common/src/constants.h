@@ -639,7 +639,7 @@ inline const QString BXM_INVENTORY_VERIFICATION_FAILED_COMPONENTS =
     QStringLiteral("FailedDependencyVerificationFailedComponents");
 
 // The system inventory's members and the Settings flag; the status report
-// names them alike (keep one copy of each when both blocks meet).
+// reads them by these names too.
 inline const QString INVENTORY_IS_INSTALLER_SUCCESS = QStringLiteral("IsInstallerSuccess");
 inline const QString INVENTORY_NODE_STATUS = QStringLiteral("NodeStatus");
 inline const QString INVENTORY_HAS_FAILED_DEPENDENCIES = QStringLiteral("HasFailedDependencies");
@@ -751,7 +751,8 @@ inline const QString LOCALSTORAGE_ACTUATOR_ZIP_SIG = QStringLiteral("localStorag
 // Status report and the queued-mode status command: the report's labels
 // (REPORT_LABEL_, also the member names of its content), the page members it
 // reads beyond the synchronisation's, the mode words it compares (without
-// regard to case), the inventory's members, kinds and titles (INVENTORY_),
+// regard to case), the inventory's kinds and titles (INVENTORY_; its members
+// are in the update-manager block),
 // and the queued-mode inventory's labels (QUEUED_REPORT_)
 // ---------------------------------------------------------------------------
 inline const QString REPORT_LABEL_UPDATE_MANAGER = QStringLiteral("System Update Manager");
@@ -789,7 +790,6 @@ inline const QString OPTIONAL_COMPONENTS_TAG = QStringLiteral("OptionalComponent
 inline const QString OPTIONAL_COMPONENT_NMX = QStringLiteral("NMX");
 inline const QString OPTIONAL_COMPONENT_SNMP = QStringLiteral("SNMP");
 inline const QString OPTIONAL_COMPONENT_WBEM = QStringLiteral("WBEM");
-inline const QString DIRECT_DEPLOY_TAG = QStringLiteral("DirectDeploy");
 inline const QString VERIFY_TAG = QStringLiteral("Verify");
 inline const QString VERIFY_AUTO = QStringLiteral("autoVerify");
 inline const QString MODE_ONDEMAND = QStringLiteral("ondemand");
@@ -797,25 +797,6 @@ inline const QString MODE_AUTOSTAGE = QStringLiteral("autostage");
 inline const QString MODE_AUTODEPLOY = QStringLiteral("autodeploy");
 inline const QString MODE_AUTODEPLOYREBOOT = QStringLiteral("autodeployreboot");
 
-inline const QString INVENTORY_IS_INSTALLER_SUCCESS = QStringLiteral("IsInstallerSuccess");
-inline const QString INVENTORY_NODE_STATUS = QStringLiteral("NodeStatus");
-inline const QString INVENTORY_HAS_FAILED_DEPENDENCIES = QStringLiteral("HasFailedDependencies");
-inline const QString INVENTORY_HAS_OMITTED_COMPONENTS = QStringLiteral("HasOmittedComponents");
-inline const QString INVENTORY_REBOOT_REQUIRED_AFTER_DEPLOY = QStringLiteral("RebootRequiredAfterDeploy");
-inline const QString INVENTORY_COMPONENT_COUNT = QStringLiteral("ComponentCount");
-inline const QString INVENTORY_SOFTWARE_COUNT = QStringLiteral("SoftwareAndDriverComponentCount");
-inline const QString INVENTORY_FIRMWARE_COUNT = QStringLiteral("FirmwareComponentCount");
-inline const QString INVENTORY_COMPONENTS = QStringLiteral("ComponentInventory");
-inline const QString INVENTORY_FAILED_DEPENDENCY_COMPONENTS = QStringLiteral("FailedDependencyComponents");
-inline const QString INVENTORY_FILE_NAME = QStringLiteral("ComponentFileName");
-inline const QString INVENTORY_NAME = QStringLiteral("ComponentName");
-inline const QString INVENTORY_TYPE = QStringLiteral("ComponentType");
-inline const QString INVENTORY_DEPLOYMENT_RESULT = QStringLiteral("DeploymentResult");
-inline const QString INVENTORY_INSTALLED_VERSION = QStringLiteral("InstalledVersion");
-inline const QString INVENTORY_PREVIOUS_VERSION = QStringLiteral("PreviousInstalledVersion");
-inline const QString INVENTORY_VERSION_IN_BASELINE = QStringLiteral("VersionInBaseline");
-inline const QString INVENTORY_REBOOT_REQUIRED = QStringLiteral("RebootRequired");
-inline const QString INVENTORY_FAILED_DEPENDENCY_REASON = QStringLiteral("ReasonForFailedDependency");
 inline const QString INVENTORY_KIND_SOFTWARE = QStringLiteral("software");
 inline const QString INVENTORY_KIND_DRIVER = QStringLiteral("driver");
 inline const QString INVENTORY_KIND_FIRMWARE = QStringLiteral("firmware");
