@@ -722,6 +722,16 @@ inline const QString BLOB_ARG_FILE = QStringLiteral("-f");
 // Help
 // ---------------------------------------------------------------------------
 inline const QString HELP_FILE_NAME = QStringLiteral("../doc/OnDemandHelp.txt");
+// The one-line product banner: the first line of the help and of the long
+// form of VERSION.
+inline const QString KRT_PRODUCT_BANNER =
+    QStringLiteral("Krt update agent. Copyright (c) 2024 The Krt developers. All rights reserved.");
+
+// ---------------------------------------------------------------------------
+// Staging directory: the folder of Krt's installation files on the host,
+// which a staging directory never holds
+// ---------------------------------------------------------------------------
+inline const QString KRT_LOCAL_FOLDER = QStringLiteral("/usr/local/krt");
 
 // ---------------------------------------------------------------------------
 // Configuration export

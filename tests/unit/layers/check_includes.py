@@ -28,10 +28,11 @@ LAYERS = [
     ("common/src/security", ["common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
     # Subsystems 5 to 10, each on the layers below it.
     ("src/command", ["common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/exec", ["src/command", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/queued", ["common/src/security", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/rest/records", ["src/command", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/rest", ["src/rest/records", "src/command", "common/src/security", "common/src",
+                  "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/exec", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
                   "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/bxm", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
                  "common/src/db", "common/src/intent", "mgmtlib"]),

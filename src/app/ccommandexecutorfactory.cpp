@@ -1,0 +1,102 @@
+#include "ccommandexecutorfactory.h"
+
+#include "ccommand.h"
+#include "ccommandexecutor.h"
+#include "chelpcommandexecutor.h"
+#include "cclearstagingdirectorycommandexecutor.h"
+#include "constants.h"
+
+#include <stdexcept>
+
+CCommandExecutorFactory::CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface,
+                                                 bool service, bool offlineEnvironment, bool silence,
+                                                 bool queuedMode)
+    : m_adapter(adapter),
+      m_risInterface(risInterface),
+      m_service(service),
+      m_offlineEnvironment(offlineEnvironment),
+      m_silence(silence),
+      m_queuedMode(queuedMode)
+{
+}
+
+CCommandExecutorFactory::~CCommandExecutorFactory() = default;
+
+bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& executor)
+{
+    const bool serverSettings = anyNamed(parameters, PARAM_SERVERSETTINGS);
+    (void)serverSettings;
+    Executor made;
+    switch (id) {
+    case CCommand::CMD_HELP: made = buildHelp(); break;
+    case CCommand::CMD_CLEARSTAGING: made = buildClearStaging(); break;
+    case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;
+    default: unsupported();
+    }
+    if (!made)
+        return false;
+    executor = made;
+    return true;
+}
+
+void CCommandExecutorFactory::unsupported()
+{
+    throw std::runtime_error("Failed to initialize command execution object; unsupported command");
+}
+
+void CCommandExecutorFactory::getOptions(Parameters& parameters, bool& noAutoVerify, bool& offlineHighSecurity)
+{
+    if (anyNamed(parameters, PARAM_NOAUTOVERIFY))
+        noAutoVerify = true;
+    if (anyNamed(parameters, PARAM_OFFLINEHIGHSECURITY))
+        offlineHighSecurity = true;
+}
+
+bool CCommandExecutorFactory::anyNamed(const Parameters& parameters, const QString& name)
+{
+    for (const QSharedPointer<CHIntent>& record : parameters) {
+        bool ok = false;
+        if (record && record->gs(PARAMETER_NAME_TAG, ok).compare(name, Qt::CaseInsensitive) == 0 && ok)
+            return true;
+    }
+    return false;
+}
+
+bool CCommandExecutorFactory::firstNamed(const Parameters& parameters, const QString& name)
+{
+    if (parameters.isEmpty() || !parameters.first())
+        return false;
+    bool ok = false;
+    return parameters.first()->gs(PARAMETER_NAME_TAG, ok).compare(name, Qt::CaseInsensitive) == 0 && ok;
+}
+
+QString CCommandExecutorFactory::firstValue(const Parameters& parameters, const QString& name,
+                                            const QString& fallback)
+{
+    if (!firstNamed(parameters, name))
+        return fallback;
+    bool ok = false;
+    return parameters.first()->gs(PARAMETER_VALUE_TAG, ok).trimmed();
+}
+
+// ---- Rows of the framework's own executors.
+
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildHelp()
+{
+    return Executor(new CHelpCommandExecutor(m_service, m_silence, m_risInterface));
+}
+
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildClearStaging()
+{
+    return Executor(new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, false, false));
+}
+
+// The queued-update executor does not exist yet: in the queued mode the
+// command stays unsupported.
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildQueuedDeployFinish(Parameters& parameters)
+{
+    if (!m_queuedMode)
+        return Executor();
+    Q_UNUSED(parameters);
+    unsupported();
+}

@@ -1,0 +1,100 @@
+// CCommandExecutorFactory: the program's registry of commands. For a command
+// id and its parameter records it builds the graph of executors, with the
+// service manager and the package-verification utility they share, and hands
+// out the top executor. Executors are constructed nowhere else.
+//
+// Each command is one case of create() calling its builder, and each builder
+// (and building block) lives in the source file of the executors it makes:
+// ccommandexecutorfactory_<area>.cpp. A builder declared here whose command
+// is not built yet has no definition and no case.
+#pragma once
+
+#include "chintent.h"
+
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+
+class CCommandExecutor;
+class CRISAdapter;
+class CRISInterface;
+class CRIZeredServiceManager;
+class CSecurityUtility;
+
+class CCommandExecutorFactory
+{
+public:
+    typedef QList<QSharedPointer<CHIntent>> Parameters;
+    typedef QSharedPointer<CCommandExecutor> Executor;
+
+    // service: the executors' service-mode flag; offlineEnvironment: KESTREL
+    // is 1; silence: the executors print nothing; queuedMode: the update is
+    // driven by the management processor's update task queue.
+    CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface, bool service,
+                            bool offlineEnvironment, bool silence, bool queuedMode);
+    ~CCommandExecutorFactory();
+
+    // Builds the graph of ID into EXECUTOR: true when one was made; false
+    // only for the queued deploy finish (25) outside the queued mode, with
+    // EXECUTOR left as it was. Throws std::runtime_error for an id without a
+    // case, and passes on what a read while building throws (EXECUTOR then
+    // unchanged).
+    bool create(int id, Parameters parameters, Executor& executor);
+
+    // Sets (never clears) the two flags when any record is so named.
+    void getOptions(Parameters& parameters, bool& noAutoVerify, bool& offlineHighSecurity);
+    Executor createDeployCommandExecutorArdune();
+    Executor createDeployCommandExecutorLegacy();
+
+    // A settings-backup writer that never prints: FILENAME is the canonical
+    // engine temporary directory + "/" + FILENAME.
+    static Executor formExportConfigCommandExecutorObject(bool service, bool internal, QString fileName,
+                                                          CRISInterface& risInterface,
+                                                          bool includeInventory);
+    // The one parameter record of that writer.
+    static Parameters backupFileParameters(const QString& fileName);
+
+private:
+    // Throws the unsupported-command error.
+    [[noreturn]] static void unsupported();
+
+    // ---- Rows of create(), one per command id.
+    Executor buildHelp();                                          // 1
+    Executor buildStatus(bool serverSettings);                     // 2
+    Executor buildStage();                                         // 3
+    Executor buildDeploy(Parameters& parameters);                  // 4
+    Executor buildDeployReboot(Parameters& parameters);            // 5
+    Executor buildSet(Parameters& parameters);                     // 6
+    Executor buildImportConfig(Parameters& parameters);            // 7
+    Executor buildExportConfig(Parameters& parameters);            // 8
+    Executor buildRegister();                                      // 9
+    Executor buildDeregister();                                    // 10
+    Executor buildClearStaging();                                  // 11
+    Executor buildActivate(Parameters& parameters);                // 12
+    Executor buildStop();                                          // 13
+    Executor buildStart();                                         // 14
+    Executor buildVersion(Parameters& parameters);                 // 15
+    Executor buildDeployFinish(Parameters& parameters);            // 16
+    Executor buildVerify();                                        // 17
+    Executor buildRecover();                                       // 18
+    Executor buildIsSelfUpdate();                                  // 19
+    Executor buildConfigure(Parameters& parameters, bool serverSettings);  // 20
+    Executor buildSchedule();                                      // 21
+    Executor buildImportKeys(Parameters& parameters);              // 22
+    Executor buildImportConfigFromQlb(Parameters& parameters);     // 23
+    Executor buildQueuedDeployFinish(Parameters& parameters);      // 25
+    Executor buildClearVskCreds();                                 // 26
+
+    // ---- Shared parameter rules (names compared without regard to case).
+    static bool anyNamed(const Parameters& parameters, const QString& name);
+    static bool firstNamed(const Parameters& parameters, const QString& name);
+    // The trimmed value of a first record so named, else FALLBACK.
+    static QString firstValue(const Parameters& parameters, const QString& name, const QString& fallback);
+
+    CRISAdapter& m_adapter;
+    CRISInterface& m_risInterface;
+    bool m_service;
+    bool m_offlineEnvironment;
+    bool m_silence;
+    bool m_queuedMode;
+};

@@ -1,0 +1,3 @@
+#include "crizeredservicemanager.h"
+
+CRIZeredServiceManager::~CRIZeredServiceManager() = default;
