@@ -31,6 +31,22 @@ inline std::string reportLine(const QString& label, const QString& value)
     return CRIZeredReport::reportLine(label, value).toStdString() + "\n";
 }
 
+// Whether LINE (with its line break) is a whole line of TEXT.
+inline bool hasLine(const std::string& text, const std::string& line)
+{
+    return ("\n" + text).find("\n" + line) != std::string::npos;
+}
+
+// What follows the status block (its last line is the security mode).
+inline std::string inventoryPart(const std::string& text)
+{
+    const size_t security = text.find("Vsk Security Mode");
+    if (security == std::string::npos)
+        return "<no status block>";
+    const size_t end = text.find('\n', security);
+    return end == std::string::npos ? std::string() : text.substr(end + 1);
+}
+
 // What a report run printed on the console and into its file, and the
 // error it threw ("" when none).
 struct Printed {

@@ -29,11 +29,6 @@ std::string deploymentHeader()
     return "\n" + rule(20) + "\n[ INVENTORY REPORT ]\n" + rule(20) + "\n\n";
 }
 
-// Whether LINE (with its line break) is a whole line of TEXT.
-bool hasLine(const std::string& text, const std::string& line)
-{
-    return ("\n" + text).find("\n" + line) != std::string::npos;
-}
 
 // The labels of the status lines, in the order printed.
 std::vector<std::string> labelsOf(const std::string& text)
@@ -51,15 +46,6 @@ std::vector<std::string> labelsOf(const std::string& text)
     return labels;
 }
 
-// What follows the status block (its last line is the security mode).
-std::string inventoryPart(const std::string& text)
-{
-    const size_t security = text.find("Vsk Security Mode");
-    if (security == std::string::npos)
-        return "<no status block>";
-    const size_t end = text.find('\n', security);
-    return end == std::string::npos ? std::string() : text.substr(end + 1);
-}
 
 std::string line(const char* label, const char* value)
 {
