@@ -748,6 +748,37 @@ inline const QString REGEX_SYSTEM_GENERATION = QStringLiteral(R"((Lyn\s*\d+))");
 inline const QString REGEX_PRODUCT_NAME = QStringLiteral("Product Name: *(.+)");
 
 // ---------------------------------------------------------------------------
+// The program: the switches of its first argument, the settings names of its
+// two modes, the offline-environment variable, the installer's markers, the
+// settings backups, this build's version in the provider type, and the PCI ids
+// of the supported management processor (vendor, device, subsystem vendor,
+// subsystem) that the start-up looks for in the host's PCI listing
+// ---------------------------------------------------------------------------
+inline const QString SWITCH_SERVICE = QStringLiteral("/svc");
+inline const QString SWITCH_WAIT_FOR_UPGRADE = QStringLiteral("/waitforupgrade");
+inline const QString SWITCH_INSTALLER = QStringLiteral("-installer");
+inline const QString SWITCH_MIGRATE_DB = QStringLiteral("-migratedb");
+inline const QString SWITCH_SILENT = QStringLiteral("--silent");
+inline const QString SETTINGS_NAME_SERVICE = QStringLiteral("krtservice");
+inline const QString SETTINGS_NAME_ON_DEMAND = QStringLiteral("krt");
+inline const char* const OFFLINE_ENVIRONMENT_VARIABLE = "KESTREL";
+inline const QString INSTALLER_LOCK_FILE = QStringLiteral("installer.lock");
+inline const QString RECOVERY_MARKER_FILE = QStringLiteral("/usr/local/krt/krt_recovery.dat");
+inline const QString ENGINE_TMP_DIR = QStringLiteral("/var/tmp/krt");
+inline const QString SETTINGS_BACKUP_FILE = QStringLiteral("backup_cfg.dat");
+inline const QString SELF_UPDATE_BACKUP_FILE = QStringLiteral("backup_cfg_selfupdate.dat");
+inline const QString INSTALLING_BACKUP_FILE = QStringLiteral("../config/backup_cfg_installing.dat");
+inline const QString PARAM_IMPORTEVERYTHING = QStringLiteral("importeverything");
+inline const QString KRT_VERSION_DOTTED = QStringLiteral("2.3.6");
+inline const QString KRT_VERSION_UNDERSCORED = QStringLiteral("2_3_6");
+inline const QString LSPCI_PROGRAM = QStringLiteral("lspci");
+inline const QString DMIDECODE_PROGRAM = QStringLiteral("dmidecode");
+inline const QString VSK5_PCI_VENDOR_ID = QStringLiteral("1d5b");
+inline const QString VSK5_PCI_DEVICE_ID = QStringLiteral("0b28");
+inline const QString VSK5_PCI_SUBSYSTEM_VENDOR_ID = QStringLiteral("1d5b");
+inline const QString VSK5_PCI_SUBSYSTEM_ID = QStringLiteral("0150");
+
+// ---------------------------------------------------------------------------
 // Actuator bundles
 // ---------------------------------------------------------------------------
 inline const QString REGEX_BIOS = QStringLiteral("(biosActuatorZIP[0-9]*)");

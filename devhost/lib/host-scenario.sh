@@ -19,6 +19,9 @@
 #   vib=NAME                  an installed package (esxcli software vib get)
 #   uptime=SECONDS            the host booted that long ago (esxcli uptime)
 #   vmware.version=TEXT       what "vmware -v" prints
+#   lspci.generation=4|5      the management processor's line of "lspci -p"
+#                             (default 5, the supported one)
+#   dmidecode.product=TEXT    the "Product Name:" of "dmidecode -t 1"
 #   fail=PROGRAM[:CODE]       the stand-in PROGRAM fails with CODE (default 1)
 #   worklink=FOLDER           the engine temporary directory /var/tmp/krt is a
 #                             link to FOLDER, as an installer lays it out so that
@@ -183,6 +186,8 @@ while IFS= read -r line || [ -n "$line" ]; do
     vib) echo "$value" >>"$state/vibs" ;;
     uptime) boot_time "$value" ;;
     vmware.version) printf '%s\n' "$value" >"$state/vmware-version" ;;
+    lspci.generation) printf '%s\n' "$value" >"$state/lspci-generation" ;;
+    dmidecode.product) printf '%s\n' "$value" >"$state/dmidecode-product" ;;
     fail) fail_switch "$value" ;;
     worklink) work_link "$value" ;;
     vskrest) rest_tool "$value" ;;

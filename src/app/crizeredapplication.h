@@ -1,0 +1,144 @@
+// CRIZEREDApplication: the program's application object, one per process.
+// It owns the process's only REST adapter and namespace cache, runs one
+// command of the command line (the on-demand path) or the background
+// service, probes the host, and puts the tool's registration on the
+// management processor back in order before a command or a cycle acts on it.
+//
+// The members are spread over several source files, one per job:
+// crizeredapplication.cpp (object, arguments, session, waiting),
+// _ondemand.cpp (the on-demand path and the credentials of the line),
+// _host.cpp (host and management-processor details), _recovery.cpp
+// (interrupted initialisation, settings imports, queued deploy finish),
+// _migration.cpp (provider migration and the backups it trusts) and the
+// service files.
+#pragma once
+
+#include "crisadapter.h"
+#include "crisinterface.h"
+#include "crizeredapplicationrecovery.h"
+#include "retcode.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+class CCommandLineParser;
+class CHIntent;
+
+class CRIZEREDApplication : public QCoreApplication
+{
+    Q_OBJECT
+
+public:
+    CRIZEREDApplication(int& argc, char** argv, bool offlineEnvironment, bool lyn10OrHigher);
+    ~CRIZEREDApplication() override;
+    CRIZEREDApplication(const CRIZEREDApplication&) = delete;
+    CRIZEREDApplication& operator=(const CRIZEREDApplication&) = delete;
+
+    // ---- On demand
+    // Runs the one command of the command line: the executor's result; 1
+    // when the line is refused, the recovery marker stands in the way or
+    // the command id cannot be read; 27 when the update mode refuses it.
+    int executeOnDemandMode();
+    // All process arguments, program name included, from the local 8-bit
+    // encoding.
+    void getArgumentsOnLinux(QStringList& arguments);
+    // Takes the credential records out of PARAMETERS and hands the
+    // credentials to the adapter (stores them for SET once they worked).
+    void handleVSKCredentials(int commandId, QSharedPointer<CHIntent> command,
+                              QList<QSharedPointer<CHIntent>>& parameters);
+    void callDeleteSession();
+
+    // The shared wait: at least ms milliseconds, events handled meanwhile.
+    static void timeToWait(int ms);
+
+    // ---- Host and management-processor details
+    // One framed log record with the management processor's type and
+    // firmware and the host OS's name and version; none when neither reads.
+    void logOSDetailsAndVskDetails();
+    // 0 with the server generation from SMBIOS (e.g. "Lyn10"), else 1.
+    static int getSystemGeneration(QString& generation);
+    // True above generation 9, and when the generation cannot be told.
+    static bool isLyn10orHigher();
+    // Whether the host's PCI listing shows the supported management
+    // processor; start-up refuses to run otherwise.
+    static bool isSystemIsVsk5();
+
+    // ---- Recovery, backups and migration
+    // Runs the deploy-finish command for an interrupted initialisation.
+    int recoverInitialisation();
+    // Replaces a registration of another version (carrying its settings
+    // over) and brings an offline-mode installation back online.
+    int migrateProvider(bool service);
+    // Imports the installation's settings backup when the tool's namespace
+    // is missing; the result of the import, else 1.
+    static int restoreProvider(bool service, CRISInterface& risInterface, CRISAdapter& adapter,
+                               bool offlineEnvironment);
+    // Runs the import-configuration command, silent, on a backup file.
+    static int importSettingsFromBackup(bool service, CRISInterface& risInterface, CRISAdapter& adapter,
+                                        bool offlineEnvironment, QString file, bool importEverything);
+    // Runs the queued-update deploy finish with the tool's return code.
+    static int deployFinishForArdune(bool queuedMode, CRISInterface& risInterface, CRISAdapter& adapter,
+                                     bool offlineEnvironment, QString returnCode);
+
+    // Whether a settings backup may be read: a regular file, owned by root
+    // and writable by nobody else, in a folder of the same kind. Anything
+    // else is logged and counts as no backup.
+    static bool isTrustedBackup(const QString& path);
+
+    CRISAdapter& adapter() { return m_adapter; }
+    CRISInterface& risInterface() { return m_risInterface; }
+    bool isOfflineEnvironment() const { return m_offlineEnvironment; }
+
+private:
+    // The on-demand path's pieces (crizeredapplication_ondemand.cpp).
+    QStringList commandLineEntries();
+    int runOnDemand(CCommandLineParser& parser, const QStringList& entries, int& id);
+    bool refusedByRecoveryMarker(const QStringList& entries);
+    // False when the update mode refuses the command.
+    bool preparedForCommand(int commandId, bool& queuedMode);
+    bool followUpdateMode(int mode, bool stageOrDeploy, bool& queuedMode);
+    int runCommand(int commandId, const QList<QSharedPointer<CHIntent>>& parameters, bool queuedMode);
+    void finishOnDemand(int commandId);
+    void saveCredentialsForSet(const QString& user, const QString& password);
+
+    // What a factory is built with, in the factory's order.
+    struct FactoryRequest {
+        CRISAdapter& adapter;
+        CRISInterface& risInterface;
+        bool service;
+        bool offlineEnvironment;
+        bool silence;
+        bool queuedMode;
+    };
+    // Builds the command's executor and runs it: false when none was built;
+    // BUILTMESSAGE (when not empty) is logged before the run.
+    static bool runFactoryCommand(const FactoryRequest& request, int commandId,
+                                  const QList<QSharedPointer<CHIntent>>& parameters, int& result,
+                                  const QString& builtMessage);
+
+    // The migration's pieces (crizeredapplication_migration.cpp).
+    int replaceOtherVersionProvider(bool service);
+    // Writes the self-update backup; its result does not matter.
+    void exportSelfUpdateBackup(bool service);
+    int bringOfflineModeOnline(bool service);
+
+    CRISAdapter m_adapter;
+    CRISInterface m_risInterface;
+    bool m_offlineEnvironment;
+    bool m_lyn10OrHigher;
+    int m_argc;
+    char** m_argv;
+    // The hook executors call, and the one it replaced while this object
+    // lives.
+    CRIZEREDApplicationRecovery m_recovery;
+    CRecoveryOperations* mp_previousRecovery;
+
+    // ---- Service mode
+public:
+    // The background service's run (main's service branch); 0 when its loop
+    // ended.
+    int startOnLinuxAsService();
+};

@@ -1,0 +1,270 @@
+// The on-demand path: one command of the command line, from the parser
+// through the recovery marker, the preparation and the update-mode decision
+// to its executor, and the management-processor credentials given on the
+// line.
+#include "crizeredapplication.h"
+
+#include "ccommand.h"
+#include "ccommandexecutor.h"
+#include "ccommandexecutorfactory.h"
+#include "ccommandlineparser.h"
+#include "chintent.h"
+#include "constants.h"
+#include "global.h"
+#include "logger.h"
+#include "logmacro.h"
+
+#include <QFileInfo>
+
+
+namespace {
+
+const char* const INVALID_LINE =
+    "Command or parameter(s) is invalid or out-of-range. Use krt /help to get available commands and syntax.";
+const char* const NOT_SUPPORTED = "Command not supported";
+const char* const INITIALIZATION_IN_PROGRESS = "KRT initialization is in progress, please retry the command later.";
+const char* const NO_ACTION_NEEDED =
+    "No action needed, firmware deployment request and Vsk task queue both are empty.";
+const char* const PASSWORD_PROMPT = "Provide Vsk password for Vsk username: ";
+
+// A line that could not be parsed counts as id 0.
+const int NO_COMMAND = 0;
+
+// Update modes of the decision (CRISInterface::checkUpdateMode).
+const int MODE_NOTHING_REQUESTED = 74;
+const int MODE_LEGACY_REQUEST = 75;
+const int MODE_QUEUED_OS_REQUEST = 76;
+const int MODE_QUEUED_LAST = 79;
+
+void printAndLog(const QString& text)
+{
+    CGlobal::printOnConsole(text, true);
+    KRT_LOG_INFO(text);
+}
+
+bool isStageOrDeploy(int id)
+{
+    return id == CCommand::CMD_STAGE || id == CCommand::CMD_DEPLOY || id == CCommand::CMD_DEPLOYREBOOT;
+}
+
+// Commands that run under the recovery marker and need no preparation.
+bool runsWithoutPreparation(int id)
+{
+    return id == CCommand::CMD_HELP || id == CCommand::CMD_DEPLOYFINISH || id == CCommand::CMD_VERSION ||
+           id == CCommand::CMD_CLEARVSKCREDS;
+}
+
+// Commands whose run keeps the REST session for a later process.
+bool keepsSession(int id)
+{
+    return id == CCommand::CMD_HELP || id == CCommand::CMD_VERSION || id == CCommand::CMD_CLEARVSKCREDS;
+}
+
+bool hasWholeEntry(const QStringList& entries, const QString& word)
+{
+    return entries.contains(word, Qt::CaseInsensitive);
+}
+
+bool offlineOrServerSettingsLine(const QStringList& entries)
+{
+    return hasWholeEntry(entries, PARAM_OFFLINEHIGHSECURITY) || hasWholeEntry(entries, PARAM_SERVERSETTINGS);
+}
+
+QList<QSharedPointer<CHIntent>> parametersOf(const QSharedPointer<CHIntent>& command)
+{
+    bool ok = false;
+    const QSharedPointer<CHIntent> parameters = command->gh(COMMAND_PARAMETERS_TAG, ok);
+    if (!ok || !parameters)
+        return {};
+    const QList<QSharedPointer<CHIntent>> list = parameters->ghl(COMMAND_PARAMETER_TAG, ok);
+    return ok ? list : QList<QSharedPointer<CHIntent>>();
+}
+
+} // namespace
+
+QStringList CRIZEREDApplication::commandLineEntries()
+{
+    QStringList entries;
+    getArgumentsOnLinux(entries);
+    if (!entries.isEmpty())
+        entries.removeFirst();
+    entries.removeOne(SWITCH_SILENT);
+    if (entries.removeAll(SWITCH_INSTALLER) > 0)
+        KRT_LOG_INFO(QStringLiteral("Detected Installer parameter, truncating it to %1")
+                         .arg(CCommand::maskCommandLine(entries.join(QLatin1Char(' ')))));
+    return entries;
+}
+
+int CRIZEREDApplication::executeOnDemandMode()
+{
+    KRT_LOG_INFO(QStringLiteral("Executing OnDemand mode command"));
+    CCommandLineParser parser(m_risInterface);
+    const QStringList entries = commandLineEntries();
+
+    int id = NO_COMMAND;
+    const int result = runOnDemand(parser, entries, id);
+    finishOnDemand(id);
+    return result;
+}
+
+int CRIZEREDApplication::runOnDemand(CCommandLineParser& parser, const QStringList& entries, int& id)
+{
+    if (!parser.parseCommandLine(entries.join(QLatin1Char(' ')))) {
+        printAndLog(QLatin1String(INVALID_LINE));
+        return RC_FAILURE;
+    }
+    const QSharedPointer<CHIntent> command = parser.getCommandHIntent();
+    if (command.isNull()) {
+        printAndLog(QLatin1String(NOT_SUPPORTED));
+        return RC_FAILURE;
+    }
+    bool ok = false;
+    const qlonglong index = command->gll(COMMAND_INDEX_TAG, ok);
+    if (!ok) {
+        CGlobal::printOnConsole(QLatin1String(NOT_SUPPORTED), true);
+        KRT_LOG_INFO(QStringLiteral("Failed to retrieve command index"));
+        return RC_FAILURE;
+    }
+    id = static_cast<int>(index);
+    KRT_LOG_INFO(QStringLiteral("Executing command %1").arg(id));
+
+    QList<QSharedPointer<CHIntent>> parameters = parametersOf(command);
+    handleVSKCredentials(id, command, parameters);
+
+    bool queuedMode = false;
+    if (!runsWithoutPreparation(id)) {
+        if (refusedByRecoveryMarker(entries))
+            return RC_FAILURE;
+        const bool prepare = id != CCommand::CMD_REGISTER && id != CCommand::CMD_DEREGISTER &&
+                             !offlineOrServerSettingsLine(entries);
+        if (prepare && !preparedForCommand(id, queuedMode))
+            return RC_NOTHING_TO_RECOVER;
+    }
+    return runCommand(id, parameters, queuedMode);
+}
+
+bool CRIZEREDApplication::refusedByRecoveryMarker(const QStringList& entries)
+{
+    if (offlineOrServerSettingsLine(entries) || !QFileInfo::exists(RECOVERY_MARKER_FILE))
+        return false;
+    printAndLog(QLatin1String(INITIALIZATION_IN_PROGRESS));
+    return true;
+}
+
+bool CRIZEREDApplication::preparedForCommand(int commandId, bool& queuedMode)
+{
+    restoreProvider(false, m_risInterface, m_adapter, m_offlineEnvironment);
+    migrateProvider(false);
+    m_risInterface.syncFromRIS(true, true, true, true);
+    logOSDetailsAndVskDetails();
+    const int mode = m_risInterface.checkUpdateMode();
+    KRT_LOG_INFO(QStringLiteral("Mode of update is detected as %1.").arg(mode));
+
+    const bool refused = followUpdateMode(mode, isStageOrDeploy(commandId), queuedMode);
+    if (m_offlineEnvironment)
+        m_risInterface.syncTaskSettingsFromKMB();
+    return !refused;
+}
+
+bool CRIZEREDApplication::followUpdateMode(int mode, bool stageOrDeploy, bool& queuedMode)
+{
+    queuedMode = false;
+    if (mode >= MODE_QUEUED_OS_REQUEST && mode <= MODE_QUEUED_LAST) {
+        m_risInterface.syncOStoRIZered(true);
+        if (mode == MODE_QUEUED_OS_REQUEST) {
+            const QString requestor = m_risInterface.getString(RIZERED_NS, OPERATION_REQUESTOR_TAG);
+            if (requestor.compare(OPERATION_REQUESTOR_OS_ADMINISTRATOR, Qt::CaseInsensitive) == 0)
+                m_risInterface.clearNonArduneMode();
+        }
+        queuedMode = true;
+        return false;
+    }
+    if (mode == MODE_LEGACY_REQUEST) {
+        if (stageOrDeploy) {
+            KRT_LOG_INFO(QStringLiteral("A legacy update is initiated on a VMWare system. Skipping the request"));
+            CGlobal::printOnConsole(QStringLiteral("Firmware update request is not supported"), true);
+            return true;
+        }
+        m_risInterface.syncOStoRIZered(false);
+        return false;
+    }
+    if (mode == MODE_NOTHING_REQUESTED) {
+        if (stageOrDeploy) {
+            printAndLog(QLatin1String(NO_ACTION_NEEDED));
+            return true;
+        }
+        m_risInterface.syncOStoRIZered(true);
+        queuedMode = true;
+    }
+    return false;
+}
+
+int CRIZEREDApplication::runCommand(int commandId, const QList<QSharedPointer<CHIntent>>& parameters,
+                                    bool queuedMode)
+{
+    KRT_LOG_INFO(QStringLiteral("Recover Successful"));
+    CCommandExecutorFactory factory(m_adapter, m_risInterface, false, m_offlineEnvironment, false, queuedMode);
+    QSharedPointer<CCommandExecutor> executor;
+    // The parser yields only ids the factory knows or refuses by throwing.
+    if (!factory.create(commandId, parameters, executor) || !executor)
+        return RC_FAILURE;
+    KRT_LOG_INFO(QStringLiteral("Object creation successfull, executing the command %1").arg(commandId));
+    return executor->execute();
+}
+
+void CRIZEREDApplication::finishOnDemand(int commandId)
+{
+    if (CGlobal::gp_logger)
+        CGlobal::gp_logger->postLogsToWDR();
+    if (!keepsSession(commandId))
+        callDeleteSession();
+}
+
+void CRIZEREDApplication::handleVSKCredentials(int commandId, QSharedPointer<CHIntent> command,
+                                               QList<QSharedPointer<CHIntent>>& parameters)
+{
+    Q_UNUSED(command);
+    QString user;
+    QString password;
+    for (auto it = parameters.begin(); it != parameters.end();) {
+        bool ok = false;
+        const QString name = (*it)->gs(PARAMETER_NAME_TAG, ok);
+        const bool isUser = ok && name.compare(SETKEY_VSKUSERNAME, Qt::CaseInsensitive) == 0;
+        const bool isPassword = ok && name.compare(SETKEY_VSKPASSWORD, Qt::CaseInsensitive) == 0;
+        if (!isUser && !isPassword) {
+            ++it;
+            continue;
+        }
+        bool hasValue = false;
+        const QString value = (*it)->gs(PARAMETER_VALUE_TAG, hasValue);
+        if (hasValue)
+            (isUser ? user : password) = value;
+        it = parameters.erase(it);
+    }
+
+    if (user.isEmpty()) {
+        m_adapter.readVskCredentials();
+        return;
+    }
+    if (password.isEmpty())
+        password = CGlobal::getPassword(QLatin1String(PASSWORD_PROMPT)).trimmed();
+    m_adapter.setVskCredentials(user, password);
+    if (commandId == CCommand::CMD_SET)
+        saveCredentialsForSet(user, password);
+}
+
+// Only credentials that opened a session are stored: the managers
+// collection alone answers without one.
+void CRIZEREDApplication::saveCredentialsForSet(const QString& user, const QString& password)
+{
+    const bool loggedIn = m_adapter.lastVskLoginResult() == 0;
+    if (!loggedIn || !m_adapter.isVSKAccessible()) {
+        printAndLog(QStringLiteral("Vsk cannot be accessed with the username and password supplied."));
+        return;
+    }
+    if (m_adapter.saveVskCredentials(user, password) == RC_SUCCESS)
+        printAndLog(QStringLiteral("Successfully saved Vsk credentials. Use the command krt -clearvskcreds to "
+                                   "clear stored Vsk credentials."));
+    else
+        printAndLog(QStringLiteral("Error while saving credentials to database."));
+}

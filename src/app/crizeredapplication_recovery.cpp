@@ -1,0 +1,111 @@
+// Recovery operations that run a command of their own through the executor
+// factory: the interrupted initialisation, the settings imports from a
+// backup and the queued-update deploy finish; and the installation's
+// settings backup, restored when the tool's namespace is missing.
+#include "crizeredapplication.h"
+
+#include "ccommand.h"
+#include "ccommandexecutor.h"
+#include "ccommandexecutorfactory.h"
+#include "chintent.h"
+#include "constants.h"
+#include "global.h"
+#include "logmacro.h"
+
+#include <QFile>
+
+namespace {
+
+QSharedPointer<CHIntent> parameter(const QString& name, const QString& value, bool withValue)
+{
+    const QSharedPointer<CHIntent> record = QSharedPointer<CHIntent>::create();
+    record->amm(PARAMETER_NAME_TAG, name);
+    if (withValue)
+        record->amm(PARAMETER_VALUE_TAG, value);
+    return record;
+}
+
+} // namespace
+
+int CRIZEREDApplication::recoverInitialisation()
+{
+    KRT_LOG_INFO(QStringLiteral("In CRIZEREDApplication::recoverInitialisation()"));
+    int result = RC_FAILURE;
+    const bool built = runFactoryCommand({m_adapter, m_risInterface, true, m_offlineEnvironment, false, false},
+                                         CCommand::CMD_DEPLOYFINISH, {}, result,
+                                         QStringLiteral("Performing recovery of initialisation"));
+    return built ? result : RC_FAILURE;
+}
+
+int CRIZEREDApplication::importSettingsFromBackup(bool service, CRISInterface& risInterface, CRISAdapter& adapter,
+                                                  bool offlineEnvironment, QString file, bool importEverything)
+{
+    const QString path = file.compare(SELF_UPDATE_BACKUP_FILE, Qt::CaseInsensitive) == 0
+                             ? CGlobal::g_engineTmpDir.canonicalPath() + QLatin1Char('/') + file
+                             : file;
+    QList<QSharedPointer<CHIntent>> parameters{parameter(PARAM_FILENAME, path, true)};
+    if (importEverything)
+        parameters.append(parameter(PARAM_IMPORTEVERYTHING, QString(), false));
+
+    int result = RC_FAILURE;
+    const bool built = runFactoryCommand({adapter, risInterface, service, offlineEnvironment, true, false},
+                                         CCommand::CMD_IMPORTCONFIG, parameters, result, QString());
+    if (built && result == RC_SUCCESS)
+        return RC_SUCCESS;
+    if (!built) {
+        KRT_LOG_INFO(QStringLiteral("Unable to create import command executor object"));
+        result = RC_FAILURE;
+    }
+    KRT_LOG_INFO(QStringLiteral("Unable to import settings from backup"));
+    return result;
+}
+
+int CRIZEREDApplication::deployFinishForArdune(bool queuedMode, CRISInterface& risInterface, CRISAdapter& adapter,
+                                               bool offlineEnvironment, QString returnCode)
+{
+    int result = RC_FAILURE;
+    const bool built = runFactoryCommand({adapter, risInterface, false, offlineEnvironment, false, queuedMode},
+                                         CCommand::CMD_VSKQUEUEDUPDATE,
+                                         {parameter(PARAM_KRTRETURNCODE, returnCode, true)}, result,
+                                         QStringLiteral("vskqueuedupdate object creation successful"));
+    if (built)
+        return result;
+    KRT_LOG_INFO(QStringLiteral("vskqueuedupdate command executor object creation failed"));
+    return RC_FAILURE;
+}
+
+// The backup is kept while an import that it was needed for failed, so a
+// later run can try again.
+int CRIZEREDApplication::restoreProvider(bool service, CRISInterface& risInterface, CRISAdapter& adapter,
+                                         bool offlineEnvironment)
+{
+    const QString path = CGlobal::g_krtBinDir.absolutePath() + QLatin1Char('/') + INSTALLING_BACKUP_FILE;
+    if (!isTrustedBackup(path))
+        return RC_FAILURE;
+    int result = RC_FAILURE;
+    bool keep = false;
+    if (!adapter.doesZKKRTNameSpaceExists()) {
+        result = importSettingsFromBackup(service, risInterface, adapter, offlineEnvironment, path, true);
+        keep = result != RC_SUCCESS;
+    }
+    if (keep)
+        KRT_LOG_INFO(QStringLiteral("Keeping %1 for the next attempt").arg(path));
+    else
+        QFile::remove(path);
+    return result;
+}
+
+bool CRIZEREDApplication::runFactoryCommand(const FactoryRequest& request, int commandId,
+                                            const QList<QSharedPointer<CHIntent>>& parameters, int& result,
+                                            const QString& builtMessage)
+{
+    CCommandExecutorFactory factory(request.adapter, request.risInterface, request.service,
+                                    request.offlineEnvironment, request.silence, request.queuedMode);
+    QSharedPointer<CCommandExecutor> executor;
+    if (!factory.create(commandId, parameters, executor) || !executor)
+        return false;
+    if (!builtMessage.isEmpty())
+        KRT_LOG_INFO(builtMessage);
+    result = executor->execute();
+    return true;
+}

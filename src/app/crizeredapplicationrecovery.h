@@ -1,0 +1,16 @@
+// CRIZEREDApplicationRecovery: the application's recovery operations as the
+// executor framework's hook, so that executors reach them without knowing
+// the application. The application object puts it in place while it lives.
+#pragma once
+
+#include "crecoveryoperations.h"
+
+class CRIZEREDApplicationRecovery : public CRecoveryOperations
+{
+public:
+    int restoreProvider(bool service, CRISInterface& cache, CRISAdapter& adapter, bool offlineEnvironment) override;
+    int importSettingsFromBackup(bool service, CRISInterface& cache, CRISAdapter& adapter, bool offlineEnvironment,
+                                 QString backupFile, bool importEverything) override;
+    int deployFinishForArdune(bool queuedMode, CRISInterface& cache, CRISAdapter& adapter, bool offlineEnvironment,
+                              QString returnCode) override;
+};

@@ -1,0 +1,132 @@
+// krt: the background service (krt /svc) or one on-demand command
+// (krt -<word> ...). Start-up sets up the process-wide state in a fixed
+// order, applies its refusals and hands over to the application object; the
+// outcome becomes the exit code.
+#include "ccommand.h"
+#include "cmigrationsequence.h"
+#include "constants.h"
+#include "crizeredapplication.h"
+#include "global.h"
+#include "logmacro.h"
+
+#include <QFileInfo>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+const int EXIT_REFUSED = 1;
+
+bool holds(const QString& argument, const QString& word)
+{
+    return argument.contains(word, Qt::CaseInsensitive);
+}
+
+// Only the value 1 counts; "01" reads as 1.
+bool offlineEnvironment()
+{
+    bool ok = false;
+    const int value = QString::fromLocal8Bit(qgetenv(OFFLINE_ENVIRONMENT_VARIABLE)).toInt(&ok, 10);
+    return ok && value == 1;
+}
+
+void printAndLogError(const QString& text)
+{
+    KRT_LOG_ERROR(text);
+    CGlobal::printOnConsole(text, true);
+}
+
+bool installerLockBlocks(const QString& argument)
+{
+    if (holds(argument, SWITCH_INSTALLER) || holds(argument, SWITCH_MIGRATE_DB))
+        return false;
+    QString tmp;
+    CGlobal::getTempPath(tmp);
+    if (!QFileInfo::exists(tmp + QLatin1Char('/') + INSTALLER_LOCK_FILE))
+        return false;
+    KRT_LOG_INFO(QStringLiteral("KRT installation is in progress, please retry the command later\n"));
+    CGlobal::printOnConsole(QStringLiteral("KRT installation is in progress, please retry the command later."), true);
+    return true;
+}
+
+// The exit code of the on-demand command; what escapes it is reported here.
+int onDemandExitCode(CRIZEREDApplication& application)
+{
+    try {
+        const int result = application.executeOnDemandMode();
+        return result == RC_SUCCESS || result == RC_COMMAND_SUCCESS ? 0 : EXIT_REFUSED;
+    } catch (const std::exception& error) {
+        KRT_LOG_ERROR(QStringLiteral("Application error: %1\n").arg(QString::fromUtf8(error.what())));
+        CGlobal::printOnConsole(QString::fromUtf8(error.what()), true);
+    } catch (...) {
+        KRT_LOG_INFO(QStringLiteral("Unknown application error\n"));
+        CGlobal::printOnConsole(QStringLiteral("Unknown application error"), true);
+    }
+    return EXIT_REFUSED;
+}
+
+// Builds the application and runs the chosen mode: the process's exit code.
+int runApplication(int& argc, char** argv, const QString& argument, bool service)
+{
+    std::unique_ptr<CRIZEREDApplication> application;
+    int result = EXIT_REFUSED;
+    try {
+        application = std::make_unique<CRIZEREDApplication>(argc, argv, offlineEnvironment(), true);
+        KRT_LOG_INFO(QStringLiteral("Arguments=%1").arg(CCommand::maskCommandLine(argument)));
+        if (holds(argument, SWITCH_MIGRATE_DB)) {
+            CMigrationSequence migration;
+            if (migration.migrateDB() == 1)
+                KRT_LOG_ERROR(QStringLiteral("Error While migrating database"));
+            // Its success shows only in the log.
+            result = EXIT_REFUSED;
+        } else {
+            CGlobal::setDatabase();
+            if (service) {
+                application->startOnLinuxAsService();
+                result = 0;
+            } else {
+                result = onDemandExitCode(*application);
+            }
+        }
+    } catch (const std::runtime_error& error) {
+        application.reset();
+        KRT_LOG_ERROR(QStringLiteral("Caught runtime error: %1").arg(QString::fromUtf8(error.what())));
+        return EXIT_REFUSED;
+    }
+    application.reset();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // No logger exists yet: the refusal is only printed.
+    if (!CRIZEREDApplication::isSystemIsVsk5()) {
+        CGlobal::printOnConsole(QStringLiteral("KRT is not supported on pre-Lyn10(Lyn9/Lyn8) systems."), true);
+        return EXIT_REFUSED;
+    }
+    const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool service = holds(argument, SWITCH_SERVICE);
+    CGlobal::isAuto = service;
+    CGlobal::setAppSettings(service ? SETTINGS_NAME_SERVICE : SETTINGS_NAME_ON_DEMAND);
+    // Every later step logs; without a log the run cannot be followed.
+    if (CGlobal::gp_logger == nullptr || CGlobal::g_gLogFilepath.isEmpty()) {
+        CGlobal::printOnConsole(QStringLiteral("KRT cannot run without its log file; ending."), true);
+        return EXIT_REFUSED;
+    }
+    if (CGlobal::setupCryptoLibraryFunctions() == 1) {
+        printAndLogError(QStringLiteral("Error While loading OpenSSL library"));
+        return EXIT_REFUSED;
+    }
+    if (holds(argument, SWITCH_WAIT_FOR_UPGRADE))
+        return EXIT_REFUSED;
+    if (!service && installerLockBlocks(argument))
+        return EXIT_REFUSED;
+
+    const int result = runApplication(argc, argv, argument, service);
+    CGlobal::cleanUp();
+    return result;
+}
