@@ -244,7 +244,8 @@ bool CGlobal::removeFolder(QString path)
 
 bool CGlobal::clearFolder(QString path)
 {
-    if (!QDir(path).exists())
+    // A link is never followed: emptying its target is not asked for.
+    if (QFileInfo(path).isSymLink() || !QDir(path).exists())
         return false;
     return removeContents(path);
 }

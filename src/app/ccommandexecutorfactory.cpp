@@ -5,6 +5,7 @@
 #include "chelpcommandexecutor.h"
 #include "cclearstagingdirectorycommandexecutor.h"
 #include "constants.h"
+#include "global.h"
 
 #include <stdexcept>
 
@@ -78,6 +79,19 @@ QString CCommandExecutorFactory::firstValue(const Parameters& parameters, const 
         return fallback;
     bool ok = false;
     return parameters.first()->gs(PARAMETER_VALUE_TAG, ok).trimmed();
+}
+
+// The engine folder resolved; as given while it does not exist, so that a
+// backup never lands in "/".
+CCommandExecutorFactory::Parameters CCommandExecutorFactory::backupFileParameters(const QString& fileName)
+{
+    QString folder = CGlobal::g_engineTmpDir.canonicalPath();
+    if (folder.isEmpty())
+        folder = CGlobal::g_engineTmpDir.absolutePath();
+    QSharedPointer<CHIntent> record(new CHIntent());
+    record->amm(PARAMETER_NAME_TAG, PARAM_FILENAME);
+    record->amm(PARAMETER_VALUE_TAG, folder + QLatin1Char('/') + fileName);
+    return Parameters{record};
 }
 
 // ---- Rows of the framework's own executors.

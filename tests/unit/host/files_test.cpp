@@ -43,13 +43,18 @@ TEST_F(FilesTest, HiddenFileStopsOnlyTheFolderItself)
     EXPECT_FALSE(exists(QStringLiteral("tree/sub")));
 }
 
-TEST_F(FilesTest, ClearFolderKeepsTheFolder)
+TEST_F(FilesTest, ClearFolderKeepsTheFolderAndNeverFollowsALink)
 {
     put(QStringLiteral("stage/a"));
     put(QStringLiteral("stage/sub/b"));
+    put(QStringLiteral("outside/keep.txt"), "k");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside")), path(QStringLiteral("stage/link"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside")), path(QStringLiteral("pointer"))));
     EXPECT_TRUE(CGlobal::clearFolder(path(QStringLiteral("stage"))));
     EXPECT_TRUE(QDir(path(QStringLiteral("stage"))).isEmpty());
     EXPECT_FALSE(CGlobal::clearFolder(path(QStringLiteral("missing"))));
+    EXPECT_FALSE(CGlobal::clearFolder(path(QStringLiteral("pointer"))));
+    EXPECT_EQ(content(QStringLiteral("outside/keep.txt")), "k");
 }
 
 TEST_F(FilesTest, CopyFolderFiltersAndExcludesAtTheTopOnly)

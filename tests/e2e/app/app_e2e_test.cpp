@@ -1,0 +1,293 @@
+// The installed krt program in the stand-in host: what each command line
+// prints, its exit code and whether it reached the management processor,
+// with the recovery marker, the installer's lock, the generation check and
+// credentials given on the line. Rows of one seed share a sandbox; each row
+// starts with an empty request log.
+#include "devhost_run.h"
+#include "json_text.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kSource = KRT_SOURCE_DIR;
+const std::string kPlainSeed = kSource + "/devhost/scenarios/krt.json";
+
+const std::string kInvalid =
+    "Command or parameter(s) is invalid or out-of-range. Use krt /help to get available commands and syntax.";
+const std::string kUnsupported = "Failed to initialize command execution object; unsupported command";
+const std::string kMarkerRefusal = "KRT initialization is in progress, please retry the command later.";
+const std::string kNoAction = "No action needed, firmware deployment request and Vsk task queue both are empty.";
+const std::string kLegacy = "Firmware update request is not supported";
+const std::string kInstalling = "KRT installation is in progress, please retry the command later.";
+const std::string kBanner = "Krt update agent. Copyright (c) 2024 The Krt developers. All rights reserved.";
+const std::string kNoStaging = "Clear staging: Staging directory /tmp/krt/stagingdirectory does not exist";
+const std::string kQueue = "/redfish/v1/updateService/updatetaskqueue/";
+
+// What a row sent to the management processor: nothing at all, or the
+// preparation (whose last read is the update task queue's).
+enum class Sent { Nothing, Preparation };
+
+struct Row {
+    std::string name;
+    std::string shell;  // the row, as shell text; M is the recovery marker
+    std::string says;   // one whole line of what it printed ("" checks none)
+    int exitCode;
+    Sent sent;
+    std::string alsoSays = "";
+};
+
+// "row NAME" starts a row's section with an empty request log; "done NAME
+// STATUS" ends it with the exit status and the requests the row caused.
+const std::string kPrelude = R"SH(M=/usr/local/krt/krt_recovery.dat; L=/tmp/installer.lock
+row() { vsksimctl --quiet '{"cmd":"requests","clear":true}'; echo "@@$1"; }
+J() { find /var/tmp/krt -type f -exec cat {} + | tr -d '\n'; }
+done_row() { echo "exit=$2"; echo "@@$1 log"; vsksimctl '{"cmd":"requests"}'; }
+)SH";
+
+std::string quoted(const std::string& text)
+{
+    std::string word = "'";
+    for (const char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+std::string scriptOf(const std::vector<Row>& rows)
+{
+    std::string script = kPrelude;
+    for (const Row& row : rows)
+        script += "row " + quoted(row.name) + "; (" + row.shell + ") 2>&1; done_row " + quoted(row.name) + " $?\n";
+    return script;
+}
+
+bool hasLine(const std::string& text, const std::string& line)
+{
+    for (const std::string& got : e2e::lines(text))
+        if (got == line)
+            return true;
+    return false;
+}
+
+void expectRows(const std::vector<Row>& rows, const e2e::Outcome& run)
+{
+    const auto sections = e2e::sections(run.output);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto printed = sections.find(row.name);
+        ASSERT_NE(printed, sections.end()) << run.output;
+        const std::string& text = printed->second;
+        EXPECT_TRUE(hasLine(text, "exit=" + std::to_string(row.exitCode))) << text;
+        for (const std::string& line : {row.says, row.alsoSays}) {
+            if (!line.empty()) {
+                EXPECT_TRUE(hasLine(text, line)) << text;
+            }
+        }
+        const auto log = sections.find(row.name + " log");
+        ASSERT_NE(log, sections.end());
+        const Json::Value requests = e2e::parseJson(log->second)["requests"];
+        if (row.sent == Sent::Nothing) {
+            EXPECT_EQ(requests.size(), 0u) << requests.toStyledString();
+            continue;
+        }
+        ASSERT_GT(requests.size(), 0u);
+        bool queueRead = false;
+        for (const Json::Value& request : requests)
+            queueRead = queueRead || (request["method"].asString() == "GET" && request["path"].asString() == kQueue);
+        EXPECT_TRUE(queueRead) << requests.toStyledString();
+    }
+}
+
+class KrtProgram : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const char* tmp = ::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/krt-app-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
+        s_folder = pattern;
+        std::ofstream(s_folder + "/empty.json") << "[]";
+        // Krt registered with the queued updates on and an empty queue: mode
+        // 74; the same with them off: mode 75.
+        makeSeed({}, "queued-empty.json");
+        makeSeed({"--set", "settings.EnableVskQueuedUpdates=false"}, "legacy.json");
+    }
+
+    static void TearDownTestSuite() { e2e::run({"rm", "-rf", s_folder}); }
+
+    static void makeSeed(std::vector<std::string> options, const std::string& name)
+    {
+        std::vector<std::string> argv{kSource + "/devhost/lib/make-queue-seed"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(s_folder + "/empty.json");
+        argv.push_back(s_folder + "/" + name);
+        const e2e::Outcome made = e2e::run(argv);
+        ASSERT_EQ(made.status, 0) << made.output;
+    }
+
+    static std::string seed(const std::string& name) { return s_folder + "/" + name; }
+
+    static e2e::Outcome runRows(const std::string& seedFile, const std::vector<Row>& rows,
+                                const std::vector<std::string>& env = {})
+    {
+        return e2e::enter({"--seed", seedFile, "--", "/bin/sh", "-c", scriptOf(rows)}, env);
+    }
+
+    static std::string s_folder;
+};
+
+std::string KrtProgram::s_folder;
+
+// Every command word refused with a parameter it does not take, and in its
+// accepted form routed as the on-demand path says (mode 74).
+TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
+{
+    struct Word {
+        std::string refused;
+        std::string accepted;
+        std::string says;
+        int exitCode;
+        Sent sent;
+    };
+    const std::vector<Word> words = {
+        {"-help x", "-help", kBanner, 0, Sent::Nothing},
+        {"'-?' x", "'-?'", kBanner, 0, Sent::Nothing},
+        {"-status bogus", "-status", kUnsupported, 1, Sent::Preparation},
+        {"-stage bogus", "-stage", kNoAction, 1, Sent::Preparation},
+        {"-deploy bogus", "-deploy", kNoAction, 1, Sent::Preparation},
+        {"-deployreboot simulate", "-deployreboot", kNoAction, 1, Sent::Preparation},
+        {"-set nokey=1", "-set mode=OnDemand", kUnsupported, 1, Sent::Preparation},
+        {"-importconfig /no/such/file", "-importconfig /etc/hostname", kUnsupported, 1, Sent::Preparation},
+        {"-exportconfig /proc/no/such/folder/x.json", "-exportconfig /tmp/out/x.json", kUnsupported, 1,
+         Sent::Preparation},
+        {"-register x", "-register", kUnsupported, 1, Sent::Nothing},
+        {"-deregister x", "-deregister", kUnsupported, 1, Sent::Nothing},
+        {"-clearstaging x", "-clearstaging", kNoStaging, 0, Sent::Preparation},
+        {"-activate x", "-activate force", kUnsupported, 1, Sent::Preparation},
+        {"-stop x", "-stop", kUnsupported, 1, Sent::Preparation},
+        {"-start x", "-start", kUnsupported, 1, Sent::Preparation},
+        {"-version long", "-version short", kUnsupported, 1, Sent::Nothing},
+        {"-deployfinish x=1", "-deployfinish krtreturncode=0", kUnsupported, 1, Sent::Nothing},
+        {"-verify x", "-verify", kUnsupported, 1, Sent::Preparation},
+        {"-isselfupdate x", "-isselfupdate", kUnsupported, 1, Sent::Preparation},
+        {"-configure options=none", "-configure options=bios", kUnsupported, 1, Sent::Preparation},
+        {"-importkeys dir=/no/such/file", "-importkeys dir=/etc/hostname", kUnsupported, 1, Sent::Preparation},
+        {"-importconfigfromqlb x", "-importconfigfromqlb", kUnsupported, 1, Sent::Preparation},
+        {"-clearvskcreds x", "-clearvskcreds", kUnsupported, 1, Sent::Nothing},
+    };
+    std::vector<Row> rows;
+    for (const Word& word : words) {
+        rows.push_back({"refused " + word.refused, "krt " + word.refused, kInvalid, 1, Sent::Nothing});
+        rows.push_back({"accepted " + word.accepted, "krt " + word.accepted, word.says, word.exitCode, word.sent});
+    }
+    rows.push_back({"slash form", "krt /STATUS", kUnsupported, 1, Sent::Preparation});
+    rows.push_back({"no argument", "krt", kInvalid, 1, Sent::Nothing});
+    rows.push_back({"--silent is dropped once", "krt --silent -deploy", kNoAction, 1, Sent::Preparation});
+    rows.push_back({"a second --silent stays", "krt --silent --silent -deploy", kInvalid, 1, Sent::Nothing});
+    rows.push_back({"serversettings skips the preparation", "krt -status serversettings", kUnsupported, 1,
+                    Sent::Nothing});
+    rows.push_back({"offlinehighsecurity skips the preparation", "krt -deploy offlinehighsecurity", kUnsupported,
+                    1, Sent::Nothing});
+    rows.push_back({"only the first argument picks the service", "krt -deploy /svc", kInvalid, 1, Sent::Nothing});
+    expectRows(rows, runRows(seed("queued-empty.json"), rows));
+}
+
+TEST_F(KrtProgram, TheRecoveryMarkerRefusesAllButItsExceptions)
+{
+    const std::vector<Row> rows = {
+        {"status", "touch $M; krt -status", kMarkerRefusal, 1, Sent::Nothing},
+        {"deploy", "krt -deploy", kMarkerRefusal, 1, Sent::Nothing},
+        {"register", "krt -register", kMarkerRefusal, 1, Sent::Nothing},
+        {"help", "krt -help", kBanner, 0, Sent::Nothing},
+        {"version", "krt -version", kUnsupported, 1, Sent::Nothing},
+        {"deployfinish", "krt -deployfinish", kUnsupported, 1, Sent::Nothing},
+        {"clearvskcreds", "krt -clearvskcreds", kUnsupported, 1, Sent::Nothing},
+        {"serversettings", "krt -status serversettings", kUnsupported, 1, Sent::Nothing},
+        {"offlinehighsecurity", "krt -deploy offlinehighsecurity", kUnsupported, 1, Sent::Nothing},
+        {"marker gone", "rm $M; krt -status", kUnsupported, 1, Sent::Preparation},
+    };
+    expectRows(rows, runRows(seed("queued-empty.json"), rows));
+}
+
+TEST_F(KrtProgram, StageAndDeployAreRefusedInModes74And75)
+{
+    for (const std::string& seedName : {std::string("queued-empty.json"), std::string("legacy.json")}) {
+        SCOPED_TRACE(seedName);
+        const std::string says = seedName == "legacy.json" ? kLegacy : kNoAction;
+        const std::vector<Row> rows = {
+            {"stage", "krt -stage", says, 1, Sent::Preparation},
+            {"deploy", "krt -deploy", says, 1, Sent::Preparation},
+            {"deployreboot", "krt -deployreboot", says, 1, Sent::Preparation},
+            {"status runs", "krt -status", kUnsupported, 1, Sent::Preparation},
+        };
+        expectRows(rows, runRows(seed(seedName), rows));
+    }
+}
+
+TEST_F(KrtProgram, StartUpRefusalsAndSwitches)
+{
+    const std::vector<Row> rows = {
+        {"installer lock", "touch $L; krt -status", kInstalling, 1, Sent::Nothing},
+        {"-installer elsewhere does not help", "krt -status -installer", kInstalling, 1, Sent::Nothing},
+        {"-installer first", "krt -installer -deploy", kNoAction, 1, Sent::Preparation},
+        {"-migratedb under the lock", "krt -migratedb", "", 1, Sent::Nothing},
+        {"lock gone", "rm $L; krt -deploy", kNoAction, 1, Sent::Preparation},
+        {"/waitforupgrade", "krt /waitforupgrade; s=$?; [ -z \"$(krt /waitforupgrade)\" ] && echo silent; exit $s",
+         "silent", 1, Sent::Nothing},
+        {"KESTREL=01 is offline: the appliance's task list is read",
+         "KESTREL=01 krt -deploy; s=$?; vsksimctl '{\"cmd\":\"requests\"}' | grep -q "
+         "'zkserversettings/tasksettings/' && echo task-list-read; exit $s",
+         kNoAction, 1, Sent::Preparation, "task-list-read"},
+        {"KESTREL=true is not",
+         "KESTREL=true krt -deploy; s=$?; vsksimctl '{\"cmd\":\"requests\"}' | grep -q "
+         "'zkserversettings/tasksettings/' || echo task-list-not-read; exit $s",
+         kNoAction, 1, Sent::Preparation, "task-list-not-read"},
+    };
+    expectRows(rows, runRows(seed("queued-empty.json"), rows));
+}
+
+TEST_F(KrtProgram, AnOlderManagementProcessorIsRefusedBeforeAnythingStarts)
+{
+    const std::string host = kSource + "/tests/e2e/app/older-vsk.host";
+    const std::vector<Row> rows = {
+        {"refused", "krt -help; s=$?; [ -e /var/tmp/krt ] || echo no-work-directory; exit $s",
+         "KRT is not supported on pre-Lyn10(Lyn9/Lyn8) systems.", 1, Sent::Nothing, "no-work-directory"},
+    };
+    expectRows(rows, runRows(kPlainSeed, rows, {"KRT_HOST_SCENARIO=" + host}));
+}
+
+// The password never reaches a log record; only credentials that opened a
+// session are stored.
+TEST_F(KrtProgram, CredentialsFromTheLine)
+{
+    // The log's records are cut into lines: J is every file of the work
+    // directory with its line ends dropped.
+    const auto noSecret = [](const std::string& password) {
+        return "; s=$?; if J | grep -aqF '" + password + "'; then echo secret-logged; else echo no-secret; fi; exit $s";
+    };
+    const std::vector<Row> rows = {
+        {"the password is prompted for without echo",
+         "echo Krt-Sim-Pass1 | krt -deploy VSKUSERNAME=krtadmin" + noSecret("Krt-Sim-Pass1"),
+         "Provide Vsk password for Vsk username: ", 1, Sent::Preparation, "no-secret"},
+        {"a logged line masks the password",
+         "krt -installer -deploy VSKUSERNAME=krtadmin VSKPASSWORD=Krt-Sim-Pass1; s=$?; J | grep -qF 'truncating it "
+         "to -deploy VSKUSERNAME=krtadmin VSKPASSWORD=<********>' && echo masked; (exit $s)" +
+             noSecret("Krt-Sim-Pass1"),
+         "no-secret", 1, Sent::Preparation, "masked"},
+        {"wrong credentials are not saved", "krt -set VSKUSERNAME=krtadmin VSKPASSWORD=S3cret-Pw" + noSecret("S3cret-Pw"),
+         "Vsk cannot be accessed with the username and password supplied.", 1, Sent::Nothing, "no-secret"},
+        {"working credentials are saved", "krt -set VSKUSERNAME=krtadmin VSKPASSWORD=Krt-Sim-Pass1",
+         "Successfully saved Vsk credentials. Use the command krt -clearvskcreds to clear stored Vsk credentials.",
+         1, Sent::Preparation, kUnsupported},
+    };
+    expectRows(rows, runRows(seed("queued-empty.json"), rows));
+}
+
+} // namespace
