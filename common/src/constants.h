@@ -734,6 +734,14 @@ inline const QString KRT_PRODUCT_BANNER =
 inline const QString KRT_LOCAL_FOLDER = QStringLiteral("/usr/local/krt");
 
 // ---------------------------------------------------------------------------
+// Executor factory: the root's "Verify" member, written while the deploy
+// graphs are built, and its two values
+// ---------------------------------------------------------------------------
+inline const QString VERIFY_TAG = QStringLiteral("Verify");
+inline const QString VERIFY_AUTO = QStringLiteral("autoVerify");
+inline const QString VERIFY_NO_AUTO = QStringLiteral("noAutoVerify");
+
+// ---------------------------------------------------------------------------
 // Configuration export
 // ---------------------------------------------------------------------------
 inline const QString EXPORT_CONFIG_DEFAULT_FILE_NAME = QStringLiteral("KrtConfiguration");

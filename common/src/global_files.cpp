@@ -245,7 +245,7 @@ bool CGlobal::removeFolder(QString path)
 bool CGlobal::clearFolder(QString path)
 {
     // A link is never followed: emptying its target is not asked for.
-    if (QFileInfo(path).isSymLink() || !QDir(path).exists())
+    if (QFileInfo(QDir::cleanPath(path)).isSymLink() || !QDir(path).exists())
         return false;
     return removeContents(path);
 }

@@ -25,8 +25,7 @@ CCommandExecutorFactory::~CCommandExecutorFactory() = default;
 
 bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& executor)
 {
-    const bool serverSettings = anyNamed(parameters, PARAM_SERVERSETTINGS);
-    (void)serverSettings;
+    [[maybe_unused]] const bool serverSettings = anyNamed(parameters, PARAM_SERVERSETTINGS);
     Executor made;
     switch (id) {
     case CCommand::CMD_HELP: made = buildHelp(); break;

@@ -54,7 +54,19 @@ public:
     // The one parameter record of that writer.
     static Parameters backupFileParameters(const QString& fileName);
 
+    // ---- "Verify" of the root, written while a deploy graph is built
+    // (whatever the write gives, the graph is built). DEPLOY: "noAutoVerify"
+    // when any record is so named, else "autoVerify". DEPLOYREBOOT: by the
+    // first record ("autoVerify" for none; another name leaves it). The
+    // schedule command: "autoVerify" for an empty list only.
+    void writeDeployVerify(const Parameters& parameters);
+    void writeDeployRebootVerify(const Parameters& parameters);
+    void writeScheduleVerify(const Parameters& parameters);
+
 private:
+    // Writes VALUE; RECORD is logged when the write succeeded.
+    void writeVerify(const QString& value, const QString& record);
+
     // Throws the unsupported-command error.
     [[noreturn]] static void unsupported();
 

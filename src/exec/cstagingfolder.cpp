@@ -40,12 +40,14 @@ bool createFolder(const QString& path, QString& reason)
 
 }  // namespace
 
-bool CStagingFolder::checkFolder(const QString& path, bool create, QString& reason)
+bool CStagingFolder::checkFolder(const QString& given, bool create, QString& reason)
 {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
-        reason = QStringLiteral("the staging directory \"%1\" is no absolute path").arg(path);
+    if (given.isEmpty() || !QDir::isAbsolutePath(given)) {
+        reason = QStringLiteral("the staging directory \"%1\" is no absolute path").arg(given);
         return false;
     }
+    // "link/" would name the link's target.
+    const QString path = QDir::cleanPath(given);
     QFileInfo info(path);
     if (info.isSymLink()) {
         reason = QStringLiteral("the staging directory %1 is a symbolic link").arg(path);
@@ -75,7 +77,7 @@ bool CStagingFolder::checkClearable(const QString& path, QString& reason)
 {
     if (!checkFolder(path, false, reason))
         return false;
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString canonical = QFileInfo(QDir::cleanPath(path)).canonicalFilePath();
     if (canonical.isEmpty() || refusedForClearing(canonical, keptFolders())) {
         reason = QStringLiteral("the staging directory %1 holds system or Krt folders").arg(path);
         return false;

@@ -8,6 +8,7 @@
 #include "chelpcommandexecutor.h"
 #include "constants.h"
 #include "global.h"
+#include "probeexecutor.h"
 #include "qtprint.h"
 #include "unusedrisinterface.h"
 
@@ -33,13 +34,6 @@ QSharedPointer<CHIntent> record(const QString& name, const QString& value = QStr
     r->amm(PARAMETER_VALUE_TAG, value);
     return r;
 }
-
-class ProbeExecutor : public CCommandExecutor
-{
-public:
-    ProbeExecutor() : CCommandExecutor(false, false, &unusedRisInterface()) {}
-    int execute() override { return 0; }
-};
 
 std::string thrownBy(CCommandExecutorFactory& factory, int id)
 {

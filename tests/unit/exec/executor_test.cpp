@@ -3,6 +3,7 @@
 #include "ccommandexecutor.h"
 #include "crecoveryoperations.h"
 #include "logcapture.h"
+#include "probeexecutor.h"
 #include "qtprint.h"
 #include "unusedrisinterface.h"
 
@@ -12,13 +13,6 @@
 #include <string>
 
 namespace {
-
-class ProbeExecutor : public CCommandExecutor
-{
-public:
-    ProbeExecutor(bool service, bool silence) : CCommandExecutor(service, silence, &unusedRisInterface()) {}
-    int execute() override { return 0; }
-};
 
 struct MessageCase {
     const char* what;

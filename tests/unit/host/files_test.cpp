@@ -54,6 +54,7 @@ TEST_F(FilesTest, ClearFolderKeepsTheFolderAndNeverFollowsALink)
     EXPECT_TRUE(QDir(path(QStringLiteral("stage"))).isEmpty());
     EXPECT_FALSE(CGlobal::clearFolder(path(QStringLiteral("missing"))));
     EXPECT_FALSE(CGlobal::clearFolder(path(QStringLiteral("pointer"))));
+    EXPECT_FALSE(CGlobal::clearFolder(path(QStringLiteral("pointer/"))));
     EXPECT_EQ(content(QStringLiteral("outside/keep.txt")), "k");
 }
 
