@@ -12,6 +12,7 @@
 #include "global.h"
 #include "logmacro.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -79,7 +80,7 @@ int CRIZEREDApplication::deployFinishForArdune(bool queuedMode, CRISInterface& r
 int CRIZEREDApplication::restoreProvider(bool service, CRISInterface& risInterface, CRISAdapter& adapter,
                                          bool offlineEnvironment)
 {
-    const QString path = CGlobal::g_krtBinDir.absolutePath() + QLatin1Char('/') + INSTALLING_BACKUP_FILE;
+    const QString path = QDir::cleanPath(CGlobal::g_krtBinDir.absolutePath() + QLatin1Char('/') + INSTALLING_BACKUP_FILE);
     if (!isTrustedBackup(path))
         return RC_FAILURE;
     int result = RC_FAILURE;

@@ -30,9 +30,9 @@ const std::string kBanner = "Krt update agent. Copyright (c) 2024 The Krt develo
 const std::string kNoStaging = "Clear staging: Staging directory /tmp/krt/stagingdirectory does not exist";
 const std::string kQueue = "/redfish/v1/updateService/updatetaskqueue/";
 
-// What a row sent to the management processor: nothing at all, or the
-// preparation (whose last read is the update task queue's).
-enum class Sent { Nothing, Preparation };
+// What a row sent to the management processor: nothing at all, the
+// preparation (whose last read is the update task queue's), or something.
+enum class Sent { Nothing, Preparation, Some };
 
 struct Row {
     std::string name;
@@ -41,6 +41,8 @@ struct Row {
     int exitCode;
     Sent sent;
     std::string alsoSays = "";
+    std::string mustSend = "";  // "METHOD PATH" among the requests
+    bool onlyReads = false;     // no request but GET
 };
 
 // "row NAME" starts a row's section with an empty request log; "done NAME
@@ -98,9 +100,20 @@ void expectRows(const std::vector<Row>& rows, const e2e::Outcome& run)
         }
         ASSERT_GT(requests.size(), 0u);
         bool queueRead = false;
-        for (const Json::Value& request : requests)
-            queueRead = queueRead || (request["method"].asString() == "GET" && request["path"].asString() == kQueue);
-        EXPECT_TRUE(queueRead) << requests.toStyledString();
+        bool sent = row.mustSend.empty();
+        for (const Json::Value& request : requests) {
+            const std::string method = request["method"].asString();
+            const std::string path = request["path"].asString();
+            queueRead = queueRead || (method == "GET" && path == kQueue);
+            sent = sent || method + " " + path == row.mustSend;
+            if (row.onlyReads) {
+                EXPECT_EQ(method, "GET") << path;
+            }
+        }
+        EXPECT_TRUE(sent) << row.mustSend << requests.toStyledString();
+        if (row.sent == Sent::Preparation) {
+            EXPECT_TRUE(queueRead) << requests.toStyledString();
+        }
     }
 }
 
@@ -118,6 +131,15 @@ protected:
         // 74; the same with them off: mode 75.
         makeSeed({}, "queued-empty.json");
         makeSeed({"--set", "settings.EnableVskQueuedUpdates=false"}, "legacy.json");
+        makeSeed({"--set", "settings.OperationMode=Offline"}, "offline-mode.json");
+        // Registered by another version: its provider names older types.
+        const e2e::Outcome copied = e2e::run(
+            {"/bin/sh", "-c",
+             "mkdir \"$1\" && cp \"$2\"/*.json \"$1\" && sed -i 's/KRT.v2_3_6.KRT\"/KRT.v2_2_0.KRT\"/' "
+             "\"$1\"/KRTProvider_Lyn10.json",
+             "sh", s_folder + "/old-schemas", kSource + "/schemas"});
+        ASSERT_EQ(copied.status, 0) << copied.output;
+        makeSeed({"--schemas", s_folder + "/old-schemas"}, "other-version.json");
     }
 
     static void TearDownTestSuite() { e2e::run({"rm", "-rf", s_folder}); }
@@ -238,7 +260,9 @@ TEST_F(KrtProgram, StartUpRefusalsAndSwitches)
         {"-installer elsewhere does not help", "krt -status -installer", kInstalling, 1, Sent::Nothing},
         {"-installer first", "krt -installer -deploy", kNoAction, 1, Sent::Preparation},
         {"-migratedb under the lock", "krt -migratedb", "", 1, Sent::Nothing},
-        {"lock gone", "rm $L; krt -deploy", kNoAction, 1, Sent::Preparation},
+        {"lock gone, the details logged",
+         "rm $L; krt -deploy; s=$?; J | grep -qF '|          VSK Type: Vsk5' && echo details-logged; exit $s",
+         kNoAction, 1, Sent::Preparation, "details-logged"},
         {"/waitforupgrade", "krt /waitforupgrade; s=$?; [ -z \"$(krt /waitforupgrade)\" ] && echo silent; exit $s",
          "silent", 1, Sent::Nothing},
         {"KESTREL=01 is offline: the appliance's task list is read",
@@ -288,6 +312,50 @@ TEST_F(KrtProgram, CredentialsFromTheLine)
          1, Sent::Preparation, kUnsupported},
     };
     expectRows(rows, runRows(seed("queued-empty.json"), rows));
+}
+
+// The settings imports need the import command, which is not built yet:
+// they end in its refusal, after the steps shown here.
+TEST_F(KrtProgram, ProviderMigrationAndTheSettingsBackups)
+{
+    const std::string installing = "/opt/krt/config/backup_cfg_installing.dat";
+    const std::string backup = "/var/tmp/krt/backup_cfg.dat";
+    const std::string logged = "; s=$?; J | grep -qF '%s' && echo logged; exit $s";
+    const auto logs = [&logged](const std::string& text) {
+        std::string fragment = logged;
+        return fragment.replace(fragment.find("%s"), 2, text);
+    };
+    const std::vector<Row> current = {
+        {"current and online: nothing migrated", "krt -status", kUnsupported, 1, Sent::Preparation, "", "", true},
+        {"installation backup with the namespace there: deleted, no import",
+         "touch " + installing + "; krt -status; s=$?; [ -e " + installing +
+             " ] || echo deleted; J | grep -qF 'Importing' || echo no-import; exit $s",
+         "deleted", 1, Sent::Preparation, "no-import", "", true},
+        {"a group-writable installation backup counts as none",
+         "touch " + installing + "; chmod 664 " + installing + "; krt -status; s=$?; [ -e " + installing +
+             " ] && echo kept; J | grep -qF 'Ignoring settings backup " + installing + "' && echo logged; exit $s",
+         "kept", 1, Sent::Preparation, "logged", "", true},
+    };
+    expectRows(current, runRows(seed("queued-empty.json"), current));
+
+    const std::vector<Row> other = {
+        {"another version's provider is removed, then its settings imported",
+         "krt -status" + logs("Provider Migration: Removing KRT external provider"), kUnsupported, 1, Sent::Some,
+         "logged", "DELETE /redfish/v1/Providers/1/"},
+    };
+    expectRows(other, runRows(seed("other-version.json"), other));
+
+    const std::vector<Row> offline = {
+        {"offline mode in the offline environment: nothing", "KESTREL=1 krt -status", kUnsupported, 1,
+         Sent::Preparation, "", "", true},
+        {"offline mode with a backup: imported", "mkdir -p /var/tmp/krt; echo x > " + backup + "; krt -status" +
+                                                     logs("Importing settings from backup"),
+         kUnsupported, 1, Sent::Some, "logged", "", true},
+        {"a foreign-owned backup counts as none: the first pages are written again",
+         "chown 1000 " + backup + "; krt -status" + logs("Ignoring settings backup " + backup), kUnsupported, 1,
+         Sent::Preparation, "logged", "PUT /redfish/v1/systems/1/zkkrt/"},
+    };
+    expectRows(offline, runRows(seed("offline-mode.json"), offline));
 }
 
 } // namespace

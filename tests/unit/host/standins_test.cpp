@@ -69,7 +69,7 @@ TEST_F(StandInTest, VmwarePrintsItsBanner)
 
 TEST_F(StandInTest, EveryStandInRefusesAnUnpreparedHost)
 {
-    for (const char* program : {"esxcli", "vmware", "mount", "umount"})
+    for (const char* program : {"esxcli", "vmware", "mount", "umount", "lspci", "dmidecode"})
         EXPECT_EQ(run(QLatin1String(program), {"-v"}, path(QStringLiteral("absent"))).code, 2)
             << program;
 }
