@@ -1083,3 +1083,14 @@ inline const QStringList STAGE_BLOCKED_PACKAGES = {
     QStringLiteral("swpack04.exe"), QStringLiteral("swpack05.exe"), QStringLiteral("swpack06.exe"),
     QStringLiteral("swpack07.exe"), QStringLiteral("swpack08.exe"), QStringLiteral("swpack09.exe"),
     QStringLiteral("swpack10.exe")};
+
+// ---------------------------------------------------------------------------
+// Deploy command and its completion: the root and Settings members it reads
+// beyond the ones above, their words and the results file
+// ---------------------------------------------------------------------------
+inline const QString KRT_COMP_NAME_TAG = QStringLiteral("KRTCompName");
+inline const QString SAVE_LOGS_TAG = QStringLiteral("SaveLogs");
+inline const QString VERIFY_NONE = QStringLiteral("noVerify");
+inline const QString SELF_UPDATE_STATUS_PENDING = QStringLiteral("Pending");
+inline const QString SELF_UPDATE_STATUS_COMPLETED = QStringLiteral("Completed");
+inline const QString DEPLOY_RESULTS_FILE = QStringLiteral("krt_deploy_results.txt");

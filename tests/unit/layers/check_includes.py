@@ -37,10 +37,10 @@ LAYERS = [
                     "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/bxm", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
                  "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/baseline", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
-                      "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/report", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security",
                     "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/baseline", ["src/exec", "src/bxm", "src/report", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
+                      "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/app", BELOW),
     ("src", BELOW),
 ]
