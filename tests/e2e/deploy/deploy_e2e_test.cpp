@@ -218,4 +218,206 @@ TEST(DeployMustShow, DeployRebootRebootsAndAfterTheBootTheComponentIsActive)
     EXPECT_EQ(e2e::parseJson(parts["active"])["Stand-in network driver"]["active"].asString(), "2.4.0");
 }
 
+// What one row left: the probe's line, Settings and the root.
+struct RowRun {
+    Json::Value line;
+    Json::Value settings;
+    Json::Value root;
+    std::string text;
+};
+
+RowRun rowOf(std::map<std::string, std::string>& parts, int n, const std::string& label = "deploy")
+{
+    const std::string& section = parts["row" + std::to_string(n)];
+    return {step(section, label), document(section, 0), document(section, 1), section};
+}
+
+TEST(DeployInHost, AdmissionRefusalsLeaveTheRequestAndGiveTheirResult)
+{
+    struct Row {
+        const char* offline;
+        const char* mode;
+        const char* state;
+        bool running;
+        int result;
+        const char* message;
+        const char* verify;
+    } rows[] = {
+        {"--offline", "offline", "Pending", false, 14,
+         "Mode is recognised as Online but Environment is Offline. Command will not proceed", "autoVerify"},
+        {"--offline", "Offline", "Idle", false, 14, "Current deploy status is Idle. Deployment not allowed",
+         "noVerify"},
+        {"", "Offline", "Staged", false, 14,
+         "Mode is recognised as Offline, but the Environment is Online. Command will not proceed", "autoVerify"},
+        {"", "Online", "InstalledPendingReboot", false, 14,
+         "Current deploy status is InstalledPendingReboot. Deployment not allowed", "autoVerify"},
+        {"", "Online", "Staged", true, 46, "An instance of BXM is already running. Deployment not allowed",
+         "autoVerify"},
+        {"", "Online", "Idle", true, 46, "Current deploy status is Idle. Deployment not allowed", "autoVerify"},
+    };
+    std::string script = "$P register >/dev/null; cp /bin/sleep /tmp/bxm_service_x64; ";
+    int n = 0;
+    for (const Row& r : rows) {
+        script += patch(kSettings, std::string("{\"OperationMode\":\"") + r.mode + "\",\"RequestStatus\":\""
+                                       + r.state + "\",\"AdditionalMessageIDs\":[]}")
+                  + patch(kRoot, R"({"Verify":"autoVerify"})") + "echo @@row" + std::to_string(++n) + "; "
+                  + (r.running ? "/tmp/bxm_service_x64 60 & " : "") + "$P " + r.offline + " deploy; "
+                  + (r.running ? "kill $!; " : "") + show(kSettings) + show(kRoot);
+    }
+    const e2e::Outcome outcome = inHost(script);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    auto parts = e2e::sections(outcome.output);
+    n = 0;
+    for (const Row& r : rows) {
+        const RowRun run = rowOf(parts, ++n);
+        SCOPED_TRACE(std::string(r.offline) + " " + r.mode + " " + r.state);
+        EXPECT_EQ(run.line["result"].asInt(), r.result) << run.text;
+        EXPECT_EQ(run.line["stage"].asInt(), 0);
+        EXPECT_TRUE(e2e::has({0, run.text}, r.message)) << run.text;
+        EXPECT_EQ(run.settings["RequestStatus"].asString(), r.state);
+        EXPECT_EQ(run.root["Verify"].asString(), r.verify);
+        const Names additional = members(run.settings["AdditionalMessageIDs"], "MessageID");
+        EXPECT_EQ(additional.empty() ? std::string() : additional[0],
+                  r.result == 46 ? "BxmRunningInstanceFound" : "");
+        for (size_t i = 1; i < additional.size(); ++i)
+            EXPECT_EQ(additional[i], "") << "only the running tool's id";
+    }
+}
+
+TEST(DeployInHost, StagingRunsForPendingAndForAScheduleMarkedForRetryAndItsFailureEndsTheCommand)
+{
+    struct Row {
+        const char* name;
+        const char* options;
+        const char* state;
+        const char* additional;  // AdditionalMessageIDs
+        int stageRuns;
+        int result;
+        const char* written;
+        bool gathered;  // the offline log upload ran its script
+    } rows[] = {
+        {"pending is staged", "--stage 33:Staged", "Pending", "[]", 1, 47, "InstallFailed", false},
+        {"scheduled with the retry marker in other letters is staged", "--stage 33:Scheduled", "Scheduled",
+         R"([{"MessageID":"retrystageatscheduletime"}])", 1, 47, "InstallFailed", false},
+        {"scheduled without the marker is not", "--stage 33:Scheduled", "Scheduled", "[]", 0, 47, "InstallFailed",
+         false},
+        {"staged in other letters is not", "", "staged", "[]", 0, 47, "InstallFailed", false},
+        {"a failed staging ends it", "--stage 1", "Pending", "[]", 1, 1, "Pending", false},
+        {"a staging that leaves no staged request ends it", "--stage 4", "Pending", "[]", 1, 4, "Pending", false},
+        {"offline: a failed staging uploads no logs", "--offline --stage 1", "Pending", "[]", 1, 1, "Pending", false},
+        {"offline: a staged one does", "--offline --stage 33:Staged", "Pending", "[]", 1, 47, "InstallFailed",
+         true},
+    };
+    std::string script = "$P register >/dev/null; " + patch(kRoot, R"({"StagingDirectory":"/tmp/none"})");
+    int n = 0;
+    for (const Row& r : rows) {
+        const bool offline = std::string(r.options).find("--offline") != std::string::npos;
+        script += patch(kSettings, std::string("{\"OperationMode\":\"") + (offline ? "Offline" : "Online")
+                                       + "\",\"RequestStatus\":\"" + r.state + "\",\"AdditionalMessageIDs\":"
+                                       + r.additional + "}")
+                  + "rm -f $S/calls/gatherlogs.sh; echo @@row" + std::to_string(++n) + "; $P " + r.options
+                  + " deploy; " + show(kSettings) + show(kRoot) + "[ -s $S/calls/gatherlogs.sh ] && echo gathered; ";
+    }
+    const e2e::Outcome outcome = inHost(script);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    auto parts = e2e::sections(outcome.output);
+    n = 0;
+    for (const Row& r : rows) {
+        const RowRun run = rowOf(parts, ++n);
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(run.line["stage"].asInt(), r.stageRuns) << run.text;
+        EXPECT_EQ(run.line["result"].asInt(), r.result);
+        EXPECT_EQ(run.settings["RequestStatus"].asString(), r.written);
+        EXPECT_EQ(e2e::has({0, run.text}, "Staging failed; could not proceed to deploy"), r.result == 1);
+        if (r.result == 47) {
+            EXPECT_EQ(run.settings["MessageID"].asString(), "StagingDirectoryValidationFailed");
+            EXPECT_TRUE(e2e::has({0, run.text}, "Staging directory does not exists; deploy failed")) << run.text;
+        }
+        EXPECT_EQ(e2e::has({0, run.text}, "gathered"), r.gathered);
+    }
+}
+
+TEST(DeployInHost, TheChecksBeforeTheToolsRunEndInInstallFailedWithTheirCode)
+{
+    const std::string rpms = kSource + "/tests/fixtures/components/rpms/";
+    const std::string selfUpdate = R"(,"IsSelfUpdate":true,"KRTCompName":"krt-2.3.7-1.linux.x86_64.rpm")";
+    struct Row {
+        const char* name;
+        std::string baseline;  // make-baseline's options
+        std::string before;    // shell lines after the seed
+        std::string root;      // root members
+        int result;
+        const char* state;
+        const char* messageId;
+        const char* message;
+        int toolRuns;
+    } rows[] = {
+        {"a signed self-update package is handed over", "--edition bxm",
+         "cp " + rpms + "krt-known1-1.0-1.noarch.rpm " + kStaging + "/krt-2.3.7-1.linux.x86_64.rpm; ",
+         selfUpdate + R"(,"SelfUpdateStatus":"Pending")", 0, "Staged", "",
+         "Another version of KRT is about to get deployed. KRT will now exit for self-update. Use status command "
+         "after sometime to know the deployment status",
+         0},
+        {"a tampered one fails", "--edition bxm",
+         "cp " + rpms + "krt-tampered-1.0-1.noarch.rpm " + kStaging + "/krt-2.3.7-1.linux.x86_64.rpm; ",
+         selfUpdate + R"(,"SelfUpdateStatus":"pending")", 73, "InstallFailed", "CompSecurityVerficationFailed",
+         "Signature verification of components failed; Staging Failed", 0},
+        {"a hand-over in progress does nothing", "--edition bxm", "", selfUpdate + R"(,"SelfUpdateStatus":"InProgress")",
+         0, "Staged", "", "", 0},
+        {"a tool file missing", "--edition bxm", "rm " + kStaging + "/x64/zkoncfg; ", "", 72, "InstallFailed",
+         "InstallFailedDueToMissingFiles",
+         "Deployment failed due to missing BXM files/components in the staging directory", 0},
+        {"a component missing", "--edition bxm", "rm " + kStaging + "/zkc10003.zip; ", "", 72, "InstallFailed",
+         "InstallFailedDueToMissingFiles",
+         "Deployment failed due to missing BXM files/components in the staging directory", 0},
+        {"a tool older than 7.4", "--edition zkbxm --version 7.3.0", "", "", 45, "InstallFailed",
+         "ZKBXMVersionMismatch", "Version of BXM in the baseline ISO is lower than 7.4; Deploy Failed", 0},
+        {"a debranded 8.0 in a high security state", "--edition bxm --version 8.0.0", "state 4; ", "", 98,
+         "InstallFailed", "BXMVersionMismatchInHighSecurityMode",
+         "Version of BXM in the baseline ISO is lower than 8.1.0; in higher security modes, the minimum required "
+         "version of BXM is 8.1.0; Deploy Failed",
+         0},
+        {"a maker-branded tool that does not start", "--edition zkbxm --unstartable", "", "", 42, "InstallFailed",
+         "ZKBXMExecutionError", "Unable to execute BXM to verify BXM version; Deploy Failed", 0},
+        {"a debranded tool that does not start", "--edition bxm --unstartable", "", "", 91, "InstallFailed",
+         "BXMExecutionError", "Unable to execute BXM to verify BXM version; Deploy Failed", 0},
+        // Last: it installs on the host.
+        {"a direct deploy skips only the component check", "--edition bxm",
+         "rm " + kStaging + "/zkc10003.zip; " + patch(kSettings, R"({"DirectDeploy":true})"), "", 33,
+         "InstalledPendingReboot", "Success", "", 1},
+    };
+    // The program's package-signing keys, as the installation imports them.
+    std::string script = "rpm --import " + kSource + "/resources/rizered/*.pub; : > /opt/krt/.GPGimportkeys; "
+                         "state() { vsksimctl --quiet \"{\\\"cmd\\\":\\\"config\\\",\\\"set\\\":"
+                         "{\\\"security_state\\\":$1}}\"; }; ";
+    int n = 0;
+    for (const Row& r : rows) {
+        script += "echo @@row" + std::to_string(++n) + "; rm -rf " + kStaging + " $S/bxm/runs.jsonl; state 3; "
+                  + patch(kSettings, R"({"DirectDeploy":false})")
+                  + patch(kRoot, R"({"IsSelfUpdate":false,"SelfUpdateStatus":"None","KRTCompName":""})")
+                  + stagedBaseline(r.baseline, {kDriver, kFirmware}, r.root) + r.before + "$P deploy; "
+                  + show(kSettings) + show(kRoot)
+                  + "grep -c '\"operation\": \"deploy\"' $S/bxm/runs.jsonl; ";
+    }
+    const e2e::Outcome outcome = inHost(script);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    auto parts = e2e::sections(outcome.output);
+    n = 0;
+    for (const Row& r : rows) {
+        const RowRun run = rowOf(parts, ++n);
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(run.line["result"].asInt(), r.result) << run.text;
+        EXPECT_EQ(run.settings["RequestStatus"].asString(), r.state);
+        if (*r.messageId) {
+            EXPECT_EQ(run.settings["MessageID"].asString(), r.messageId);
+        }
+        if (*r.message) {
+            EXPECT_TRUE(e2e::has({0, run.text}, r.message)) << run.text;
+        }
+        EXPECT_EQ(e2e::lines(run.text).back(), std::to_string(r.toolRuns)) << "the tool's deploy runs";
+    }
+    EXPECT_EQ(rowOf(parts, 1).root["SelfUpdateStatus"].asString(), "InProgress");
+    EXPECT_EQ(rowOf(parts, 3).root["SelfUpdateStatus"].asString(), "InProgress");
+}
+
 } // namespace
