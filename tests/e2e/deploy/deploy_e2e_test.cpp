@@ -397,7 +397,7 @@ TEST(DeployInHost, TheChecksBeforeTheToolsRunEndInInstallFailedWithTheirCode)
                   + patch(kRoot, R"({"IsSelfUpdate":false,"SelfUpdateStatus":"None","KRTCompName":""})")
                   + stagedBaseline(r.baseline, {kDriver, kFirmware}, r.root) + r.before + "$P deploy; "
                   + show(kSettings) + show(kRoot)
-                  + "grep -c '\"operation\": \"deploy\"' $S/bxm/runs.jsonl; ";
+                  + "cat $S/bxm/runs.jsonl 2>/dev/null | grep -c '\"operation\": \"deploy\"' ; ";
     }
     const e2e::Outcome outcome = inHost(script);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
