@@ -420,4 +420,93 @@ TEST(DeployInHost, TheChecksBeforeTheToolsRunEndInInstallFailedWithTheirCode)
     EXPECT_EQ(rowOf(parts, 3).root["SelfUpdateStatus"].asString(), "InProgress");
 }
 
+TEST(DeployInHost, TheCompletionFollowsTheToolsOutcomeTheEnvironmentAndTheVerification)
+{
+    const std::string reboot = R"(,"Mode":"OnDemand","Verify":"autoVerify")";
+    struct Row {
+        const char* name;
+        std::string options;   // the probe's
+        std::string edition;
+        std::string behaviour; // of the tool's deploy run
+        std::string root;
+        std::string settings;  // Settings members before the run
+        int result;
+        const char* state;
+        const char* messageId;
+        int verifyRuns;
+        int registerRuns;
+        std::string waits;
+    } rows[] = {
+        {"online, deployed and verified", "", "bxm", "deploy exit 0", "", "", 33, "Activated", "Success", 1, 0, "[]"},
+        {"online, verify finds files missing", "--verify 69", "bxm", "deploy exit 0", "", "", 68, "ActivateFailed",
+         "ActivationFailedDueToMissingFiles", 1, 0, "[]"},
+        {"online, reboot needed, on demand with autoVerify registers", "", "bxm", "deploy exit 1", reboot, "", 33,
+         "InstalledPendingReboot", "Success", 0, 1, "[]"},
+        {"an automatic mode never registers", "", "bxm", "deploy exit 1", R"(,"Mode":"AutoDeploy","Verify":"autoVerify")",
+         "", 33, "InstalledPendingReboot", "Success", 0, 0, "[]"},
+        {"offline, nothing to install, no wait", "--offline --fake-clock", "bxm", "deploy exit 3", "",
+         R"("OperationMode":"Offline","WaitTimeInSeconds":0)", 0, "Activated", "Success", 0, 0, "[]"},
+        {"offline, reboot needed, a wait of one second", "--offline --fake-clock", "bxm", "deploy exit 1", reboot,
+         R"("OperationMode":"Offline","WaitTimeInSeconds":1)", 33, "Activated", "Success", 0, 0, "[1000]"},
+        {"a failed debranded run", "", "bxm", "deploy exit 255", "", "", 93, "InstallFailed", "BXMDeploymentFailed", 0,
+         0, "[]"},
+        {"a failed maker-branded run", "", "zkbxm", "deploy exit 255", "", "", 44, "InstallFailed",
+         "ZKBXMDeploymentFailed", 0, 0, "[]"},
+    };
+    std::vector<e2e::Outcome> outcomes;
+    for (const Row& r : rows) {
+        const std::string settings = r.settings.empty() ? "{}" : "{" + r.settings + "}";
+        outcomes.push_back(inHost(stagedBaseline("--edition " + r.edition, {kDriver, kFirmware}, r.root)
+                                  + patch(kSettings, settings) + "echo '" + r.behaviour + "' > $S/bxm/behaviour; "
+                                  "echo @@row1; $P " + r.options + " deploy; " + show(kSettings) + show(kRoot)));
+    }
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(outcomes[i].status, 0) << outcomes[i].output;
+        auto parts = e2e::sections(outcomes[i].output);
+        const RowRun run = rowOf(parts, 1);
+        EXPECT_EQ(run.line["result"].asInt(), r.result) << run.text;
+        EXPECT_EQ(run.settings["RequestStatus"].asString(), r.state);
+        EXPECT_EQ(run.settings["MessageID"].asString(), r.messageId);
+        EXPECT_EQ(run.line["verify"].asInt(), r.verifyRuns);
+        EXPECT_EQ(run.line["register"].asInt(), r.registerRuns);
+        EXPECT_EQ(e2e::has({0, run.text}, "Registering KRT service for autoVerification"), r.registerRuns == 1);
+        EXPECT_EQ(run.line["waits"], e2e::parseJson(r.waits));
+        EXPECT_EQ(e2e::has({0, run.text}, "Deployment Failed"), r.state == std::string("InstallFailed"));
+    }
+}
+
+TEST(DeployInHost, FailureAndTimeOutOfADeployFinishAndABootTimeThatCannotBeRead)
+{
+    const e2e::Outcome outcome = inHost(
+        "$P register >/dev/null; " + patch(kSettings, R"({"RequestStatus":"Installing"})")
+        + "echo @@row1; $P timeout 1; " + show(kSettings) + show(kRoot) + "echo @@row2; $P timeout 0; "
+        + show(kSettings) + show(kRoot) + "echo @@row3; $P failed 1; " + show(kSettings) + show(kRoot)
+        + "mkdir -p $S/fail; echo 1 > $S/fail/esxcli; echo @@row4; $P boottime; " + show(kSettings) + show(kRoot)
+        + "rm $S/fail/esxcli; echo @@row5; $P boottime; " + show(kSettings) + show(kRoot));
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    auto parts = e2e::sections(outcome.output);
+    const char* timeout = "BXM process is still running after 6 hour; timeout happened";
+    const struct {
+        const char* label;
+        int result;
+        const char* messageId;
+        bool timedOut;
+    } rows[] = {{"timeout", 93, "BXMDeploymentFailed", true},
+                {"timeout", 44, "ZKBXMDeploymentFailed", true},
+                {"failed", 93, "BXMDeploymentFailed", false}};
+    int n = 0;
+    for (const auto& r : rows) {
+        const RowRun run = rowOf(parts, ++n, r.label);
+        EXPECT_EQ(run.line["result"].asInt(), r.result) << run.text;
+        EXPECT_EQ(run.settings["RequestStatus"].asString(), "InstallFailed");
+        EXPECT_EQ(run.settings["MessageID"].asString(), r.messageId);
+        EXPECT_EQ(e2e::has({0, run.text}, timeout), r.timedOut) << run.text;
+        EXPECT_TRUE(e2e::has({0, run.text}, "Deployment Failed"));
+    }
+    EXPECT_EQ(rowOf(parts, 4, "boottime").root["LastBootUptime"].asString(), "none") << "nothing written";
+    EXPECT_EQ(rowOf(parts, 5, "boottime").root["LastBootUptime"].asString().size(), 14u);
+}
+
 } // namespace
