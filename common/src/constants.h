@@ -1136,6 +1136,8 @@ inline const int STAGE_MAX_RETRY_COUNT = 10;
 inline const int STAGE_MIN_TOOL_TIME_MS = 300000;
 // What a refused stage returns while no update-manager tool runs.
 inline const int STAGE_NOT_ALLOWED_RESULT = 14;
+
+// ---------------------------------------------------------------------------
 // Service manager and the register, start and stop commands: the service's
 // files on the host (each a folder and a file name, as the manager joins
 // them), the program folder it starts the service in (with SWITCH_SERVICE),
@@ -1167,3 +1169,11 @@ inline const QString SERVICE_VERIFY_AUTO = QStringLiteral("autoVerify");
 inline const QString SERVICE_MODE_ON_DEMAND_WORD = QStringLiteral("onDemand");
 // The ending that marks a request state still in progress.
 inline const QString SERVICE_REQUEST_IN_PROGRESS_ENDING = QStringLiteral("ing");
+
+// ---------------------------------------------------------------------------
+// Deploy command and its completion: the root and Settings members it reads
+// beyond the ones above, their words and the results file
+// ---------------------------------------------------------------------------
+inline const QString VERIFY_NONE = QStringLiteral("noVerify");
+inline const QString SELF_UPDATE_STATUS_COMPLETED = QStringLiteral("Completed");
+inline const QString DEPLOY_RESULTS_FILE = QStringLiteral("krt_deploy_results.txt");

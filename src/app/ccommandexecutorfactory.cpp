@@ -96,9 +96,12 @@ CCommandExecutorFactory::Parameters CCommandExecutorFactory::backupFileParameter
     QString folder = CGlobal::g_engineTmpDir.canonicalPath();
     if (folder.isEmpty())
         folder = CGlobal::g_engineTmpDir.absolutePath();
+    // An absolute name stays as given: the deploy's backup lies beside the
+    // program, where the restore after the tool's run looks for it.
+    const QString path = QDir::isAbsolutePath(fileName) ? fileName : folder + QLatin1Char('/') + fileName;
     QSharedPointer<CHIntent> record(new CHIntent());
     record->amm(PARAMETER_NAME_TAG, PARAM_FILENAME);
-    record->amm(PARAMETER_VALUE_TAG, folder + QLatin1Char('/') + fileName);
+    record->amm(PARAMETER_VALUE_TAG, path);
     return Parameters{record};
 }
 

@@ -7,6 +7,7 @@
 #include "ccommand.h"
 #include "ccommandexecutor.h"
 #include "ccommandexecutorfactory.h"
+#include "cinstallcommandexecutor.h"
 #include "chintent.h"
 #include "constants.h"
 #include "global.h"
@@ -80,7 +81,7 @@ int CRIZEREDApplication::deployFinishForArdune(bool queuedMode, CRISInterface& r
 int CRIZEREDApplication::restoreProvider(bool service, CRISInterface& risInterface, CRISAdapter& adapter,
                                          bool offlineEnvironment)
 {
-    const QString path = QDir::cleanPath(CGlobal::g_krtBinDir.absolutePath() + QLatin1Char('/') + INSTALLING_BACKUP_FILE);
+    const QString path = CInstallCommandExecutor::installingBackupPath();
     if (!isTrustedBackup(path))
         return RC_FAILURE;
     int result = RC_FAILURE;

@@ -131,6 +131,10 @@ TEST(ExecutorFactory, TheBackupFileIsNamedInTheCanonicalEngineFolder)
         EXPECT_EQ(list[0]->gs(PARAMETER_NAME_TAG, ok), QStringLiteral("FILENAME"));
         EXPECT_EQ(list[0]->gs(PARAMETER_VALUE_TAG, ok), c.value);
     }
+    // The deploy's backup beside the program keeps its absolute name.
+    bool ok = false;
+    EXPECT_EQ(CCommandExecutorFactory::backupFileParameters("/opt/krt/config/b.dat")[0]->gs(PARAMETER_VALUE_TAG, ok),
+              QStringLiteral("/opt/krt/config/b.dat"));
     CGlobal::g_engineTmpDir = saved;
 }
 

@@ -39,10 +39,10 @@ LAYERS = [
     ("src/settings", ["src/zktoolslinuxservicemanager", "src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/bxm", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
                  "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/baseline", ["src/exec", "src/bxm", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
-                      "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/report", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security",
                     "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/baseline", ["src/exec", "src/bxm", "src/report", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
+                      "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/app", BELOW),
     ("src", BELOW),
 ]

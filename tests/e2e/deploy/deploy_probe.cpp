@@ -1,0 +1,286 @@
+// The deploy command for the end-to-end tests inside devhost/enter: the REST
+// adapter and the namespace cache on the stand-in host's vsksim, a real
+// reboot command, recording doubles for the stage, register and verify
+// commands and for the settings backup, and the steps named on the command
+// line, each printing one JSON line labelled with the step's name.
+//
+//   deploy_probe [OPTION...] STEP...
+//   options:
+//     --offline          the offline environment (also the adapters')
+//     --service          the service flag
+//     --reboot           rebootAfterDeploy (the DEPLOYREBOOT form)
+//     --user U --password P   the management processor's account
+//     --install DIR      the provider's registration files
+//     --stage CODE[:STATE]    the stage double's result, and the request
+//                        state it writes first (none: writes nothing)
+//     --verify CODE      the verify double's result (33)
+//     --register CODE    the register double's result (0)
+//     --backup           puts a recording settings-backup maker in place
+//     --fake-clock       waits take no time; the steps report them
+//   steps:
+//     register           registers the tool's provider and pages
+//     seed TOOL          the tool's stage run on TOOL, its records into the
+//                        system inventory as the stage run leaves them, and
+//                        the request state "Staged"
+//     deploy             execute()
+//     post               postBXMExecute with the doubles
+//     failed 0|1         setDeployFailed (1: debranded)
+//     timeout 0|1        updateBXMTimeOut
+//     boottime           setLastRebootTime
+//   The deploy, post, failed and timeout lines also give the doubles' runs,
+//   the backup file asked for and the waits.
+#include "cinstallcommandexecutor.h"
+
+#include "ccommandexecutor.h"
+#include "chintent.h"
+#include "constants.h"
+#include "crebootcommandexecutor.h"
+#include "crisadapter.h"
+#include "crisinterface.h"
+#include "crizeredsysteminventoryns.h"
+#include "csecurityutilitylinux.h"
+#include "czkbxmadapter.h"
+#include "fakeclock.h"
+#include "global.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QStringList>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+const int kStageTimeoutMs = 600000;
+
+// A command double: counts its runs and answers its code; the stage double
+// writes a request state first when it was given one.
+class Double : public CCommandExecutor
+{
+public:
+    Double(CRISInterface& risInterface, int result, QString state = QString())
+        : CCommandExecutor(false, false, &risInterface), result(result), state(state)
+    {
+    }
+    int execute() override
+    {
+        ++runs;
+        if (!state.isEmpty())
+            setStatusAndMessageID(state, RC_COMMAND_SUCCESS, {}, false);
+        return result;
+    }
+    int result;
+    QString state;
+    int runs = 0;
+};
+
+struct Options {
+    bool offline = false;
+    bool service = false;
+    bool reboot = false;
+    bool backup = false;
+    bool fakeClock = false;
+    QString user;
+    QString password;
+    QString install;
+    QString stage = QStringLiteral("33");
+    int verify = RC_COMMAND_SUCCESS;
+    int registerResult = 0;
+};
+
+void print(const QString& label, QJsonObject object)
+{
+    object.insert(QStringLiteral("label"), label);
+    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+int usage(const char* why)
+{
+    std::fprintf(stderr, "deploy_probe: %s\n", why);
+    return 2;
+}
+
+int argumentsOf(const QString& step)
+{
+    static const QMap<QString, int> counts = {{"register", 0}, {"seed", 1},    {"deploy", 0}, {"post", 0},
+                                              {"failed", 1},   {"timeout", 1}, {"boottime", 0}};
+    return counts.value(step, -1);
+}
+
+class Run
+{
+public:
+    explicit Run(const Options& options)
+        : m_options(options),
+          m_risAdapter(options.install.isEmpty() ? QCoreApplication::applicationDirPath() : options.install,
+                       options.offline, true),
+          m_risInterface(m_risAdapter, options.offline),
+          m_stage(new Double(m_risInterface, options.stage.section(':', 0, 0).toInt(),
+                             options.stage.section(':', 1))),
+          m_register(new Double(m_risInterface, options.registerResult)),
+          m_verify(new Double(m_risInterface, options.verify)),
+          m_reboot(new CRebootCommandExecutor(options.service, false, m_risInterface, false, false)),
+          m_deploy(options.service, false, m_risInterface, m_risAdapter, m_stage, m_reboot, m_register, m_verify,
+                   QSharedPointer<CSecurityUtility>(new CSecurityUtilityLinux()), options.reboot, options.offline)
+    {
+        if (!options.user.isEmpty())
+            m_risAdapter.setVskCredentials(options.user, options.password);
+        if (options.fakeClock)
+            m_clock = std::make_unique<FakeClock>(QDateTime::currentDateTime());
+        if (options.backup)
+            CInstallCommandExecutor::setBackupCommandMaker(
+                [this](bool, bool internal, QString fileName, CRISInterface& risInterface, bool inventory) {
+                    m_backupFile = fileName;
+                    m_backupFlags = QJsonArray{internal, inventory};
+                    return QSharedPointer<CCommandExecutor>(new Double(risInterface, 0));
+                });
+    }
+    ~Run() { CInstallCommandExecutor::setBackupCommandMaker(nullptr); }
+
+    void step(const QString& name, const QStringList& a)
+    {
+        if (name == "register") {
+            print(name, {{"result", m_risAdapter.initializeZKKRTNS(false)}});
+        } else if (name == "seed") {
+            seed(a[0]);
+        } else if (name == "deploy") {
+            report(name, m_deploy.execute());
+        } else if (name == "post") {
+            report(name, CInstallCommandExecutor::postBXMExecute(&m_deploy, m_risInterface, m_risAdapter,
+                                                                 m_options.offline, m_options.service,
+                                                                 m_options.reboot, m_register, m_reboot, m_verify));
+        } else if (name == "failed") {
+            report(name, CInstallCommandExecutor::setDeployFailed(&m_deploy, a[0] == "1"));
+        } else if (name == "timeout") {
+            report(name, CInstallCommandExecutor::updateBXMTimeOut(&m_deploy, a[0] == "1"));
+        } else if (name == "boottime") {
+            CInstallCommandExecutor::setLastRebootTime(m_risInterface);
+            print(name, {});
+        }
+    }
+
+private:
+    void seed(const QString& tool)
+    {
+        CZKBXMAdapter adapter(tool, tool, m_risInterface, m_risAdapter, m_options.offline,
+                              CZKBXMAdapter::isBXMDebranded(tool));
+        QList<QSharedPointer<CHIntent>> components;
+        bool self = false;
+        QString selfFile;
+        const int staged = adapter.stage(components, self, selfFile, kStageTimeoutMs);
+        CRIZeredSystemInventoryNS inventory;
+        m_risInterface.getRIZeredSystemInventoryNS(inventory);
+        const int results = adapter.getInventoryResults(inventory);
+        const int written = m_risInterface.setRIZeredSystemInventoryNS(inventory);
+        const int state = m_deploy.setStatusAndMessageID(REQUEST_STATE_STAGED, RC_COMMAND_SUCCESS, {}, false);
+        print("seed", {{"stage", staged}, {"inventory", results}, {"written", written}, {"state", state}});
+    }
+
+    void report(const QString& name, int result)
+    {
+        QJsonArray waits;
+        if (m_clock) {
+            for (int ms : m_clock->sleeps)
+                waits.append(ms);
+            m_clock->sleeps.clear();
+        }
+        print(name, {{"result", result},
+                     {"stage", m_stage.staticCast<Double>()->runs},
+                     {"register", m_register.staticCast<Double>()->runs},
+                     {"verify", m_verify.staticCast<Double>()->runs},
+                     {"backup", m_backupFile},
+                     {"backupFlags", m_backupFlags},
+                     {"waits", waits}});
+    }
+
+    Options m_options;
+    CRISAdapter m_risAdapter;
+    CRISInterface m_risInterface;
+    QSharedPointer<CCommandExecutor> m_stage;
+    QSharedPointer<CCommandExecutor> m_register;
+    QSharedPointer<CCommandExecutor> m_verify;
+    QSharedPointer<CCommandExecutor> m_reboot;
+    CInstallCommandExecutor m_deploy;
+    std::unique_ptr<FakeClock> m_clock;
+    QString m_backupFile;
+    QJsonArray m_backupFlags;
+};
+
+bool parseOptions(const QStringList& args, int& at, Options& options)
+{
+    const QMap<QString, bool*> flags = {{"--offline", &options.offline},
+                                        {"--service", &options.service},
+                                        {"--reboot", &options.reboot},
+                                        {"--backup", &options.backup},
+                                        {"--fake-clock", &options.fakeClock}};
+    while (at < args.size() && args.at(at).startsWith(QLatin1String("--"))) {
+        const QString option = args.at(at++);
+        if (flags.contains(option)) {
+            *flags.value(option) = true;
+            continue;
+        }
+        if (at >= args.size())
+            return false;
+        const QString value = args.at(at++);
+        if (option == QLatin1String("--user"))
+            options.user = value;
+        else if (option == QLatin1String("--password"))
+            options.password = value;
+        else if (option == QLatin1String("--install"))
+            options.install = value;
+        else if (option == QLatin1String("--stage"))
+            options.stage = value;
+        else if (option == QLatin1String("--verify"))
+            options.verify = value.toInt();
+        else if (option == QLatin1String("--register"))
+            options.registerResult = value.toInt();
+        else
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    int at = 1;
+    Options options;
+    if (!parseOptions(args, at, options))
+        return usage("usage: deploy_probe [OPTION...] STEP...");
+    CGlobal::setAppSettings(QStringLiteral("krt"));
+    CGlobal::g_krtBinDir = QDir(QCoreApplication::applicationDirPath());
+    if (CGlobal::setupCryptoLibraryFunctions() != 0)
+        return usage("no crypto library");
+    CZKBXMAdapter::installLogGathering();
+    int status = 0;
+    {
+        Run run(options);
+        while (at < args.size()) {
+            const QString name = args.value(at++);
+            const int count = argumentsOf(name);
+            if (count < 0 || at + count > args.size()) {
+                status = usage("unknown step or missing argument");
+                break;
+            }
+            const QStringList stepArgs = args.mid(at, count);
+            at += count;
+            try {
+                run.step(name, stepArgs);
+            } catch (const std::exception& e) {
+                print(name, {{"exception", QString::fromUtf8(e.what())}});
+            }
+        }
+    }
+    CGlobal::cleanUp();
+    return status;
+}
