@@ -311,7 +311,7 @@ TEST_F(KrtProgram, CredentialsFromTheLine)
          "Vsk cannot be accessed with the username and password supplied.", 1, Sent::Nothing, "no-secret"},
         {"working credentials are saved", "krt -set VSKUSERNAME=krtadmin VSKPASSWORD=Krt-Sim-Pass1",
          "Successfully saved Vsk credentials. Use the command krt -clearvskcreds to clear stored Vsk credentials.",
-         1, Sent::Preparation, kUnsupported},
+         0, Sent::Preparation},
     };
     expectRows(rows, runRows(seed("queued-empty.json"), rows));
 }
