@@ -1175,3 +1175,33 @@ inline const QString SERVICE_REQUEST_IN_PROGRESS_ENDING = QStringLiteral("ing");
 inline const QString VERIFY_NONE = QStringLiteral("noVerify");
 inline const QString SELF_UPDATE_STATUS_COMPLETED = QStringLiteral("Completed");
 inline const QString DEPLOY_RESULTS_FILE = QStringLiteral("krt_deploy_results.txt");
+
+// ---------------------------------------------------------------------------
+// Set and export commands: the Settings members and words the setters and
+// the settings file name, the key written in mixed case, the program
+// version whose root page has no StagingDirectory entry, the texts the
+// mode change posts, and the request states and requestors their rules
+// compare (without regard to case)
+// ---------------------------------------------------------------------------
+inline const QString TPM_BYPASS_FLAG_TAG = QStringLiteral("TpmByPassFlag");
+inline const QString OPTIONAL_NMX = QStringLiteral("NMX");
+inline const QString OPTIONAL_SNMP = QStringLiteral("SNMP");
+inline const QString OPTIONAL_WBEM = QStringLiteral("WBEM");
+inline const QString SET_FORCE_REWRITE = QStringLiteral("REWRITE");
+inline const QString SET_FORCE_DOWNGRADE = QStringLiteral("DOWNGRADE");
+inline const QString SET_FORCE_FIRMWARE = QStringLiteral("FIRMWARE");
+inline const QString SET_FORCE_SOFTWARE = QStringLiteral("SOFTWARE");
+inline const QString SET_FORCE_ALL = QStringLiteral("ALL");
+inline const QString SET_LIST_NONE = QStringLiteral("None");
+inline const QString SET_WORD_TRUE = QStringLiteral("true");
+inline const QString SET_WORD_FALSE = QStringLiteral("false");
+inline const QString SET_MODE_ON_DEMAND = QStringLiteral("ondemand");
+inline const QString SET_MODE_AUTO_STAGE = QStringLiteral("autostage");
+inline const QString SET_MODE_AUTO_DEPLOY = QStringLiteral("autodeploy");
+inline const QString SET_MODE_AUTO_DEPLOY_REBOOT = QStringLiteral("autodeployreboot");
+inline const QString SET_MODE_AUTO_WORD = QStringLiteral("auto");
+inline const QString SET_EVENT_TO_AUTOMATIC = QStringLiteral("KRT's mode of operation is changing from OnDemand to Automatic");
+inline const QString SET_EVENT_TO_ON_DEMAND = QStringLiteral("KRT's mode of operation is changing from Automatic to OnDemand");
+inline const QString SET_REQUESTOR_ZK_KEMBRA = QStringLiteral("ZK Kembra");
+inline const QString EXPORT_DIRECT_DEPLOY_KEY = QStringLiteral("DirectDeploy");
+inline const QString EXPORT_OLD_SERVICE_VERSION = QStringLiteral("2.3.5");

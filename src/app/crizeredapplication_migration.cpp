@@ -4,6 +4,8 @@
 // backups may be read at all.
 #include "crizeredapplication.h"
 
+#include "ccommandexecutor.h"
+#include "ccommandexecutorfactory.h"
 #include "constants.h"
 #include "crizeredns.h"
 #include "crizeredsettingsns.h"
@@ -126,8 +128,7 @@ int CRIZEREDApplication::bringOfflineModeOnline(bool service)
 
 void CRIZEREDApplication::exportSelfUpdateBackup(bool service)
 {
-    // The settings export executor is not part of this build yet; without
-    // the file the import below falls back to the settings backup.
-    Q_UNUSED(service);
-    KRT_LOG_INFO(QStringLiteral("Unable to write %1: no settings export in this build").arg(SELF_UPDATE_BACKUP_FILE));
+    CCommandExecutorFactory::formExportConfigCommandExecutorObject(service, true, SELF_UPDATE_BACKUP_FILE,
+                                                                   m_risInterface, true)
+        ->execute();
 }

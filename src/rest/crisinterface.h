@@ -50,6 +50,8 @@ public:
     CRISInterface(CRISAdapter& adapter, bool offline);
     CRISInterface(const CRISInterface& other) = default;
     ~CRISInterface();
+    // The shared adapter (for commands that ask it about the server).
+    CRISAdapter* adapter() const { return m_adapter; }
 
     // Loads the namespace unless it is loaded (the task queue: always); 0,
     // or the read's code.

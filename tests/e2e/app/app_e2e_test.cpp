@@ -185,10 +185,10 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-stage bogus", "-stage", kNoAction, 1, Sent::Preparation},
         {"-deploy bogus", "-deploy", kNoAction, 1, Sent::Preparation},
         {"-deployreboot simulate", "-deployreboot", kNoAction, 1, Sent::Preparation},
-        {"-set nokey=1", "-set mode=OnDemand", kUnsupported, 1, Sent::Preparation},
+        {"-set nokey=1", "-set mode=OnDemand", "Mode already set to OnDemand", 0, Sent::Preparation},
         {"-importconfig /no/such/file", "-importconfig /etc/hostname", kUnsupported, 1, Sent::Preparation},
-        {"-exportconfig /proc/no/such/folder/x.json", "-exportconfig /tmp/out/x.json", kUnsupported, 1,
-         Sent::Preparation},
+        {"-exportconfig /proc/no/such/folder/x.json", "-exportconfig /tmp/out/x.json",
+         "Exported to /tmp/out/x.json successfully", 0, Sent::Preparation},
         // The registration makes the staging directory; the clear-staging row wants none.
         {"-register x", "-register; s=$?; rm -rf /tmp/krt; (exit $s)", "Registration successful", 0,
          Sent::Some},
@@ -315,7 +315,7 @@ TEST_F(KrtProgram, CredentialsFromTheLine)
          "Vsk cannot be accessed with the username and password supplied.", 1, Sent::Nothing, "no-secret"},
         {"working credentials are saved", "krt -set VSKUSERNAME=krtadmin VSKPASSWORD=Krt-Sim-Pass1",
          "Successfully saved Vsk credentials. Use the command krt -clearvskcreds to clear stored Vsk credentials.",
-         1, Sent::Preparation, kUnsupported},
+         0, Sent::Preparation},
     };
     expectRows(rows, runRows(seed("queued-empty.json"), rows));
 }

@@ -1,0 +1,45 @@
+// CExportConfigCommandExecutor: writes the settings file (the EXPORTCONFIG
+// command and the settings backups). Under the internal condition (a full
+// backup, or a user's export during a self-update) the file begins with the
+// internal entries and the system inventory is saved beside the staged
+// files. It reads the namespaces only.
+#pragma once
+
+#include "ccommandexecutor.h"
+
+class CExportConfigCommandExecutor : public CCommandExecutor
+{
+public:
+    // backup: a settings backup made by the system, not a user's export;
+    // fullBackup: always write the internal entries and the inventory.
+    CExportConfigCommandExecutor(bool service, bool silence, bool backup, CRISInterface& risInterface,
+                                 QList<QSharedPointer<CHIntent>> parameters, bool fullBackup);
+    ~CExportConfigCommandExecutor() override;
+
+    // 0 written, 1 the file cannot be created. A member that cannot be read
+    // throws before the file is touched.
+    int execute() override;
+    bool isCommandAllowed() override;
+
+    // <program folder>/KrtConfiguration_dd-MM-yyyy_hh-mm-ss.dat (local time).
+    QString formConfigFileName();
+    // The list values; "None" for no word, empty when the record is missing.
+    QString formForceOptions();
+    QString formOptionalComponents();
+    // Appends ACTION, REBOOTMESSAGE and REBOOTDELAY to FILETEXT and their
+    // console lines to CONSOLETEXT; nothing when RebootOptions is missing.
+    void fillRebootOptions(QString& fileText, QString& consoleText);
+    // The system inventory as JSON in the staging directory: 0 or 1.
+    int exportSystemInventoryNS();
+
+private:
+    QString targetPath() const;
+    QString internalEntries(bool selfUpdate);
+    void addEntry(const QString& key, const QString& label, const QString& value, QString& fileText,
+                  QString& consoleText);
+    QString listValue(const QString& record, const QList<QPair<QString, QString>>& words);
+
+    bool m_backup;
+    bool m_fullBackup;
+    QList<QSharedPointer<CHIntent>> m_parameters;
+};

@@ -1,0 +1,279 @@
+#include "csetcommandexecutor.h"
+
+#include "ccommand.h"
+#include "constants.h"
+#include "crisadapter.h"
+#include "crisinterface.h"
+#include "cstagingfolder.h"
+#include "global.h"
+#include "logmacro.h"
+
+#include <QDir>
+
+// What one execute() gathers: the record copies, the two message groups and
+// the flags the setters raise.
+struct CSetCommandExecutor::Run {
+    Run(const CRIZeredNS& rootCopy, const CRIZeredSettingsNS& settingsCopy) : root(rootCopy), settings(settingsCopy) {}
+    CRIZeredNS root;
+    CRIZeredSettingsNS settings;
+    QString settingsMessages;
+    QString rootMessages;
+    QString previousDirectory;
+    bool registerRequest = false;
+    bool deregisterRequest = false;
+    bool directoryChanged = false;
+    bool baselineChanged = false;
+    bool rootChanged = false;
+    bool settingsChanged = false;
+    bool requestStatusSet = false;
+    int result = RC_SUCCESS;
+};
+
+namespace {
+
+const int kNotAllowed = 14;
+const int kInvalidValue = 15;
+
+bool isRootSetting(int id)
+{
+    return id == CCommand::SETID_POLLINGINTERVALINMINUTES || id == CCommand::SETID_MODE
+           || id == CCommand::SETID_STAGINGDIRECTORY
+           || (id >= CCommand::SETID_OPERATIONREQUESTOR && id <= CCommand::SETID_ZKBXMPID)
+           || id == CCommand::SETID_VERIFY;
+}
+
+// Settings members another process may change while a run goes on.
+const QStringList& sharedSettingsMembers()
+{
+    static const QStringList members{REQUEST_STATUS_TAG, MESSAGE_ID_TAG, ADDITIONAL_MESSAGE_IDS_TAG, SCHEDULE_TAG};
+    return members;
+}
+
+void copyMember(CHIntent& from, CHIntent& to, const QString& name)
+{
+    if (!from.hasMember(name))
+        return;
+    to.removeMember(name);
+    for (MemberType type : {MEMBER_TYPE_STRING, MEMBER_TYPE_HINTENT, MEMBER_TYPE_HINTENT_LIST}) {
+        if (CRISAdapter::copySingleMemberFromHIntent(from, to, name, type))
+            return;
+    }
+    bool ok = false;
+    const QStringList texts = from.gsl(name, ok);
+    if (ok)
+        to.amm(name, texts);
+}
+
+} // namespace
+
+CSetCommandExecutor::CSetCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
+                                         QList<QSharedPointer<CHIntent>> parameters,
+                                         QSharedPointer<CCommandExecutor> registerCommand,
+                                         QSharedPointer<CCommandExecutor> deregisterCommand,
+                                         QSharedPointer<CCommandExecutor> backupCommand, QString programPath,
+                                         bool import)
+    : CCommandExecutor(service, silence, &risInterface),
+      m_risInterface(risInterface),
+      m_parameters(parameters),
+      mp_register(registerCommand),
+      mp_deregister(deregisterCommand),
+      mp_backup(backupCommand),
+      m_programPath(programPath),
+      m_import(import),
+      m_selfUpdate(false)
+{
+}
+
+CSetCommandExecutor::~CSetCommandExecutor() = default;
+
+void CSetCommandExecutor::setParameterList(QList<QSharedPointer<CHIntent>> parameters)
+{
+    m_parameters = parameters;
+}
+
+int CSetCommandExecutor::execute()
+{
+    const CRIZeredNS root = m_risInterface.getRIZeredNS();
+    Run run(root, m_risInterface.getRIZeredSettingsNS());
+    for (const QSharedPointer<CHIntent>& parameter : m_parameters)
+        applyParameter(parameter, run);
+
+    if (!run.settingsMessages.isEmpty())
+        printUserMessage(run.settingsMessages, false, true, MSG_INFO, 0);
+    if (!run.rootMessages.isEmpty())
+        printUserMessage(run.rootMessages, false, true, MSG_INFO, 0);
+
+    bool settingsPut = true;
+    if (run.settingsChanged) {
+        putSettings(run);
+        settingsPut = run.result == RC_SUCCESS;
+    }
+    if (settingsPut && run.rootChanged)
+        putRoot(run);
+    if (run.baselineChanged)
+        finishBaselineChange();
+    if (run.result == RC_SUCCESS && mp_backup)
+        mp_backup->execute();
+    return run.result;
+}
+
+void CSetCommandExecutor::applyParameter(const QSharedPointer<CHIntent>& parameter, Run& run)
+{
+    if (!parameter)
+        return;
+    bool indexed = false;
+    const int id = parameter->gi(PARAMETER_INDEX_TAG, indexed);
+    if (!indexed)
+        return;
+    bool valued = false;
+    const QString value = parameter->gs(PARAMETER_VALUE_TAG, valued);
+    if (id == CCommand::SETID_ISSELFUPDATE && value.compare(SET_WORD_TRUE, Qt::CaseInsensitive) == 0)
+        m_selfUpdate = true;
+    if (!valued)
+        return;
+    if (!isCommandAllowed(id, value)) {
+        run.result = kNotAllowed;
+        return;
+    }
+    if (!isArgumentsValueValid(id, value)) {
+        printUserMessage(QStringLiteral("Argument value provided is invalid %1").arg(id), true, true, MSG_ERROR, 0);
+        run.result = kInvalidValue;
+        return;
+    }
+    applySetting(id, value, run);
+}
+
+void CSetCommandExecutor::applySetting(int id, const QString& value, Run& run)
+{
+    CHIntent& root = run.root;
+    CHIntent& settings = run.settings;
+    QString& sm = run.settingsMessages;
+    bool changed = false;
+    switch (id) {
+    case CCommand::SETID_POLLINGINTERVALINMINUTES: changed = setPollingInterval(value.toInt(), root, run.rootMessages); break;
+    case CCommand::SETID_MODE:
+        changed = setMode(value, root, run.rootMessages, run.registerRequest, run.deregisterRequest);
+        break;
+    case CCommand::SETID_STAGINGDIRECTORY: {
+        bool present = false;
+        const QString old = root.gs(STAGING_DIRECTORY_TAG, present);
+        if (!present)
+            return;
+        run.previousDirectory = old;
+        changed = setStagingDirectory(old, value, root, run.rootMessages, run.directoryChanged);
+        break;
+    }
+    case CCommand::SETID_FORCE: changed = setInstallationOptions(value, settings, sm); break;
+    case CCommand::SETID_IGNOREWARNINGS: changed = setIgnoreWarnings(value, settings, sm); break;
+    case CCommand::SETID_OPTIONALCOMPONENTS: changed = setOptionalComponents(value, settings, sm); break;
+    case CCommand::SETID_ACTION: changed = setRebootOptions(value, QString(), -1, settings, sm); break;
+    case CCommand::SETID_REBOOTMESSAGE: changed = setRebootOptions(QString(), value, -1, settings, sm); break;
+    case CCommand::SETID_REBOOTDELAY: changed = setRebootOptions(QString(), QString(), value.toInt(), settings, sm); break;
+    case CCommand::SETID_BASELINEURI: changed = setUriBaseline(value, settings, sm, run.baselineChanged, false); break;
+    case CCommand::SETID_SAVELOGS: changed = setSaveLogs(value, settings, sm); break;
+    case CCommand::SETID_STAGERETRYCOUNT: changed = setStageRetryCount(value.toInt(), settings, run.rootMessages); break;
+    case CCommand::SETID_TPMBYPASSFLAG: changed = setTpmByPassFlag(value, settings, sm); break;
+    case CCommand::SETID_OPERATIONREQUESTOR: changed = setOperationRequestor(value, root); break;
+    case CCommand::SETID_ISSELFUPDATE: changed = setIsSelfUpdate(value, root); break;
+    case CCommand::SETID_SELFUPDATESTATUS: changed = setSelfUpdateStatus(value, root); break;
+    case CCommand::SETID_KRTCOMPNAME: changed = setKRTCompName(value, root); break;
+    case CCommand::SETID_ZKBXMPID: changed = setZKBXMPID(value, root); break;
+    case CCommand::SETID_REQUESTSTATUS:
+        changed = setRequestStatus(value, settings);
+        run.requestStatusSet = run.requestStatusSet || changed;
+        break;
+    case CCommand::SETID_BASELINEVERSION: changed = setBaselineVersion(value, settings); break;
+    case CCommand::SETID_INSTALLSTAGEOCCURREDMODE: changed = setInstallStageOccuredMode(value, settings); break;
+    case CCommand::SETID_VERIFY: changed = setAutoVerify(value, root); break;
+    case CCommand::SETID_REBOOTALLOWED: changed = setRebootAllowed(value, settings, sm); break;
+    case CCommand::SETID_ENABLEVSKQUEUEDUPDATES: changed = setEnableVskQueuedUpdates(value, settings, sm); break;
+    case CCommand::SETID_DIRECTDEPLOY: changed = setDirectDeploy(value, settings); break;
+    default: return;  // the credentials: taken by the application
+    }
+    if (changed) {
+        if (isRootSetting(id))
+            run.rootChanged = true;
+        else
+            run.settingsChanged = true;
+    }
+    // Queued updates and a baseline exclude each other.
+    if (id == CCommand::SETID_ENABLEVSKQUEUEDUPDATES && run.settingsChanged && !m_import
+        && value.compare(SET_WORD_TRUE, Qt::CaseInsensitive) == 0) {
+        run.baselineChanged = false;
+        sm += QLatin1Char('\n');
+        setUriBaseline(BASELINE_URI_NONE, settings, sm, run.baselineChanged, true);
+    }
+}
+
+void CSetCommandExecutor::putSettings(Run& run)
+{
+    refreshSharedMembers(run.settings, run);
+    run.result = m_risInterface.setRIZeredSettingsNS(run.settings);
+    if (run.result != RC_SUCCESS) {
+        printUserMessage(QStringLiteral("Failed to write into KRT settings namespace"), true, true, MSG_ERROR, 0);
+        return;
+    }
+    if (!run.baselineChanged)
+        return;
+    if (m_risInterface.setString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG, REQUEST_STATE_PENDING) == RC_SUCCESS)
+        KRT_LOG(INFO, QStringLiteral("Install state set to pending"), 7);
+    else
+        KRT_LOG_ERROR(QStringLiteral("Failed to set deploy state to pending"));
+}
+
+// The record goes back whole: the request members that the service or the
+// management appliance may have changed since the copy was taken are read
+// afresh, unless this run set them itself.
+void CSetCommandExecutor::refreshSharedMembers(CHIntent& settings, const Run& run)
+{
+    CRISAdapter* adapter = m_risInterface.adapter();
+    CRIZeredSettingsNS fresh;
+    if (!adapter || adapter->getRIZeredSettingsNS(fresh) != RC_SUCCESS) {
+        KRT_LOG_WARN(QStringLiteral("Could not read the Settings afresh; writing the copy taken at the start"));
+        return;
+    }
+    for (const QString& member : sharedSettingsMembers()) {
+        if (member == REQUEST_STATUS_TAG && run.requestStatusSet)
+            continue;
+        copyMember(fresh, settings, member);
+    }
+}
+
+void CSetCommandExecutor::putRoot(Run& run)
+{
+    run.result = m_risInterface.setRIZeredNS(run.root);
+    if (run.result != RC_SUCCESS) {
+        printUserMessage(QStringLiteral("Failed to write into KRT namespace"), true, true, MSG_ERROR, 0);
+        return;
+    }
+    if (run.directoryChanged && QDir(run.previousDirectory).exists())
+        removePreviousStagingDirectory(run.previousDirectory);
+    if (run.registerRequest && mp_register)
+        run.result = mp_register->execute();
+    else if (run.deregisterRequest && mp_deregister)
+        run.result = mp_deregister->execute();
+}
+
+void CSetCommandExecutor::removePreviousStagingDirectory(const QString& previous)
+{
+    QString reason;
+    const bool removable = CStagingFolder::checkClearable(previous, reason);
+    if (!removable)
+        KRT_LOG_ERROR(QStringLiteral("Not removing the previous staging directory: %1").arg(reason));
+    if (removable && CGlobal::removeFolder(previous))
+        printUserMessage(QStringLiteral("Previous staging directory %1 deleted").arg(previous), true, true, MSG_INFO, 0);
+    else
+        printUserMessage(QStringLiteral("Failed to remove previous staging directory %1").arg(previous), true, true,
+                         MSG_ERROR, 0);
+}
+
+void CSetCommandExecutor::finishBaselineChange()
+{
+    if (m_risInterface.setString(RIZERED_NS, OPERATION_REQUESTOR_TAG, OPERATION_REQUESTOR_OS_ADMINISTRATOR)
+        != RC_SUCCESS) {
+        KRT_LOG_ERROR(QStringLiteral("Unable to set operation requestor to OS Administrator"));
+        return;
+    }
+    KRT_LOG_INFO(QStringLiteral("Set operation requestor to OS Administrator"));
+    m_risInterface.setBool(RIZERED_SETTINGS_NS, DIRECT_DEPLOY_TAG, false);
+}

@@ -1,0 +1,152 @@
+// The set command's refusal rules: which setting the request state, the
+// mode, the requestor or the self-update flag forbids (compared without
+// regard to case, on the namespace as cached).
+#include "csetcommandexecutor.h"
+
+#include "ccommand.h"
+#include "constants.h"
+#include "crisinterface.h"
+#include "logmacro.h"
+
+#include <QStringList>
+
+namespace {
+
+bool is(const QString& text, const QString& word)
+{
+    return text.compare(word, Qt::CaseInsensitive) == 0;
+}
+
+bool isOneOf(const QString& text, const QStringList& words)
+{
+    for (const QString& word : words) {
+        if (is(text, word))
+            return true;
+    }
+    return false;
+}
+
+// The request states in which an automatic mode may be left.
+bool autoModeMayChange(const QString& current, const QString& requestState)
+{
+    static const QStringList settled{REQUEST_STATE_PENDING,        REQUEST_STATE_STAGE_FAILED,
+                                     REQUEST_STATE_INSTALL_FAILED, REQUEST_STATE_ACTIVATED,
+                                     REQUEST_STATE_ACTIVATE_FAILED, REQUEST_STATE_SCHEDULE_FAILED};
+    if (isOneOf(requestState, settled))
+        return true;
+    return is(current, SET_MODE_AUTO_DEPLOY) && is(requestState, REQUEST_STATE_INSTALLED_PENDING_REBOOT);
+}
+
+bool tableAllows(const QString& current, const QString& next, const QString& requestState)
+{
+    if (is(current, SET_MODE_AUTO_STAGE)) {
+        if (is(next, SET_MODE_ON_DEMAND))
+            return !is(requestState, REQUEST_STATE_STAGING);
+        return isOneOf(next, {SET_MODE_AUTO_DEPLOY, SET_MODE_AUTO_DEPLOY_REBOOT});
+    }
+    if (is(current, SET_MODE_AUTO_DEPLOY))
+        return isOneOf(next, {SET_MODE_ON_DEMAND, SET_MODE_AUTO_STAGE, SET_MODE_AUTO_DEPLOY_REBOOT})
+               && autoModeMayChange(current, requestState);
+    if (is(current, SET_MODE_AUTO_DEPLOY_REBOOT))
+        return isOneOf(next, {SET_MODE_ON_DEMAND, SET_MODE_AUTO_STAGE, SET_MODE_AUTO_DEPLOY})
+               && autoModeMayChange(current, requestState);
+    return false;
+}
+
+} // namespace
+
+bool CSetCommandExecutor::printRefusal(const QString& message)
+{
+    printUserMessage(message, true, true, MSG_ERROR, 0);
+    return false;
+}
+
+bool CSetCommandExecutor::isCommandAllowed(int id, QString value)
+{
+    const QString state = m_risInterface.getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
+    const QString requestor = m_risInterface.getString(RIZERED_NS, OPERATION_REQUESTOR_TAG);
+    const bool staging = is(state, REQUEST_STATE_STAGING);
+    switch (id) {
+    case CCommand::SETID_MODE: return isModeChangeAllowed(value);
+    case CCommand::SETID_STAGINGDIRECTORY:
+        if (state.endsWith(SERVICE_REQUEST_IN_PROGRESS_ENDING, Qt::CaseInsensitive) && !is(state, REQUEST_STATE_PENDING))
+            return printRefusal(QStringLiteral("Failed to set StagingDirectory: Current deploy status is %1. Staging "
+                                               "directory cannot be changed in this state.").arg(state));
+        return true;
+    case CCommand::SETID_FORCE:
+        return !staging
+               || printRefusal(
+                   QStringLiteral("Failed to set ForceOptions: ForceOptions cannot be set in the %1 state").arg(state));
+    case CCommand::SETID_OPTIONALCOMPONENTS:
+        return !staging
+               || printRefusal(QStringLiteral("Failed to set OptionalComponents: OptionalComponents cannot be set "
+                                              "in the %1 state").arg(state));
+    case CCommand::SETID_BASELINEURI:
+        if (m_risInterface.isVskTaskQueueNonEmpty() && !is(value, BASELINE_URI_NONE))
+            return printRefusal(QStringLiteral("Set baselineuri can be set only when Vsk task queue is empty"));
+        if (staging)
+            return printRefusal(
+                QStringLiteral("Failed to set Baseline URI: Baseline URI cannot be set in the %1 state").arg(state));
+        if (!m_selfUpdate
+            && !isOneOf(requestor, {OPERATION_REQUESTOR_OS_ADMINISTRATOR, OPERATION_REQUESTOR_HUBLANE}))
+            return printRefusal(QStringLiteral(
+                "Failed to set Baseline URI: Server is under Kembra control, Baseline URI cannot be changed. "
+                "Contact your Kembra administrator to change baseline"));
+        return true;
+    case CCommand::SETID_STAGERETRYCOUNT: return !staging;
+    case CCommand::SETID_OPERATIONREQUESTOR:
+    case CCommand::SETID_ISSELFUPDATE:
+    case CCommand::SETID_SELFUPDATESTATUS:
+    case CCommand::SETID_KRTCOMPNAME:
+    case CCommand::SETID_ZKBXMPID:
+    case CCommand::SETID_REQUESTSTATUS:
+    case CCommand::SETID_BASELINEVERSION:
+    case CCommand::SETID_VERIFY: return m_selfUpdate;
+    case CCommand::SETID_INSTALLSTAGEOCCURREDMODE:
+        if (staging || is(state, REQUEST_STATE_INSTALLING)) {
+            KRT_LOG_INFO(QStringLiteral("Failed to set StageDeployOccuredViaMode \n"));
+            return false;
+        }
+        return true;
+    case CCommand::SETID_ENABLEVSKQUEUEDUPDATES:
+        if (is(requestor, OPERATION_REQUESTOR_OS_ADMINISTRATOR)
+            && !isOneOf(state, {REQUEST_STATE_PENDING, REQUEST_STATE_STAGING, REQUEST_STATE_INSTALLING}))
+            return true;
+        if (isOneOf(requestor, {OPERATION_REQUESTOR_KEMBRA, SET_REQUESTOR_ZK_KEMBRA}))
+            return printRefusal(QStringLiteral("Setting enable vsk queued update flag is not allowed when system is "
+                                               "under %1 control. Contact your Kembra administrator to change the "
+                                               "flag").arg(requestor));
+        return printRefusal(
+            QStringLiteral("Setting enable vsk queued update flag is not allowed in state %1").arg(state));
+    default:
+        // 0 and above the last id: never applied.
+        return id >= CCommand::SETID_POLLINGINTERVALINMINUTES && id <= CCommand::SETID_DIRECTDEPLOY;
+    }
+}
+
+bool CSetCommandExecutor::isModeChangeAllowed(QString newMode)
+{
+    const QString current = m_risInterface.getString(RIZERED_NS, MODE_TAG);
+    const bool selfUpdate = m_risInterface.getBool(RIZERED_NS, IS_SELF_UPDATE_TAG);
+    if (is(newMode, current))
+        return true;
+    const QString state = m_risInterface.getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
+    if (is(current, SET_MODE_ON_DEMAND) || is(state, REQUEST_STATE_IDLE))
+        return true;
+    if (tableAllows(current, newMode, state))
+        return true;
+    if (selfUpdate && is(state, REQUEST_STATE_INSTALLING))
+        return true;
+    printUserMessage(QStringLiteral("Mode cannot be set from %1 to %2 in the %3 state").arg(current, newMode, state),
+                     true, true, MSG_WARNING, 0);
+    return false;
+}
+
+bool CSetCommandExecutor::isArgumentsValueValid(int id, QString value)
+{
+    if (id != CCommand::SETID_BASELINEURI || is(value, BASELINE_URI_NONE))
+        return true;
+    const bool web = value.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
+                     || value.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+    return web && value.endsWith(QStringLiteral(".iso"), Qt::CaseInsensitive);
+}

@@ -1,0 +1,97 @@
+#include "csettingsfile.h"
+
+#include "constants.h"
+#include "global.h"
+#include "logmacro.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace {
+
+const QString kNameStart = QStringLiteral("[<");
+const QString kNameEnd = QStringLiteral(">]");
+
+bool isSkipped(const QString& line)
+{
+    return line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QStringLiteral("//"));
+}
+
+bool isNameLine(const QString& line)
+{
+    return line.startsWith(kNameStart) && line.endsWith(kNameEnd);
+}
+
+// Logs the reader's fault where it is found and hands it to the caller.
+bool refuse(const QString& text, QString& fault)
+{
+    KRT_LOG_INFO(text);
+    fault = text;
+    return false;
+}
+
+} // namespace
+
+QString CSettingsFile::entry(const QString& key, const QString& value)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
+    QString single = value;
+    if (single.contains(lineBreak)) {
+        single.replace(lineBreak, QStringLiteral(" "));
+        KRT_LOG_WARN(QStringLiteral("The value of %1 holds a line break; written with a blank in its place").arg(key));
+    }
+    return kNameStart + key + kNameEnd + QLatin1Char('\n') + single + QLatin1Char('\n');
+}
+
+bool CSettingsFile::read(const QStringList& lines, const NameCheck& nameCheck, const ValueCheck& valueCheck,
+                         QList<QSharedPointer<CHIntent>>& out, QString& fault)
+{
+    out.clear();
+    QSharedPointer<CHIntent> pending;
+    QString pendingName;
+    int pendingId = -1;
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (isSkipped(line))
+            continue;
+        if (isNameLine(line)) {
+            const QString name =
+                CGlobal::extractStringWithinSubstrings(line, kNameStart, kNameEnd).trimmed().toUpper();
+            if (name.isEmpty())
+                return refuse(QStringLiteral("Parameter name is an empty string; config file incorrect"), fault);
+            int id = -1;
+            if (!nameCheck(name, id))
+                return refuse(QStringLiteral("Parameter name %1 is invalid").arg(name), fault);
+            pending.reset(new CHIntent());
+            pending->amm(PARAMETER_NAME_TAG, name);
+            pending->amm(PARAMETER_INDEX_TAG, id);
+            pendingName = name;
+            pendingId = id;
+            continue;
+        }
+        if (!pending)
+            return refuse(QStringLiteral("Parameter followed by multiple values"), fault);
+        QString value = line;
+        if (!valueCheck(pendingId, value))
+            return refuse(QStringLiteral("Parameter value %1 for parameter %2 is invalid").arg(line, pendingName), fault);
+        pending->amm(PARAMETER_VALUE_TAG, value);
+        out.append(pending);
+        pending.reset();
+    }
+    return true;
+}
+
+bool CSettingsFile::readFile(const QString& path, const NameCheck& nameCheck, const ValueCheck& valueCheck,
+                             QList<QSharedPointer<CHIntent>>& out, QString& fault)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return refuse(QStringLiteral("File read operation failed"), fault);
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    QStringList lines;
+    while (!stream.atEnd())
+        lines.append(stream.readLine());
+    return read(lines, nameCheck, valueCheck, out, fault);
+}

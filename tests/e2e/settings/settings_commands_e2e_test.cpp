@@ -1,0 +1,176 @@
+// SET and EXPORTCONFIG as an administrator runs them: the installed krt in
+// the stand-in host on seeds with Krt registered, what they print, the order
+// of the record writes in vsksim's request log, the settings backup, and the
+// exported file against its golden copy.
+#include "devhost_run.h"
+#include "json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kSource = KRT_SOURCE_DIR;
+const std::string kRoot = "/redfish/v1/systems/1/zkkrt/";
+const std::string kSettings = "/redfish/v1/systems/1/zkkrt/settings/";
+const std::string kUser = "bluser";
+const std::string kPassword = "Bl4ckS3cret";
+
+std::string fixture(const std::string& name)
+{
+    std::ifstream in(std::string(KRT_SETTINGS_FIXTURES) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class SettingsCommands : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const char* tmp = ::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/krt-settings-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
+        s_folder = pattern;
+        std::ofstream(s_folder + "/empty.json") << "[]";
+        makeSeed({}, "ondemand.json");
+        makeSeed({"--set", "root.IsSelfUpdate=true", "--set", "root.KRTCompName=krt-2.3.7.zip", "--set",
+                  "settings.UriBaseline=https://" + kUser + ":" + kPassword + "@depot.example/b.iso"},
+                 "selfupdate.json");
+    }
+    static void TearDownTestSuite() { e2e::run({"rm", "-rf", s_folder}); }
+
+    static void makeSeed(std::vector<std::string> options, const std::string& name)
+    {
+        std::vector<std::string> argv{kSource + "/devhost/lib/make-queue-seed", "--set",
+                                      "settings.EnableVskQueuedUpdates=false"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(s_folder + "/empty.json");
+        argv.push_back(s_folder + "/" + name);
+        const e2e::Outcome made = e2e::run(argv);
+        ASSERT_EQ(made.status, 0) << made.output;
+    }
+
+    static e2e::Outcome inHost(const std::string& seed, const std::string& script)
+    {
+        return e2e::enter({"--seed", s_folder + "/" + seed, "--", "/bin/sh", "-c", "set -e; cd /tmp\n" + script});
+    }
+
+    static std::string s_folder;
+};
+
+std::string SettingsCommands::s_folder;
+
+std::vector<std::string> writes(const Json::Value& requests)
+{
+    std::vector<std::string> out;
+    for (const Json::Value& r : requests) {
+        const std::string method = r["method"].asString();
+        if (method != "GET")
+            out.push_back(method + " " + r["path"].asString());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(SettingsCommands, MustShowSetPrintsItsMessagesPutsSettingsBeforeTheRootAndBacksUpNoInternalEntry)
+{
+    const e2e::Outcome run = inHost("ondemand.json", R"SH(
+vsksimctl --quiet '{"cmd":"requests","clear":true}'
+echo @@set
+krt -set pollingintervalinminutes=30 savelogs=true rebootdelay=120 force=rewrite,downgrade optionalcomponents=snmp \
+  && echo "exit=0" || echo "exit=$?"
+echo @@log; vsksimctl '{"cmd":"requests"}'
+echo @@backup; cat /var/tmp/krt/backup_cfg.dat
+echo @@pages
+vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/settings/"}'
+vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/"}'
+)SH");
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto sections = e2e::sections(run.output);
+    const std::vector<std::string> expected{
+        "Set SaveLogs: True",
+        "Set RebootDelay: 120",
+        "RebootOptions settings will take effect during the next activation operation",
+        "Set ForceOptions: rewrite,downgrade",
+        "Force options will take effect during next stage/deploy operation",
+        "Set OptionalComponents: snmp",
+        "OptionalComponents settings will take effect during next stage/deploy operation",
+        "",
+        "Set PollingIntervalInMinutes : 30",
+        "",
+        "exit=0"};
+    EXPECT_EQ(e2e::lines(sections["set"]), expected) << run.output;
+
+    const std::vector<std::string> written = writes(e2e::parseJson(sections["log"])["requests"]);
+    EXPECT_EQ(written, (std::vector<std::string>{"PUT " + kSettings, "PUT " + kRoot})) << sections["log"];
+
+    const std::string backup = sections["backup"];
+    EXPECT_EQ(backup.rfind("[<FORCE>]\nREWRITE,DOWNGRADE\n", 0), 0u) << backup;
+    for (const char* internal : {"ISSELFUPDATE", "REQUESTSTATUS", "BASELINEURI", "OPERATIONREQUESTOR", "DirectDeploy"})
+        EXPECT_EQ(backup.find(internal), std::string::npos) << internal;
+    EXPECT_NE(backup.find("[<POLLINGINTERVALINMINUTES>]\n30\n"), std::string::npos) << backup;
+    EXPECT_NE(backup.find("[<OPTIONALCOMPONENTS>]\nSNMP\n"), std::string::npos) << backup;
+}
+
+TEST_F(SettingsCommands, MustShowTheUserExportEqualsItsGoldenFile)
+{
+    const e2e::Outcome run = inHost("ondemand.json", R"SH(
+echo @@export; krt -exportconfig /tmp/out/user.dat && echo "exit=0" || echo "exit=$?"
+echo @@file; cat /tmp/out/user.dat
+echo @@dir; krt -exportconfig /tmp && echo "exit=0" || echo "exit=$?"
+)SH");
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto sections = e2e::sections(run.output);
+    const std::vector<std::string> console = e2e::lines(sections["export"]);
+    ASSERT_GE(console.size(), 3u) << run.output;
+    EXPECT_EQ(console.front(), "Exporting configuration setting to /tmp/out/user.dat");
+    EXPECT_EQ(console.at(1), "ForceOptions......................................:  None                                              ");
+    EXPECT_EQ(console.at(console.size() - 2), "Exported to /tmp/out/user.dat successfully");
+    EXPECT_EQ(console.back(), "exit=0");
+    EXPECT_EQ(sections["file"], fixture("user_export.dat"));
+    EXPECT_EQ(e2e::lines(sections["dir"]),
+              (std::vector<std::string>{"Failed to export: Unable to create /tmp file", "exit=1"}));
+}
+
+TEST_F(SettingsCommands, MustShowASelfUpdateExportBeginsWithTheInternalEntriesAndMasksTheBaseline)
+{
+    const e2e::Outcome run = inHost("selfupdate.json", R"SH(
+S=$(vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/"}' | sed 's/.*"StagingDirectory":"\([^"]*\)".*/\1/')
+mkdir -p "$S"
+echo @@export; krt -exportconfig /tmp/self.dat && echo "exit=0" || echo "exit=$?"
+echo @@file; cat /tmp/self.dat
+echo @@inventory; cat "$S/ExportedSystemInventoryData.json"; echo
+echo @@secret; grep -rl -e )SH" + kPassword + " -e " + kUser + R"SH( /tmp/self.dat /var/tmp/krt "$S" || echo none
+)SH");
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto sections = e2e::sections(run.output);
+    EXPECT_EQ(e2e::lines(sections["export"]).back(), "exit=0") << run.output;
+    EXPECT_EQ(sections["export"].find(kPassword), std::string::npos);
+    EXPECT_EQ(sections["export"].find(kUser), std::string::npos);
+
+    const std::vector<std::string> file = e2e::lines(sections["file"]);
+    const std::vector<std::string> names{"[<ISSELFUPDATE>]", "[<KRTCOMPNAME>]", "[<SELFUPDATESTATUS>]",
+                                         "[<OPERATIONREQUESTOR>]", "[<ZKBXMPID>]", "[<REQUESTSTATUS>]",
+                                         "[<BASELINEVERSION>]", "[<BASELINEURI>]", "[<INSTALLSTAGEOCCURREDMODE>]",
+                                         "[<VERIFY>]", "[<DirectDeploy>]", "[<FORCE>]"};
+    ASSERT_GE(file.size(), 2 * names.size()) << sections["file"];
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(file.at(2 * i), names[i]) << sections["file"];
+    EXPECT_EQ(file.at(1), "true");
+    EXPECT_EQ(file.at(3), "krt-2.3.7.zip");
+    EXPECT_EQ(file.at(15), "https://<********>depot.example/b.iso");
+
+    const Json::Value inventory = e2e::parseJson(sections["inventory"]);
+    EXPECT_TRUE(inventory.isObject()) << sections["inventory"];
+    EXPECT_FALSE(inventory.isMember("Type"));
+    EXPECT_FALSE(inventory.isMember("@odata.type"));
+    EXPECT_EQ(e2e::lines(sections["secret"]), (std::vector<std::string>{"none"}));
+}

@@ -1,0 +1,131 @@
+// The settings file: entries as the writer forms them, and the reader's two
+// states over lines (comments, blanks, keys in any case, the faults that
+// refuse a whole file).
+#include "constants.h"
+#include "csettingsfile.h"
+#include "qtprint.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QHash>
+
+namespace {
+
+const QHash<QString, int> kKeys{{QStringLiteral("MODE"), 2},
+                                {QStringLiteral("SAVELOGS"), 11},
+                                {QStringLiteral("REBOOTMESSAGE"), 8},
+                                {QStringLiteral("DIRECTDEPLOY"), 27}};
+
+bool knownName(const QString& name, int& id)
+{
+    if (!kKeys.contains(name))
+        return false;
+    id = kKeys.value(name);
+    return true;
+}
+
+// Refuses "bad"; rewrites "yes" as the value rules do.
+bool checkedValue(int, QString& value)
+{
+    if (value == QStringLiteral("yes"))
+        value = QStringLiteral("True");
+    return value != QStringLiteral("bad");
+}
+
+struct Read {
+    bool ok = false;
+    QString fault;
+    QStringList records;  // "NAME/id/value"
+};
+
+Read readLines(const QStringList& lines)
+{
+    Read out;
+    QList<QSharedPointer<CHIntent>> records;
+    out.ok = CSettingsFile::read(lines, knownName, checkedValue, records, out.fault);
+    for (const QSharedPointer<CHIntent>& r : records) {
+        bool ok = false;
+        out.records << QStringLiteral("%1/%2/%3")
+                           .arg(r->gs(PARAMETER_NAME_TAG, ok))
+                           .arg(r->gi(PARAMETER_INDEX_TAG, ok))
+                           .arg(r->gs(PARAMETER_VALUE_TAG, ok));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SettingsFileEntry, IsANameLineAndARawValueLineAndALineBreakInsideBecomesABlank)
+{
+    EXPECT_EQ(CSettingsFile::entry(QStringLiteral("MODE"), QStringLiteral("AutoStage")),
+              QStringLiteral("[<MODE>]\nAutoStage\n"));
+    EXPECT_EQ(CSettingsFile::entry(QStringLiteral("REBOOTMESSAGE"), QString()), QStringLiteral("[<REBOOTMESSAGE>]\n\n"));
+    EXPECT_EQ(CSettingsFile::entry(QStringLiteral("REBOOTMESSAGE"), QStringLiteral("  # kept raw ")),
+              QStringLiteral("[<REBOOTMESSAGE>]\n  # kept raw \n"));
+    const QString broken = CSettingsFile::entry(QStringLiteral("REBOOTMESSAGE"), QStringLiteral("one\r\ntwo\nthree"));
+    EXPECT_EQ(broken, QStringLiteral("[<REBOOTMESSAGE>]\none  two three\n"));
+    // What the writer forms, a reader takes back whole.
+    const Read back = readLines(broken.split(QLatin1Char('\n')));
+    EXPECT_TRUE(back.ok) << back.fault.toStdString();
+    EXPECT_EQ(back.records, QStringList{QStringLiteral("REBOOTMESSAGE/8/one  two three")});
+}
+
+TEST(SettingsFileReader, TakesEachNameWithTheNextValueAndRefusesTheWholeFileAtAFault)
+{
+    struct Row {
+        const char* name;
+        QStringList lines;
+        bool ok;
+        QStringList records;
+        const char* fault;
+    };
+    const std::vector<Row> rows = {
+        {"comments, blanks, outer blanks and key case",
+         {"# a comment", "", "// another", "  [< mode >]  ", "  AutoStage  ", "[<SaveLogs>]", "true"},
+         true, {"MODE/2/AutoStage", "SAVELOGS/11/true"}, ""},
+        {"the value check may rewrite", {"[<SAVELOGS>]", "yes"}, true, {"SAVELOGS/11/True"}, ""},
+        {"the mixed-case key of the export", {"[<DirectDeploy>]", "false"}, true, {"DIRECTDEPLOY/27/false"}, ""},
+        {"an empty value line is skipped: the name stays pending and is dropped",
+         {"[<REBOOTMESSAGE>]", "", "[<MODE>]", "OnDemand"}, true, {"MODE/2/OnDemand"}, ""},
+        {"a value that looks like a comment is lost", {"[<REBOOTMESSAGE>]", "#1 priority"}, true, {}, ""},
+        {"a name still pending at the end is dropped", {"[<MODE>]"}, true, {}, ""},
+        {"nothing at all", {}, true, {}, ""},
+        {"a value before any name", {"AutoStage", "[<MODE>]", "OnDemand"}, false, {},
+         "Parameter followed by multiple values"},
+        {"two value lines: the line break of a raw value", {"[<REBOOTMESSAGE>]", "one", "two", "[<MODE>]", "OnDemand"},
+         false, {"REBOOTMESSAGE/8/one"}, "Parameter followed by multiple values"},
+        {"an empty name", {"[<  >]", "x"}, false, {}, "Parameter name is an empty string; config file incorrect"},
+        {"an unknown name", {"[<MODE>]", "OnDemand", "[<vskpassword2>]", "x"}, false, {"MODE/2/OnDemand"},
+         "Parameter name VSKPASSWORD2 is invalid"},
+        {"a refused value", {"[<MODE>]", "bad"}, false, {}, "Parameter value bad for parameter MODE is invalid"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Read read = readLines(row.lines);
+        EXPECT_EQ(read.ok, row.ok);
+        EXPECT_EQ(read.records, row.records);
+        EXPECT_EQ(read.fault, QString::fromUtf8(row.fault));
+    }
+}
+
+TEST(SettingsFileReader, ReadsFilesWithEitherLineEndAndRefusesTheFaultFixtures)
+{
+    QList<QSharedPointer<CHIntent>> records;
+    QString fault;
+    EXPECT_TRUE(CSettingsFile::readFile(KRT_FIXTURES "/crlf.dat", knownName, checkedValue, records, fault))
+        << fault.toStdString();
+    ASSERT_EQ(records.size(), 2);
+    bool ok = false;
+    EXPECT_EQ(records.at(0)->gs(PARAMETER_VALUE_TAG, ok), QStringLiteral("AutoDeploy"));
+    EXPECT_EQ(records.at(1)->gs(PARAMETER_VALUE_TAG, ok), QStringLiteral("false"));
+
+    for (const char* name : {"/fault_two_values.dat", "/fault_unknown_key.dat"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(CSettingsFile::readFile(QString::fromUtf8(KRT_FIXTURES) + QString::fromUtf8(name), knownName,
+                                             checkedValue, records, fault));
+    }
+    EXPECT_FALSE(CSettingsFile::readFile(QStringLiteral(KRT_FIXTURES "/missing.dat"), knownName, checkedValue, records,
+                                         fault));
+    EXPECT_EQ(fault, QStringLiteral("File read operation failed"));
+}
