@@ -31,6 +31,7 @@ bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& ex
     case CCommand::CMD_HELP: made = buildHelp(); break;
     case CCommand::CMD_CLEARSTAGING: made = buildClearStaging(); break;
     case CCommand::CMD_ACTIVATE: made = buildActivate(parameters); break;
+    case CCommand::CMD_CONFIGURE: made = buildConfigure(parameters, serverSettings); break;
     case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;
     default: unsupported();
     }

@@ -39,6 +39,8 @@ LAYERS = [
                  "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/baseline", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
                       "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/settings", ["src/baseline", "src/bxm", "src/exec", "src/rest", "src/rest/records", "src/command",
+                      "common/src/security", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/app", BELOW),
     ("src", BELOW),
 ]
