@@ -85,13 +85,13 @@ QString CConfigureCommandExecutor::packageNameOf(const QString& type)
 
 bool CConfigureCommandExecutor::isPlainBlobNamespace(const QString& name)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    static const QRegularExpression plain(QStringLiteral("\\A[A-Za-z0-9_-]+\\z"));
     return plain.match(name).hasMatch();
 }
 
 bool CConfigureCommandExecutor::isPlainPackageName(const QString& name)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    static const QRegularExpression plain(QStringLiteral("\\A[A-Za-z0-9._-]+\\z"));
     return plain.match(name).hasMatch() && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
