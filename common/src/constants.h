@@ -939,6 +939,33 @@ inline const QString QUEUED_REPORT_YES = QStringLiteral("yes");
 inline const QString QUEUED_REPORT_NO = QStringLiteral("no");
 
 // ---------------------------------------------------------------------------
+// The configure command: the floppy with the actuators' signatures, the key
+// ring a check runs on, the programs it runs and the task results it writes.
+// ---------------------------------------------------------------------------
+inline const QString SOURCE_URI_TAG = QStringLiteral("SourceUri");
+inline const QString SIGNATURE_FILES_DIR = QStringLiteral("/opt/krt/signature_files/");
+// One 40-hex primary-key fingerprint a line, "#" comments: the floppy keys
+// that may sign actuators besides the compiled-in ones.
+inline const QString ACTUATOR_TRUSTED_KEYS_FILE = QStringLiteral("/opt/krt/config/actuator_trusted_keys");
+inline const QString CONFIGURE_WORK_SUBDIR = QStringLiteral("configure");
+inline const QString CONFIGURE_LOG_OPERATION = QStringLiteral("Configure");
+inline const QString FLOPPY_MEDIA_TYPE = QStringLiteral("Floppy");
+inline const QString GPG_PROGRAM = QStringLiteral("gpg");
+inline const QString PYTHON_PROGRAM = QStringLiteral("python");
+inline const QString TASK_TYPE_BIOS_WORD = QStringLiteral("BIOS");
+inline const QString TASK_TYPE_STORAGE_WORD = QStringLiteral("STORAGE");
+inline const QString TASK_STATE_PENDING = QStringLiteral("Pending");
+inline const QString TASK_STATE_RUNNING = QStringLiteral("Running");
+inline const QString TASK_STATE_ACTIVATED = QStringLiteral("Activated");
+inline const QString TASK_STATE_FAILED = QStringLiteral("Failed");
+inline const QString CONFIGURE_ID_SUCCESS = QStringLiteral("Success");
+inline const QString CONFIGURE_ID_INVALID_SCRIPT = QStringLiteral("InvalidConfigureScript");
+inline const QString CONFIGURE_ID_BLOB_READ_FAILED = QStringLiteral("ScriptReadFromBlobFailed");
+inline const QString CONFIGURE_ID_SIGNATURE_FAILED = QStringLiteral("SignatureValidationFailed");
+inline const QString CONFIGURE_ID_UNABLE_TO_RUN = QStringLiteral("UnableToRunScript");
+inline const QString CONFIGURE_ID_INCORRECT_EXIT_CODE = QStringLiteral("IncorrectExitCodeForConfigure");
+
+// ---------------------------------------------------------------------------
 // Command line: the command intent, the words of the commands, the names of
 // the parameters the rules record and the SET keys. Keys and words are kept
 // upper-case; a line is upper-cased before it is looked up.
