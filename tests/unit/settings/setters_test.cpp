@@ -57,8 +57,9 @@ TEST(RangeSetters, WriteAnIntegerInsideTheirBoundsAndOtherwiseNameTheRange)
         bool present = false;
         const int stored = record.gi(member, present);
         EXPECT_EQ(present, row.ok);
-        if (row.ok)
+        if (row.ok) {
             EXPECT_EQ(stored, row.value);
+        }
     }
 }
 
