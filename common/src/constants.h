@@ -661,7 +661,7 @@ inline const QString BXM_INVENTORY_VERIFICATION_FAILED_COMPONENTS =
     QStringLiteral("FailedDependencyVerificationFailedComponents");
 
 // The system inventory's members and the Settings flag; the status report
-// names them alike (keep one copy of each when both blocks meet).
+// reads them by these names too.
 inline const QString INVENTORY_IS_INSTALLER_SUCCESS = QStringLiteral("IsInstallerSuccess");
 inline const QString INVENTORY_NODE_STATUS = QStringLiteral("NodeStatus");
 inline const QString INVENTORY_HAS_FAILED_DEPENDENCIES = QStringLiteral("HasFailedDependencies");
@@ -841,6 +841,76 @@ inline const QString LOCALSTORAGE_ACTUATOR_ZIP = QStringLiteral("localStorageAct
 inline const QString BIOS_ACTUATOR_ZIP = QStringLiteral("biosActuatorZIP");
 inline const QString BIOS_ACTUATOR_ZIP_SIG = QStringLiteral("biosActuatorZIP.sig");
 inline const QString LOCALSTORAGE_ACTUATOR_ZIP_SIG = QStringLiteral("localStorageActuatorZIP.sig");
+
+// ---------------------------------------------------------------------------
+// Status report and the queued-mode status command: the report's labels
+// (REPORT_LABEL_, also the member names of its content), the page members it
+// reads beyond the synchronisation's, the mode words it compares (without
+// regard to case), the inventory's kinds and titles (INVENTORY_; its members
+// are in the update-manager block),
+// and the queued-mode inventory's labels (QUEUED_REPORT_)
+// ---------------------------------------------------------------------------
+inline const QString REPORT_LABEL_UPDATE_MANAGER = QStringLiteral("System Update Manager");
+inline const QString REPORT_LABEL_UPDATE_MANAGER_URL = QStringLiteral("Update Manager URL");
+inline const QString REPORT_LABEL_DEPLOY_TYPE = QStringLiteral("Deploy Type");
+inline const QString REPORT_LABEL_TASK_STATUS = QStringLiteral("Task Status");
+inline const QString REPORT_LABEL_STAGING_DIRECTORY = QStringLiteral("Staging Directory");
+inline const QString REPORT_LABEL_BASELINE_URI = QStringLiteral("Baseline URI");
+inline const QString REPORT_LABEL_BASELINE_VERSION = QStringLiteral("Baseline Version");
+inline const QString REPORT_LABEL_MODE = QStringLiteral("Mode of Operation");
+inline const QString REPORT_LABEL_POLLING_INTERVAL = QStringLiteral("Polling Interval In Minutes");
+inline const QString REPORT_LABEL_FORCE_DEPLOY = QStringLiteral("Force Deploy");
+inline const QString REPORT_LABEL_OPTIONAL_COMPONENTS = QStringLiteral("Optional Components");
+inline const QString REPORT_LABEL_SCHEDULED_STATUS = QStringLiteral("Scheduled Status");
+inline const QString REPORT_LABEL_SCHEDULED_TIME = QStringLiteral("Scheduled Time in UTC");
+inline const QString REPORT_LABEL_VSK_TIME = QStringLiteral("Current Vsk Time in UTC");
+inline const QString REPORT_LABEL_QUEUED_UPDATES = QStringLiteral("EnableVskQueuedUpdates");
+inline const QString REPORT_LABEL_USER_ACTION = QStringLiteral("User Action Needed");
+inline const QString REPORT_LABEL_SECURITY_MODE = QStringLiteral("Vsk Security Mode");
+inline const QString REPORT_KEMBRA_DISPLAY_NAME = QStringLiteral("Zk Kembra");
+inline const QString REPORT_YES = QStringLiteral("Yes");
+inline const QString REPORT_NO = QStringLiteral("No");
+inline const QString REPORT_NONE = QStringLiteral("None");
+inline const QString REPORT_NOT_AVAILABLE = QStringLiteral("N/A");
+inline const QString REPORT_WAITING_FOR_STAGING = QStringLiteral("Waiting for staging");
+inline const QString REPORT_RULE = QStringLiteral("--------------------");
+// The message registry's members that hold a message id's entry and its advice.
+inline const QString REGISTRY_MESSAGES_TAG = QStringLiteral("Messages");
+inline const QString REGISTRY_RESOLUTION_TAG = QStringLiteral("Resolution");
+// Label and value widths of a report line, and the label of a reason line.
+inline const int REPORT_COLUMN_WIDTH = 40;
+inline const int REPORT_REASON_LABEL_WIDTH = 30;
+
+inline const QString OPTIONAL_COMPONENTS_TAG = QStringLiteral("OptionalComponents");
+inline const QString OPTIONAL_COMPONENT_NMX = QStringLiteral("NMX");
+inline const QString OPTIONAL_COMPONENT_SNMP = QStringLiteral("SNMP");
+inline const QString OPTIONAL_COMPONENT_WBEM = QStringLiteral("WBEM");
+inline const QString MODE_ONDEMAND = QStringLiteral("ondemand");
+inline const QString MODE_AUTOSTAGE = QStringLiteral("autostage");
+inline const QString MODE_AUTODEPLOY = QStringLiteral("autodeploy");
+inline const QString MODE_AUTODEPLOYREBOOT = QStringLiteral("autodeployreboot");
+
+inline const QString INVENTORY_KIND_SOFTWARE = QStringLiteral("software");
+inline const QString INVENTORY_KIND_DRIVER = QStringLiteral("driver");
+inline const QString INVENTORY_KIND_FIRMWARE = QStringLiteral("firmware");
+inline const QString INVENTORY_TITLE = QStringLiteral("[ INVENTORY REPORT ]");
+inline const QString INVENTORY_STAGING_TITLE =
+    QStringLiteral("[ INVENTORY REPORT ] <The report is based on the staging results alone>");
+inline const int INVENTORY_STAGING_RULE_WIDTH = 71;
+inline const QString INVENTORY_SOFTWARE_TITLE = QStringLiteral("SOFTWARE AND DRIVER COMPONENTS");
+inline const QString INVENTORY_FIRMWARE_TITLE = QStringLiteral("FIRMWARE COMPONENTS");
+inline const QString INVENTORY_DIRECT_DEPLOY_TITLE = QStringLiteral("Components");
+inline const QString INVENTORY_FAILED_DEPENDENCY_TITLE = QStringLiteral("FAILED DEPENDENCY COMPONENTS");
+
+inline const QString QUEUED_REPORT_ENTRY_COUNT = QStringLiteral("ComponentCountInVskTaskQueue");
+inline const QString QUEUED_REPORT_KRT_COUNT = QStringLiteral("KRTUpdateableComponents");
+inline const QString QUEUED_REPORT_UEFI_COUNT = QStringLiteral("UEFIUpdateableComponents");
+inline const QString QUEUED_REPORT_VSK_COUNT = QStringLiteral("VskUpdateableComponents");
+inline const QString QUEUED_REPORT_VERSION = QStringLiteral("VersionInVskTaskQueue");
+inline const QString QUEUED_REPORT_YES = QStringLiteral("yes");
+inline const QString QUEUED_REPORT_NO = QStringLiteral("no");
+inline const QString QUEUE_COMMAND_APPLY_UPDATE = QStringLiteral("ApplyUpdate");
+inline const QString UPDATABLE_BY_UEFI = QStringLiteral("Uefi");
 
 // ---------------------------------------------------------------------------
 // Command line: the command intent, the words of the commands, the names of

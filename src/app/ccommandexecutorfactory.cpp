@@ -29,6 +29,7 @@ bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& ex
     Executor made;
     switch (id) {
     case CCommand::CMD_HELP: made = buildHelp(); break;
+    case CCommand::CMD_STATUS: made = buildStatus(serverSettings); break;
     case CCommand::CMD_CLEARSTAGING: made = buildClearStaging(); break;
     case CCommand::CMD_ACTIVATE: made = buildActivate(parameters); break;
     case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;

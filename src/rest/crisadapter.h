@@ -198,6 +198,9 @@ public:
     int lastVskLoginResult() const;
 
     const QString& aesKeyFilePath() const { return m_aesKeyFile; }
+    // An installed file's absolute path: the relative path taken against
+    // the executable's directory, cleaned.
+    QString installedFile(const QString& relativePath) const;
 
 private:
     void fillUriAndFileTable();
@@ -208,7 +211,6 @@ private:
     bool takeZKRESTLock();
     bool keysLoaded() const { return m_crypto != nullptr; }
     CCryptoInterface* freshKeyObject();
-    QString installedFile(const QString& relativePath) const;
 
     // The external tool's pieces (crisadapter_zkrest.cpp).
     QStringList zkrestArguments(const QString& command, const QString& argument, int attempt,

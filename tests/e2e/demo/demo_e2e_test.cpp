@@ -25,6 +25,13 @@ TEST(DemoMustShow, HelpClearStagingAndThePublishedRootPage)
     ASSERT_NE(page, std::string::npos) << out;
     EXPECT_LT(banner, clear);
     EXPECT_LT(clear, page);
+    // It ends with the queued-mode status of its seeded queue.
+    const size_t status = out.find("\n$ krt -status\n");
+    ASSERT_NE(status, std::string::npos) << out;
+    EXPECT_LT(page, status);
+    EXPECT_NE(out.find("\n[ INVENTORY REPORT ]\n", status), std::string::npos) << out;
+    EXPECT_NE(out.find("\nComponentCountInVskTaskQueue............: 3 ", status), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - 9), "(exit 0)\n") << out;
 }
 
 } // namespace

@@ -106,17 +106,21 @@ protected:
 
     // The update task queue holding TASKS (documents) as members 1, 2, ...
     // and nothing else.
-    void seedQueue(const std::vector<std::string>& tasks)
+    void seedQueue(const std::vector<std::string>& tasks) { seedCollection(kQueue, "Update Task Queue", tasks); }
+    // The collection at PATH holding DOCUMENTS as members PATH1/, PATH2/, ...
+    void seedCollection(const std::string& path, const std::string& name, const std::vector<std::string>& documents)
     {
-        Json::Value queue = parse(R"({"Name": "Update Task Queue", "Members": []})");
-        for (size_t i = 0; i < tasks.size(); ++i) {
-            const std::string path = kQueue + std::to_string(i + 1) + "/";
-            setDocument(path, tasks[i]);
+        Json::Value collection;
+        collection["Name"] = name;
+        collection["Members"] = Json::Value(Json::arrayValue);
+        for (size_t i = 0; i < documents.size(); ++i) {
+            const std::string member = path + std::to_string(i + 1) + "/";
+            setDocument(member, documents[i]);
             Json::Value link;
-            link["@odata.id"] = path;
-            queue["Members"].append(link);
+            link["@odata.id"] = member;
+            collection["Members"].append(link);
         }
-        setDocument(kQueue, redfish_sim::compact(queue));
+        setDocument(path, redfish_sim::compact(collection));
     }
 
     static Json::Value pathOf(const std::string& path)
