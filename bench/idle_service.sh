@@ -40,7 +40,7 @@ set -eu
 tick=$(getconf CLK_TCK)
 # "VmHWM-kB cpu-seconds" of a live process.
 figures() {
-  hwm=$(sed -n "s/^VmHWM: *\([0-9]*\) kB/\1/p" "/proc/$1/status")
+  hwm=$(awk "/^VmHWM:/ { print \$2 }" "/proc/$1/status")
   cpu=$(sed "s/.*) //" "/proc/$1/stat" | awk -v t="$tick" "{ printf \"%.2f\", (\$12 + \$13) / t }")
   echo "$hwm $cpu"
 }

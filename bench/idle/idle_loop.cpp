@@ -19,7 +19,8 @@ void stop(int)
 
 void installStop(int signalNumber)
 {
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = stop;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;

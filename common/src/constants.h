@@ -483,6 +483,34 @@ inline const QString MAINTENANCE_MODE_LOG = QStringLiteral("krtmaintenancemode.l
 inline const QString REBOOT_CONFIRMATION = QStringLiteral("yes");
 
 // ---------------------------------------------------------------------------
+// Queued update: the ownership marker of an entry, the entry commands and
+// the UEFI agent (compared in any case), the management appliance's own
+// spelling of its requestor, the entry document's result member, the version
+// the self-component test compares with, and the members of a component's
+// configuration
+// ---------------------------------------------------------------------------
+inline const QString QUEUE_OWNERSHIP_MARKER = QStringLiteral("!KRT!");
+// A LastBootUptime of this (any case) records no boot time.
+inline const QString LAST_BOOT_UPTIME_NONE = QStringLiteral("none");
+// The state of an entry given up because an earlier one failed.
+inline const QString QUEUE_STATE_CANCELED = QStringLiteral("Canceled");
+inline const QString QUEUE_COMMAND_APPLY_UPDATE = QStringLiteral("ApplyUpdate");
+inline const QString QUEUE_COMMAND_RESET_SERVER = QStringLiteral("ResetServer");
+inline const QString QUEUE_COMMAND_RESET_BMC = QStringLiteral("ResetBmc");
+inline const QString QUEUE_COMMAND_HARD_POWER_CYCLE = QStringLiteral("HardPowerCycle");
+inline const QString QUEUE_COMMAND_WAIT = QStringLiteral("Wait");
+inline const QString QUEUE_COMMAND_UNKNOWN = QStringLiteral("unknown");
+inline const QString UPDATABLE_BY_UEFI = QStringLiteral("Uefi");
+inline const QString OPERATION_REQUESTOR_ZK_KEMBRA = QStringLiteral("ZK Kembra");
+inline const QString QUEUE_RESULT_MESSAGE_ID = QStringLiteral("MessageId");
+inline const QString KRT_QUEUED_INSTALLED_VERSION = QStringLiteral("2018.11.13");
+inline const QString CONFIGURATION_TYPE_TAG = QStringLiteral("Type");
+inline const QString CONFIGURATION_FILE_NAME_TAG = QStringLiteral("FileName");
+inline const QString CONFIGURATION_CONTENT_TAG = QStringLiteral("Content");
+inline const QString CONFIGURATION_TYPE_FILE = QStringLiteral("File");
+inline const QString CONFIGURATION_MASK = QStringLiteral("*****");
+
+// ---------------------------------------------------------------------------
 // Shell redirection
 // ---------------------------------------------------------------------------
 inline const QString REDIRECT_STANDARD_OUT = QStringLiteral("2>&1");

@@ -32,6 +32,9 @@ bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& ex
     case CCommand::CMD_STATUS: made = buildStatus(serverSettings); break;
     case CCommand::CMD_CLEARSTAGING: made = buildClearStaging(); break;
     case CCommand::CMD_ACTIVATE: made = buildActivate(parameters); break;
+    case CCommand::CMD_DEPLOY: made = buildDeploy(parameters); break;
+    case CCommand::CMD_DEPLOYREBOOT: made = buildDeployReboot(parameters); break;
+    case CCommand::CMD_DEPLOYFINISH: made = buildDeployFinish(parameters); break;
     case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;
     default: unsupported();
     }
@@ -104,14 +107,4 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildHelp()
 CCommandExecutorFactory::Executor CCommandExecutorFactory::buildClearStaging()
 {
     return Executor(new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, false, false));
-}
-
-// The queued-update executor does not exist yet: in the queued mode the
-// command stays unsupported.
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildQueuedDeployFinish(Parameters& parameters)
-{
-    if (!m_queuedMode)
-        return Executor();
-    Q_UNUSED(parameters);
-    unsupported();
 }

@@ -96,6 +96,8 @@ private:
     Executor buildImportConfigFromQlb(Parameters& parameters);     // 23
     Executor buildQueuedDeployFinish(Parameters& parameters);      // 25
     Executor buildClearVskCreds();                                 // 26
+    // The queued-update group of ids 4, 5, 16 and 25.
+    Executor buildQueuedUpdate(bool deployAndReboot, bool offline, const QString& returnCode);
 
     // ---- Shared parameter rules (names compared without regard to case).
     static bool anyNamed(const Parameters& parameters, const QString& name);

@@ -16,8 +16,7 @@ CPollingState::Service::~Service() = default;
 
 CPollingState::CPollingState(CGlobal::Clock* clock)
     : m_clock(clock), m_selfUpdateHold(false), m_selfUpdateHoldExpired(false), m_timeElapsed(0)
-{
-}
+{}
 
 bool CPollingState::guarded(const std::function<void()>& step)
 {

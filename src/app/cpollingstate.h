@@ -62,7 +62,8 @@ public:
 
 private:
     // A stopwatch on the clock: invalid until started.
-    struct Watch {
+    struct Watch
+    {
         qint64 startedAt = 0;
         bool started = false;
     };
@@ -76,7 +77,7 @@ private:
 
     qint64 nowMs() const;
 
-    CGlobal::Clock* m_clock;  // not owned; null: the process's clock
+    CGlobal::Clock* m_clock; // not owned; null: the process's clock
     Watch m_time;
     Watch m_selfUpdateTimer;
     bool m_selfUpdateHold;

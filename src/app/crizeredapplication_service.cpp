@@ -83,7 +83,8 @@ private:
 
 void installStopHandler(int signalNumber)
 {
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = CRIZEREDApplication::killSignalHandler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
@@ -208,9 +209,9 @@ bool CRIZEREDApplication::isSelfUpdateInProgress()
         && requestor.compare(OPERATION_REQUESTOR_OS_ADMINISTRATOR, Qt::CaseInsensitive) == 0)
         return updateManagerRunning();
     return m_risInterface.getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG)
-               .compare(REQUEST_STATE_INSTALLING, Qt::CaseInsensitive)
-           == 0
-        && updateManagerRunning();
+                   .compare(REQUEST_STATE_INSTALLING, Qt::CaseInsensitive)
+               == 0
+           && updateManagerRunning();
 }
 
 // The update-manager tool's process that the root names is alive.

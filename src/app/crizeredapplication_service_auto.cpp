@@ -73,8 +73,7 @@ void CRIZEREDApplication::actOnUpdateMode(int mode)
         KRT_LOG_ERROR(QStringLiteral("Not able to determine the update mode"));
         break;
     case RC_QUEUED_UPDATE_QUEUE_EMPTY:
-        KRT_LOG_INFO(
-            QStringLiteral("No action needed, firmware deployment request is empty and Vsk queue is empty."));
+        KRT_LOG_INFO(QStringLiteral("No action needed, firmware deployment request is empty and Vsk queue is empty."));
         break;
     default:
         break;
@@ -130,8 +129,7 @@ int CRIZEREDApplication::executeArduneAutoMode()
     return built ? result : RC_FAILURE;
 }
 
-bool CRIZEREDApplication::deploymentAllowed(const QString& requestor, const QString& requestState,
-                                            bool withReboot)
+bool CRIZEREDApplication::deploymentAllowed(const QString& requestor, const QString& requestState, bool withReboot)
 {
     if (sameWord(requestor, OPERATION_REQUESTOR_OS_ADMINISTRATOR))
         return true;

@@ -18,8 +18,8 @@
 
 namespace {
 
-using e2e::Outcome;
 using e2e::has;
+using e2e::Outcome;
 
 const std::string kSource = KRT_SOURCE_DIR;
 const std::string kProbe = SERVICE_PROBE_PATH;
@@ -89,12 +89,23 @@ bool logHolds(const Outcome& run, const std::string& text, const char* type = nu
 {
     return recordsHolding(QString::fromStdString(section(run, "log")), QString::fromStdString(text),
                           type ? QString::fromLatin1(type) : QString())
-        > 0;
+           > 0;
+}
+
+// A pending queue task, the tool's Mode, its request state and the requestor.
+Outcome withRequest(const std::string& mode, const std::string& requestStatus, const std::string& requestor,
+                    const std::string& script)
+{
+    return inHost(
+        kPending,
+        {"root.Mode=" + mode, "settings.RequestStatus=" + requestStatus, "root.OperationRequestor=" + requestor},
+        script);
 }
 
 const char* const kUnsupported = "Failed to initialize command execution object; unsupported command";
 
-struct ArduneRow {
+struct ArduneRow
+{
     const char* name;
     std::string mode, requestStatus, requestor;
     // "refused", "deploy" (the factory is asked for a deployment) or a result.
@@ -116,45 +127,90 @@ TEST(AutoMode, TheToolsModeTheRequestStateAndTheRequestorDecideTheDeployment)
     };
     for (const ArduneRow& row : rows) {
         SCOPED_TRACE(row.name);
-        const Outcome run = inHost(kPending,
-                                   {"root.Mode=" + row.mode, "settings.RequestStatus=" + row.requestStatus,
-                                    "root.OperationRequestor=" + row.requestor},
-                                   "\"$PROBE\" cycle; log");
+        const Outcome run = withRequest(row.mode, row.requestStatus, row.requestor, "\"$PROBE\" cycle; log");
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_TRUE(logHolds(run, "Mode of update is detected as 76.")) << run.output;
-        const bool refusal =
-            logHolds(run, "Operation Requestor is " + row.requestor + " and Request state is " + row.requestStatus
-                              + ", not starting deployment");
+        const bool refusal = logHolds(run, "Operation Requestor is " + row.requestor + " and Request state is "
+                                               + row.requestStatus + ", not starting deployment");
         EXPECT_EQ(refusal, row.outcome == "refused") << run.output;
         // The deployment rows of the factory are built elsewhere; until then
         // asking for them is the factory's refusal, which the cycle lets out.
-        const bool asked = has(run, std::string("cycle=threw ") + kUnsupported)
-            || logHolds(run, "Performing deployment");
+        const bool asked =
+            has(run, std::string("cycle=threw ") + kUnsupported) || logHolds(run, "Performing deployment");
         EXPECT_EQ(asked, row.outcome == "deploy") << run.output;
         EXPECT_EQ(logHolds(run, "Mode is not auto mode, exiting", "ERROR"), row.mode == "OnDemand") << run.output;
-        EXPECT_EQ(logHolds(run, "auto mode is AutoStage : nothing to be done"), row.mode == "AutoStage")
-            << run.output;
+        EXPECT_EQ(logHolds(run, "auto mode is AutoStage : nothing to be done"), row.mode == "AutoStage") << run.output;
+    }
+}
+
+TEST(AutoMode, OutsideTheQueuedModesTheCycleOnlyLogsTheMode)
+{
+    // Even an administrator's request in an automatic deploy mode starts no
+    // deployment of a baseline.
+    const struct
+    {
+        const char* name;
+        std::string entries;
+        bool queuedUpdates;
+        std::string mode, record;
+    } rows[] = {
+        {"queued updates off", kPending, false, "75",
+         "A legacy update is initiated on a VMWare system. Skipping the request"},
+        {"queued updates on, the queue empty", "[]", true, "74",
+         "No action needed, firmware deployment request is empty and Vsk queue is empty."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome run =
+            inHost(row.entries,
+                   {"root.Mode=AutoDeploy", "root.OperationRequestor=OS Administrator",
+                    std::string("settings.EnableVskQueuedUpdates=") + (row.queuedUpdates ? "true" : "false")},
+                   "\"$PROBE\" cycle; log");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(has(run, "cycle=ok")) << run.output;
+        EXPECT_TRUE(logHolds(run, "Mode of update is detected as " + row.mode + ".")) << run.output;
+        EXPECT_TRUE(logHolds(run, row.record, "INFO")) << run.output;
+        EXPECT_FALSE(logHolds(run, "Performing deployment")) << run.output;
+    }
+}
+
+TEST(ServiceState, RunningIsWrittenOnlyWhenThePageHoldsAnotherStateInAnyCase)
+{
+    const struct
+    {
+        const char* held;
+        bool written;
+    } rows[] = {{"Stopped", true}, {"Running", false}, {"RUNNING", false}, {"running", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.held);
+        const Outcome run =
+            inHost("[]", {std::string("root.ServiceState=") + row.held}, "\"$PROBE\" running; pages; requests");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(has(run, "running=0")) << run.output;
+        const bool patched =
+            section(run, "requests").find("PATCH /redfish/v1/systems/1/zkkrt/ 200") != std::string::npos;
+        EXPECT_EQ(patched, row.written) << run.output;
+        EXPECT_EQ(pageMember(run, "/redfish/v1/systems/1/zkkrt/", "ServiceState").asString(),
+                  row.written ? "Running" : row.held);
     }
 }
 
 TEST(AutoMode, TheDeploymentAloneGivesItsResult)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::string mode, requestStatus, requestor, printed;
     } rows[] = {
         {"refused", "AutoDeploy", "Idle", "ZKKembra", "ardune=1"},
         {"auto stage", "autostage", "Staged", "ZKKembra", "ardune=0"},
         {"not automatic", "OnDemand", "Staged", "ZKKembra", "ardune=1"},
-        {"asked of the factory", "AutoDeploy", "Idle", "OS Administrator",
-         std::string("ardune=threw ") + kUnsupported},
+        // The queued walk runs: the repository lacks fw.zip, so the entry fails.
+        {"asked of the factory", "AutoDeploy", "Idle", "OS Administrator", "ardune=86"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Outcome run = inHost(kPending,
-                                   {"root.Mode=" + row.mode, "settings.RequestStatus=" + row.requestStatus,
-                                    "root.OperationRequestor=" + row.requestor},
-                                   "\"$PROBE\" reread ardune");
+        const Outcome run = withRequest(row.mode, row.requestStatus, row.requestor, "\"$PROBE\" reread ardune");
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_TRUE(has(run, row.printed)) << run.output;
     }
@@ -162,21 +218,22 @@ TEST(AutoMode, TheDeploymentAloneGivesItsResult)
 
 TEST(AutoMode, ACompletedUpdateLeavesOnlyIfNeededAndNoAsTheyStand)
 {
-    const struct {
+    const struct
+    {
         const char* action;
         bool rewritten;
-    } rows[] = {{"Never", true}, {"Always", true}, {"Yes", true}, {"IfNeeded", false}, {"No", false}};
+    } rows[] = {{"Never", true},    {"Always", true},    {"Yes", true},
+                {"ifneeded", true}, {"IfNeeded", false}, {"No", false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.action);
         const std::string options = std::string(R"(settings.RebootOptions={"Action": ")") + row.action
                                     + R"(", "DelaySeconds": 300, "RebootMessage": "Administrator's own"})";
         // The tool's message id says the queue's completion was already seen.
-        const Outcome run = inHost(kComplete, {options, "settings.MessageID=VskQueuedUpdateCompleted"},
-                                   "\"$PROBE\" cycle; pages; log");
+        const Outcome run =
+            inHost(kComplete, {options, "settings.MessageID=VskQueuedUpdateCompleted"}, "\"$PROBE\" cycle; pages; log");
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_TRUE(has(run, "cycle=ok")) << run.output;
-        EXPECT_TRUE(logHolds(run, "No action needed, Vsk queued firmware/software update is completed."))
-            << run.output;
+        EXPECT_TRUE(logHolds(run, "No action needed, Vsk queued firmware/software update is completed.")) << run.output;
         const Json::Value written = pageMember(run, "/redfish/v1/systems/1/zkkrt/settings/", "RebootOptions");
         if (row.rewritten) {
             EXPECT_EQ(written["Action"].asString(), "IfNeeded") << run.output;
@@ -206,7 +263,8 @@ TEST(AutoMode, AFailedCompletionUnderTheRecoveryMarkerEndsTheCycleBeforeItsReads
     EXPECT_EQ(requests.find("zkserversettings"), std::string::npos) << requests;
 }
 
-struct SelfUpdateRow {
+struct SelfUpdateRow
+{
     const char* name;
     std::string entries;
     std::vector<std::string> sets;
@@ -232,10 +290,12 @@ TEST(SelfUpdate, TheStatusOrTheUpdateManagersProcessTellsWhetherTheProgramUpdate
         {"queue and administrator, pid 0", kPending, {none, selfUpdate, admin, installing}, "0", false},
         {"queue and administrator, pid -4", kPending, {none, selfUpdate, admin, installing}, "-4", false},
         {"installing, manager running", "[]", {none, selfUpdate, kembra, installing}, "live", true},
-        {"installing in another case", "[]", {none, selfUpdate, kembra, "settings.RequestStatus=INSTALLING"},
-         "live", true},
-        {"staged, manager running", "[]", {none, selfUpdate, admin, "settings.RequestStatus=Staged"}, "live",
-         false},
+        {"installing in another case",
+         "[]",
+         {none, selfUpdate, kembra, "settings.RequestStatus=INSTALLING"},
+         "live",
+         true},
+        {"staged, manager running", "[]", {none, selfUpdate, admin, "settings.RequestStatus=Staged"}, "live", false},
         {"queue, the appliance asks, installing", kPending, {none, selfUpdate, kembra, installing}, "live", true},
         {"installing, pid 0", "[]", {none, selfUpdate, kembra, installing}, "0", false},
     };

@@ -12,8 +12,8 @@
 
 namespace {
 
-using e2e::Outcome;
 using e2e::has;
+using e2e::Outcome;
 
 const std::string kSource = KRT_SOURCE_DIR;
 
@@ -131,6 +131,29 @@ echo @@end
 
     expectStoppedWithin(section(run, "usr1"), "SIGUSR1");
     expectStoppedWithin(section(run, "term"), "SIGTERM");
+}
+
+TEST(ServiceStart, APidFileThatCannotBeWrittenLeavesTheServicePublishedAsStopped)
+{
+    char folder[] = "/tmp/krt-service-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string seed = makeSeed(folder);
+    // A folder where the pid file belongs: the service cannot say it runs.
+    const Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
+mkdir $F
+rc=0; (cd /opt/krt/bin && exec ./krt /svc) >/tmp/svc.out 2>&1 || rc=$?
+echo "exit=$rc"; state
+[ -d $F ] && echo "folder-left"
+cat /var/tmp/krt/*.log | grep -c "not able to create a pid file" || true
+cat /var/tmp/krt/*.log | grep -c "Starting polling loop" || true
+)SH"});
+    e2e::run({"rm", "-rf", folder});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run, "ServiceState=Stopped")) << run.output;
+    EXPECT_TRUE(has(run, "folder-left")) << run.output;
+    const std::vector<std::string> out = e2e::lines(run.output);
+    const std::vector<std::string> counts(out.end() - 2, out.end());
+    EXPECT_EQ(counts, (std::vector<std::string>{"1", "0"})) << run.output;
 }
 
 } // namespace

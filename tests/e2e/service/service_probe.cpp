@@ -4,6 +4,7 @@
 //   ardune      the queued-update deployment alone: "ardune=<result>"
 //   selfupdate  "selfupdate=<1|0>"
 //   reread      the namespaces read again as a cycle does them: "reread=<code>"
+//   running     the service state "Running" published: "running=<code>"
 // An exception a step lets out is printed as "<step>=threw <what>".
 #include "constants.h"
 #include "crizeredapplication.h"
@@ -58,9 +59,10 @@ int main(int argc, char** argv)
         else if (!std::strcmp(step, "selfupdate"))
             guardedStep(step, [&] { return std::string(application.isSelfUpdateInProgress() ? "1" : "0"); });
         else if (!std::strcmp(step, "reread"))
-            guardedStep(step, [&] {
-                return std::to_string(application.risInterface().syncFromRIS(true, true, true, true));
-            });
+            guardedStep(step,
+                        [&] { return std::to_string(application.risInterface().syncFromRIS(true, true, true, true)); });
+        else if (!std::strcmp(step, "running"))
+            guardedStep(step, [&] { return std::to_string(application.setServiceState(SERVICE_STATE_RUNNING)); });
         else {
             std::printf("unknown step %s\n", step);
             return 2;

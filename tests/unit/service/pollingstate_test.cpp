@@ -74,12 +74,24 @@ void runTurns(CPollingState& state, ScriptedService& service, FakeClock& clock, 
     }
 }
 
-struct IntervalRow {
+// A log, the virtual clock, the scripted service and the state it drives.
+struct Turns
+{
+    LogCapture log;
+    FakeClock clock;
+    ScriptedService service{clock};
+    CPollingState state{&clock};
+
+    void until(qint64 moment) { runTurns(state, service, clock, moment); }
+};
+
+struct IntervalRow
+{
     const char* name;
     int interval;
     bool schedule;
     qint64 until;
-    std::vector<qint64> cycles;  // after the first one at 0
+    std::vector<qint64> cycles; // after the first one at 0
 };
 
 TEST(PollingTurns, TheCycleRunsOnTheFirstTurnThenOnceThePreviousTurnsReadingReachesTheInterval)
@@ -96,14 +108,13 @@ TEST(PollingTurns, TheCycleRunsOnTheFirstTurnThenOnceThePreviousTurnsReadingReac
     };
     for (const IntervalRow& row : rows) {
         SCOPED_TRACE(row.name);
-        LogCapture log;
-        FakeClock clock;
-        ScriptedService service(clock);
+        Turns turns;
+        LogCapture& log = turns.log;
+        ScriptedService& service = turns.service;
         service.interval = row.interval;
         service.schedule = row.schedule;
-        CPollingState state(&clock);
 
-        runTurns(state, service, clock, row.until);
+        turns.until(row.until);
 
         EXPECT_EQ(service.firstCycles, std::vector<qint64>{0});
         EXPECT_EQ(service.cycles, row.cycles);
@@ -132,27 +143,28 @@ TEST(PollingTurns, AnUnreadableIntervalCountsAsTwoMinutesAndSkipsTheSelfUpdateCh
     EXPECT_EQ((service.cycles), (std::vector<qint64>{125000, 250000}));
     EXPECT_EQ(service.statusReads, 0);
     EXPECT_FALSE(state.selfUpdateHold());
-    EXPECT_TRUE(log.has("ERROR", QStringLiteral(
-                                     "Application error: Type mismatch when reading field PollingIntervalInMinutes from Vsk")));
+    EXPECT_TRUE(log.has(
+        "ERROR",
+        QStringLiteral("Application error: Type mismatch when reading field PollingIntervalInMinutes from Vsk")));
     EXPECT_TRUE(log.has("INFO", QStringLiteral("PollingIntervalInMinutes=2 minutes")));
 }
 
 TEST(PollingTurns, AFailingCycleIsLoggedAndThePollingClockStillRestarts)
 {
-    LogCapture log;
-    FakeClock clock;
-    ScriptedService service(clock);
+    Turns turns;
+    LogCapture& log = turns.log;
+    ScriptedService& service = turns.service;
     service.cycleThrows = true;
-    CPollingState state(&clock);
 
-    runTurns(state, service, clock, 260000);
+    turns.until(260000);
 
     EXPECT_EQ(service.firstCycles, std::vector<qint64>{0});
     EXPECT_EQ((service.cycles), (std::vector<qint64>{125000, 250000}));
     EXPECT_EQ(log.count(QStringLiteral("Unknown application error")), 3);
 }
 
-struct SelfUpdateRow {
+struct SelfUpdateRow
+{
     const char* name;
     std::function<bool(qint64, size_t)> inProgress;
     qint64 until;
@@ -175,25 +187,50 @@ TEST(PollingTurns, ASelfUpdateHoldsTheCycleBackAndIsReadAgainEveryThirtySeconds)
 {
     const std::vector<SelfUpdateRow> rows = {
         {"seen on the first turn, a re-read shows its end: the cycle runs in that turn",
-         [](qint64, size_t rereads) { return rereads < 3; }, 300000, {}, {105000, 230000}, {35000, 70000, 105000},
-         true, true, false},
+         [](qint64, size_t rereads) { return rereads < 3; },
+         300000,
+         {},
+         {105000, 230000},
+         {35000, 70000, 105000},
+         true,
+         true,
+         false},
         {"seen on the first turn, gone at the start of a turn: the cycle follows at the interval",
-         [](qint64 now, size_t) { return now < 20000; }, 130000, {}, {125000}, {}, true, false, false},
+         [](qint64 now, size_t) { return now < 20000; },
+         130000,
+         {},
+         {125000},
+         {},
+         true,
+         false,
+         false},
         {"seen only later: the first cycle runs, re-reads start 30 s into the polling clock",
-         [](qint64 now, size_t) { return now >= 10000; }, 110000, {0}, {}, {35000, 70000, 105000}, false, false, true},
+         [](qint64 now, size_t) { return now >= 10000; },
+         110000,
+         {0},
+         {},
+         {35000, 70000, 105000},
+         false,
+         false,
+         true},
         {"still reported after six hours: the hold ends and cycles resume",
-         [](qint64, size_t) { return true; }, 21850000, {}, {21720000, 21845000}, stuckRereads(), true, false,
+         [](qint64, size_t) { return true; },
+         21850000,
+         {},
+         {21720000, 21845000},
+         stuckRereads(),
+         true,
+         false,
          false},
     };
     for (const SelfUpdateRow& row : rows) {
         SCOPED_TRACE(row.name);
-        LogCapture log;
-        FakeClock clock;
-        ScriptedService service(clock);
+        Turns turns;
+        LogCapture& log = turns.log;
+        ScriptedService& service = turns.service;
         service.inProgress = row.inProgress;
-        CPollingState state(&clock);
 
-        runTurns(state, service, clock, row.until);
+        turns.until(row.until);
 
         EXPECT_EQ(service.firstCycles, row.firstCycles);
         EXPECT_EQ(service.cycles, row.cycles);
@@ -203,7 +240,7 @@ TEST(PollingTurns, ASelfUpdateHoldsTheCycleBackAndIsReadAgainEveryThirtySeconds)
         EXPECT_EQ(log.holds(QStringLiteral("Self update process is completed and KRT Service is going to resume the "
                                            "normal mode of operation")),
                   row.completedLogged);
-        EXPECT_EQ(state.selfUpdateHold(), row.holdAtEnd);
+        EXPECT_EQ(turns.state.selfUpdateHold(), row.holdAtEnd);
     }
 }
 

@@ -32,7 +32,8 @@ TEST_F(ServiceWait, ABoundInMillisecondsTakesWholeTurnsOfFiveSeconds)
 {
     // The polling interval's bound is minutes x 60: up to 83 minutes one turn,
     // the largest interval 18.
-    const struct {
+    const struct
+    {
         int bound;
         int turns;
     } rows[] = {{2 * 60, 1}, {5 * 60, 1}, {83 * 60, 1}, {84 * 60, 2}, {1440 * 60, 18}, {0, 1}};

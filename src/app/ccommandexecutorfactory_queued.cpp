@@ -1,0 +1,62 @@
+// The queued-update rows of the factory: deploy, deploy and reboot, deploy
+// finish and the internal queued deploy finish. Their baseline and
+// high-security graphs are not part of this build yet and stay unsupported.
+#include "ccommandexecutorfactory.h"
+
+#include "cclearstagingdirectorycommandexecutor.h"
+#include "constants.h"
+#include "crebootcommandexecutor.h"
+#include "csecurityutilitylinux.h"
+#include "cvskqueuedupdateexecutor.h"
+
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildQueuedUpdate(bool deployAndReboot, bool offline,
+                                                                             const QString& returnCode)
+{
+    const Executor clear(new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, true,
+                                                                   m_queuedMode));
+    const Executor reboot(new CRebootCommandExecutor(m_service, m_silence, m_risInterface, false, m_queuedMode));
+    const QSharedPointer<CSecurityUtility> security(new CSecurityUtilityLinux());
+    return Executor(new CVSKQueuedUpdateExecutor(m_service, m_silence, m_risInterface, m_adapter, clear, reboot,
+                                                 security, deployAndReboot, offline, returnCode));
+}
+
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildDeploy(Parameters& parameters)
+{
+    bool noAutoVerify = false;
+    bool offlineHighSecurity = false;
+    getOptions(parameters, noAutoVerify, offlineHighSecurity);
+    if (offlineHighSecurity)
+        unsupported();
+    writeDeployVerify(parameters);
+    if (!m_queuedMode)
+        unsupported();
+    return createDeployCommandExecutorArdune();
+}
+
+CCommandExecutorFactory::Executor CCommandExecutorFactory::createDeployCommandExecutorArdune()
+{
+    return buildQueuedUpdate(false, m_offlineEnvironment, QString());
+}
+
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildDeployReboot(Parameters& parameters)
+{
+    writeDeployRebootVerify(parameters);
+    if (!m_queuedMode)
+        unsupported();
+    return buildQueuedUpdate(true, false, QString());
+}
+
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildDeployFinish(Parameters& parameters)
+{
+    const QString returnCode = firstValue(parameters, PARAM_KRTRETURNCODE, QStringLiteral("1"));
+    if (!m_queuedMode)
+        unsupported();
+    return buildQueuedUpdate(false, false, returnCode);
+}
+
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildQueuedDeployFinish(Parameters& parameters)
+{
+    if (!m_queuedMode)
+        return Executor();
+    return buildQueuedUpdate(false, false, firstValue(parameters, PARAM_KRTRETURNCODE, QString()));
+}

@@ -1,0 +1,438 @@
+// The queued-update walk inside the stand-in host: the installed krt (or a
+// probe building the factory's queued graphs) over queues seeded by
+// devhost/lib/make-queue-seed, judged by vsksim's request log, the pages
+// and entries afterwards, the console and the host's reboot requests.
+#include "devhost_run.h"
+#include "json_text.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using e2e::Outcome;
+
+const std::string kSource = KRT_SOURCE_DIR;
+const std::string kQueue = "/redfish/v1/UpdateService/UpdateTaskQueue/";
+const std::string kRootPage = "/redfish/v1/systems/1/zkkrt/";
+const std::string kSettingsPage = kRootPage + "settings/";
+const std::string kMarking = R"({"State":"InProgress","ResultLog":"!KRT!"})";
+const std::string kHint = "Set the krt service mode to autodeployreboot using command krt -set "
+                          "mode=autodeployreboot or issue krt -deployreboot ondemand command";
+
+// After COMMAND: its exit status, every PATCH as "PATH BODY", the pages, the
+// entries, the reboot requests, the probe's log and what the script adds.
+const std::string kReport = R"SH(
+echo "exit=$status"
+echo @@patches
+vsksimctl '{"cmd":"requests","method":"PATCH"}' | python3 -c 'import json, sys
+for r in json.load(sys.stdin)["requests"]:
+    print(r["path"], json.dumps(json.loads(r.get("body") or "{}"), separators=(",", ":")))'
+doc() { vsksimctl "{\"cmd\":\"resource\",\"path\":\"$1\"}" | python3 -c 'import json, sys; print(json.dumps(json.load(sys.stdin).get("document")))'; }
+echo @@root; doc /redfish/v1/systems/1/zkkrt/
+echo @@settings; doc /redfish/v1/systems/1/zkkrt/settings/
+n=1; while [ $n -le $ENTRIES ]; do echo "@@entry $n"; doc /redfish/v1/UpdateService/UpdateTaskQueue/$n/; n=$((n + 1)); done
+echo @@reboots; cat /run/devhost/reboots 2>/dev/null || true
+echo @@boot; date -d "@$(($(cat /run/devhost/boottime) / 1000000))" +%Y%m%d%H%M%S
+echo @@log; cat /tmp/probe.log 2>/dev/null || true
+)SH";
+
+struct Walked {
+    Outcome run;
+    std::map<std::string, std::string> s;
+    std::vector<std::pair<std::string, Json::Value>> patches;
+
+    std::vector<Json::Value> patchesOf(const std::string& path) const
+    {
+        std::vector<Json::Value> bodies;
+        for (const auto& patch : patches)
+            if (patch.first == path)
+                bodies.push_back(patch.second);
+        return bodies;
+    }
+    std::vector<Json::Value> entryPatches(int n) const { return patchesOf(kQueue + std::to_string(n) + "/"); }
+    Json::Value page(const std::string& name) const { return e2e::parseJson(s.at(name)); }
+    Json::Value entry(int n) const { return page("entry " + std::to_string(n)); }
+    bool printed(const std::string& line) const { return e2e::has(run, line); }
+    int reboots() const { return static_cast<int>(e2e::lines(s.at("reboots")).size()); }
+    int exitStatus() const
+    {
+        for (const std::string& line : e2e::lines(run.output))
+            if (line.rfind("exit=", 0) == 0)
+                return std::stoi(line.substr(5));
+        return -1;
+    }
+    std::vector<std::string> settingsWrites(const std::string& member) const
+    {
+        std::vector<std::string> values;
+        for (const Json::Value& body : patchesOf(kSettingsPage))
+            if (body.isMember(member))
+                values.push_back(body[member].asString());
+        return values;
+    }
+};
+
+class QueuedWalk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/queuedwalk.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { e2e::run({"/bin/rm", "-rf", folder_}); }
+
+    // COMMAND runs inside on the seed of ENTRIES (JSON) with the --set
+    // values SETS; BEFORE runs first, AFTER last (its output at the end).
+    Walked walk(const std::string& entries, const std::vector<std::string>& sets, const std::string& command,
+                const std::string& before = "", const std::string& after = "")
+    {
+        const std::string seed = folder_ + "/seed.json";
+        std::ofstream(folder_ + "/entries.json") << entries;
+        std::vector<std::string> argv{"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed"};
+        for (const std::string& set : sets) {
+            argv.push_back("--set");
+            argv.push_back(set);
+        }
+        argv.push_back(folder_ + "/entries.json");
+        argv.push_back(seed);
+        Walked walked;
+        const Outcome made = e2e::run(argv);
+        EXPECT_EQ(made.status, 0) << made.output;
+        const int count = static_cast<int>(e2e::parseJson(entries).size());
+        walked.run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c",
+                                 "ENTRIES=" + std::to_string(count) + "\n" + before + "\n" + command
+                                     + "\nstatus=$?\n" + kReport + after});
+        walked.s = e2e::sections(walked.run.output);
+        for (const std::string& line : e2e::lines(walked.s["patches"])) {
+            const std::size_t blank = line.find(' ');
+            walked.patches.emplace_back(line.substr(0, blank), e2e::parseJson(line.substr(blank + 1)));
+        }
+        return walked;
+    }
+
+    std::string folder_;
+};
+
+Json::Value json(const std::string& text)
+{
+    return e2e::parseJson(text);
+}
+
+// Krt derives the boot time from the uptime, so it may lie a second off the
+// host's record.
+bool sameBoot(const std::string& recorded, const std::string& boot)
+{
+    const auto seconds = [](const std::string& stamp) {
+        std::tm tm{};
+        const char* end = ::strptime(stamp.c_str(), "%Y%m%d%H%M%S", &tm);
+        return end && *end == '\0' ? static_cast<long long>(::timegm(&tm)) : -100;
+    };
+    return std::llabs(seconds(recorded) - seconds(boot)) <= 1;
+}
+
+std::string probe(const std::string& words)
+{
+    return std::string("QUEUED_PROBE_LOG=/tmp/probe.log ") + QUEUED_PROBE_PATH + " " + words;
+}
+
+// ---- Must show
+
+TEST_F(QueuedWalk, MustShowOwnEntriesAreMarkedThenCompletedAndTheResetIsLeftToTheAdministrator)
+{
+    const Walked w = walk(R"([
+  {"agents": ["Bmc"], "state": "Complete", "result": "Success", "component": {"filename": "bmc.zip"}},
+  {"component": {"filename": "bundle.zip", "make": ["--layout", "bundle", "--outcome", "reboot"]}},
+  {"component": {"filename": "tool.zip", "make": ["--layout", "vmexe", "--exit", "0"]}},
+  {"command": "Wait", "wait": 1}
+])",
+                          {}, "krt -deploy");
+    ASSERT_EQ(w.exitStatus(), 0) << w.run.output;
+    EXPECT_TRUE(w.entryPatches(1).empty());
+    for (int n : {2, 3, 4}) {
+        SCOPED_TRACE(n);
+        const std::vector<Json::Value> bodies = w.entryPatches(n);
+        ASSERT_EQ(bodies.size(), 2u) << w.s.at("patches");
+        EXPECT_EQ(bodies[0], json(kMarking));
+    }
+    const Json::Value bundle = w.entryPatches(2)[1];
+    EXPECT_EQ(bundle["State"], "Complete");
+    EXPECT_EQ(bundle["Result"]["MessageId"], "SystemResetRequired");
+    EXPECT_NE(bundle["ResultLog"].asString().find("Component name : bundle.zip"), std::string::npos) << bundle;
+    EXPECT_NE(bundle["ResultLog"].asString().find("Return Code : 1"), std::string::npos) << bundle;
+    const Json::Value tool = w.entryPatches(3)[1];
+    EXPECT_EQ(tool["State"], "Complete");
+    EXPECT_EQ(tool["Result"]["MessageId"], "Success");
+    EXPECT_NE(tool["ResultLog"].asString().find("Component tool.zip: update started"), std::string::npos) << tool;
+    EXPECT_EQ(w.entryPatches(4)[1], json(R"({"State":"Complete","ResultLog":"!KRT!","Result":{"MessageId":"Success"}})"));
+
+    EXPECT_EQ(w.page("settings")["MessageID"], "VskQueuedUpdateRebootRequired");
+    EXPECT_EQ(w.settingsWrites("InstallOrStageOccurredViaMode"),
+              std::vector<std::string>{"DeployedInOnDemandVskQueuedMode"});
+    EXPECT_TRUE(sameBoot(w.page("root")["LastBootUptime"].asString(), e2e::lines(w.s.at("boot")).at(0)))
+        << w.page("root") << w.s.at("boot");
+    EXPECT_EQ(w.reboots(), 0);
+    EXPECT_TRUE(w.printed("Reset server request is not processed by KRT")) << w.run.output;
+    EXPECT_TRUE(w.printed(kHint)) << w.run.output;
+}
+
+TEST_F(QueuedWalk, MustShowAFailedComponentStopsTheWalkBeforeItsReset)
+{
+    const Walked w = walk(R"([
+  {"component": {"filename": "tool.zip", "make": ["--layout", "vmexe", "--exit", "86"]}},
+  {"command": "ResetServer"}
+])",
+                          {}, "krt -deployreboot");
+    EXPECT_EQ(w.exitStatus(), 1) << w.run.output;
+    const std::vector<Json::Value> bodies = w.entryPatches(1);
+    ASSERT_EQ(bodies.size(), 2u) << w.s.at("patches");
+    EXPECT_EQ(bodies[1]["State"], "Exception");
+    EXPECT_TRUE(w.entryPatches(2).empty());
+    EXPECT_EQ(w.entry(2)["State"], "Pending");
+    EXPECT_EQ(w.page("settings")["MessageID"], "VskQueuedUpdateCompleted");
+    EXPECT_EQ(w.reboots(), 0);
+}
+
+TEST_F(QueuedWalk, MustShowAFileNameLeavingTheStagingFolderIsRefusedBeforeAnyDownload)
+{
+    const Walked w = walk(R"([{"component": {"filename": "../evil.zip"}}])", {}, "krt -deploy", "",
+                          "echo @@outside; ls -A /tmp/krt; echo @@counters\n"
+                          "vsksimctl '{\"cmd\":\"counters\"}' | python3 -c 'import json, sys; "
+                          "print(json.load(sys.stdin)[\"counters\"].get(\"named\", {}).get(\"repository.requests\", 0))'\n"
+                          "echo @@downloads; vsksimctl '{\"cmd\":\"requests\",\"method\":\"GET\"}' | grep -c "
+                          "ComponentRepository/evil || true");
+    EXPECT_EQ(w.exitStatus(), 1) << w.run.output;
+    const std::vector<Json::Value> bodies = w.entryPatches(1);
+    ASSERT_EQ(bodies.size(), 2u) << w.s.at("patches");
+    EXPECT_EQ(bodies[1], json(R"({"State":"Exception","ResultLog":"!KRT!","Result":{"MessageId":"UpdateBadParameter"}})"));
+    EXPECT_EQ(e2e::lines(w.s.at("counters")), std::vector<std::string>{"0"}) << w.run.output;
+    EXPECT_EQ(e2e::lines(w.s.at("outside")), std::vector<std::string>{"stagingdirectory"}) << w.run.output;
+    EXPECT_TRUE(w.printed("The component file name [../evil.zip] does not name a file of the staging directory"))
+        << w.run.output;
+}
+
+// ---- The walk's situations, each on its own queue
+
+TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
+{
+    struct Row {
+        std::string name;
+        std::string entries;
+        std::vector<std::string> sets;
+        std::string command;
+        int exit; // krt: 0 for 0, else 1
+        std::map<int, std::vector<std::string>> patches; // entry -> exact bodies; others none
+        std::string messageId;
+        std::vector<std::string> printed;
+        int reboots;
+    };
+    const std::string completed = "VskQueuedUpdateCompleted";
+    const std::string rebootRequired = "VskQueuedUpdateRebootRequired";
+    const std::string wait = R"({"command": "Wait"})";
+    const std::string waitDone = R"({"State":"Complete","ResultLog":"!KRT!","Result":{"MessageId":"Success"}})";
+    const auto failed = [](const std::string& id) {
+        return R"({"State":"Exception","ResultLog":"!KRT!","Result":{"MessageId":")" + id + R"("}})";
+    };
+    const std::vector<Row> rows = {
+        {"an expired own entry", R"([{"expire": -60, "component": {"filename": "a.zip"}}, )" + wait + "]", {},
+         "krt -deploy", 0, {{1, {R"({"State":"Expired","ResultLog":"!KRT!"})"}}}, completed,
+         {"Component schedule expired for component a.zip, skip polling"}, 0},
+        {"a future StartAfter stops the walk",
+         R"([{"start_after": 3600, "expire": "", "component": {"filename": "a.zip"}}, )" + wait + "]", {},
+         "krt -deploy", 0, {}, completed, {}, 0},
+        {"another agent's future entry stops it too",
+         R"([{"agents": ["Bmc"], "start_after": 3600, "component": {"filename": "b.zip"}}, )" + wait + "]", {},
+         "krt -deploy", 0, {}, completed, {}, 0},
+        {"a ResetServer after a failed Complete entry is canceled",
+         R"([{"state": "Complete", "result": "UpdateFailed", "component": {"filename": "a.zip"}},
+             {"command": "ResetServer"}, )" + wait + "]",
+         {}, "krt -deployreboot", 1, {{2, {kMarking, R"({"State":"Canceled","ResultLog":"!KRT!","Result":{"MessageId":"UpdateCancelled"}})"}}},
+         completed, {"Skipping Reset server request as there are component failures"}, 0},
+        {"another agent's ResetServer is left to it", R"([{"command": "ResetServer", "agents": ["Bmc"]}, )" + wait + "]",
+         {}, "krt -deployreboot", 0, {}, completed,
+         {"There is a Reboot action to be performed but not owned by KRT",
+          "KRT is not performing the reboot, user needs to wait till the system is rebooted"},
+         0},
+        {"a UEFI-only entry stops the walk for a reset",
+         R"([{"agents": ["Uefi"], "component": {"filename": "bios.zip"}}, )" + wait + "]", {}, "krt -deploy", 0, {},
+         rebootRequired, {"Updating the component bios.zip requires reboot", kHint}, 0},
+        {"a UEFI-only entry with deployreboot resets the server",
+         R"([{"agents": ["Uefi"], "component": {"filename": "bios.zip"}}, )" + wait + "]", {}, "krt -deployreboot",
+         0, {}, rebootRequired,
+         {"There is a Component exists in the Vsk Repository which will be deployed by UEFI after a reboot.",
+          "Processing reset server request"},
+         1},
+        {"an own ResetServer with deployreboot resets the server", R"([{"command": "ResetServer"}])", {},
+         "krt -deployreboot", 0, {{1, {kMarking, kMarking}}}, completed, {"Processing reset server request"}, 1},
+        {".ZIP in capitals is no VMware component", R"([{"component": {"filename": "TOOL.ZIP", "file": "/etc/hostname"}}])",
+         {}, "krt -deploy", 1, {{1, {kMarking, failed("UpdateInvalidOS")}}}, completed,
+         {"The component is not a VMWARE component : TOOL.ZIP"}, 0},
+        {"a component for another agent", R"([{"component": {"filename": "a.zip", "agents": ["Bmc"]}}])", {},
+         "krt -deploy", 1, {{1, {kMarking, failed("UpdateBadParameter")}}}, completed, {}, 0},
+        {"a package the repository lacks", R"([{"component": {"filename": "missing.zip"}}])", {}, "krt -deploy", 1,
+         {{1, {kMarking, failed("UpdateRepositoryUnavailable")}}}, completed,
+         {"Downloading component missing.zip to staging directory failed"}, 0},
+        {"ResetBmc is not carried out", R"([{"command": "ResetBmc"}, )" + wait + "]", {}, "krt -deploy", 1,
+         {{1, {kMarking, failed("UpdateNotApplicable")}}}, completed,
+         {"Command is ResetBmc : command execution is not implemented"}, 0},
+        {"an interrupted own installation is settled and the walk goes on",
+         R"([{"state": "InProgress", "result_log": " !krt! was running", "component": {"filename": "a.zip"}}, )" + wait
+             + "]",
+         {}, "krt -deploy", 0,
+         {{1, {R"({"State":"Exception","Result":{"MessageId":"UpdateFailed"}})"}}, {2, {kMarking, waitDone}}},
+         completed, {}, 0},
+        {"an own InProgress entry without the marker is left",
+         R"([{"state": "InProgress", "result_log": "installing", "component": {"filename": "a.zip"}}])", {},
+         "krt -deploy", 1, {{1, {"{}"}}}, completed, {}, 0},
+        {"an own InProgress ResetServer after the reboot completes",
+         R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
+         {"root.LastBootUptime=\"20000101000000\""}, "krt -deploy", 0, {{1, {waitDone}}}, completed, {}, 0},
+        {"an own InProgress ResetServer before the reboot stays",
+         R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
+         {"root.LastBootUptime=\"29991231000000\""}, "krt -deploy", 0, {{1, {"{}"}}}, completed, {}, 0},
+        {"an unreadable boot record is no reboot",
+         R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
+         {"root.LastBootUptime=garbage"}, "krt -deploy", 0, {{1, {"{}"}}}, completed, {}, 0},
+        {"an Exception entry stops the walk", R"([{"state": "Exception", "command": "Wait"}, )" + wait + "]", {},
+         "krt -deploy", 0, {}, completed, {}, 0},
+        {"Canceled reads as unknown and stops the walk", R"([{"state": "Canceled", "command": "Wait"}, )" + wait + "]",
+         {}, "krt -deploy", 0, {}, completed, {}, 0},
+        {"a later Complete entry replaces the reboot need",
+         R"([{"state": "Complete", "result": "SystemResetRequired", "component": {"filename": "a.zip"}},
+             {"state": "Complete", "result": "Success", "component": {"filename": "b.zip"}}, )" + wait + "]",
+         {}, "krt -deploy", 0, {{3, {kMarking, waitDone}}}, completed, {}, 0},
+        {"a last Complete entry needing a reboot",
+         R"([{"state": "Complete", "result": "Success", "component": {"filename": "a.zip"}},
+             {"state": "Complete", "result": "SystemResetRequired", "component": {"filename": "b.zip"}}, )" + wait + "]",
+         {}, "krt -deploy", 0, {{3, {kMarking, waitDone}}}, rebootRequired, {kHint}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Walked w = walk(row.entries, row.sets, row.command);
+        ASSERT_TRUE(w.s.count("settings")) << w.run.output;
+        EXPECT_EQ(w.exitStatus(), row.exit) << w.run.output;
+        const int count = static_cast<int>(json(row.entries).size());
+        for (int n = 1; n <= count; ++n) {
+            std::vector<Json::Value> expected;
+            if (row.patches.count(n))
+                for (const std::string& body : row.patches.at(n))
+                    expected.push_back(json(body));
+            EXPECT_EQ(w.entryPatches(n), expected) << "entry " << n << "\n" << w.s.at("patches");
+        }
+        EXPECT_EQ(w.page("settings")["MessageID"].asString(), row.messageId) << w.run.output;
+        for (const std::string& line : row.printed)
+            EXPECT_TRUE(w.printed(line)) << line << "\n" << w.run.output;
+        EXPECT_EQ(w.reboots(), row.reboots) << w.run.output;
+    }
+}
+
+TEST_F(QueuedWalk, AnotherAgentsResetServerRecordsTheBootTime)
+{
+    const Walked w = walk(R"([{"command": "ResetServer", "agents": ["Bmc"]}])", {}, "krt -deploy");
+    EXPECT_EQ(w.patchesOf(kRootPage).size(), 1u) << w.s.at("patches");
+    EXPECT_TRUE(sameBoot(w.page("root")["LastBootUptime"].asString(), e2e::lines(w.s.at("boot")).at(0)))
+        << w.page("root") << w.s.at("boot");
+}
+
+// Configurations that cannot be written are logged and the installation
+// goes on; the logged component never shows the configuration.
+TEST_F(QueuedWalk, ConfigurationFilesAreWrittenOnlyFromAFileObjectAtAnAbsoluteName)
+{
+    const Walked w = walk(R"([
+  {"component": {"filename": "good.zip", "make": ["--layout", "vmexe"], "parameters": "-s  -f",
+                 "configuration": {"Type": "File", "FileName": "/tmp/cfg/made/good.cfg", "Content": "a=1"}}},
+  {"component": {"filename": "nul.zip", "make": ["--layout", "vmexe"],
+                 "configuration": "{\"Type\": \"file\", \"FileName\": \"/tmp/cfg/nul.cfg\", \"Content\": \"b=2\"}\u0000junk"}},
+  {"component": {"filename": "wrong.zip", "make": ["--layout", "vmexe"],
+                 "configuration": {"Type": "Registry", "FileName": "/tmp/cfg/wrong.cfg", "Content": "c"}}},
+  {"component": {"filename": "text.zip", "make": ["--layout", "vmexe"], "configuration": "Type=File"}},
+  {"component": {"filename": "relative.zip", "make": ["--layout", "vmexe"],
+                 "configuration": {"Type": "File", "FileName": "rel.cfg", "Content": "d"}}}
+])",
+                          {}, "cd /tmp && " + probe("4"), "",
+                          "echo @@files; find /tmp/cfg /tmp/rel.cfg /opt/krt/bin/rel.cfg -type f 2>/dev/null | sort\n"
+                          "echo @@good; cat /tmp/cfg/made/good.cfg; echo; echo @@nul; cat /tmp/cfg/nul.cfg; echo\n"
+                          "echo @@calls; head -n 1 /run/devhost/vmexe/calls");
+    ASSERT_TRUE(e2e::has(w.run, "result=0")) << w.run.output;
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(w.entryPatches(n).at(1)["State"], "Complete") << n << "\n" << w.s.at("patches");
+    EXPECT_EQ(e2e::lines(w.s.at("files")), (std::vector<std::string>{"/tmp/cfg/made/good.cfg", "/tmp/cfg/nul.cfg"}))
+        << w.run.output;
+    EXPECT_EQ(e2e::lines(w.s.at("good")), std::vector<std::string>{"a=1"});
+    EXPECT_EQ(e2e::lines(w.s.at("nul")), std::vector<std::string>{"b=2"});
+    const Json::Value call = json(w.s.at("calls"));
+    EXPECT_EQ(call["argv"], json(R"(["-s", "", "-f"])")) << call;
+
+    const std::string& log = w.s.at("log");
+    for (const char* text : {"Only file variable type is supported for component configuration",
+                                    "Component configuration data can not be converted to JSON data",
+                                    "The component configuration file name [rel.cfg] is not an absolute path",
+                                    "Component Configuration file generation failed.", "Execution Parameters is [-s  -f]"})
+        EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+    EXPECT_NE(log.find("\"configuration\":\"*****\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("eyJUeXBl"), std::string::npos) << "a configuration's Base64 reached the log";
+}
+
+// The deploy finish of a self-update: the return code decides the State,
+// and a failed one is no success.
+TEST_F(QueuedWalk, ACompletedSelfUpdateIsSettledByTheReturnCode)
+{
+    const std::string entries = R"([{"state": "InProgress", "result_log": "!KRT!", "component": {"filename": "krt.zip"}}])";
+    const std::vector<std::string> sets{"root.IsSelfUpdate=true", "root.ZKBXMPID=4242", "settings.RebootAllowed=false"};
+    struct Row {
+        std::string words, state, messageId;
+    };
+    for (const Row& row : {Row{"25 krtreturncode=86", "Exception", "UpdateFailed"},
+                           Row{"25 KRTRETURNCODE=0", "Complete", "Success"}, Row{"16", "Complete", "Success"}}) {
+        SCOPED_TRACE(row.words);
+        const Walked w = walk(entries, sets, probe(row.words));
+        ASSERT_TRUE(e2e::has(w.run, "result=0")) << w.run.output;
+        const std::vector<Json::Value> bodies = w.entryPatches(1);
+        ASSERT_EQ(bodies.size(), 1u) << w.s.at("patches");
+        EXPECT_EQ(bodies[0]["State"], row.state);
+        EXPECT_EQ(bodies[0]["Result"]["MessageId"], row.messageId);
+        EXPECT_TRUE(bodies[0].isMember("ResultLog"));
+        EXPECT_EQ(w.page("root")["IsSelfUpdate"], false);
+        EXPECT_EQ(w.page("root")["ZKBXMPID"], 0);
+        EXPECT_EQ(w.page("settings")["MessageID"], "VskQueuedUpdateCompleted");
+    }
+}
+
+// Another agent's entry is read again every 30 s until it is final; its
+// reboot need counts.
+TEST_F(QueuedWalk, AnotherAgentsEntryIsWaitedForUntilItIsFinal)
+{
+    const std::string entries = R"([{"state": "InProgress", "agents": ["Bmc"], "component": {"filename": "bmc.zip"}}, )"
+                                R"({"command": "Wait"}])";
+    for (int gets : {1, 2}) {
+        SCOPED_TRACE(gets);
+        const std::string rule = "vsksimctl --quiet '{\"cmd\":\"timeline\",\"path\":\"" + kQueue
+                                 + "1/\",\"after_gets\":" + std::to_string(gets)
+                                 + ",\"patch\":{\"State\":\"Complete\",\"Result\":{\"MessageId\":\"SystemResetRequired\"}}}'";
+        const Walked w = walk(entries, {}, "start=$(date +%s); krt -deploy", rule,
+                              "echo @@seconds; echo $(( $(date +%s) - start ))");
+        EXPECT_EQ(w.exitStatus(), 0) << w.run.output;
+        EXPECT_TRUE(w.printed("Wait for the component bmc.zip to be updated")) << w.run.output;
+        EXPECT_TRUE(w.printed("Component [bmc.zip] deployment completed")) << w.run.output;
+        EXPECT_TRUE(w.entryPatches(1).empty());
+        EXPECT_EQ(w.entryPatches(2).size(), 2u);
+        EXPECT_EQ(w.page("settings")["MessageID"], "VskQueuedUpdateRebootRequired");
+        const int seconds = std::stoi(e2e::lines(w.s.at("seconds")).at(0));
+        if (gets == 2)
+            EXPECT_GE(seconds, 30) << "one poll";
+        else
+            EXPECT_LT(seconds, 30) << "final at the first read";
+    }
+}
+
+} // namespace

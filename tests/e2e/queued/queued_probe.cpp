@@ -1,0 +1,84 @@
+// The queued-update graph as the factory builds it in the queued mode, for
+// the end-to-end tests inside devhost/enter: the namespaces and the queue
+// read and the update mode decided as the program does before a command,
+// then one command id with its parameters, run once. It prints what the walk
+// printed, then "result=N" (or "thrown=TEXT"), and copies its log to
+// $QUEUED_PROBE_LOG when that is set.
+//
+//   queued_probe ID [service] [NAME=VALUE...]
+#include "ccommandexecutor.h"
+#include "ccommandexecutorfactory.h"
+#include "chintent.h"
+#include "constants.h"
+#include "crisadapter.h"
+#include "crisinterface.h"
+#include "logcapture.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+const char* const kUser = "krtadmin";
+const char* const kPassword = "Krt-Sim-Pass1";
+
+void say(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QSharedPointer<CHIntent> parameter(const QString& word)
+{
+    QSharedPointer<CHIntent> record(new CHIntent());
+    record->amm(PARAMETER_NAME_TAG, word.section(QLatin1Char('='), 0, 0));
+    if (word.contains(QLatin1Char('=')))
+        record->amm(PARAMETER_VALUE_TAG, word.section(QLatin1Char('='), 1));
+    return record;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: queued_probe ID [service] [NAME=VALUE...]\n");
+        return 2;
+    }
+    const int id = QString::fromUtf8(argv[1]).toInt();
+    bool service = false;
+    QList<QSharedPointer<CHIntent>> parameters;
+    for (int i = 2; i < argc; ++i) {
+        const QString word = QString::fromUtf8(argv[i]);
+        if (word == QLatin1String("service"))
+            service = true;
+        else
+            parameters << parameter(word);
+    }
+    const QString logCopy = QString::fromLocal8Bit(qgetenv("QUEUED_PROBE_LOG"));
+    {
+        LogCapture capture;
+        CRISAdapter adapter(QStringLiteral("/opt/krt/bin"), false, true);
+        adapter.setVskCredentials(QString::fromLatin1(kUser), QString::fromLatin1(kPassword));
+        CRISInterface iface(adapter, false);
+        try {
+            iface.syncFromRIS(true, true, true, true);
+            say(QStringLiteral("mode=%1").arg(iface.checkUpdateMode()));
+            CCommandExecutorFactory factory(adapter, iface, service, false, false, true);
+            QSharedPointer<CCommandExecutor> executor;
+            if (!factory.create(id, parameters, executor) || !executor)
+                say(QStringLiteral("built=none"));
+            else
+                say(QStringLiteral("result=%1").arg(executor->execute()));
+        } catch (const std::runtime_error& error) {
+            say(QStringLiteral("thrown=%1").arg(QString::fromUtf8(error.what())));
+        }
+        QFile copy(logCopy);
+        if (!logCopy.isEmpty() && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            copy.write(capture.text().toUtf8());
+    }
+    return 0;
+}
