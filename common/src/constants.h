@@ -937,8 +937,6 @@ inline const QString QUEUED_REPORT_VSK_COUNT = QStringLiteral("VskUpdateableComp
 inline const QString QUEUED_REPORT_VERSION = QStringLiteral("VersionInVskTaskQueue");
 inline const QString QUEUED_REPORT_YES = QStringLiteral("yes");
 inline const QString QUEUED_REPORT_NO = QStringLiteral("no");
-inline const QString QUEUE_COMMAND_APPLY_UPDATE = QStringLiteral("ApplyUpdate");
-inline const QString UPDATABLE_BY_UEFI = QStringLiteral("Uefi");
 
 // ---------------------------------------------------------------------------
 // Command line: the command intent, the words of the commands, the names of
