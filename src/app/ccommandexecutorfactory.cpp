@@ -35,7 +35,11 @@ bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& ex
     case CCommand::CMD_DEPLOY: made = buildDeploy(parameters); break;
     case CCommand::CMD_DEPLOYREBOOT: made = buildDeployReboot(parameters); break;
     case CCommand::CMD_DEPLOYFINISH: made = buildDeployFinish(parameters); break;
+    case CCommand::CMD_VERSION: made = buildVersion(parameters); break;
+    case CCommand::CMD_ISSELFUPDATE: made = buildIsSelfUpdate(); break;
+    case CCommand::CMD_IMPORTKEYS: made = buildImportKeys(parameters); break;
     case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;
+    case CCommand::CMD_CLEARVSKCREDS: made = buildClearVskCreds(); break;
     default: unsupported();
     }
     if (!made)

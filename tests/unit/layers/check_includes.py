@@ -41,6 +41,9 @@ LAYERS = [
                       "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/report", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security",
                     "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/settings", ["src/report", "src/baseline", "src/exec", "src/rest",
+                      "src/rest/records", "src/command", "common/src/security", "common/src", "common/src/db",
+                      "common/src/intent", "mgmtlib"]),
     ("src/app", BELOW),
     ("src", BELOW),
 ]
