@@ -89,7 +89,7 @@ TEST(SmallCommandsInHost, MustShowServerSettingsStatusInProductionAndFips)
         statusLine("Update Manager URL", "https://10.0.0.5/"),
         statusLine("Deploy Type", "FirmwareOnly"),
         statusLine("Task Status", "Bios:Failed; LocalStorage:Running; Deploy:Pending"),
-        statusLine("Baseline URI", "http://<********>@10.0.0.5/baselines/spp-2024.05.iso"),
+        statusLine("Baseline URI", "http://<********>10.0.0.5/baselines/spp-2024.05.iso"),
         statusLine("Force Deploy", "Yes"),
         statusLine("Vsk Security Mode", "Production"),
         "exit=0",

@@ -3,6 +3,7 @@
 // registered management processor, with what it prints on standard output.
 #include "ns_sim_fixture.h"
 
+#include "ccommand.h"
 #include "ccommandexecutor.h"
 #include "ccommandexecutorfactory.h"
 #include "cimportkeyscommandexecutor.h"
@@ -154,9 +155,7 @@ TEST_F(SmallCommandsSim, ClearCredentialsIsRefusedWhileBusyAndKeepsTheKeyFileWhe
         EXPECT_EQ(ran.result, c.result);
         EXPECT_EQ(ran.out, c.out);
         EXPECT_EQ(QFile::exists(keyFile), c.result != 0);
-        QString user;
-        QString password;
-        EXPECT_EQ(CRISAdapter(install_.path() + "/bin", false, true).readVskCredentials(user, password) == RC_SUCCESS,
+        EXPECT_EQ(CRISAdapter(install_.path() + "/bin", false, true).readVskCredentials() == RC_SUCCESS,
                   c.result != 0);
     }
     // A record that cannot be removed (there is none): the key file stays.
@@ -235,7 +234,7 @@ TEST_F(SmallCommandsSim, ServerSettingsInProductionShowTheAppliancesRequestWithT
     const std::string golden =
         line("Update Manager URL", "https://appliance.example") + line("Deploy Type", "Baseline") +
         line("Task Status", "Bios:N/A; LocalStorage:Running; Deploy:Pending") +
-        line("Baseline URI", "https://<********>@appliance.example/baselines/a-very-long-path/bp-2026.01.0.iso") +
+        line("Baseline URI", "https://<********>appliance.example/baselines/a-very-long-path/bp-2026.01.0.iso") +
         line("Force Deploy", "Yes") + line("Vsk Security Mode", "Production");
     for (bool quiet : {false, true}) {
         const Ran ran = run(CCommand::CMD_STATUS, {parameter("ServerSettings")}, quiet);
