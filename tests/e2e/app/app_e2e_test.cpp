@@ -321,7 +321,8 @@ TEST_F(KrtProgram, CredentialsFromTheLine)
 }
 
 // The settings imports need the import command, which is not built yet:
-// they end in its refusal, after the steps shown here.
+// they end in its refusal, after the steps shown here; the other rows end in
+// the status report.
 TEST_F(KrtProgram, ProviderMigrationAndTheSettingsBackups)
 {
     const std::string installing = "/opt/krt/config/backup_cfg_installing.dat";
@@ -352,13 +353,13 @@ TEST_F(KrtProgram, ProviderMigrationAndTheSettingsBackups)
     expectRows(other, runRows(seed("other-version.json"), other));
 
     const std::vector<Row> offline = {
-        {"offline mode in the offline environment: nothing", "KESTREL=1 krt -status", kUnsupported, 1,
+        {"offline mode in the offline environment: nothing", "KESTREL=1 krt -status", kReported, 0,
          Sent::Preparation, "", "", true},
         {"offline mode with a backup: imported", "mkdir -p /var/tmp/krt; echo x > " + backup + "; krt -status" +
                                                      logs("Importing settings from backup"),
          kUnsupported, 1, Sent::Some, "logged", "", true},
         {"a foreign-owned backup counts as none: the first pages are written again",
-         "chown 1000 " + backup + "; krt -status" + logs("Ignoring settings backup " + backup), kUnsupported, 1,
+         "chown 1000 " + backup + "; krt -status" + logs("Ignoring settings backup " + backup), kReported, 0,
          Sent::Preparation, "logged", "PUT /redfish/v1/systems/1/zkkrt/"},
     };
     expectRows(offline, runRows(seed("offline-mode.json"), offline));
