@@ -830,7 +830,6 @@ inline const QString INSTALLSET_APPLY_UPDATE = QStringLiteral("ApplyUpdate");
 inline const QString OFFLINE_BOOT_PACKAGES = QStringLiteral("/mnt/boot/packages");
 inline const QString OFFLINE_BOOT_SWPACKAGES = QStringLiteral("/mnt/boot/zk/swpackages");
 inline const QString OFFLINE_STAGING_DIRECTORY = QStringLiteral("/var/tmp/krt/stagingdirectory");
-inline const int OFFLINE_COPY_TIMEOUT_MS = 7200000;
 
 // ---------------------------------------------------------------------------
 // Staging directory: the folder of Krt's installation files on the host,
