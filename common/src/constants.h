@@ -802,6 +802,36 @@ inline const QString KRT_PRODUCT_BANNER =
     QStringLiteral("Krt update agent. Copyright (c) 2024 The Krt developers. All rights reserved.");
 
 // ---------------------------------------------------------------------------
+// The small commands: the version, the self-update flag, the stored
+// credentials, the key import, the server-settings status and the
+// high-security offline deploy
+// ---------------------------------------------------------------------------
+inline const QString KRT_PRODUCT_NAME = QStringLiteral("Krt");
+inline const QString KRT_PRODUCT_VERSION = QStringLiteral("2.3.6.0 \"17\"");
+inline const QString ANSWER_YES = QStringLiteral("yes");
+inline const QString ANSWER_NO = QStringLiteral("no");
+// The two summaries of STATUS serversettings: form 2 says "N/A", the fixed
+// summary of the other security states "NA".
+inline const QString STATUS_FIXED_NOT_AVAILABLE = QStringLiteral("NA");
+inline const QString SECURITY_MODE_LABEL_HIGH = QStringLiteral("High Security");
+// The install set on the virtual floppy, its members and the words it is
+// read by (any case).
+inline const QString INSTALLSET_FILE_NAME = QStringLiteral("installset.json");
+inline const QString INSTALLSET_SEQUENCE = QStringLiteral("Sequence");
+inline const QString INSTALLSET_UPDATABLE_BY = QStringLiteral("UpdatableBy");
+inline const QString INSTALLSET_COMMAND = QStringLiteral("Command");
+inline const QString INSTALLSET_FILENAME = QStringLiteral("Filename");
+inline const QString INSTALLSET_EXECUTION_PARAMETERS = QStringLiteral("ExecutionParameters");
+inline const QString INSTALLSET_WAIT_TIME_SECONDS = QStringLiteral("WaitTimeSeconds");
+inline const QString INSTALLSET_AGENT = QStringLiteral("RuntimeAgent");
+inline const QString INSTALLSET_APPLY_UPDATE = QStringLiteral("ApplyUpdate");
+// Where the offline deploy takes the packages from (the second when the
+// first is missing) and puts them.
+inline const QString OFFLINE_BOOT_PACKAGES = QStringLiteral("/mnt/boot/packages");
+inline const QString OFFLINE_BOOT_SWPACKAGES = QStringLiteral("/mnt/boot/zk/swpackages");
+inline const QString OFFLINE_STAGING_DIRECTORY = QStringLiteral("/var/tmp/krt/stagingdirectory");
+
+// ---------------------------------------------------------------------------
 // Staging directory: the folder of Krt's installation files on the host,
 // which a staging directory never holds
 // ---------------------------------------------------------------------------
@@ -964,6 +994,8 @@ inline const QString CONFIGURE_ID_BLOB_READ_FAILED = QStringLiteral("ScriptReadF
 inline const QString CONFIGURE_ID_SIGNATURE_FAILED = QStringLiteral("SignatureValidationFailed");
 inline const QString CONFIGURE_ID_UNABLE_TO_RUN = QStringLiteral("UnableToRunScript");
 inline const QString CONFIGURE_ID_INCORRECT_EXIT_CODE = QStringLiteral("IncorrectExitCodeForConfigure");
+
+// ---------------------------------------------------------------------------
 
 // ---------------------------------------------------------------------------
 // Command line: the command intent, the words of the commands, the names of

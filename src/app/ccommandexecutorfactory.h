@@ -96,6 +96,9 @@ private:
     Executor buildImportConfigFromQlb(Parameters& parameters);     // 23
     Executor buildQueuedDeployFinish(Parameters& parameters);      // 25
     Executor buildClearVskCreds();                                 // 26
+    // STATUS outside the queued-update modes (2) and DEPLOY offlinehighsecurity (4).
+    Executor buildOrdinaryStatus(bool serverSettings);
+    Executor buildHighSecurityOfflineDeploy();
     // The queued-update group of ids 4, 5, 16 and 25.
     Executor buildQueuedUpdate(bool deployAndReboot, bool offline, const QString& returnCode);
 

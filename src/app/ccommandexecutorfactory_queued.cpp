@@ -1,6 +1,6 @@
 // The queued-update rows of the factory: deploy, deploy and reboot, deploy
-// finish and the internal queued deploy finish. Their baseline and
-// high-security graphs are not part of this build yet and stay unsupported.
+// finish and the internal queued deploy finish. Their baseline graphs are
+// not part of this build yet and stay unsupported.
 #include "ccommandexecutorfactory.h"
 
 #include "cclearstagingdirectorycommandexecutor.h"
@@ -26,7 +26,7 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildDeploy(Parameter
     bool offlineHighSecurity = false;
     getOptions(parameters, noAutoVerify, offlineHighSecurity);
     if (offlineHighSecurity)
-        unsupported();
+        return buildHighSecurityOfflineDeploy();
     writeDeployVerify(parameters);
     if (!m_queuedMode)
         unsupported();

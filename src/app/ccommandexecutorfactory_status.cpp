@@ -1,6 +1,5 @@
 // The STATUS row: the queued-mode status command while the update task queue
-// drives the updates. The ordinary status command is not built yet, so
-// outside that mode the command stays unsupported.
+// drives the updates, the ordinary one otherwise.
 #include "ccommandexecutorfactory.h"
 
 #include "cardunestatuscommandexecutor.h"
@@ -9,7 +8,7 @@
 CCommandExecutorFactory::Executor CCommandExecutorFactory::buildStatus(bool serverSettings)
 {
     if (!m_risInterface.isArduneMode())
-        unsupported();
+        return buildOrdinaryStatus(serverSettings);
     return Executor(new CArduneStatusCommandExecutor(m_service, m_silence, m_risInterface, m_offlineEnvironment,
                                                      serverSettings, m_adapter));
 }

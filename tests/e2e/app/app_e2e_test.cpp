@@ -29,6 +29,11 @@ const std::string kInstalling = "KRT installation is in progress, please retry t
 const std::string kBanner = "Krt update agent. Copyright (c) 2024 The Krt developers. All rights reserved.";
 const std::string kNoStaging = "Clear staging: Staging directory /tmp/krt/stagingdirectory does not exist";
 const std::string kQueue = "/redfish/v1/updateService/updatetaskqueue/";
+// The last line of the status report on these seeds.
+const std::string kReported = "Vsk Security Mode.......................: Production                              ";
+const std::string kShortVersion = "2.3.6.0 \"17\"";
+const std::string kNoCredentials = "Unable to remove Vsk credentials from database.";
+const std::string kKeysFailed = "The Import of public keys has failed. Check Logs for more details.";
 
 // What a row sent to the management processor: nothing at all, the
 // preparation (whose last read is the update task queue's), or something.
@@ -181,7 +186,7 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
     const std::vector<Word> words = {
         {"-help x", "-help", kBanner, 0, Sent::Nothing},
         {"'-?' x", "'-?'", kBanner, 0, Sent::Nothing},
-        {"-status bogus", "-status", kUnsupported, 1, Sent::Preparation},
+        {"-status bogus", "-status", kReported, 0, Sent::Preparation},
         {"-stage bogus", "-stage", kNoAction, 1, Sent::Preparation},
         {"-deploy bogus", "-deploy", kNoAction, 1, Sent::Preparation},
         {"-deployreboot simulate", "-deployreboot", kNoAction, 1, Sent::Preparation},
@@ -196,29 +201,30 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-activate x", "-activate force", "Reboot Failed", 1, Sent::Preparation},
         {"-stop x", "-stop", "This operation is not allowed as the mode is onDemand", 1, Sent::Preparation},
         {"-start x", "-start", "This operation is not allowed as the mode is onDemand", 1, Sent::Preparation},
-        {"-version long", "-version short", kUnsupported, 1, Sent::Nothing},
+        {"-version long", "-version short", kShortVersion, 0, Sent::Nothing},
         {"-deployfinish x=1", "-deployfinish krtreturncode=0", kUnsupported, 1, Sent::Nothing},
         {"-verify x", "-verify", kUnsupported, 1, Sent::Preparation},
-        {"-isselfupdate x", "-isselfupdate", kUnsupported, 1, Sent::Preparation},
+        {"-isselfupdate x", "-isselfupdate", "no", 1, Sent::Preparation},
         {"-configure options=none", "-configure options=bios",
          "Configure Command, Mode is recognised as Online. Will not continue", 1, Sent::Preparation},
-        {"-importkeys dir=/no/such/file", "-importkeys dir=/etc/hostname", kUnsupported, 1, Sent::Preparation},
+        {"-importkeys dir=/no/such/file", "-importkeys dir=/etc/hostname", kKeysFailed, 1, Sent::Preparation},
         {"-importconfigfromqlb x", "-importconfigfromqlb", kUnsupported, 1, Sent::Preparation},
-        {"-clearvskcreds x", "-clearvskcreds", kUnsupported, 1, Sent::Nothing},
+        {"-clearvskcreds x", "-clearvskcreds", kNoCredentials, 1, Sent::Some},
     };
     std::vector<Row> rows;
     for (const Word& word : words) {
         rows.push_back({"refused " + word.refused, "krt " + word.refused, kInvalid, 1, Sent::Nothing});
         rows.push_back({"accepted " + word.accepted, "krt " + word.accepted, word.says, word.exitCode, word.sent});
     }
-    rows.push_back({"slash form", "krt /STATUS", kUnsupported, 1, Sent::Preparation});
+    rows.push_back({"slash form", "krt /STATUS", kReported, 0, Sent::Preparation});
     rows.push_back({"no argument", "krt", kInvalid, 1, Sent::Nothing});
     rows.push_back({"--silent is dropped once", "krt --silent -deploy", kNoAction, 1, Sent::Preparation});
     rows.push_back({"a second --silent stays", "krt --silent --silent -deploy", kInvalid, 1, Sent::Nothing});
-    rows.push_back({"serversettings skips the preparation", "krt -status serversettings", kUnsupported, 1,
+    // Without the appliance's pages the summary is empty.
+    rows.push_back({"serversettings skips the preparation", "krt -status serversettings", "", 0, Sent::Some, "", "",
+                    true});
+    rows.push_back({"offlinehighsecurity skips the preparation", "krt -deploy offlinehighsecurity", "", 1,
                     Sent::Nothing});
-    rows.push_back({"offlinehighsecurity skips the preparation", "krt -deploy offlinehighsecurity", kUnsupported,
-                    1, Sent::Nothing});
     rows.push_back({"only the first argument picks the service", "krt -deploy /svc", kInvalid, 1, Sent::Nothing});
     // Last, as it takes the provider away: the service was never registered
     // here, so its step fails and that code stays while the provider goes.
@@ -235,12 +241,12 @@ TEST_F(KrtProgram, TheRecoveryMarkerRefusesAllButItsExceptions)
         {"deploy", "krt -deploy", kMarkerRefusal, 1, Sent::Nothing},
         {"register", "krt -register", kMarkerRefusal, 1, Sent::Nothing},
         {"help", "krt -help", kBanner, 0, Sent::Nothing},
-        {"version", "krt -version", kUnsupported, 1, Sent::Nothing},
+        {"version", "krt -version", kBanner, 0, Sent::Nothing},
         {"deployfinish", "krt -deployfinish", kUnsupported, 1, Sent::Nothing},
-        {"clearvskcreds", "krt -clearvskcreds", kUnsupported, 1, Sent::Nothing},
-        {"serversettings", "krt -status serversettings", kUnsupported, 1, Sent::Nothing},
-        {"offlinehighsecurity", "krt -deploy offlinehighsecurity", kUnsupported, 1, Sent::Nothing},
-        {"marker gone", "rm $M; krt -status", kUnsupported, 1, Sent::Preparation},
+        {"clearvskcreds", "krt -clearvskcreds", kNoCredentials, 1, Sent::Some},
+        {"serversettings", "krt -status serversettings", "", 0, Sent::Some, "", "", true},
+        {"offlinehighsecurity", "krt -deploy offlinehighsecurity", "", 1, Sent::Nothing},
+        {"marker gone", "rm $M; krt -status", kReported, 0, Sent::Preparation},
     };
     expectRows(rows, runRows(seed("queued-empty.json"), rows));
 }
@@ -254,7 +260,7 @@ TEST_F(KrtProgram, StageAndDeployAreRefusedInModes74And75)
             {"stage", "krt -stage", says, 1, Sent::Preparation},
             {"deploy", "krt -deploy", says, 1, Sent::Preparation},
             {"deployreboot", "krt -deployreboot", says, 1, Sent::Preparation},
-            {"status runs", "krt -status", kUnsupported, 1, Sent::Preparation},
+            {"status runs", "krt -status", kReported, 0, Sent::Preparation},
         };
         expectRows(rows, runRows(seed(seedName), rows));
     }
@@ -322,7 +328,8 @@ TEST_F(KrtProgram, CredentialsFromTheLine)
 }
 
 // The settings imports need the import command, which is not built yet:
-// they end in its refusal, after the steps shown here.
+// they end in its refusal, after the steps shown here; the other rows end in
+// the status report.
 TEST_F(KrtProgram, ProviderMigrationAndTheSettingsBackups)
 {
     const std::string installing = "/opt/krt/config/backup_cfg_installing.dat";
@@ -333,15 +340,15 @@ TEST_F(KrtProgram, ProviderMigrationAndTheSettingsBackups)
         return fragment.replace(fragment.find("%s"), 2, text);
     };
     const std::vector<Row> current = {
-        {"current and online: nothing migrated", "krt -status", kUnsupported, 1, Sent::Preparation, "", "", true},
+        {"current and online: nothing migrated", "krt -status", kReported, 0, Sent::Preparation, "", "", true},
         {"installation backup with the namespace there: deleted, no import",
          "touch " + installing + "; krt -status; s=$?; [ -e " + installing +
              " ] || echo deleted; J | grep -qF 'Importing' || echo no-import; exit $s",
-         "deleted", 1, Sent::Preparation, "no-import", "", true},
+         "deleted", 0, Sent::Preparation, "no-import", "", true},
         {"a group-writable installation backup counts as none",
          "touch " + installing + "; chmod 664 " + installing + "; krt -status; s=$?; [ -e " + installing +
              " ] && echo kept; J | grep -qF 'Ignoring settings backup " + installing + "' && echo logged; exit $s",
-         "kept", 1, Sent::Preparation, "logged", "", true},
+         "kept", 0, Sent::Preparation, "logged", "", true},
     };
     expectRows(current, runRows(seed("queued-empty.json"), current));
 
@@ -353,13 +360,13 @@ TEST_F(KrtProgram, ProviderMigrationAndTheSettingsBackups)
     expectRows(other, runRows(seed("other-version.json"), other));
 
     const std::vector<Row> offline = {
-        {"offline mode in the offline environment: nothing", "KESTREL=1 krt -status", kUnsupported, 1,
+        {"offline mode in the offline environment: nothing", "KESTREL=1 krt -status", kReported, 0,
          Sent::Preparation, "", "", true},
         {"offline mode with a backup: imported", "mkdir -p /var/tmp/krt; echo x > " + backup + "; krt -status" +
                                                      logs("Importing settings from backup"),
          kUnsupported, 1, Sent::Some, "logged", "", true},
         {"a foreign-owned backup counts as none: the first pages are written again",
-         "chown 1000 " + backup + "; krt -status" + logs("Ignoring settings backup " + backup), kUnsupported, 1,
+         "chown 1000 " + backup + "; krt -status" + logs("Ignoring settings backup " + backup), kReported, 0,
          Sent::Preparation, "logged", "PUT /redfish/v1/systems/1/zkkrt/"},
     };
     expectRows(offline, runRows(seed("offline-mode.json"), offline));

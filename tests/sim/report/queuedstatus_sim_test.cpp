@@ -5,6 +5,7 @@
 #include "report_sim_fixture.h"
 
 #include "cardunestatuscommandexecutor.h"
+#include "cstatuscommandexecutor.h"
 #include "ccommand.h"
 #include "ccommandexecutorfactory.h"
 #include "logcapture.h"
@@ -186,9 +187,8 @@ TEST_F(QueuedStatusSim, TheStatusRowBuildsTheCommandExactlyInTheQueuedMode)
         ASSERT_FALSE(ris.isArduneMode());
         CCommandExecutorFactory factory(*a, ris, false, false, false, true);
         CCommandExecutorFactory::Executor executor;
-        EXPECT_EQ(thrownBy([&] { factory.create(CCommand::CMD_STATUS, parameters, executor); }),
-                  "Failed to initialize command execution object; unsupported command");
-        EXPECT_FALSE(executor);
+        EXPECT_TRUE(factory.create(CCommand::CMD_STATUS, parameters, executor));
+        EXPECT_NE(dynamic_cast<CStatusCommandExecutor*>(executor.data()), nullptr);
     }
 
     patchDocument(kSettings, R"({"EnableVskQueuedUpdates": true})");
