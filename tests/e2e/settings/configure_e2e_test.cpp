@@ -12,16 +12,21 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const std::string kSource = KRT_SOURCE_DIR;
 const std::string kHere = kSource + "/tests/e2e/settings";
-const std::string kFixtures = CONFIGURE_FIXTURES_DIR;
+// One folder per test process: ctest runs the cases of this suite side by
+// side, and each process makes its fixtures anew.
+const std::string kFixtures = std::string(CONFIGURE_FIXTURES_DIR) + "-" + std::to_string(getpid());
 const std::string kAppliance = kSource + "/devhost/scenarios/krt-appliance.json";
 const std::string kKmbPage = "/redfish/v1/systems/1/zkserversettings/tasksettings/";
 const std::string kToolPage = "/redfish/v1/systems/1/zkkrt/tasksettings/";
@@ -101,6 +106,11 @@ protected:
         const std::string make = "rm -rf " + quoted(kFixtures) + " && " + quoted(kHere + "/make_actuator_fixtures.sh")
                                  + " " + quoted(kFixtures);
         ASSERT_EQ(std::system(make.c_str()), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(kFixtures, ignored);
     }
 
     HostRun inHost(const std::string& script, const std::string& scenario = "")
