@@ -25,13 +25,15 @@ struct Folder {
     std::string path;
 };
 
-// A seed of make-queue-seed: ENTRIES (JSON) and the --set options SETS.
-std::string makeSeed(const Folder& folder, const std::string& entries, const std::vector<std::string>& sets)
+// A seed of make-queue-seed: ENTRIES (JSON) and the --set options SETS, on
+// the seed BASE.
+std::string makeSeed(const Folder& folder, const std::string& entries, const std::vector<std::string>& sets,
+                     const std::string& base = kSource + "/devhost/scenarios/krt.json")
 {
     const std::string entriesFile = folder.path + "/entries.json";
     const std::string seed = folder.path + "/seed.json";
     e2e::run({"/bin/sh", "-c", "printf '%s' \"$1\" >\"$0\"", entriesFile, entries});
-    std::vector<std::string> argv{"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed"};
+    std::vector<std::string> argv{"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--base", base};
     for (const std::string& set : sets) {
         argv.push_back("--set");
         argv.push_back(set);
@@ -195,6 +197,51 @@ echo @@log; logs
     EXPECT_NE(run.output.find("queue done after 1 reboot(s)"), std::string::npos) << run.output;
     EXPECT_EQ(states(section(run, "queue")), (States{"Complete Success", "Complete Success", "Complete Success"}));
     EXPECT_EQ(section(run, "calls"), "first.vmexe\nsecond.vmexe\n") << "each component ran once, in order";
+    EXPECT_EQ(section(run, "reboots"), "1\n");
+    EXPECT_EQ(json(section(run, "settings"))["MessageID"].asString(), "VskQueuedUpdateCompleted");
+}
+
+// The management appliance's request: Krt, asked for the reset while the
+// request still reads "Installing", waits 30 s once for the appliance to move
+// it on; the appliance does so meanwhile, and the reset follows.
+TEST(RoadAppliance, AResetWhileTheAppliancesRequestIsInstallingWaitsOnceForItToMoveOn)
+{
+    Folder folder;
+    const std::string seed = makeSeed(
+        folder,
+        R"([{"component": {"filename": "hostbundle.zip", "make": ["--layout", "bundle", "--outcome", "reboot"]}}])",
+        {"root.Mode=AutoDeployReboot", "root.OperationRequestor=ZKKembra", "settings.RequestStatus=Installing",
+         "root.ServiceState=Stopped"},
+        kSource + "/devhost/scenarios/krt-appliance.json");
+    const e2e::Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
+. "$KRT_DEVHOST/lib/host-boot.sh"
+OS=/redfish/v1/systems/1/zkserversettings/firmwaredriverbaselinesettings/
+vsksimctl --quiet "{\"cmd\":\"resource\",\"path\":\"$OS\",\"patch\":{\"InstallState\":{\"State\":\"Installing\"}}}"
+service_start || exit 1
+n=0
+until logs 2>/dev/null | grep -q "KRT will Wait for 30 seconds"; do
+  n=$((n + 1)); [ $n -le 600 ] || { echo "no wait within 120 s"; logs | tail -n 40; exit 1; }
+  sleep 0.2
+done
+echo @@asked; reboots
+vsksimctl --quiet "{\"cmd\":\"resource\",\"path\":\"$OS\",\"patch\":{\"InstallState\":{\"State\":\"InstalledPendingReboot\"}}}"
+echo @@walk; "$Q" || exit 1
+echo @@queue; queue
+echo @@reboots; reboots
+echo @@settings; page settings/
+echo @@log; logs
+)SH"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(section(run, "asked"), "0\n") << "no reset before the wait";
+    EXPECT_EQ(records(run, "Current state is Installing, KRT will Wait for 30 seconds for the state to be moved to "
+                           "InstalledPendingReboot by Kembra."),
+              1)
+        << run.output;
+    EXPECT_EQ(records(run, "Operation requestor is ZKKembra and state is InstalledPendingReboot continue processing "
+                           "reset server request"),
+              1);
+    EXPECT_NE(section(run, "walk").find("queue done after 1 reboot(s)"), std::string::npos) << run.output;
+    EXPECT_EQ(states(section(run, "queue")), States{"Complete SystemResetRequired"});
     EXPECT_EQ(section(run, "reboots"), "1\n");
     EXPECT_EQ(json(section(run, "settings"))["MessageID"].asString(), "VskQueuedUpdateCompleted");
 }
