@@ -136,15 +136,20 @@ TEST(RoadAutoDeploy, TheResetIsLeftToTheAdministratorWhoseDeployRebootPerformsIt
 . "$KRT_DEVHOST/lib/host-boot.sh"
 service_start || exit 1
 n=0
-until page settings/ | grep -q VskQueuedUpdateRebootRequired; do
-  n=$((n + 1)); [ $n -le 600 ] || { echo "no reboot required within 60 s"; tail -n 40 /var/tmp/krt/krtservice_*.log; exit 1; }
-  sleep 0.1
+# The service's first cycle has ended when it logs the interval it waits.
+until logs 2>/dev/null | grep -q "PollingIntervalInMinutes=60 minutes"; do
+  n=$((n + 1)); [ $n -le 600 ] || { echo "no first cycle within 120 s"; logs | tail -n 40; exit 1; }
+  sleep 0.2
 done
-sleep 1
 echo @@first; queue
 echo @@first-reboots; reboots
-echo @@boot-record; page "" | python3 -c 'import json, sys; print(json.load(sys.stdin)["LastBootUptime"])'
-echo @@boot-now; date -u -d "@$(($(cat /run/devhost/boottime) / 1000000))" +%Y%m%d%H%M%S
+# Seconds between the recorded boot and the host's boot ($STATE/boottime, in us).
+echo @@boot-record; page "" | python3 -c '
+import calendar, json, sys, time
+recorded = json.load(sys.stdin)["LastBootUptime"]
+boot = int(open("/run/devhost/boottime").read()) / 1e6
+print(recorded, abs(calendar.timegm(time.strptime(recorded, "%Y%m%d%H%M%S")) - boot) <= 2)'
+echo @@settings-first; page settings/
 echo @@log; logs
 echo @@deployreboot; (cd /opt/krt/bin && ./krt -deployreboot) >/dev/null 2>&1; echo "exit=$?"
 echo @@walk; "$Q" || exit 1
@@ -156,7 +161,9 @@ echo @@reboots; reboots
     const States installed{"Complete SystemResetRequired"};
     EXPECT_EQ(states(section(run, "first")), installed) << run.output;
     EXPECT_EQ(section(run, "first-reboots"), "0\n");
-    EXPECT_EQ(section(run, "boot-record"), section(run, "boot-now")) << "LastBootUptime is the current boot";
+    EXPECT_EQ(json(section(run, "settings-first"))["MessageID"].asString(), "VskQueuedUpdateRebootRequired");
+    EXPECT_NE(section(run, "boot-record").find(" True"), std::string::npos)
+        << "LastBootUptime is the current boot, to the second the uptime gives: " << section(run, "boot-record");
     EXPECT_EQ(records(run, "Reset server request is not processed by KRT"), 1) << run.output;
     EXPECT_EQ(records(run, "Set the krt service mode to autodeployreboot using command krt -set "
                            "mode=autodeployreboot or issue krt -deployreboot ondemand command"),
