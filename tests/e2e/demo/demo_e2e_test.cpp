@@ -1,5 +1,6 @@
-// scripts/demo against the built tree: the help's banner, the clear-staging
-// answer with its exit code and the root page Krt published.
+// scripts/demo against the built tree: the update service works through the
+// demo queue with one reboot, and settles a run that was killed during an
+// installation.
 #include "devhost_run.h"
 
 #include <gtest/gtest.h>
@@ -8,30 +9,49 @@
 
 namespace {
 
-TEST(DemoMustShow, HelpClearStagingAndThePublishedRootPage)
+std::string between(const std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t begin = text.find(from);
+    if (begin == std::string::npos)
+        return std::string();
+    const size_t end = text.find(to, begin + from.size());
+    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+TEST(DemoMustShow, TheServiceWorksThroughTheQueueWithOneRebootAndSettlesAnInterruptedRun)
 {
     const e2e::Outcome run = e2e::run({KRT_SOURCE_DIR "/scripts/demo", "--no-build"},
                                       {std::string("BUILD_DIR=") + KRT_BINARY_DIR});
     ASSERT_EQ(run.status, 0) << run.output;
-    const std::string& out = run.output;
-    const size_t banner =
-        out.find("\nKrt update agent. Copyright (c) 2024 The Krt developers. All rights reserved.\n");
-    const size_t clear = out.find("\n$ krt -clearstaging\n"
-                                  "Clear staging: Staging directory /tmp/krt/stagingdirectory does not exist\n"
-                                  "(exit 0)\n");
-    const size_t page = out.find("\n  \"ServiceVersion\": \"2.3.6.0\",\n");
-    ASSERT_NE(banner, std::string::npos) << out;
-    ASSERT_NE(clear, std::string::npos) << out;
-    ASSERT_NE(page, std::string::npos) << out;
-    EXPECT_LT(banner, clear);
-    EXPECT_LT(clear, page);
-    // It ends with the queued-mode status of its seeded queue.
-    const size_t status = out.find("\n$ krt -status\n");
-    ASSERT_NE(status, std::string::npos) << out;
-    EXPECT_LT(page, status);
-    EXPECT_NE(out.find("\n[ INVENTORY REPORT ]\n", status), std::string::npos) << out;
-    EXPECT_NE(out.find("\nComponentCountInVskTaskQueue............: 3 ", status), std::string::npos) << out;
-    EXPECT_EQ(out.substr(out.size() - 9), "(exit 0)\n") << out;
+    const std::string road = between(run.output, "== The queued update", "== An interrupted run");
+    const std::string interrupted = between(run.output, "== An interrupted run", "\n== ");
+    EXPECT_NE(road.find("Update task queue:\n"
+                        "  1. hostbundle.zip         RuntimeAgent   Complete    SystemResetRequired\n"
+                        "  2. hosttool.zip           RuntimeAgent   Complete    Success\n"
+                        "  3. Wait                   RuntimeAgent   Complete    Success\n"
+                        "  4. ResetServer            RuntimeAgent   Complete    Success\n"
+                        "  5. vskfirmware.bin        Bmc            Complete    Success\n"
+                        "Reboots: 1\n"
+                        "  delay 60 s, message \"Krt demo: rebooting for the queued update\"\n"
+                        "Components on the host:\n"
+                        "  hostbundle             installed 2.0      active 2.0\n"
+                        "MessageID: VskQueuedUpdateCompleted\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(road.find("queue done after 1 reboot(s)"), std::string::npos) << road;
+    EXPECT_NE(interrupted.find("Update task queue:\n"
+                               "  1. blocker.zip            RuntimeAgent   Exception   UpdateFailed\n"
+                               "  2. secondbundle.zip       RuntimeAgent   Complete    Success\n"
+                               "Reboots: 0\n"
+                               "Components on the host:\n"
+                               "  secondbundle           installed 1.1      active 1.1\n"
+                               "MessageID: VskQueuedUpdateCompleted\n"),
+              std::string::npos)
+        << run.output;
+    // The demo ends with the status command's report on the walked queue.
+    const size_t status = interrupted.find("$ krt -status\n");
+    ASSERT_NE(status, std::string::npos) << run.output;
+    EXPECT_NE(interrupted.find("[ INVENTORY REPORT ]", status), std::string::npos) << interrupted;
 }
 
 } // namespace
