@@ -1097,3 +1097,13 @@ inline const QString SERVICE_VERIFY_AUTO = QStringLiteral("autoVerify");
 inline const QString SERVICE_MODE_ON_DEMAND_WORD = QStringLiteral("onDemand");
 // The ending that marks a request state still in progress.
 inline const QString SERVICE_REQUEST_IN_PROGRESS_ENDING = QStringLiteral("ing");
+
+// ---------------------------------------------------------------------------
+// Verify command: the root's verification markers, the self-update state that
+// leaves Krt's own package out of the staging check, and the prefix of the
+// gathered logs' archive
+// ---------------------------------------------------------------------------
+inline const QString VERIFY_DONE = QStringLiteral("noVerify");
+inline const QString VERIFY_RUNNING = QStringLiteral("verifying");
+inline const QString SELF_UPDATE_STATUS_COMPLETED = QStringLiteral("Completed");
+inline const QString VERIFY_LOGS_PREFIX = QStringLiteral("Verify");

@@ -38,6 +38,7 @@ bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& ex
     case CCommand::CMD_REGISTER: made = buildRegister(); break;
     case CCommand::CMD_STOP: made = buildStop(); break;
     case CCommand::CMD_START: made = buildStart(); break;
+    case CCommand::CMD_VERIFY: made = buildVerify(); break;
     case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;
     default: unsupported();
     }

@@ -39,7 +39,7 @@ LAYERS = [
     ("src/settings", ["src/zktoolslinuxservicemanager", "src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/bxm", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
                  "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/baseline", ["src/exec", "src/bxm", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
+    ("src/baseline", ["src/exec", "src/bxm", "src/queued", "src/zktoolslinuxservicemanager", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
                       "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/app", BELOW),
     ("src", BELOW),
