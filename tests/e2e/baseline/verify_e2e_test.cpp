@@ -109,21 +109,24 @@ bool holds(const std::vector<std::string>& lines, const std::string& line)
 
 } // namespace
 
-// The deployment left the service registered and running; the host reboots,
-// and the service comes back with the boot.
+// The deployment left Krt registered and its service installed and running;
+// the host reboots, and the service comes back with the boot.
 TEST_F(VerifyInHost, MustShowAfterTheRebootTheRequestIsActivatedAndTheVerificationServiceRemoved)
 {
     const Sections s = inHost(R"SH(
 . "$KRT_DEVHOST/lib/host-boot.sh"
 $H install 'Stand-in system firmware' 1.8.0 >/dev/null; $H install 'Stand-in network driver' 2.4.0 --reboot >/dev/null
 patch $ROOT "{\"LastBootUptime\":\"$(bootstamp)\"}"
+# The deployment's registration: the init script in place, the service started.
 echo @@register; krt -register 2>&1; echo "exit=$?"
+cp /opt/krt/scripts/krtd /etc/init.d/krtd; service_start; echo "started=$?"
 echo @@boot; host_reboot; echo "boot=$?"; [ -s /var/run/krtd.pid ] && echo service-back
 echo @@booted; bootstamp
 verify run
 echo @@files; ls /etc/init.d/krtd /var/run/krtd.pid 2>&1 | sed 's/.*cannot access .\(.*\).: No such.*/gone \1/'
 )SH");
     ASSERT_TRUE(holds(consoleOf(s, "register"), "exit=0")) << output_;
+    ASSERT_TRUE(holds(consoleOf(s, "register"), "started=0")) << output_;
     ASSERT_EQ(consoleOf(s, "boot"), (std::vector<std::string>{"boot=0", "service-back"})) << output_;
     const std::vector<std::string> console = consoleOf(s, "run");
     EXPECT_TRUE(holds(console, "Stopping and deregistering the service used for autoverification")) << output_;
@@ -216,7 +219,10 @@ TEST_F(VerifyInHost, RefusalsAndAnActivatedRequestVerifyNothing)
         // service in on-demand mode; its result or the status is the result.
         {"activated, on demand, service installed (9)",
          R"(patch $SETTINGS '{"RequestStatus":"Activated"}'; cp /opt/krt/scripts/krtd /etc/init.d/krtd)",
-         {"Stopping and deregistering the service used for autoverification", "exit=0"}, "Activated", "Seeded",
+         {"Stopping and deregistering the service used for autoverification",
+          "KRT Service accepted the stop request successfully", "KRT is not running as a service",
+          "Service deregistration successful", "exit=0"},
+         "Activated", "Seeded",
          "autoVerify"},
         {"activated, no service (10)", R"(patch $SETTINGS '{"RequestStatus":"activated"}')", {"exit=1"},
          "activated", "Seeded", "autoVerify"},
@@ -263,6 +269,11 @@ TEST_F(VerifyInHost, AnIncompleteStagingFolderFailsTheActivationWithMissingFiles
         {"Krt's own package gone, no self-update",
          R"(both_active; inventory zkc10002.zip zkc10003.zip krt-9.9.rpm)", failed, "ActivateFailed",
          "ActivationFailedDueToMissingFiles", "noVerify"},
+        // Last: the fault outlives the run.
+        {"the inventory unreadable",
+         R"(both_active; vsksimctl --quiet '{"cmd":"fault","name":"redfish_status","status":500,"count":10,)"
+         R"("method":"GET","path":"/redfish/v1/systems/1/zkkrt/systeminventory/"}')",
+         failed, "ActivateFailed", "ActivationFailedDueToMissingFiles", "noVerify"},
     };
     const Sections s = inHost(rowsScript(rows));
     checkRows(rows, s, output_);
