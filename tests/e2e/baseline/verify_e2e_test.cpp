@@ -314,3 +314,41 @@ TEST_F(VerifyInHost, TheDebrandedToolsVerificationDecidesAndASuccessIsRecordedWi
     EXPECT_NE(s.at("arguments").find("--debuglogdir"), std::string::npos) << s.at("arguments");
     EXPECT_EQ(s.at("arguments").find("-krtlogs"), std::string::npos) << s.at("arguments");
 }
+
+// A boot time that cannot be read, recorded or current, is no evidence of a
+// reboot: nothing is verified, and the log names which one it was.
+TEST_F(VerifyInHost, AnUnreadableBootTimeIsNoReboot)
+{
+    struct Case {
+        std::string name;
+        std::string setup;
+        std::string logged;
+    };
+    const std::vector<Case> cases = {
+        {"nothing recorded", R"(patch $ROOT '{"LastBootUptime":"none"}')", "The recorded boot time none is no time"},
+        {"no such month", R"(patch $ROOT '{"LastBootUptime":"20261301000000"}')",
+         "The recorded boot time 20261301000000 is no time"},
+        // A boot in the future: the uptime reads as less than a second.
+        {"the current boot time unreadable", "echo $(( $(date +%s%6N) + 100000000 )) > $S/boottime",
+         "The current boot time could not be read"},
+    };
+    std::string script;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string name = "case" + std::to_string(i);
+        script += "fresh; B=$(cat $S/boottime); " + cases[i].setup + "; verify " + name + "; echo @@" + name
+                  + "-log; grep -c '" + cases[i].logged + "' /var/tmp/krt/krt_1.log; echo $B > $S/boottime; "
+                  "rm /var/tmp/krt/krt_1.log\n";
+    }
+    const Sections s = inHost(script);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string name = "case" + std::to_string(i);
+        EXPECT_EQ(consoleOf(s, name),
+                  (std::vector<std::string>{
+                      "Requires reboot to activate some of the components. Use -activate command to reboot", "exit=1"}))
+            << output_;
+        EXPECT_EQ(page(s, name + "-root")["Verify"].asString(), "autoVerify");
+        EXPECT_EQ(page(s, name + "-settings")["RequestStatus"].asString(), "InstalledPendingReboot");
+        EXPECT_EQ(s.at(name + "-log"), "1\n") << output_;
+    }
+}
