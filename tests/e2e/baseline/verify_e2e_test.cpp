@@ -352,3 +352,33 @@ TEST_F(VerifyInHost, AnUnreadableBootTimeIsNoReboot)
         EXPECT_EQ(s.at(name + "-log"), "1\n") << output_;
     }
 }
+
+// The sub-command form right after a deployment that needed no reboot: no
+// reboot check, the deregistration as the stand-alone form has it, and the
+// boot time recorded only when it could be read.
+TEST_F(VerifyInHost, TheSubCommandFormVerifiesWithoutARebootAndRecordsOnlyAReadableBoot)
+{
+    const std::string probe = VERIFY_PROBE_PATH;
+    const Sections s = inHost(
+        "both_active; patch $ROOT \"{\\\"LastBootUptime\\\":\\\"$(bootstamp)\\\"}\"; echo @@boot; bootstamp; "
+        "echo @@readable; " + probe + " 9; echo @@readable-root; doc $ROOT; echo @@readable-settings; doc $SETTINGS\n"
+        "fresh; patch $ROOT '{\"LastBootUptime\":\"20260101000000\",\"Mode\":\"AutoDeploy\"}'; "
+        "patch $SETTINGS '{\"RequestStatus\":\"Activating\"}'; "
+        "echo $(( $(date +%s%6N) + 100000000 )) > $S/boottime; echo @@unreadable; " + probe + " 9; "
+        "echo @@unreadable-root; doc $ROOT; echo @@unreadable-settings; doc $SETTINGS\n");
+    // The probe's line follows the console's.
+    const auto probeLine = [&](const std::string& name) { return e2e::parseJson(consoleOf(s, name).back()); };
+    const Json::Value readable = probeLine("readable");
+    EXPECT_EQ(readable["result"].asInt(), 33) << output_;
+    EXPECT_EQ(readable["deregisterRuns"].asInt(), 1) << "on demand, service installed";
+    EXPECT_EQ(page(s, "readable-settings")["RequestStatus"].asString(), "Activated");
+    EXPECT_EQ(page(s, "readable-root")["Verify"].asString(), "noVerify");
+    expectBoot(page(s, "readable-root"), s.at("boot"));
+
+    const Json::Value unreadable = probeLine("unreadable");
+    EXPECT_EQ(unreadable["result"].asInt(), 33) << output_;
+    EXPECT_EQ(unreadable["deregisterRuns"].asInt(), 0) << "not in on-demand mode";
+    EXPECT_EQ(page(s, "unreadable-settings")["RequestStatus"].asString(), "Activated");
+    EXPECT_EQ(page(s, "unreadable-root")["LastBootUptime"].asString(), "20260101000000") << "left as it was";
+    EXPECT_EQ(page(s, "unreadable-root")["KRTCompName"].asString(), "");
+}
