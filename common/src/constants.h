@@ -1264,3 +1264,12 @@ inline const QString SET_EVENT_TO_ON_DEMAND = QStringLiteral("KRT's mode of oper
 inline const QString SET_REQUESTOR_ZK_KEMBRA = QStringLiteral("ZK Kembra");
 inline const QString EXPORT_DIRECT_DEPLOY_KEY = QStringLiteral("DirectDeploy");
 inline const QString EXPORT_OLD_SERVICE_VERSION = QStringLiteral("2.3.5");
+
+// ---------------------------------------------------------------------------
+// Verify command: the root's verification markers, the self-update state that
+// leaves Krt's own package out of the staging check, and the prefix of the
+// gathered logs' archive
+// ---------------------------------------------------------------------------
+inline const QString VERIFY_DONE = QStringLiteral("noVerify");
+inline const QString VERIFY_RUNNING = QStringLiteral("verifying");
+inline const QString VERIFY_LOGS_PREFIX = QStringLiteral("Verify");

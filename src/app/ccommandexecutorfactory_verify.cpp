@@ -1,8 +1,14 @@
-// The "Verify" writes of the deploy graphs.
+// The "Verify" writes of the deploy graphs, and the VERIFY row: the verify
+// command on the service group's manager and deregister command (its stop
+// command inside, the provider kept).
 #include "ccommandexecutorfactory.h"
 
+#include "cderegistercommandexecutor.h"
 #include "constants.h"
 #include "crisinterface.h"
+#include "crizeredlinuxservicemanager.h"
+#include "cstopcommandexecutor.h"
+#include "cverifycommandexecutor.h"
 #include "logmacro.h"
 
 void CCommandExecutorFactory::writeVerify(const QString& value, const QString& record)
@@ -31,4 +37,14 @@ void CCommandExecutorFactory::writeScheduleVerify(const Parameters& parameters)
 {
     if (parameters.isEmpty())
         writeVerify(VERIFY_AUTO, QStringLiteral("successfully set verify field to autoverify\n"));
+}
+
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildVerify()
+{
+    const QSharedPointer<CRIZeredServiceManager> manager(new CRIZeredLinuxServiceManager(m_risInterface));
+    const Executor stop(new CStopCommandExecutor(m_service, m_silence, manager, m_adapter, m_risInterface));
+    const Executor deregister(
+        new CDeregisterCommandExecutor(m_service, m_silence, manager, stop, m_adapter, m_risInterface, false));
+    return Executor(
+        new CVerifyCommandExecutor(m_service, m_silence, m_risInterface, m_adapter, deregister, manager, false));
 }

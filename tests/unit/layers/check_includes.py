@@ -40,7 +40,7 @@ LAYERS = [
                  "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/report", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security",
                     "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/baseline", ["src/exec", "src/bxm", "src/report", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
+    ("src/baseline", ["src/exec", "src/bxm", "src/report", "src/queued", "src/zktoolslinuxservicemanager", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
                       "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/settings", ["src/zktoolslinuxservicemanager", "src/report", "src/baseline", "src/bxm", "src/exec", "src/rest", "src/rest/records", "src/command",
                       "common/src/security", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
