@@ -58,13 +58,7 @@ J() { find /var/tmp/krt -type f -exec cat {} + | tr -d '\n'; }
 done_row() { echo "exit=$2"; echo "@@$1 log"; vsksimctl '{"cmd":"requests"}'; }
 )SH";
 
-std::string quoted(const std::string& text)
-{
-    std::string word = "'";
-    for (const char c : text)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
+using e2e::quoted;
 
 std::string scriptOf(const std::vector<Row>& rows)
 {

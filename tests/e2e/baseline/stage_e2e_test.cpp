@@ -31,24 +31,9 @@ e2e::Outcome inHost(const std::string& script)
     return e2e::enter({"--seed", kSeed, "--", "/bin/sh", "-c", prelude + script});
 }
 
-std::string quoted(const std::string& text)
-{
-    std::string word = "'";
-    for (char c : text)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
-
-std::string patch(const std::string& path, const std::string& json)
-{
-    return "vsksimctl --quiet " + quoted("{\"cmd\":\"resource\",\"path\":\"" + path + "\",\"patch\":" + json + "}")
-           + "; ";
-}
-
-std::string show(const std::string& path)
-{
-    return "vsksimctl " + quoted("{\"cmd\":\"resource\",\"path\":\"" + path + "\"}") + "; ";
-}
+using e2e::quoted;
+std::string patch(const std::string& path, const std::string& json) { return e2e::simPatch(path, json); }
+std::string show(const std::string& path) { return e2e::simShow(path); }
 
 std::vector<Json::Value> jsonLines(const std::string& text)
 {

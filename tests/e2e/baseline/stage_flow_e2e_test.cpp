@@ -26,13 +26,7 @@ const std::string kInventory = "/redfish/v1/systems/1/zkkrt/systeminventory/";
 const std::string kImage = "http://media.example/isos/bp-2026.iso";
 const std::string kStaging = "/tmp/krt/stagingdirectory";
 
-std::string quoted(const std::string& text)
-{
-    std::string word = "'";
-    for (char c : text)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
+using e2e::quoted;
 
 std::string ctl(const std::string& json)
 {

@@ -25,24 +25,9 @@ const std::string kProgramDir = "/opt/krt/bin";
 
 typedef std::vector<std::string> Names;
 
-std::string quoted(const std::string& text)
-{
-    std::string word = "'";
-    for (char c : text)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
-
-std::string patch(const std::string& path, const std::string& json)
-{
-    return "vsksimctl --quiet " + quoted("{\"cmd\":\"resource\",\"path\":\"" + path + "\",\"patch\":" + json + "}")
-           + "; ";
-}
-
-std::string show(const std::string& path)
-{
-    return "vsksimctl " + quoted("{\"cmd\":\"resource\",\"path\":\"" + path + "\"}") + "; ";
-}
+using e2e::quoted;
+std::string patch(const std::string& path, const std::string& json) { return e2e::simPatch(path, json); }
+std::string show(const std::string& path) { return e2e::simShow(path); }
 
 // $P the probe (copied beside the log script into the program's folder),
 // $MB make-baseline, $H the host's components, $S the stand-ins' state, $B

@@ -88,13 +88,7 @@ HostRun inHost(const std::string& script)
 }
 
 // One word for the shell, whatever the text holds.
-std::string quoted(const std::string& text)
-{
-    std::string word = "'";
-    for (char c : text)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
+using e2e::quoted;
 
 QStringList lines(const QString& text)
 {

@@ -73,13 +73,7 @@ std::string json(const std::vector<Task>& tasks)
     return text + "]}";
 }
 
-std::string quoted(const std::string& text)
-{
-    std::string word = "'";
-    for (const char c : text)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
+using e2e::quoted;
 
 struct HostRun {
     e2e::Outcome outcome;

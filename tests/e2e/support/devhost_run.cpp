@@ -140,4 +140,23 @@ void rerunInHost()
     EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test."), std::string::npos) << outcome.output;
 }
 
+std::string quoted(const std::string& text)
+{
+    std::string word = "'";
+    for (const char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+std::string simPatch(const std::string& path, const std::string& json)
+{
+    return "vsksimctl --quiet " + quoted("{\"cmd\":\"resource\",\"path\":\"" + path + "\",\"patch\":" + json + "}")
+           + "; ";
+}
+
+std::string simShow(const std::string& path)
+{
+    return "vsksimctl " + quoted("{\"cmd\":\"resource\",\"path\":\"" + path + "\"}") + "; ";
+}
+
 } // namespace e2e

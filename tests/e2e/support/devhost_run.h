@@ -55,6 +55,13 @@ bool inHost();
 // it must pass there.
 void rerunInHost();
 
+// TEXT as one word for the POSIX shell.
+std::string quoted(const std::string& text);
+// Shell text that patches the simulator's document at PATH with JSON, and
+// that prints the document.
+std::string simPatch(const std::string& path, const std::string& json);
+std::string simShow(const std::string& path);
+
 } // namespace e2e
 
 // The first statement of a test whose body runs inside the stand-in host.
