@@ -32,6 +32,8 @@
 #include "csecurityutilitylinux.h"
 #include "czkbxmadapter.h"
 #include "global.h"
+#include "probeprint.h"
+#include "proberecords.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +47,9 @@
 #include <exception>
 
 namespace {
+
+using probe::print;
+using probe::json;
 
 const int kStageTimeoutMs = 600000;
 
@@ -61,27 +66,6 @@ struct Options {
     QString password;
     QString install;
 };
-
-void print(const QString& label, QJsonObject object)
-{
-    object.insert(QStringLiteral("label"), label);
-    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
-}
-
-QJsonArray json(const QList<QSharedPointer<CHIntent>>& records)
-{
-    QJsonArray list;
-    for (const QSharedPointer<CHIntent>& record : records)
-        list.append(QJsonDocument::fromJson(record->toJsonFromHIntent().toUtf8()).object());
-    return list;
-}
-
-int usage(const char* why)
-{
-    std::fprintf(stderr, "stage_probe: %s\n", why);
-    return 2;
-}
 
 // The arguments each step takes; -1 for an unknown step.
 int argumentsOf(const QString& step)
@@ -223,10 +207,10 @@ int main(int argc, char** argv)
     int at = 1;
     Options options;
     if (!parseOptions(args, at, options))
-        return usage("usage: stage_probe [--offline] [--user U --password P] [--install DIR] STEP...");
+        return probe::usage("stage_probe", "usage: stage_probe [--offline] [--user U --password P] [--install DIR] STEP...");
     CGlobal::setAppSettings(QStringLiteral("krt"));
     if (CGlobal::setupCryptoLibraryFunctions() != 0)
-        return usage("no crypto library");
+        return probe::usage("stage_probe", "no crypto library");
     int status = 0;
     {
         Run run(options);
@@ -236,7 +220,7 @@ int main(int argc, char** argv)
             // The status step takes an optional fourth word.
             const int taken = name == "status" && args.value(at + 3) == "failed" ? 4 : count;
             if (count < 0 || at + taken > args.size()) {
-                status = usage("unknown step or missing argument");
+                status = probe::usage("stage_probe", "unknown step or missing argument");
                 break;
             }
             const QStringList stepArgs = args.mid(at, taken);

@@ -55,6 +55,8 @@
 #include "crizeredsysteminventoryns.h"
 #include "fakeclock.h"
 #include "global.h"
+#include "probeprint.h"
+#include "proberecords.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -70,6 +72,9 @@
 
 namespace {
 
+using probe::print;
+using probe::json;
+
 struct Options {
     QString tool;
     QString source;
@@ -83,32 +88,6 @@ struct Options {
 };
 
 const int kStageTimeoutMs = 600000;
-
-QJsonValue json(const CHIntent& record)
-{
-    return QJsonDocument::fromJson(record.toJsonFromHIntent().toUtf8()).object();
-}
-
-QJsonArray json(const QList<QSharedPointer<CHIntent>>& records)
-{
-    QJsonArray list;
-    for (const QSharedPointer<CHIntent>& record : records)
-        list.append(json(*record));
-    return list;
-}
-
-void print(const QString& label, QJsonObject object)
-{
-    object.insert(QStringLiteral("label"), label);
-    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
-}
-
-int usage(const char* why)
-{
-    std::fprintf(stderr, "bxm_probe: %s\n", why);
-    return 2;
-}
 
 // The objects of one command run.
 class Run
@@ -303,14 +282,14 @@ int main(int argc, char** argv)
     int at = 1;
     Options options;
     if (!parseOptions(args, at, options))
-        return usage("usage: bxm_probe --tool DIR [--source DIR] [--lyn10 0|1] [--offline] [--user U --password P] [--install DIR] [--tmpdir DIR] [--fake-clock] STEP...");
+        return probe::usage("bxm_probe", "usage: bxm_probe --tool DIR [--source DIR] [--lyn10 0|1] [--offline] [--user U --password P] [--install DIR] [--tmpdir DIR] [--fake-clock] STEP...");
     CGlobal::setAppSettings(QStringLiteral("krt"));
     if (!options.tmpDir.isEmpty())
         CGlobal::g_tmpDir = QDir(options.tmpDir);
     CZKBXMAdapter::installLogGathering();
     // As the application binds it at start: the input file is encrypted with it.
     if (CGlobal::setupCryptoLibraryFunctions() != 0)
-        return usage("no crypto library");
+        return probe::usage("bxm_probe", "no crypto library");
     int status = 0;
     {
         Run run(options);
@@ -324,7 +303,7 @@ int main(int argc, char** argv)
                 print(name, {{"exception", QString::fromUtf8(e.what())}});
             }
             if (!known) {
-                status = usage("unknown step or missing argument");
+                status = probe::usage("bxm_probe", "unknown step or missing argument");
                 break;
             }
         }

@@ -42,6 +42,7 @@
 #include "czkbxmadapter.h"
 #include "fakeclock.h"
 #include "global.h"
+#include "probeprint.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,6 +57,8 @@
 #include <memory>
 
 namespace {
+
+using probe::print;
 
 const int kStageTimeoutMs = 600000;
 
@@ -93,19 +96,6 @@ struct Options {
     int verify = RC_COMMAND_SUCCESS;
     int registerResult = 0;
 };
-
-void print(const QString& label, QJsonObject object)
-{
-    object.insert(QStringLiteral("label"), label);
-    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
-}
-
-int usage(const char* why)
-{
-    std::fprintf(stderr, "deploy_probe: %s\n", why);
-    return 2;
-}
 
 int argumentsOf(const QString& step)
 {
@@ -256,11 +246,11 @@ int main(int argc, char** argv)
     int at = 1;
     Options options;
     if (!parseOptions(args, at, options))
-        return usage("usage: deploy_probe [OPTION...] STEP...");
+        return probe::usage("deploy_probe", "usage: deploy_probe [OPTION...] STEP...");
     CGlobal::setAppSettings(QStringLiteral("krt"));
     CGlobal::g_krtBinDir = QDir(QCoreApplication::applicationDirPath());
     if (CGlobal::setupCryptoLibraryFunctions() != 0)
-        return usage("no crypto library");
+        return probe::usage("deploy_probe", "no crypto library");
     CZKBXMAdapter::installLogGathering();
     int status = 0;
     {
@@ -269,7 +259,7 @@ int main(int argc, char** argv)
             const QString name = args.value(at++);
             const int count = argumentsOf(name);
             if (count < 0 || at + count > args.size()) {
-                status = usage("unknown step or missing argument");
+                status = probe::usage("deploy_probe", "unknown step or missing argument");
                 break;
             }
             const QStringList stepArgs = args.mid(at, count);

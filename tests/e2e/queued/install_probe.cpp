@@ -12,6 +12,7 @@
 #include "cinstall.h"
 
 #include "global.h"
+#include "probeprint.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,12 +29,7 @@
 
 namespace {
 
-void print(const QString& label, QJsonObject object)
-{
-    object.insert(QStringLiteral("label"), label);
-    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
-}
+using probe::print;
 
 QJsonObject deploy(const QStringList& args, int& at)
 {

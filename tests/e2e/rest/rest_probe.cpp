@@ -26,6 +26,7 @@
 #include "fakeclock.h"
 #include "global.h"
 #include "logrecords.h"
+#include "probeprint.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -161,10 +162,8 @@ private:
         for (const Wait& w : m_waits)
             waits.append(QJsonObject{{"ms", w.ms}, {"lockFree", w.lockFree}});
         m_waits.clear();
-        object.insert(QStringLiteral("label"), label);
         object.insert(QStringLiteral("waits"), waits);
-        std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
-        std::fflush(stdout);
+        probe::print(label, object);
     }
 
     LogRecordCapture m_log;

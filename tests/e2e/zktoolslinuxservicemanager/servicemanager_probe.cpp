@@ -19,6 +19,7 @@
 #include "crisadapter.h"
 #include "crisinterface.h"
 #include "logrecords.h"
+#include "probeprint.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -31,6 +32,8 @@
 
 namespace {
 
+using probe::print;
+
 const char* const kInstallDir = "/opt/krt/bin";
 
 class SystemdHost : public CRIZeredLinuxServiceManager
@@ -39,13 +42,6 @@ public:
     using CRIZeredLinuxServiceManager::CRIZeredLinuxServiceManager;
     bool checkLinuxOSVersion() override { return true; }
 };
-
-void print(const QString& label, QJsonObject object)
-{
-    object.insert(QStringLiteral("label"), label);
-    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
-}
 
 class Probe
 {
