@@ -4,6 +4,7 @@
 #include "ccommandexecutorfactory.h"
 
 #include "cimportconfigcommandexecutor.h"
+#include "cimportconfigfromqlbcommandexecutor.h"
 #include "constants.h"
 
 CCommandExecutorFactory::Executor CCommandExecutorFactory::buildImportConfig(Parameters& parameters)
@@ -12,4 +13,12 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildImportConfig(Par
     const Executor set = buildSettingsGroup(parameters, m_silence, true);
     return Executor(new CImportConfigCommandExecutor(m_service, m_silence, m_risInterface, parameters, set,
                                                      importEverything, m_offlineEnvironment));
+}
+
+// Every executor of this graph is quiet, whatever the factory's silence.
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildImportConfigFromQlb(Parameters& parameters)
+{
+    const Executor set = buildSettingsGroup(parameters, true, true);
+    return Executor(
+        new CImportConfigFromQLBCommandExecutor(m_service, true, m_adapter, m_risInterface, parameters, set));
 }

@@ -49,8 +49,7 @@ bool CImportConfigCommandExecutor::isCommandAllowed()
                    .compare(OPERATION_MODE_OFFLINE, Qt::CaseInsensitive)
                == 0)
         return true;
-    printUserMessage(QStringLiteral("Current deploy status is %1. ImportConfig command is not allowed").arg(state),
-                     true, true, MSG_INFO, 0);
+    printUserMessage(CImportConfigReader::refusal(state), true, true, MSG_INFO, 0);
     return false;
 }
 
@@ -91,15 +90,7 @@ int CImportConfigCommandExecutor::importSettings(const QString& path)
         return RC_FAILURE;
     }
     CImportConfigReader::dropMaskedBaselineUri(records);
-    mp_set->setParameterList(records);
-    const int result = mp_set->execute();
-    if (result != RC_SUCCESS)
-        printUserMessage(QStringLiteral("Failed to import configuration settings"), true, true, MSG_ERROR, 0);
-    else
-        printUserMessage(QStringLiteral("Configuration settings imported successfully and will take effect during "
-                                        "stage/deploy operation"),
-                         true, true, MSG_INFO, 0);
-    return result;
+    return CImportConfigReader::apply(*this, *mp_set, records);
 }
 
 void CImportConfigCommandExecutor::importSystemInventory()

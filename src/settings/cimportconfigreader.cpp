@@ -1,6 +1,7 @@
 #include "cimportconfigreader.h"
 
 #include "ccommand.h"
+#include "ccommandexecutor.h"
 #include "constants.h"
 #include "crisinterface.h"
 #include "csettingsfile.h"
@@ -90,4 +91,23 @@ void CImportConfigReader::keepUserKeys(Records& records)
                          .arg(textOf(record, PARAMETER_NAME_TAG)));
     }
     records = kept;
+}
+
+int CImportConfigReader::apply(CCommandExecutor& reporter, CCommandExecutor& set, const Records& records)
+{
+    set.setParameterList(records);
+    const int result = set.execute();
+    if (result != RC_SUCCESS)
+        reporter.printUserMessage(QStringLiteral("Failed to import configuration settings"), true, true,
+                                  CCommandExecutor::MSG_ERROR, 0);
+    else
+        reporter.printUserMessage(QStringLiteral("Configuration settings imported successfully and will take effect "
+                                                 "during stage/deploy operation"),
+                                  true, true, CCommandExecutor::MSG_INFO, 0);
+    return result;
+}
+
+QString CImportConfigReader::refusal(const QString& state)
+{
+    return QStringLiteral("Current deploy status is %1. ImportConfig command is not allowed").arg(state);
 }

@@ -11,6 +11,7 @@
 #include <QSharedPointer>
 #include <QString>
 
+class CCommandExecutor;
 class CRISInterface;
 
 class CImportConfigReader
@@ -34,6 +35,12 @@ public:
     // Only the keys a user may set; the others are dropped, named but never
     // with their values.
     static void keepUserKeys(Records& records);
+
+    // Hands RECORDS to SET, runs it and tells its outcome through REPORTER's
+    // user messages: the set executor's result.
+    static int apply(CCommandExecutor& reporter, CCommandExecutor& set, const Records& records);
+    // Both imports refuse with the same words.
+    static QString refusal(const QString& state);
 
     const QHash<QString, int>& userKeys() const { return m_userKeys; }
     const QHash<QString, int>& internalKeys() const { return m_internalKeys; }

@@ -207,7 +207,8 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-configure options=none", "-configure options=bios",
          "Configure Command, Mode is recognised as Online. Will not continue", 1, Sent::Preparation},
         {"-importkeys dir=/no/such/file", "-importkeys dir=/etc/hostname", kKeysFailed, 1, Sent::Preparation},
-        {"-importconfigfromqlb x", "-importconfigfromqlb", kUnsupported, 1, Sent::Preparation},
+        // Quiet throughout: its refusal outside a self-update reaches the log only.
+        {"-importconfigfromqlb x", "-importconfigfromqlb", "", 1, Sent::Preparation},
         {"-clearvskcreds x", "-clearvskcreds", kNoCredentials, 1, Sent::Some},
     };
     std::vector<Row> rows;
