@@ -294,3 +294,107 @@ echo @@log; L
     EXPECT_TRUE(dvd["Image"].isNull()) << sectionOf(sections, "dvd");
     EXPECT_FALSE(dvd["Inserted"].asBool());
 }
+
+namespace {
+
+// The first folder of the tool's settings in the directory's own order.
+std::string firstSettingsFolder(const std::string& packages)
+{
+    const e2e::Outcome listed = e2e::run(
+        {"python3", "-c",
+         "import fnmatch, os, sys\n"
+         "print([d for d in os.listdir(sys.argv[1]) if fnmatch.fnmatch(d.lower(), 'zkkrt-1.0.1-*.linux.x86_64_conf')][0])",
+         packages});
+    return listed.status == 0 ? e2e::lines(listed.output).front() : "(none)";
+}
+
+} // namespace
+
+// Each run: its console and exit code, its log, the writes it sent, the DVD,
+// the settings and root pages afterwards.
+TEST_F(SettingsImport, FromTheBaselineEachLayoutFaultAndRefusalEndsAsItsRuleSays)
+{
+    const e2e::Outcome run = inHost("qlb.json", R"SH(
+qlb() {
+  fresh; vsksimctl --quiet '{"cmd":"requests","clear":true}'
+  [ -z "$2" ] || vsksimctl --quiet "{\"cmd\":\"resource\",\"path\":\"/redfish/v1/systems/1/zkkrt/settings/\",\"patch\":{\"UriBaseline\":\"http://media.example/isos/$2.iso\"}}"
+  echo "@@$1"; krt -importconfigfromqlb && echo "exit=0" || echo "exit=$?"
+  echo "@@$1 log"; L
+  echo "@@$1 writes"; writes | grep -F VirtualMedia || true
+  echo "@@$1 dvd"; page /redfish/v1/Managers/1/VirtualMedia/2/
+  echo "@@$1 settings"; page /redfish/v1/systems/1/zkkrt/settings/
+  echo "@@$1 root"; page /redfish/v1/systems/1/zkkrt/
+}
+state() {
+  vsksimctl --quiet "{\"cmd\":\"resource\",\"path\":\"/redfish/v1/systems/1/zkkrt/\",\"patch\":{\"IsSelfUpdate\":$1}}"
+  vsksimctl --quiet "{\"cmd\":\"resource\",\"path\":\"/redfish/v1/systems/1/zkkrt/settings/\",\"patch\":{\"RequestStatus\":\"$2\",\"SaveLogs\":false}}"
+}
+state false Idle; qlb idle good
+state false Installing; qlb installing
+state true Staged; qlb staged
+state true Installing
+qlb none none
+qlb swpackages swpackages
+qlb faulty faulty
+qlb refused refused
+qlb two two
+vsksimctl --quiet '{"cmd":"fault","name":"redfish_status","status":400,"count":1,"method":"PATCH","path":"/redfish/v1/Managers/1/VirtualMedia/2/","body":"{\"error\":{\"message\":\"Maximum number of connections are already established\"}}"}'
+qlb busy good
+)SH",
+                                    "auto.host");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto sections = e2e::sections(run.output);
+    const std::string dvdWrite = "PATCH " + kDvd;
+    const std::vector<std::string> insertAndEject{dvdWrite, dvdWrite};
+
+    // Refused: nothing mounted, nothing written.
+    for (const char* state : {"idle", "installing", "staged"}) {
+        SCOPED_TRACE(state);
+        const std::string name = state;
+        EXPECT_EQ(sectionOf(sections, name), "exit=1\n") << run.output;
+        const std::string shown = name == "idle" ? "Idle" : name == "installing" ? "Installing" : "Staged";
+        EXPECT_TRUE(logHolds(sections, name + " log",
+                             "Current deploy status is " + shown + ". ImportConfig command is not allowed", "INFO"));
+        EXPECT_EQ(sectionOf(sections, name + " writes"), "");
+    }
+    // No settings folder: logged with an empty path, 0, ejected.
+    EXPECT_EQ(sectionOf(sections, "none"), "exit=0\n");
+    EXPECT_TRUE(logHolds(sections, "none log", "Config file does not exist in QLB", "ERROR"))
+        << sectionOf(sections, "none log");
+    EXPECT_EQ(e2e::lines(sectionOf(sections, "none writes")), insertAndEject);
+    EXPECT_TRUE(document(sections, "none dvd")["Image"].isNull());
+
+    EXPECT_EQ(sectionOf(sections, "swpackages"), "exit=0\n");
+    EXPECT_EQ(document(sections, "swpackages root")["PollingIntervalInMinutes"].asInt(), 22);
+    EXPECT_TRUE(logHolds(sections, "swpackages log", kImported, "INFO"));
+
+    // A faulty file applies nothing and still gives 0.
+    EXPECT_EQ(sectionOf(sections, "faulty"), "exit=0\n");
+    EXPECT_TRUE(logHolds(sections, "faulty log", "Parameter name POLLING_INTERVAL is invalid", "INFO"));
+    EXPECT_TRUE(logHolds(sections, "faulty log",
+                         "Error while reading config file /vmfs/volumes/faulty/packages/"
+                         "zkkrt-1.0.1-7.linux.x86_64_conf/krt_cfg.dat",
+                         "ERROR"));
+    EXPECT_FALSE(document(sections, "faulty settings")["SaveLogs"].asBool());
+    EXPECT_EQ(e2e::lines(sectionOf(sections, "faulty writes")), insertAndEject);
+
+    // Once read, the set executor's result decides (krt exits 1 for any
+    // failure); the ISSELFUPDATE of the file grants no waiver.
+    EXPECT_EQ(sectionOf(sections, "refused"), "exit=1\n");
+    EXPECT_TRUE(logHolds(sections, "refused log", "Failed to import configuration settings", "ERROR"));
+    EXPECT_TRUE(logHolds(sections, "refused log", "Setting enable vsk queued update flag is not allowed in state "
+                                                  "Installing", "ERROR"));
+    EXPECT_FALSE(document(sections, "refused settings")["EnableVskQueuedUpdates"].asBool());
+    EXPECT_EQ(e2e::lines(sectionOf(sections, "refused writes")), insertAndEject);
+
+    const std::string first = firstSettingsFolder(s_folder + "/images/two/packages");
+    EXPECT_EQ(sectionOf(sections, "two"), "exit=0\n");
+    EXPECT_EQ(document(sections, "two root")["PollingIntervalInMinutes"].asInt(),
+              first == "zkkrt-1.0.1-7.linux.x86_64_conf" ? 45 : 22)
+        << first;
+
+    // Busy: at once, and no eject follows.
+    EXPECT_EQ(sectionOf(sections, "busy"), "exit=1\n");
+    EXPECT_TRUE(logHolds(sections, "busy log", "Unable to mount QLB because Vsk virtual media is busy", "ERROR"));
+    EXPECT_EQ(e2e::lines(sectionOf(sections, "busy writes")), std::vector<std::string>{dvdWrite});
+}
