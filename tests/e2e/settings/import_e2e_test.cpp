@@ -221,6 +221,7 @@ echo @@before settings; page /redfish/v1/systems/1/zkkrt/settings/
 krt -status >/dev/null; echo "status=$?"
 echo @@writes; writes
 echo @@file; cat /tmp/kept.dat
+echo @@backup; test -e /var/tmp/krt/backup_cfg_selfupdate.dat && echo kept || echo removed
 echo @@after root; page /redfish/v1/systems/1/zkkrt/
 echo @@after settings; page /redfish/v1/systems/1/zkkrt/settings/
 echo @@after inventory; page /redfish/v1/systems/1/zkkrt/systeminventory/
@@ -236,6 +237,8 @@ echo @@secrets; grep -rl -e bluser -e Bl4ckS3cret /var/tmp/krt /tmp/kept.dat /tm
     EXPECT_EQ(file.rfind("[<ISSELFUPDATE>]\ntrue\n[<KRTCOMPNAME>]\nkrt-2.3.7.zip\n", 0), 0u) << file;
     EXPECT_NE(file.find("[<BASELINEURI>]\nhttps://<********>depot.example/b.iso\n"), std::string::npos) << file;
     EXPECT_EQ(sectionOf(sections, "secrets"), "none\n");
+    // Once imported it would win every later migration.
+    EXPECT_EQ(sectionOf(sections, "backup"), "removed\n");
 
     const Json::Value rootBefore = document(sections, "before root");
     const Json::Value root = document(sections, "after root");

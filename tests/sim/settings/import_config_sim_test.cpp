@@ -146,6 +146,8 @@ TEST_F(ImportConfigSim, TheReaderTakesTheFileWholeOrNothing)
          {}},
         {"a value the rules refuse", "[<SAVELOGS>]\ntrue\n[<REBOOTDELAY>]\n30\n",
          QStringLiteral("Parameter value 30 for parameter REBOOTDELAY is invalid"), {}},
+        {"a refused baseline URI is named masked", "[<BASELINEURI>]\nhttps://admin:secret-9@depot/b.img\n",
+         QStringLiteral("Parameter value https://<********>depot/b.img for parameter BASELINEURI is invalid"), {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
