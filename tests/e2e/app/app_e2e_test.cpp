@@ -4,6 +4,7 @@
 // credentials given on the line. Rows of one seed share a sandbox; each row
 // starts with an empty request log.
 #include "devhost_run.h"
+#include "seeds.h"
 #include "json_text.h"
 
 #include <gtest/gtest.h>
@@ -124,22 +125,15 @@ class KrtProgram : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const char* tmp = ::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/krt-app-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
-        s_folder = pattern;
-        std::ofstream(s_folder + "/empty.json") << "[]";
+        s_folder = e2e::makeTempFolder("krt-app-e2e");
+        ASSERT_FALSE(s_folder.empty());
         // Krt registered with the queued updates on and an empty queue: mode
         // 74; the same with them off: mode 75.
         makeSeed({}, "queued-empty.json");
         makeSeed({"--set", "settings.EnableVskQueuedUpdates=false"}, "legacy.json");
         makeSeed({"--set", "settings.OperationMode=Offline"}, "offline-mode.json");
         // Registered by another version: its provider names older types.
-        const e2e::Outcome copied = e2e::run(
-            {"/bin/sh", "-c",
-             "mkdir \"$1\" && cp \"$2\"/*.json \"$1\" && sed -i 's/KRT.v2_3_6.KRT\"/KRT.v2_2_0.KRT\"/' "
-             "\"$1\"/KRTProvider_Lyn10.json",
-             "sh", s_folder + "/old-schemas", kSource + "/schemas"});
+        const e2e::Outcome copied = e2e::makeOlderSchemas(s_folder);
         ASSERT_EQ(copied.status, 0) << copied.output;
         makeSeed({"--schemas", s_folder + "/old-schemas"}, "other-version.json");
     }
@@ -148,11 +142,7 @@ protected:
 
     static void makeSeed(std::vector<std::string> options, const std::string& name)
     {
-        std::vector<std::string> argv{kSource + "/devhost/lib/make-queue-seed"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(s_folder + "/empty.json");
-        argv.push_back(s_folder + "/" + name);
-        const e2e::Outcome made = e2e::run(argv);
+        const e2e::Outcome made = e2e::makeQueueSeed(s_folder, options, name);
         ASSERT_EQ(made.status, 0) << made.output;
     }
 

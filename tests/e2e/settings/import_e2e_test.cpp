@@ -5,6 +5,7 @@
 // with the baselines made by make-baseline.
 #include "devhost_run.h"
 #include "json_text.h"
+#include "seeds.h"
 #include "logtext.h"
 
 #include <gtest/gtest.h>
@@ -75,18 +76,11 @@ class SettingsImport : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const char* tmp = ::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/krt-import-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
-        s_folder = pattern;
-        std::ofstream(s_folder + "/empty.json") << "[]";
+        s_folder = e2e::makeTempFolder("krt-import-e2e");
+        ASSERT_FALSE(s_folder.empty());
         makeSeed({}, "ondemand.json");
         // Registered by another version during a self-update.
-        const e2e::Outcome copied = e2e::run(
-            {"/bin/sh", "-c",
-             "mkdir \"$1\" && cp \"$2\"/*.json \"$1\" && sed -i 's/KRT.v2_3_6.KRT\"/KRT.v2_2_0.KRT\"/' "
-             "\"$1\"/KRTProvider_Lyn10.json",
-             "sh", s_folder + "/old-schemas", kSource + "/schemas"});
+        const e2e::Outcome copied = e2e::makeOlderSchemas(s_folder);
         ASSERT_EQ(copied.status, 0) << copied.output;
         makeSeed({"--schemas", s_folder + "/old-schemas", "--set", "root.IsSelfUpdate=true", "--set",
                   "root.KRTCompName=krt-2.3.7.zip", "--set", "root.SelfUpdateStatus=InProgress", "--set",
@@ -105,14 +99,11 @@ protected:
     }
     static void TearDownTestSuite() { e2e::run({"rm", "-rf", s_folder}); }
 
+    // With the queued updates off.
     static void makeSeed(std::vector<std::string> options, const std::string& name)
     {
-        std::vector<std::string> argv{kSource + "/devhost/lib/make-queue-seed", "--set",
-                                      "settings.EnableVskQueuedUpdates=false"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(s_folder + "/empty.json");
-        argv.push_back(s_folder + "/" + name);
-        const e2e::Outcome made = e2e::run(argv);
+        options.insert(options.begin(), {"--set", "settings.EnableVskQueuedUpdates=false"});
+        const e2e::Outcome made = e2e::makeQueueSeed(s_folder, options, name);
         ASSERT_EQ(made.status, 0) << made.output;
     }
 
