@@ -1273,3 +1273,10 @@ inline const QString EXPORT_OLD_SERVICE_VERSION = QStringLiteral("2.3.5");
 inline const QString VERIFY_DONE = QStringLiteral("noVerify");
 inline const QString VERIFY_RUNNING = QStringLiteral("verifying");
 inline const QString VERIFY_LOGS_PREFIX = QStringLiteral("Verify");
+
+// ---------------------------------------------------------------------------
+// Import-config-from-baseline command: the tool's settings folder among the
+// baseline's packages and the settings file in it
+// ---------------------------------------------------------------------------
+inline const QString IMPORT_QLB_SETTINGS_FOLDER_PATTERN = QStringLiteral("zkkrt-1.0.1-*.linux.x86_64_conf");
+inline const QString IMPORT_QLB_SETTINGS_FILE = QStringLiteral("krt_cfg.dat");

@@ -73,8 +73,13 @@ bool CSettingsFile::read(const QStringList& lines, const NameCheck& nameCheck, c
         if (!pending)
             return refuse(QStringLiteral("Parameter followed by multiple values"), fault);
         QString value = line;
-        if (!valueCheck(pendingId, value))
-            return refuse(QStringLiteral("Parameter value %1 for parameter %2 is invalid").arg(line, pendingName), fault);
+        if (!valueCheck(pendingId, value)) {
+            // A refused baseline URI may still carry its user name and password.
+            QString shown = line;
+            CGlobal::maskUsernameAndPassword(shown);
+            return refuse(QStringLiteral("Parameter value %1 for parameter %2 is invalid").arg(shown, pendingName),
+                          fault);
+        }
         pending->amm(PARAMETER_VALUE_TAG, value);
         out.append(pending);
         pending.reset();

@@ -4,6 +4,7 @@
 // credentials given on the line. Rows of one seed share a sandbox; each row
 // starts with an empty request log.
 #include "devhost_run.h"
+#include "seeds.h"
 #include "json_text.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,9 @@ const std::string kNoStaging = "Clear staging: Staging directory /tmp/krt/stagin
 const std::string kQueue = "/redfish/v1/updateService/updatetaskqueue/";
 // The last line of the status report on these seeds.
 const std::string kReported = "Vsk Security Mode.......................: Production                              ";
+const std::string kOfflineAdvice = "User Action Needed......................: Mode is recognised as Offline, but "
+                                   "the Environment is Online. \"stage\", \"deploy\" and \"deployreboot\" commands "
+                                   "are not allowed.";
 const std::string kShortVersion = "2.3.6.0 \"17\"";
 const std::string kNoCredentials = "Unable to remove Vsk credentials from database.";
 const std::string kKeysFailed = "The Import of public keys has failed. Check Logs for more details.";
@@ -121,22 +125,15 @@ class KrtProgram : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const char* tmp = ::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/krt-app-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
-        s_folder = pattern;
-        std::ofstream(s_folder + "/empty.json") << "[]";
+        s_folder = e2e::makeTempFolder("krt-app-e2e");
+        ASSERT_FALSE(s_folder.empty());
         // Krt registered with the queued updates on and an empty queue: mode
         // 74; the same with them off: mode 75.
         makeSeed({}, "queued-empty.json");
         makeSeed({"--set", "settings.EnableVskQueuedUpdates=false"}, "legacy.json");
         makeSeed({"--set", "settings.OperationMode=Offline"}, "offline-mode.json");
         // Registered by another version: its provider names older types.
-        const e2e::Outcome copied = e2e::run(
-            {"/bin/sh", "-c",
-             "mkdir \"$1\" && cp \"$2\"/*.json \"$1\" && sed -i 's/KRT.v2_3_6.KRT\"/KRT.v2_2_0.KRT\"/' "
-             "\"$1\"/KRTProvider_Lyn10.json",
-             "sh", s_folder + "/old-schemas", kSource + "/schemas"});
+        const e2e::Outcome copied = e2e::makeOlderSchemas(s_folder);
         ASSERT_EQ(copied.status, 0) << copied.output;
         makeSeed({"--schemas", s_folder + "/old-schemas"}, "other-version.json");
     }
@@ -145,11 +142,7 @@ protected:
 
     static void makeSeed(std::vector<std::string> options, const std::string& name)
     {
-        std::vector<std::string> argv{kSource + "/devhost/lib/make-queue-seed"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(s_folder + "/empty.json");
-        argv.push_back(s_folder + "/" + name);
-        const e2e::Outcome made = e2e::run(argv);
+        const e2e::Outcome made = e2e::makeQueueSeed(s_folder, options, name);
         ASSERT_EQ(made.status, 0) << made.output;
     }
 
@@ -185,7 +178,8 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-deploy bogus", "-deploy", kNoAction, 1, Sent::Preparation},
         {"-deployreboot simulate", "-deployreboot", kNoAction, 1, Sent::Preparation},
         {"-set nokey=1", "-set mode=OnDemand", "Mode already set to OnDemand", 0, Sent::Preparation},
-        {"-importconfig /no/such/file", "-importconfig /etc/hostname", kUnsupported, 1, Sent::Preparation},
+        {"-importconfig /no/such/file", "-importconfig /etc/hostname", "Error while reading config file /etc/hostname", 1,
+         Sent::Preparation},
         {"-exportconfig /proc/no/such/folder/x.json", "-exportconfig /tmp/out/x.json",
          "Exported to /tmp/out/x.json successfully", 0, Sent::Preparation},
         // The registration makes the staging directory; the clear-staging row wants none.
@@ -203,7 +197,8 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-configure options=none", "-configure options=bios",
          "Configure Command, Mode is recognised as Online. Will not continue", 1, Sent::Preparation},
         {"-importkeys dir=/no/such/file", "-importkeys dir=/etc/hostname", kKeysFailed, 1, Sent::Preparation},
-        {"-importconfigfromqlb x", "-importconfigfromqlb", kUnsupported, 1, Sent::Preparation},
+        // Quiet throughout: its refusal outside a self-update reaches the log only.
+        {"-importconfigfromqlb x", "-importconfigfromqlb", "", 1, Sent::Preparation},
         {"-clearvskcreds x", "-clearvskcreds", kNoCredentials, 1, Sent::Some},
     };
     std::vector<Row> rows;
@@ -348,18 +343,19 @@ TEST_F(KrtProgram, ProviderMigrationAndTheSettingsBackups)
     expectRows(current, runRows(seed("queued-empty.json"), current));
 
     const std::vector<Row> other = {
-        {"another version's provider is removed, then its settings imported",
-         "krt -status" + logs("Provider Migration: Removing KRT external provider"), kUnsupported, 1, Sent::Some,
-         "logged", "DELETE /redfish/v1/Providers/1/"},
+        {"another version's provider is removed, then its missing settings backup imported",
+         "krt -status" + logs("Config file " + backup + " does not exist"), kReported, 0, Sent::Some, "logged",
+         "DELETE /redfish/v1/Providers/1/"},
     };
     expectRows(other, runRows(seed("other-version.json"), other));
 
     const std::vector<Row> offline = {
         {"offline mode in the offline environment: nothing", "KESTREL=1 krt -status", kReported, 0,
          Sent::Preparation, "", "", true},
-        {"offline mode with a backup: imported", "mkdir -p /var/tmp/krt; echo x > " + backup + "; krt -status" +
-                                                     logs("Importing settings from backup"),
-         kUnsupported, 1, Sent::Some, "logged", "", true},
+        {"offline mode with a faulty backup: its import fails and the mode stays",
+         "mkdir -p /var/tmp/krt; echo x > " + backup + "; krt -status | grep -F 'Mode is recognised as Offline'" +
+             logs("Error while reading config file " + backup),
+         kOfflineAdvice, 0, Sent::Some, "logged", "", true},
         {"a foreign-owned backup counts as none: the first pages are written again",
          "chown 1000 " + backup + "; krt -status" + logs("Ignoring settings backup " + backup), kReported, 0,
          Sent::Preparation, "logged", "PUT /redfish/v1/systems/1/zkkrt/"},

@@ -4,6 +4,7 @@
 // after the installation, 20 s after a start or a stop signal) are real.
 #include "devhost_run.h"
 #include "json_text.h"
+#include "seeds.h"
 
 #include <gtest/gtest.h>
 
@@ -35,24 +36,18 @@ class ServiceCommands : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const char* tmp = ::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/krt-service-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
-        s_folder = pattern;
-        std::ofstream(s_folder + "/empty.json") << "[]";
+        s_folder = e2e::makeTempFolder("krt-service-e2e");
+        ASSERT_FALSE(s_folder.empty());
         makeSeed({"--set", "root.Mode=AutoStage"}, "autostage.json");
         makeSeed({"--set", "root.Mode=AutoStage", "--set", "settings.RequestStatus=Staging"}, "staging.json");
     }
     static void TearDownTestSuite() { e2e::run({"rm", "-rf", s_folder}); }
 
+    // With the queued updates off.
     static void makeSeed(std::vector<std::string> options, const std::string& name)
     {
-        std::vector<std::string> argv{kSource + "/devhost/lib/make-queue-seed", "--set",
-                                      "settings.EnableVskQueuedUpdates=false"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(s_folder + "/empty.json");
-        argv.push_back(s_folder + "/" + name);
-        const e2e::Outcome made = e2e::run(argv);
+        options.insert(options.begin(), {"--set", "settings.EnableVskQueuedUpdates=false"});
+        const e2e::Outcome made = e2e::makeQueueSeed(s_folder, options, name);
         ASSERT_EQ(made.status, 0) << made.output;
     }
 

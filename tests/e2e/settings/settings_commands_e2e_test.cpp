@@ -4,6 +4,7 @@
 // exported file against its golden copy.
 #include "devhost_run.h"
 #include "json_text.h"
+#include "seeds.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,8 @@ class SettingsCommands : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const char* tmp = ::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/krt-settings-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
-        s_folder = pattern;
-        std::ofstream(s_folder + "/empty.json") << "[]";
+        s_folder = e2e::makeTempFolder("krt-settings-e2e");
+        ASSERT_FALSE(s_folder.empty());
         makeSeed({}, "ondemand.json");
         makeSeed({"--set", "root.IsSelfUpdate=true", "--set", "root.KRTCompName=krt-2.3.7.zip", "--set",
                   "settings.UriBaseline=https://" + kUser + ":" + kPassword + "@depot.example/b.iso"},
@@ -46,14 +44,11 @@ protected:
     }
     static void TearDownTestSuite() { e2e::run({"rm", "-rf", s_folder}); }
 
+    // With the queued updates off.
     static void makeSeed(std::vector<std::string> options, const std::string& name)
     {
-        std::vector<std::string> argv{kSource + "/devhost/lib/make-queue-seed", "--set",
-                                      "settings.EnableVskQueuedUpdates=false"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(s_folder + "/empty.json");
-        argv.push_back(s_folder + "/" + name);
-        const e2e::Outcome made = e2e::run(argv);
+        options.insert(options.begin(), {"--set", "settings.EnableVskQueuedUpdates=false"});
+        const e2e::Outcome made = e2e::makeQueueSeed(s_folder, options, name);
         ASSERT_EQ(made.status, 0) << made.output;
     }
 
