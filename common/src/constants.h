@@ -1273,3 +1273,12 @@ inline const QString EXPORT_OLD_SERVICE_VERSION = QStringLiteral("2.3.5");
 inline const QString VERIFY_DONE = QStringLiteral("noVerify");
 inline const QString VERIFY_RUNNING = QStringLiteral("verifying");
 inline const QString VERIFY_LOGS_PREFIX = QStringLiteral("Verify");
+
+// ---------------------------------------------------------------------------
+// Deploy-finish command: the installer's settings backups, the staging folder
+// of an earlier installation layout and the program that unlocks it
+// ---------------------------------------------------------------------------
+inline const QString INSTALLER_BACKUP_CONFIG_FILE = QStringLiteral("/usr/local/krt/krt_cfg_bkp.dat");
+inline const QString INSTALLER_USER_CONFIG_FILE = QStringLiteral("/usr/local/krt/krt_cfg.dat");
+inline const QString OLD_STAGING_DIRECTORY = QStringLiteral("/opt/zk/zkkrt/stagingdirectory");
+inline const QString CHATTR_PROGRAM = QStringLiteral("chattr");
