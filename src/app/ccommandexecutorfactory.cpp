@@ -42,6 +42,7 @@ bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& ex
     case CCommand::CMD_START: made = buildStart(); break;
     case CCommand::CMD_SET: made = buildSet(parameters); break;
     case CCommand::CMD_EXPORTCONFIG: made = buildExportConfig(parameters); break;
+    case CCommand::CMD_IMPORTCONFIG: made = buildImportConfig(parameters); break;
     case CCommand::CMD_CONFIGURE: made = buildConfigure(parameters, serverSettings); break;
     case CCommand::CMD_VERSION: made = buildVersion(parameters); break;
     case CCommand::CMD_ISSELFUPDATE: made = buildIsSelfUpdate(); break;

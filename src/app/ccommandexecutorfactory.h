@@ -101,6 +101,9 @@ private:
     Executor buildHighSecurityOfflineDeploy();
     // The queued-update group of ids 4, 5, 16 and 25.
     Executor buildQueuedUpdate(bool deployAndReboot, bool offline, const QString& returnCode);
+    // The settings group of ids 6, 7 and 23: the set executor with its
+    // service commands and settings backup, built with SILENCE and IMPORT.
+    Executor buildSettingsGroup(Parameters& parameters, bool silence, bool import);
 
     // ---- The baseline deploy group of the legacy deploy, deploy-and-reboot,
     // deploy-finish, recover and schedule graphs: the stage command (its
