@@ -47,3 +47,38 @@ deployed() {
 files() {
   for f in krt_recovery.dat krt_cfg_bkp.dat krt_cfg.dat; do [ -e $R/$f ] && echo "$f"; done; true
 }
+# init NAME BKP CFG RECOVERY: the backups (good: the user export in
+# /tmp/good.dat, bad: no settings file, none) and the recovery file (yes or
+# no), then krt -deployfinish's console and exit code in NAME and what is left
+# in NAME-files.
+init() {
+  rm -f $R/krt_recovery.dat $R/krt_cfg_bkp.dat $R/krt_cfg.dat
+  backup $2 krt_cfg_bkp.dat; backup $3 krt_cfg.dat
+  [ "$4" = yes ] && touch $R/krt_recovery.dat
+  echo "@@$1"; krt -deployfinish 2>&1; echo "exit=$?"
+  echo "@@$1-files"; files
+}
+backup() {
+  case $1 in
+    good) cp /tmp/good.dat $R/$2 ;;
+    bad) printf 'not a settings file\n' > $R/$2 ;;
+  esac
+}
+# backedup: the pages as they stand exported into krt_cfg_bkp.dat (with
+# IsSelfUpdate true, so that its internal entries are in it), and the
+# recovery file: the initialisation's provider registration writes the pages
+# afresh, and the restore brings them back.
+backedup() {
+  krt -exportconfig $R/krt_cfg_bkp.dat >/dev/null; touch $R/krt_recovery.dat
+}
+# gone NAME: a self-update's installation whose tool ended before the
+# finish looks: krt -deployfinish's console in NAME, the Deploy log archives
+# in NAME-logs.
+gone() {
+  true & wait $!
+  patch $SETTINGS '{"RequestStatus":"Installing","SaveLogs":true}'
+  patch $ROOT "{\"ZKBXMPID\":$!,\"IsSelfUpdate\":true,\"Verify\":\"autoVerify\"}"
+  backedup; rm -rf /var/tmp/krt/logs
+  echo "@@$1"; krt -deployfinish 2>&1; echo "exit=$?"
+  echo "@@$1-logs"; ls /var/tmp/krt/logs 2>/dev/null | grep -c '^Deploy_'
+}

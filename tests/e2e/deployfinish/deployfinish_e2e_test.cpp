@@ -193,3 +193,106 @@ pages recovered
     EXPECT_EQ(recovered["RequestStatus"].asString(), "StageFailed");
     EXPECT_EQ(recovered["MessageID"].asString(), "RecoveryStageFailed");
 }
+
+// The initialisation by the backups and the recovery file (the request
+// "Idle", so a completed initialisation ends in 0), then the branches by
+// request state.
+TEST_F(DeployFinishInHost, TheInitialisationConsumesOnlyRestoredBackupsAndNeedsTheRecoveryFile)
+{
+    struct Row {
+        std::string name;
+        std::string backups;  // init's BKP CFG RECOVERY
+        std::string exit;
+        Lines left;
+    };
+    const std::vector<Row> rows = {
+        {"nothing to restore", "none none yes", "exit=0", {}},
+        {"no recovery file", "none none no", "exit=1", {}},
+        {"both restored", "good good yes", "exit=0", {}},
+        {"a failing backup config", "bad good yes", "exit=1", {"krt_recovery.dat", "krt_cfg_bkp.dat"}},
+        {"a failing user config", "good bad yes", "exit=1", {"krt_recovery.dat", "krt_cfg.dat"}},
+        {"restored without a recovery file", "good none no", "exit=1", {}},
+    };
+    std::string script = "krt -exportconfig /tmp/good.dat >/dev/null\n";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        script += "init row" + std::to_string(i) + " " + rows[i].backups + "\n";
+    }
+    // The branches, each after a complete initialisation.
+    script += R"SH(
+mkdir -p $ST; : > $ST/$KRTPKG
+patch $ROOT '{"IsSelfUpdate":true}'
+state() { patch $SETTINGS "{\"RequestStatus\":\"$1\"}"; backedup; echo "@@$2"; krt -deployfinish 2>&1; echo "exit=$?"; }
+state Activated activated
+state Pending pending
+patch $ROOT "{\"SelfUpdateStatus\":\"Completed\",\"KRTCompName\":\"$KRTPKG\"}"
+state Staged completed; echo "@@completed-left"; ls $ST/$KRTPKG
+patch $ROOT "{\"SelfUpdateStatus\":\"InProgress\",\"Mode\":\"AutoDeploy\"}"
+state Scheduled automatic; echo "@@automatic-left"; ls $ST/$KRTPKG 2>&1 | grep -c "No such"; echo "@@automatic-log"; logged "Mode is not ondemand; so exiting"
+)SH";
+    const Sections s = inHost(script);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const std::string name = "row" + std::to_string(i);
+        EXPECT_EQ(console(s, name).back(), rows[i].exit) << output_;
+        EXPECT_EQ(console(s, name + "-files"), rows[i].left);
+    }
+    EXPECT_EQ(console(s, "activated"), (Lines{"exit=0"})) << output_;
+    EXPECT_EQ(console(s, "pending"), (Lines{"exit=0"}));
+    // "Staged" after a finished self-update: nothing done, the package stays.
+    EXPECT_EQ(console(s, "completed"), (Lines{"exit=1"}));
+    EXPECT_EQ(console(s, "completed-left"), (Lines{"/tmp/krt/stagingdirectory/krt-2.4.0.rpm"}));
+    // Outside the on-demand mode the self-update ends without a deploy.
+    EXPECT_EQ(console(s, "automatic"), (Lines{"exit=1"}));
+    EXPECT_EQ(console(s, "automatic-left"), (Lines{"1"})) << "the package is deleted";
+    EXPECT_EQ(console(s, "automatic-log"), (Lines{"logged"}));
+}
+
+// A tool gone before the first probe: the post-processing at once, the old
+// layout's staging folder and its lock, the self-update's log gathering.
+TEST_F(DeployFinishInHost, AToolAlreadyGoneIsPostProcessedAtOnce)
+{
+    const Sections s = inHost(R"SH(
+deployed; gone plain
+echo @@plain-log; logged "Old staging directory is not present"
+mkdir -p $OLD; : > $S/fail/chattr
+gone locked
+echo @@locked-log; logged "Could not remove zkkrt staging directory lock"
+echo @@chattr; cat $S/calls/chattr
+)SH");
+    for (const char* name : {"plain", "locked"}) {
+        SCOPED_TRACE(name);
+        const Lines finish = console(s, name);
+        for (const std::string& line : finish)
+            EXPECT_EQ(line.find("Deployment in progress"), std::string::npos) << line;
+        EXPECT_EQ(finish.back(), "exit=0") << output_;
+        EXPECT_EQ(console(s, std::string(name) + "-log"), (Lines{"logged"}));
+    }
+    EXPECT_EQ(console(s, "plain-logs"), (Lines{"1"}));
+    EXPECT_EQ(console(s, "chattr"), (Lines{"-R\t-i\t/opt/zk/zkkrt/stagingdirectory"}));
+}
+
+// The deploy after a finished self-update writes the full settings backup
+// beside the program while the tool runs (held back by its delay knob).
+TEST_F(DeployFinishInHost, TheSelfUpdatesDeployWritesTheSettingsBackupBeforeTheToolRuns)
+{
+    const Sections s = inHost(R"SH(
+rm -rf $ST; $MB $ST --package "$FIRMWARE" >/dev/null
+patch $ROOT "{\"StagingDirectory\":\"$ST\",\"Mode\":\"OnDemand\"}"
+$P seed $ST >/dev/null; : > $ST/$KRTPKG
+patch $ROOT "{\"IsSelfUpdate\":true,\"SelfUpdateStatus\":\"InProgress\",\"KRTCompName\":\"$KRTPKG\"}"
+patch $SETTINGS '{"RequestStatus":"Staged"}'; backedup
+mkdir -p $S/bxm; echo 'deploy delay 6' > $S/bxm/behaviour
+krt -deployfinish krtreturncode=1 >/tmp/finish.out 2>&1 & FINISH=$!
+B=/opt/krt/config/backup_cfg_installing.dat
+for i in $(seq 100); do [ -s $B ] && break; sleep 0.1; done; sleep 0.5
+echo @@backup; grep --no-group-separator -A1 -e '^\[<ISSELFUPDATE>\]' -e '^\[<REQUESTSTATUS>\]' $B
+wait $FINISH; echo "exit=$?" >>/tmp/finish.out
+echo @@finish; cat /tmp/finish.out
+echo @@after; [ -e $B ] || echo "backup restored and gone"
+)SH");
+    EXPECT_EQ(console(s, "backup"), (Lines{"[<ISSELFUPDATE>]", "false", "[<REQUESTSTATUS>]", "Installing"})) << output_;
+    const Lines finish = console(s, "finish");
+    EXPECT_EQ(finish.front(), "Deploying using baseline") << output_;
+    EXPECT_EQ(finish.back(), "exit=1");
+    EXPECT_EQ(console(s, "after"), (Lines{"backup restored and gone"}));
+}
