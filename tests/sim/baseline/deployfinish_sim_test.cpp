@@ -14,6 +14,7 @@
 #include "ns_sim_fixture.h"
 #include "probeexecutor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -213,6 +214,44 @@ TEST_F(DeployFinishSim, TheProgramsOwnComponentsTakeTheSelfUpdatesResult)
                       parse(row.results[i]).toStyledString());
         }
         EXPECT_EQ(log.holds(QStringLiteral("KRT component name is empty")), std::string(row.compName).empty());
+    }
+}
+
+// The self-update's end: the markers reset and the package deleted, only a
+// file of the staging folder itself; in the queued mode nothing at all.
+TEST_F(DeployFinishSim, TheSelfUpdatesEndResetsItsMarkersAndDeletesOnlyAFileOfTheStagingFolder)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString kept = outside.filePath(QStringLiteral("krt-2.4.0.rpm"));
+    struct Row {
+        const char* name;
+        bool queued;
+        QString compName;
+        bool reset;
+        bool stagedDeleted;
+    };
+    const Row rows[] = {
+        {"the package", false, QStringLiteral("krt-2.4.0.rpm"), true, true},
+        {"a name leaving the folder", false, QStringLiteral("../") + QDir(outside.path()).dirName() + "/krt-2.4.0.rpm",
+         true, false},
+        {"a queued update in progress", true, QStringLiteral("krt-2.4.0.rpm"), false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString& file : {kept, staging_.filePath(QStringLiteral("krt-2.4.0.rpm"))})
+            QFile(file).open(QIODevice::WriteOnly);
+        patchDocument(kRoot, R"({"IsSelfUpdate": true, "SelfUpdateStatus": "InProgress", "KRTCompName": ")"
+                                 + row.compName.toStdString() + R"("})");
+        patchDocument(kSettings, std::string(R"({"EnableVskQueuedUpdates": )") + (row.queued ? "true" : "false") + "}");
+        seedQueue(row.queued ? std::vector<std::string>{R"({"@odata.id": "/redfish/v1/UpdateService/UpdateTaskQueue/1/",
+            "Command": "ApplyUpdate", "State": "InProgress", "UpdatableBy": ["RuntimeAgent"], "Filename": "c.zip"})"}
+                             : std::vector<std::string>{});
+        finish("1")->finalizeSelfUpdate();
+        EXPECT_EQ(root()["SelfUpdateStatus"].asString(), row.reset ? "Completed" : "InProgress");
+        EXPECT_EQ(root()["IsSelfUpdate"].asBool(), !row.reset);
+        EXPECT_EQ(QFile::exists(staging_.filePath(QStringLiteral("krt-2.4.0.rpm"))), !row.stagedDeleted);
+        EXPECT_TRUE(QFile::exists(kept));
     }
 }
 
