@@ -1280,3 +1280,12 @@ inline const QString VERIFY_LOGS_PREFIX = QStringLiteral("Verify");
 // ---------------------------------------------------------------------------
 inline const QString IMPORT_QLB_SETTINGS_FOLDER_PATTERN = QStringLiteral("zkkrt-1.0.1-*.linux.x86_64_conf");
 inline const QString IMPORT_QLB_SETTINGS_FILE = QStringLiteral("krt_cfg.dat");
+
+// ---------------------------------------------------------------------------
+// Deploy-finish command: the installer's settings backups, the staging folder
+// of an earlier installation layout and the program that unlocks it
+// ---------------------------------------------------------------------------
+inline const QString INSTALLER_BACKUP_CONFIG_FILE = QStringLiteral("/usr/local/krt/krt_cfg_bkp.dat");
+inline const QString INSTALLER_USER_CONFIG_FILE = QStringLiteral("/usr/local/krt/krt_cfg.dat");
+inline const QString OLD_STAGING_DIRECTORY = QStringLiteral("/opt/zk/zkkrt/stagingdirectory");
+inline const QString CHATTR_PROGRAM = QStringLiteral("chattr");

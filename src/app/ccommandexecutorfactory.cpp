@@ -49,6 +49,7 @@ bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& ex
     case CCommand::CMD_ISSELFUPDATE: made = buildIsSelfUpdate(); break;
     case CCommand::CMD_IMPORTKEYS: made = buildImportKeys(parameters); break;
     case CCommand::CMD_VERIFY: made = buildVerify(); break;
+    case CCommand::CMD_RECOVER: made = buildRecover(); break;
     case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;
     case CCommand::CMD_CLEARVSKCREDS: made = buildClearVskCreds(); break;
     default: unsupported();

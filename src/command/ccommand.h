@@ -39,6 +39,7 @@ public:
         CMD_VERSION = 15,
         CMD_DEPLOYFINISH = 16,
         CMD_VERIFY = 17,
+        CMD_RECOVER = 18,  // internal: the service's baseline automatic mode
         CMD_ISSELFUPDATE = 19,
         CMD_CONFIGURE = 20,
         CMD_IMPORTKEYS = 22,
