@@ -1273,3 +1273,8 @@ inline const QString EXPORT_OLD_SERVICE_VERSION = QStringLiteral("2.3.5");
 inline const QString VERIFY_DONE = QStringLiteral("noVerify");
 inline const QString VERIFY_RUNNING = QStringLiteral("verifying");
 inline const QString VERIFY_LOGS_PREFIX = QStringLiteral("Verify");
+
+// ---------------------------------------------------------------------------
+// Schedule command: its internal command id (it has no command word)
+// ---------------------------------------------------------------------------
+inline constexpr int SCHEDULE_COMMAND_ID = 21;

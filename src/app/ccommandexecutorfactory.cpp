@@ -49,6 +49,7 @@ bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& ex
     case CCommand::CMD_VERIFY: made = buildVerify(); break;
     case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;
     case CCommand::CMD_CLEARVSKCREDS: made = buildClearVskCreds(); break;
+    case SCHEDULE_COMMAND_ID: made = buildSchedule(); break;
     default: unsupported();
     }
     if (!made)
