@@ -108,6 +108,10 @@ protected:
                   + R"(","EnableVskQueuedUpdates":false,"InstallSchedule":{"DateTime":")" + kSchedule
                   + R"(","ScheduleOptions":"StageImmediately"}}})")
             + "echo @@turn1; $P turn 2>&1; echo @@after1; " + show + showRequest
+            // The tool stand-in's catalogue of the baseline's packages is no
+            // part of what a stage copies: put beside the staged tool, it
+            // lets the stand-in's deploy install them.
+            + "cp $S/vmedia/images/bp-2026.iso/packages/standin-catalog.json /tmp/krt/stagingdirectory/; "
             + ctl(R"({"cmd":"clock","advance_seconds":120})") + between + "echo @@turn2; $P turn 2>&1; "
             + "echo @@after2; " + show + showRoot + showRequest + "echo @@reboots; cat $S/reboots 2>/dev/null; "
             + "echo @@runs; grep -c '\"operation\": \"deploy\"' $S/bxm/runs.jsonl; echo @@log; cat /var/tmp/krt/*.log";
@@ -138,7 +142,8 @@ TEST_F(ScheduleMustShow, TheFirstTurnStagesAndWaitsTheSecondDeploysAndReboots)
     EXPECT_TRUE(holds(parts["turn2"], "state=8")) << parts["turn2"] << parts["log"];
     const Json::Value deployed = documentOf(parts["after2"], 0);
     EXPECT_EQ(deployed["Schedule"]["ScheduleStatus"].asString(), "Completed") << deployed;
-    EXPECT_EQ(deployed["RequestStatus"].asString(), "InstalledPendingReboot") << deployed;
+    // The deploy's own records: its driver waits for the reboot it asked for.
+    EXPECT_EQ(deployed["RequestStatus"].asString(), "Activating") << deployed;
     EXPECT_EQ(deployed["MessageID"].asString(), "Success") << deployed;
     EXPECT_EQ(documentOf(parts["after2"], 1)["Verify"].asString(), "autoVerify");
     EXPECT_EQ(parts["runs"], "1\n") << "one deploy run of the tool";
