@@ -1275,6 +1275,10 @@ inline const QString VERIFY_RUNNING = QStringLiteral("verifying");
 inline const QString VERIFY_LOGS_PREFIX = QStringLiteral("Verify");
 
 // ---------------------------------------------------------------------------
-// Schedule command: its internal command id (it has no command word)
+// Deploy-finish command: the installer's settings backups, the staging folder
+// of an earlier installation layout and the program that unlocks it
 // ---------------------------------------------------------------------------
-inline constexpr int SCHEDULE_COMMAND_ID = 21;
+inline const QString INSTALLER_BACKUP_CONFIG_FILE = QStringLiteral("/usr/local/krt/krt_cfg_bkp.dat");
+inline const QString INSTALLER_USER_CONFIG_FILE = QStringLiteral("/usr/local/krt/krt_cfg.dat");
+inline const QString OLD_STAGING_DIRECTORY = QStringLiteral("/opt/zk/zkkrt/stagingdirectory");
+inline const QString CHATTR_PROGRAM = QStringLiteral("chattr");

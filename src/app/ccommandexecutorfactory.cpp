@@ -42,14 +42,16 @@ bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& ex
     case CCommand::CMD_START: made = buildStart(); break;
     case CCommand::CMD_SET: made = buildSet(parameters); break;
     case CCommand::CMD_EXPORTCONFIG: made = buildExportConfig(parameters); break;
+    case CCommand::CMD_IMPORTCONFIG: made = buildImportConfig(parameters); break;
     case CCommand::CMD_CONFIGURE: made = buildConfigure(parameters, serverSettings); break;
     case CCommand::CMD_VERSION: made = buildVersion(parameters); break;
     case CCommand::CMD_ISSELFUPDATE: made = buildIsSelfUpdate(); break;
     case CCommand::CMD_IMPORTKEYS: made = buildImportKeys(parameters); break;
     case CCommand::CMD_VERIFY: made = buildVerify(); break;
+    case CCommand::CMD_RECOVER: made = buildRecover(); break;
     case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;
     case CCommand::CMD_CLEARVSKCREDS: made = buildClearVskCreds(); break;
-    case SCHEDULE_COMMAND_ID: made = buildSchedule(); break;
+    case CCommand::CMD_SCHEDULE: made = buildSchedule(); break;
     default: unsupported();
     }
     if (!made)

@@ -101,6 +101,35 @@ private:
     Executor buildHighSecurityOfflineDeploy();
     // The queued-update group of ids 4, 5, 16 and 25.
     Executor buildQueuedUpdate(bool deployAndReboot, bool offline, const QString& returnCode);
+    // The settings group of ids 6, 7 and 23: the set executor with its
+    // service commands and settings backup, built with SILENCE and IMPORT.
+    Executor buildSettingsGroup(Parameters& parameters, bool silence, bool import);
+
+    // ---- The baseline deploy group of the legacy deploy, deploy-and-reboot,
+    // deploy-finish, recover and schedule graphs: the stage command (its
+    // clear-staging command and security utility), the reboot command, the
+    // service group's register and deregister commands on one manager, the
+    // verify command and the install command around them.
+    struct BaselineDeployGroup {
+        Executor stage;
+        Executor reboot;
+        Executor registerCommand;
+        Executor verify;
+        Executor install;
+    };
+    // stageOffline: the stage command's offline flag; askBeforeReboot: the
+    // reboot command asks first; registerAlways: the register command
+    // installs in any mode and does not start; verifySubCommand: the verify
+    // command skips its reboot check; rebootAfterDeploy, offline: the
+    // install command's flags. Installs the factory's export as the install
+    // command's settings backup.
+    BaselineDeployGroup buildBaselineDeployGroup(bool stageOffline, bool askBeforeReboot, bool registerAlways,
+                                                 bool verifySubCommand, bool rebootAfterDeploy, bool offline);
+    // The deploy-finish graph of ids 16 (baseline) and 18: the group above,
+    // the register-provider command and the deploy-finish command on top.
+    Executor buildInstallFinish(const QString& returnCode, bool initialise, bool registerAndVerify);
+    // DEPLOYREBOOT outside the queued mode.
+    Executor buildDeployRebootLegacy();
 
     // ---- Shared parameter rules (names compared without regard to case).
     static bool anyNamed(const Parameters& parameters, const QString& name);

@@ -1,6 +1,6 @@
 // The queued-update rows of the factory: deploy, deploy and reboot, deploy
-// finish and the internal queued deploy finish. Their baseline graphs are
-// not part of this build yet and stay unsupported.
+// finish and the internal queued deploy finish. Outside the queued mode they
+// build the baseline graphs (ccommandexecutorfactory_deployfinish.cpp).
 #include "ccommandexecutorfactory.h"
 
 #include "cclearstagingdirectorycommandexecutor.h"
@@ -29,7 +29,7 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildDeploy(Parameter
         return buildHighSecurityOfflineDeploy();
     writeDeployVerify(parameters);
     if (!m_queuedMode)
-        unsupported();
+        return createDeployCommandExecutorLegacy();
     return createDeployCommandExecutorArdune();
 }
 
@@ -42,7 +42,7 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildDeployReboot(Par
 {
     writeDeployRebootVerify(parameters);
     if (!m_queuedMode)
-        unsupported();
+        return buildDeployRebootLegacy();
     return buildQueuedUpdate(true, false, QString());
 }
 
@@ -50,7 +50,7 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildDeployFinish(Par
 {
     const QString returnCode = firstValue(parameters, PARAM_KRTRETURNCODE, QStringLiteral("1"));
     if (!m_queuedMode)
-        unsupported();
+        return buildInstallFinish(returnCode, true, true);
     return buildQueuedUpdate(false, false, returnCode);
 }
 

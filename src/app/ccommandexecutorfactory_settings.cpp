@@ -28,17 +28,23 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildExportConfig(Par
 
 CCommandExecutorFactory::Executor CCommandExecutorFactory::buildSet(Parameters& parameters)
 {
+    return buildSettingsGroup(parameters, m_silence, false);
+}
+
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildSettingsGroup(Parameters& parameters, bool silence,
+                                                                              bool import)
+{
     const QSharedPointer<CRIZeredServiceManager> manager(new CRIZeredLinuxServiceManager(m_risInterface));
     const Executor start(
-        new CStartCommandExecutor(m_service, m_silence, manager, m_adapter, m_risInterface, m_queuedMode));
-    const Executor stop(new CStopCommandExecutor(m_service, m_silence, manager, m_adapter, m_risInterface));
-    const Executor registerCommand(new CRegisterCommandExecutor(m_service, m_silence, manager, start,
+        new CStartCommandExecutor(m_service, silence, manager, m_adapter, m_risInterface, m_queuedMode));
+    const Executor stop(new CStopCommandExecutor(m_service, silence, manager, m_adapter, m_risInterface));
+    const Executor registerCommand(new CRegisterCommandExecutor(m_service, silence, manager, start,
                                                                 QCoreApplication::applicationFilePath(), m_adapter,
                                                                 m_risInterface, false, false));
     const Executor deregister(
-        new CDeregisterCommandExecutor(m_service, m_silence, manager, stop, m_adapter, m_risInterface, false));
+        new CDeregisterCommandExecutor(m_service, silence, manager, stop, m_adapter, m_risInterface, false));
     const Executor backup =
         formExportConfigCommandExecutorObject(m_service, true, SETTINGS_BACKUP_FILE, m_risInterface, false);
-    return Executor(new CSetCommandExecutor(m_service, m_silence, m_risInterface, parameters, registerCommand,
-                                            deregister, backup, QCoreApplication::applicationFilePath(), false));
+    return Executor(new CSetCommandExecutor(m_service, silence, m_risInterface, parameters, registerCommand,
+                                            deregister, backup, QCoreApplication::applicationFilePath(), import));
 }

@@ -86,6 +86,13 @@ public:
     static int deployFinishForArdune(bool queuedMode, CRISInterface& risInterface, CRISAdapter& adapter,
                                      bool offlineEnvironment, QString returnCode);
 
+    // ---- The baseline automatic mode (crizeredapplication_legacy.cpp)
+    // Runs the recover command: its result, 1 when none was built.
+    int recover(bool service);
+    // One turn of the service's baseline automatic mode: the recovery
+    // first, then the schedule when an automatic mode has one requested.
+    void executeLegacyAutoMode();
+
     // Whether a settings backup may be read: a regular file, owned by root
     // and writable by nobody else, in a folder of the same kind. Anything
     // else is logged and counts as no backup.

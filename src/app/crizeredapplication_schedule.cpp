@@ -2,11 +2,11 @@
 // scheduled stage and deploy, evaluated once more.
 #include "crizeredapplication.h"
 
-#include "constants.h"
+#include "ccommand.h"
 
 void CRIZEREDApplication::executeSchedule()
 {
     int result = RC_FAILURE;
-    runFactoryCommand({m_adapter, m_risInterface, true, m_offlineEnvironment, false, false}, SCHEDULE_COMMAND_ID, {},
+    runFactoryCommand({m_adapter, m_risInterface, true, m_offlineEnvironment, false, false}, CCommand::CMD_SCHEDULE, {},
                       result, QString());
 }

@@ -31,6 +31,9 @@ const std::string kNoStaging = "Clear staging: Staging directory /tmp/krt/stagin
 const std::string kQueue = "/redfish/v1/updateService/updatetaskqueue/";
 // The last line of the status report on these seeds.
 const std::string kReported = "Vsk Security Mode.......................: Production                              ";
+const std::string kOfflineAdvice = "User Action Needed......................: Mode is recognised as Offline, but "
+                                   "the Environment is Online. \"stage\", \"deploy\" and \"deployreboot\" commands "
+                                   "are not allowed.";
 const std::string kShortVersion = "2.3.6.0 \"17\"";
 const std::string kNoCredentials = "Unable to remove Vsk credentials from database.";
 const std::string kKeysFailed = "The Import of public keys has failed. Check Logs for more details.";
@@ -185,7 +188,8 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-deploy bogus", "-deploy", kNoAction, 1, Sent::Preparation},
         {"-deployreboot simulate", "-deployreboot", kNoAction, 1, Sent::Preparation},
         {"-set nokey=1", "-set mode=OnDemand", "Mode already set to OnDemand", 0, Sent::Preparation},
-        {"-importconfig /no/such/file", "-importconfig /etc/hostname", kUnsupported, 1, Sent::Preparation},
+        {"-importconfig /no/such/file", "-importconfig /etc/hostname", "Error while reading config file /etc/hostname", 1,
+         Sent::Preparation},
         {"-exportconfig /proc/no/such/folder/x.json", "-exportconfig /tmp/out/x.json",
          "Exported to /tmp/out/x.json successfully", 0, Sent::Preparation},
         // The registration makes the staging directory; the clear-staging row wants none.
@@ -348,18 +352,19 @@ TEST_F(KrtProgram, ProviderMigrationAndTheSettingsBackups)
     expectRows(current, runRows(seed("queued-empty.json"), current));
 
     const std::vector<Row> other = {
-        {"another version's provider is removed, then its settings imported",
-         "krt -status" + logs("Provider Migration: Removing KRT external provider"), kUnsupported, 1, Sent::Some,
-         "logged", "DELETE /redfish/v1/Providers/1/"},
+        {"another version's provider is removed, then its missing settings backup imported",
+         "krt -status" + logs("Config file " + backup + " does not exist"), kReported, 0, Sent::Some, "logged",
+         "DELETE /redfish/v1/Providers/1/"},
     };
     expectRows(other, runRows(seed("other-version.json"), other));
 
     const std::vector<Row> offline = {
         {"offline mode in the offline environment: nothing", "KESTREL=1 krt -status", kReported, 0,
          Sent::Preparation, "", "", true},
-        {"offline mode with a backup: imported", "mkdir -p /var/tmp/krt; echo x > " + backup + "; krt -status" +
-                                                     logs("Importing settings from backup"),
-         kUnsupported, 1, Sent::Some, "logged", "", true},
+        {"offline mode with a faulty backup: its import fails and the mode stays",
+         "mkdir -p /var/tmp/krt; echo x > " + backup + "; krt -status | grep -F 'Mode is recognised as Offline'" +
+             logs("Error while reading config file " + backup),
+         kOfflineAdvice, 0, Sent::Some, "logged", "", true},
         {"a foreign-owned backup counts as none: the first pages are written again",
          "chown 1000 " + backup + "; krt -status" + logs("Ignoring settings backup " + backup), kReported, 0,
          Sent::Preparation, "logged", "PUT /redfish/v1/systems/1/zkkrt/"},

@@ -26,8 +26,7 @@ void turn(CRIZEREDApplication& application)
     try {
         ris.syncFromRIS(true, true, true, true);
         ris.syncOStoRIZered(false);
-        if (ris.getString(RIZERED_NS, MODE_TAG).contains(MODE_AUTO_WORD, Qt::CaseInsensitive) && ris.isScheduleRequest())
-            application.executeSchedule();
+        application.executeLegacyAutoMode();
         print("turn", "ok");
     } catch (const std::exception& error) {
         print("turn", std::string("threw ") + error.what());

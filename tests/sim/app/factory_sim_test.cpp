@@ -3,6 +3,7 @@
 // status and staging folder, and HELP with the installed text.
 #include "ns_sim_fixture.h"
 
+#include "ccommand.h"
 #include "ccommandexecutor.h"
 #include "ccommandexecutorfactory.h"
 #include "constants.h"
@@ -200,7 +201,7 @@ TEST_F(FactorySim, TheScheduleRowBuildsTheScheduleCommandAndWritesVerify)
     CRISInterface ris(*a, false);
     CCommandExecutorFactory factory(*a, ris, true, false, false, false);
     QSharedPointer<CCommandExecutor> executor;
-    EXPECT_TRUE(factory.create(SCHEDULE_COMMAND_ID, {}, executor));
+    EXPECT_TRUE(factory.create(CCommand::CMD_SCHEDULE, {}, executor));
     EXPECT_TRUE(executor.dynamicCast<CScheduleCommandExecutor>());
     EXPECT_EQ(document(kRoot)["Verify"].asString(), "autoVerify");
 }

@@ -67,9 +67,17 @@ TEST_F(StandInTest, VmwarePrintsItsBanner)
     EXPECT_EQ(content(QStringLiteral("state/calls/vmware")), "-v\n-v\n-l\n");
 }
 
+TEST_F(StandInTest, ChattrRecordsItsArgumentsAndFailsOnDemand)
+{
+    EXPECT_EQ(run(QStringLiteral("chattr"), {"-R", "-i", "/opt/zk/zkkrt/stagingdirectory"}).code, 0);
+    put(QStringLiteral("state/fail/chattr"), "");
+    EXPECT_EQ(run(QStringLiteral("chattr"), {"-i", "x"}).code, 1);
+    EXPECT_EQ(content(QStringLiteral("state/calls/chattr")), "-R\t-i\t/opt/zk/zkkrt/stagingdirectory\n-i\tx\n");
+}
+
 TEST_F(StandInTest, EveryStandInRefusesAnUnpreparedHost)
 {
-    for (const char* program : {"esxcli", "vmware", "mount", "umount", "lspci", "dmidecode"})
+    for (const char* program : {"esxcli", "vmware", "mount", "umount", "lspci", "dmidecode", "chattr"})
         EXPECT_EQ(run(QLatin1String(program), {"-v"}, path(QStringLiteral("absent"))).code, 2)
             << program;
 }

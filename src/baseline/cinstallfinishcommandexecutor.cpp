@@ -1,0 +1,125 @@
+// The deploy-finish command: its branches by update mode and request state,
+// and the post-installation initialisation.
+#include "cinstallfinishcommandexecutor.h"
+
+#include "constants.h"
+#include "crecoveryoperations.h"
+#include "crisadapter.h"
+#include "crisinterface.h"
+#include "global.h"
+#include "logmacro.h"
+
+#include <QFile>
+
+namespace {
+
+bool sameWord(const QString& text, const QString& word)
+{
+    return text.compare(word, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+CInstallFinishCommandExecutor::CInstallFinishCommandExecutor(
+    bool service, bool silence, CRISInterface& risInterface, CRISAdapter& adapter,
+    QSharedPointer<CCommandExecutor> rebootCommand, QSharedPointer<CCommandExecutor> registerCommand,
+    QSharedPointer<CCommandExecutor> verifyCommand, QSharedPointer<CCommandExecutor> registerProviderCommand,
+    QSharedPointer<CCommandExecutor> deployCommand, QString returnCode, bool initialise, bool rebootAfterDeploy,
+    bool offline)
+    : CCommandExecutor(service, silence, &risInterface),
+      mp_interface(&risInterface),
+      mp_adapter(&adapter),
+      m_rebootCommand(rebootCommand),
+      m_registerProviderCommand(registerProviderCommand),
+      m_verifyCommand(verifyCommand),
+      m_registerCommand(registerCommand),
+      m_deployCommand(deployCommand),
+      m_returnCode(returnCode),
+      m_initialise(initialise),
+      m_rebootAfterDeploy(rebootAfterDeploy),
+      m_offline(offline)
+{
+}
+
+CInstallFinishCommandExecutor::~CInstallFinishCommandExecutor()
+{
+    m_deployCommand.reset();
+    m_registerCommand.reset();
+    m_verifyCommand.reset();
+    m_registerProviderCommand.reset();
+    m_rebootCommand.reset();
+}
+
+bool CInstallFinishCommandExecutor::isCommandAllowed()
+{
+    return true;
+}
+
+void CInstallFinishCommandExecutor::print(const QString& message, bool lineBreak, MsgType type)
+{
+    printUserMessage(message, false, lineBreak, type, 0);
+}
+
+int CInstallFinishCommandExecutor::execute()
+{
+    if (!isCommandAllowed())
+        return RC_FAILURE;
+    if (m_initialise && !performInstallInitialization())
+        return RC_FAILURE;
+    const RetCode mode = mp_interface->checkUpdateMode();
+    KRT_LOG_INFO(QStringLiteral("update mode is detected as : %1").arg(int(mode)));
+    if (mode == RC_QUEUED_UPDATE_IN_PROGRESS)
+        return CRecoveryOperations::instance().deployFinishForArdune(true, *mp_interface, *mp_adapter, m_offline,
+                                                                     m_returnCode);
+
+    const QString requestStatus = mp_interface->getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
+    if (sameWord(requestStatus, REQUEST_STATE_INSTALLING)) {
+        mp_interface->syncFromRIS(true, true, true, true);
+        return waitForBXMAndFinalize();
+    }
+    if (!sameWord(requestStatus, REQUEST_STATE_STAGED) && !sameWord(requestStatus, REQUEST_STATE_SCHEDULED))
+        return RC_SUCCESS;
+    if (sameWord(mp_interface->getString(RIZERED_NS, SELF_UPDATE_STATUS_TAG), SELF_UPDATE_STATUS_IN_PROGRESS)) {
+        mp_interface->syncFromRIS(true, true, true, true);
+        finalizeSelfUpdate();
+        if (sameWord(mp_interface->getString(RIZERED_NS, MODE_TAG), MODE_ONDEMAND))
+            m_deployCommand->execute();
+        else
+            KRT_LOG_INFO(QStringLiteral("Mode is not ondemand; so exiting"));
+    }
+    return RC_FAILURE;
+}
+
+bool CInstallFinishCommandExecutor::performInstallInitialization()
+{
+    KRT_LOG_INFO(QStringLiteral("Performing the initialization related to installation"));
+    const int provider = m_registerProviderCommand->execute();
+    const int backup = restoreBackup(INSTALLER_BACKUP_CONFIG_FILE, QStringLiteral("Importing backup config"));
+    const int user = restoreBackup(INSTALLER_USER_CONFIG_FILE, QStringLiteral("Importing user config"));
+    deleteRestored(backup, INSTALLER_BACKUP_CONFIG_FILE,
+                   QStringLiteral("Backup config file successfully deleted after import"));
+    deleteRestored(user, INSTALLER_USER_CONFIG_FILE,
+                   QStringLiteral("User config file successfully deleted after import"));
+    if (provider != RC_SUCCESS || backup != RC_SUCCESS || user != RC_SUCCESS || !QFile::exists(RECOVERY_MARKER_FILE))
+        return false;
+    KRT_LOG_INFO(QStringLiteral("Recovery file exists, removing it"));
+    if (!CGlobal::deleteFile(RECOVERY_MARKER_FILE))
+        return false;
+    KRT_LOG_INFO(QStringLiteral("Recovery file successfully deleted after initialisation"));
+    return true;
+}
+
+int CInstallFinishCommandExecutor::restoreBackup(const QString& file, const QString& record)
+{
+    if (!QFile::exists(file))
+        return RC_SUCCESS;
+    KRT_LOG_INFO(record);
+    return CRecoveryOperations::instance().importSettingsFromBackup(m_serviceMode, *mp_interface, *mp_adapter,
+                                                                    m_offline, file, false);
+}
+
+void CInstallFinishCommandExecutor::deleteRestored(int restored, const QString& file, const QString& record)
+{
+    if (restored == RC_SUCCESS && CGlobal::deleteFile(file))
+        KRT_LOG_INFO(record);
+}

@@ -1,0 +1,156 @@
+#include "cimportconfigcommandexecutor.h"
+
+#include "constants.h"
+#include "crisinterface.h"
+#include "crizeredsysteminventoryns.h"
+#include "global.h"
+#include "logmacro.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+bool isOneOf(const QString& text, const QStringList& words)
+{
+    return words.contains(text, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+CImportConfigCommandExecutor::CImportConfigCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
+                                                           QList<QSharedPointer<CHIntent>> parameters,
+                                                           QSharedPointer<CCommandExecutor> set,
+                                                           bool importEverything, bool offlineEnvironment)
+    : CCommandExecutor(service, silence, &risInterface),
+      m_risInterface(risInterface),
+      m_parameters(parameters),
+      mp_set(set),
+      m_importEverything(importEverything),
+      m_offlineEnvironment(offlineEnvironment),
+      m_reader(risInterface)
+{
+}
+
+CImportConfigCommandExecutor::~CImportConfigCommandExecutor() = default;
+
+bool CImportConfigCommandExecutor::isCommandAllowed()
+{
+    const QString state = m_risInterface.getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
+    const bool selfUpdate = m_risInterface.getBool(RIZERED_NS, IS_SELF_UPDATE_TAG);
+    if (selfUpdate && isOneOf(state, {REQUEST_STATE_STAGED, REQUEST_STATE_SCHEDULED, REQUEST_STATE_INSTALLING}))
+        return true;
+    if (isOneOf(state, {REQUEST_STATE_IDLE, REQUEST_STATE_PENDING, REQUEST_STATE_STAGE_FAILED,
+                        REQUEST_STATE_INSTALL_FAILED, REQUEST_STATE_ACTIVATED, REQUEST_STATE_ACTIVATE_FAILED,
+                        REQUEST_STATE_INSTALLED_PENDING_REBOOT}))
+        return true;
+    if (!m_offlineEnvironment
+        && m_risInterface.getString(RIZERED_SETTINGS_NS, OPERATION_MODE_TAG)
+                   .compare(OPERATION_MODE_OFFLINE, Qt::CaseInsensitive)
+               == 0)
+        return true;
+    printUserMessage(QStringLiteral("Current deploy status is %1. ImportConfig command is not allowed").arg(state),
+                     true, true, MSG_INFO, 0);
+    return false;
+}
+
+int CImportConfigCommandExecutor::execute()
+{
+    if (!isCommandAllowed())
+        return RC_FAILURE;
+    printUserMessage(QStringLiteral("Importing configuration settings"), true, true, MSG_INFO, 0);
+    const int result = importSettings(filePath());
+    if (m_importEverything || m_risInterface.getBool(RIZERED_NS, IS_SELF_UPDATE_TAG))
+        importSystemInventory();
+    return result;
+}
+
+// The first record's FILENAME, the name compared exactly; else empty.
+QString CImportConfigCommandExecutor::filePath() const
+{
+    if (m_parameters.isEmpty() || !m_parameters.first())
+        return QString();
+    bool named = false;
+    bool valued = false;
+    const CHIntent& first = *m_parameters.first();
+    if (first.gs(PARAMETER_NAME_TAG, named) != PARAM_FILENAME || !named)
+        return QString();
+    const QString path = first.gs(PARAMETER_VALUE_TAG, valued);
+    return valued ? path : QString();
+}
+
+int CImportConfigCommandExecutor::importSettings(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        printUserMessage(QStringLiteral("Config file %1 does not exist").arg(path), true, true, MSG_ERROR, 0);
+        return RC_FAILURE;
+    }
+    QList<QSharedPointer<CHIntent>> records;
+    if (!readConfigFileContents(path, records)) {
+        printUserMessage(QStringLiteral("Error while reading config file %1").arg(path), true, true, MSG_ERROR, 0);
+        return RC_FAILURE;
+    }
+    CImportConfigReader::dropMaskedBaselineUri(records);
+    mp_set->setParameterList(records);
+    const int result = mp_set->execute();
+    if (result != RC_SUCCESS)
+        printUserMessage(QStringLiteral("Failed to import configuration settings"), true, true, MSG_ERROR, 0);
+    else
+        printUserMessage(QStringLiteral("Configuration settings imported successfully and will take effect during "
+                                        "stage/deploy operation"),
+                         true, true, MSG_INFO, 0);
+    return result;
+}
+
+void CImportConfigCommandExecutor::importSystemInventory()
+{
+    KRT_LOG_INFO(QStringLiteral("Importing system inventory content"));
+    CRIZeredSystemInventoryNS inventory;
+    if (importSystemInventoryNS(inventory) != 0) {
+        KRT_LOG_ERROR(QStringLiteral("Failed to import system inventory name space content"));
+        return;
+    }
+    if (m_risInterface.setRIZeredSystemInventoryNS(inventory) != RC_SUCCESS)
+        KRT_LOG_ERROR(QStringLiteral("Failed to import system inventory name space content"));
+    else
+        KRT_LOG_INFO(QStringLiteral("Successfully imported system inventory name space content"));
+}
+
+bool CImportConfigCommandExecutor::readConfigFileContents(QString path, QList<QSharedPointer<CHIntent>>& records)
+{
+    return m_reader.read(path, records, m_silence);
+}
+
+bool CImportConfigCommandExecutor::isConfigParameterNameValid(QString name, int& id)
+{
+    return m_reader.isNameValid(name, id);
+}
+
+bool CImportConfigCommandExecutor::isConfigParameterValueValid(int id, QString& value)
+{
+    return m_reader.isValueValid(id, value, m_silence);
+}
+
+int CImportConfigCommandExecutor::importSystemInventoryNS(CHIntent& inventory)
+{
+    const QString path = m_risInterface.getString(RIZERED_NS, STAGING_DIRECTORY_TAG) + QLatin1Char('/')
+                         + EXPORT_SYSTEM_INVENTORY_FILE_NAME;
+    if (!QFileInfo::exists(path)) {
+        KRT_LOG_ERROR(QStringLiteral("File %1 does not exists").arg(path));
+        return 1;
+    }
+    QString text;
+    if (!CGlobal::readFromFile(text, path)) {
+        KRT_LOG_ERROR(QStringLiteral("Failed to read from %1").arg(path));
+        return 1;
+    }
+    const QSharedPointer<CHIntent> parsed = CHIntent::toHIntentFromJson(text);
+    if (!parsed || parsed->getMemberList().isEmpty()) {
+        KRT_LOG_ERROR(QStringLiteral("Failed to create JSON out of %1").arg(path));
+        return 1;
+    }
+    parsed->removeMember(TYPE_TAG);
+    parsed->removeMember(ODATA_TYPE);
+    inventory = *parsed;
+    return 0;
+}

@@ -1,0 +1,45 @@
+// CImportConfigReader: what both import commands do with a settings file
+// before the set executor sees it. It holds the two key tables, checks names
+// and values, reads the file through CSettingsFile's reader, and thins the
+// records out where a source must not set a key.
+#pragma once
+
+#include "chintent.h"
+
+#include <QHash>
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+
+class CRISInterface;
+
+class CImportConfigReader
+{
+public:
+    typedef QList<QSharedPointer<CHIntent>> Records;
+
+    explicit CImportConfigReader(CRISInterface& risInterface);
+
+    // NAME already upper-cased: a user key, failing that an internal one.
+    // ID is untouched when the name is unknown.
+    bool isNameValid(const QString& name, int& id) const;
+    // The value rules of the setting; VALUE comes back as they leave it.
+    // SILENT keeps the rules' own refusal text off the console.
+    bool isValueValid(int id, QString& value, bool silent);
+    // The whole file or nothing: false at the first fault (logged).
+    bool read(const QString& path, Records& out, bool silent);
+
+    // A baseline URI written masked cannot be used: the stored one is kept.
+    static void dropMaskedBaselineUri(Records& records);
+    // Only the keys a user may set; the others are dropped, named but never
+    // with their values.
+    static void keepUserKeys(Records& records);
+
+    const QHash<QString, int>& userKeys() const { return m_userKeys; }
+    const QHash<QString, int>& internalKeys() const { return m_internalKeys; }
+
+private:
+    CRISInterface& m_risInterface;
+    QHash<QString, int> m_userKeys;
+    QHash<QString, int> m_internalKeys;
+};
