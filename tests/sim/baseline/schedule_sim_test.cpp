@@ -324,6 +324,9 @@ TEST_F(ScheduleCommandSim, TheStateMovesByItsRoutineTheClockTheRequestAndWhatThe
         } else {
             EXPECT_FALSE(page.isMember("Schedule")) << page["Schedule"];
         }
+        if (r.deploy.code >= 0 && r.after == 7) {
+            EXPECT_TRUE(log.has("INFO", QStringLiteral("This is self update case, deploy is in progress.")));
+        }
         // The records that say the schedule cannot be honoured are errors.
         EXPECT_EQ(recordsHolding(log.text(), QStringLiteral("Unable to honor the schedule request")),
                   recordsHolding(log.text(), QStringLiteral("Unable to honor the schedule request"), "ERROR"));
@@ -369,5 +372,37 @@ TEST_F(ScheduleCommandSim, WithoutTheProcessorsClockNothingArrivesOrPassesAndAPe
         EXPECT_EQ(clock.sleeps, waits) << "three tries ten seconds apart, for each reading";
         EXPECT_TRUE(log.has("INFO", QStringLiteral("Vsk DateTime [] is not valid at this moment."))) << log.records().toStdString();
         EXPECT_FALSE(log.holds(QStringLiteral("Scheduled time passed"))) << log.records().toStdString();
+    }
+}
+
+TEST_F(ScheduleCommandSim, TheWaitTheArrivalAndThePassingAreLoggedInWholeMinutesOnAClockStandingStill)
+{
+    struct Row {
+        int clock;  // seconds from the schedule time
+        bool deploys;
+        const char* logged;
+    } rows[] = {
+        {-5 * 60, false, "Waiting .... 5 minutes left for schedule time."},
+        {-59, true, "Schedule time arrived with 0 minutes difference in scheduled time."},
+        {15 * 60 + 59, true, "Schedule time arrived with -15 minutes difference in scheduled time."},
+        {16 * 60, false, "Scheduled time passed by 16 minutes."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.logged);
+        seed(root(), settings("Pending", "StageAlongWithDeploy"), request("Pending"));
+        Json::Value clock;
+        clock["set"] = clockAt(r.clock);
+        clock["freeze"] = true;
+        sim_->command("clock", clock);
+        CRISInterface ris(*adapter_, false);
+        ASSERT_EQ(ris.syncFromRIS(true, true, false, false), 0);
+        ris.setScheduleState(4);
+        const QSharedPointer<ProbeExecutor> stage(new ProbeExecutor(true, false, nullptr, 33));
+        const QSharedPointer<ProbeExecutor> deploy(new ProbeExecutor(true, false, nullptr, 14));
+        CScheduleCommandExecutor command(true, false, ris, stage, deploy, false);
+        LogCapture log;
+        command.execute();
+        EXPECT_TRUE(log.has("INFO", QString::fromLatin1(r.logged))) << log.records().toStdString();
+        EXPECT_EQ(deploy->runs, r.deploys ? 1 : 0);
     }
 }
