@@ -1,5 +1,5 @@
 // The appliance's scheduled stage and deploy in the stand-in host: two
-// baseline automatic turns of schedule_probe (the re-read, the request's
+// baseline automatic turns of service_probe (the re-read, the request's
 // copy, the baseline automatic mode) with the real stage and deploy graphs
 // of the schedule command, a baseline ISO served as virtual media and the
 // tool stand-in. The processor's clock stands still between the turns; the
@@ -27,6 +27,7 @@ const std::string kProgramDir = "/opt/krt/bin";
 const std::string kClock = "2026-06-01T12:00:00Z";
 const std::string kSchedule = "2026-06-01T12:01:00Z";
 
+using e2e::additionalIds;
 using e2e::quoted;
 
 std::string ctl(const std::string& json)
@@ -34,25 +35,14 @@ std::string ctl(const std::string& json)
     return "vsksimctl --quiet " + quoted(json) + "; ";
 }
 
+// The INDEXth document the section shows.
 Json::Value documentOf(const std::string& section, size_t index)
 {
-    size_t seen = 0;
-    for (const std::string& line : e2e::lines(section)) {
-        if (line.rfind("{", 0) == 0 && seen++ == index)
-            return e2e::parseJson(line)["document"];
-    }
+    const std::vector<Json::Value> documents = e2e::documentsIn(section);
+    if (index < documents.size())
+        return documents[index];
     ADD_FAILURE() << "no document " << index << " in " << section;
     return Json::Value();
-}
-
-std::vector<std::string> additionalIds(const Json::Value& settings)
-{
-    std::vector<std::string> ids;
-    for (const Json::Value& entry : settings["AdditionalMessageIDs"]) {
-        if (!entry["MessageID"].asString().empty())
-            ids.push_back(entry["MessageID"].asString());
-    }
-    return ids;
 }
 
 bool holds(const std::string& text, const std::string& part)
@@ -101,18 +91,18 @@ protected:
         const std::string showRequest =
             "vsksimctl " + quoted(R"({"cmd":"resource","path":")" + kRequest + "\"}") + "; ";
         const std::string script =
-            "set -u; S=/run/devhost; cd /tmp; mkdir -p " + kProgramDir + "; cp " SCHEDULE_PROBE_PATH " " + kSource
-            + "/devhost/bxm/gatherlogs.sh " + kProgramDir + "/; P=" + kProgramDir + "/schedule_probe; "
+            "set -u; S=/run/devhost; cd /tmp; mkdir -p " + kProgramDir + "; cp " SERVICE_PROBE_PATH " " + kSource
+            + "/devhost/bxm/gatherlogs.sh " + kProgramDir + "/; P=\"" + kProgramDir + "/service_probe reread sync legacy schedule\"; "
             + ctl(R"({"cmd":"clock","set":")" + kClock + R"(","freeze":true})")
             + ctl(R"({"cmd":"resource","path":")" + kRequest + R"(","patch":{"BaselineUri":")" + kImage
                   + R"(","EnableVskQueuedUpdates":false,"InstallSchedule":{"DateTime":")" + kSchedule
                   + R"(","ScheduleOptions":"StageImmediately"}}})")
-            + "echo @@turn1; $P turn 2>&1; echo @@after1; " + show + showRequest
+            + "echo @@turn1; $P 2>&1; echo @@after1; " + show + showRequest
             // The tool stand-in's catalogue of the baseline's packages is no
             // part of what a stage copies: put beside the staged tool, it
             // lets the stand-in's deploy install them.
             + "cp $S/vmedia/images/bp-2026.iso/packages/standin-catalog.json /tmp/krt/stagingdirectory/; "
-            + ctl(R"({"cmd":"clock","advance_seconds":120})") + between + "echo @@turn2; $P turn 2>&1; "
+            + ctl(R"({"cmd":"clock","advance_seconds":120})") + between + "echo @@turn2; $P 2>&1; "
             + "echo @@after2; " + show + showRoot + showRequest + "echo @@reboots; cat $S/reboots 2>/dev/null; "
             + "echo @@runs; grep -c '\"operation\": \"deploy\"' $S/bxm/runs.jsonl; echo @@log; cat /var/tmp/krt/*.log";
         outcome = e2e::enter({"--seed", s_folder + "/seed.json", "--", "/bin/sh", "-c", script},
@@ -131,15 +121,15 @@ TEST_F(ScheduleMustShow, TheFirstTurnStagesAndWaitsTheSecondDeploysAndReboots)
     auto parts = twoTurns("", outcome);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
 
-    EXPECT_TRUE(holds(parts["turn1"], "turn=ok")) << parts["turn1"];
-    EXPECT_TRUE(holds(parts["turn1"], "state=6")) << parts["turn1"];
+    EXPECT_TRUE(holds(parts["turn1"], "legacy=ok")) << parts["turn1"];
+    EXPECT_TRUE(holds(parts["turn1"], "schedule=6")) << parts["turn1"];
     const Json::Value staged = documentOf(parts["after1"], 0);
     EXPECT_EQ(staged["RequestStatus"].asString(), "Scheduled") << staged;
     EXPECT_EQ(staged["Schedule"]["ScheduleStatus"].asString(), "Waiting") << staged;
     EXPECT_EQ(staged["Schedule"]["DateTime"].asString(), kSchedule);
 
-    EXPECT_TRUE(holds(parts["turn2"], "turn=ok")) << parts["turn2"];
-    EXPECT_TRUE(holds(parts["turn2"], "state=8")) << parts["turn2"] << parts["log"];
+    EXPECT_TRUE(holds(parts["turn2"], "legacy=ok")) << parts["turn2"];
+    EXPECT_TRUE(holds(parts["turn2"], "schedule=8")) << parts["turn2"] << parts["log"];
     const Json::Value deployed = documentOf(parts["after2"], 0);
     EXPECT_EQ(deployed["Schedule"]["ScheduleStatus"].asString(), "Completed") << deployed;
     // The deploy's own records: its driver waits for the reboot it asked for.
@@ -157,10 +147,10 @@ TEST_F(ScheduleMustShow, AScheduleTimeGarbledBeforeTheSecondTurnFailsTheSchedule
                               + R"(","patch":{"InstallSchedule":{"DateTime":"garbage"}}})"),
                           outcome);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_TRUE(holds(parts["turn1"], "state=6")) << parts["turn1"];
+    EXPECT_TRUE(holds(parts["turn1"], "schedule=6")) << parts["turn1"];
 
-    EXPECT_TRUE(holds(parts["turn2"], "turn=ok")) << parts["turn2"];
-    EXPECT_TRUE(holds(parts["turn2"], "state=3")) << parts["turn2"] << parts["log"];
+    EXPECT_TRUE(holds(parts["turn2"], "legacy=ok")) << parts["turn2"];
+    EXPECT_TRUE(holds(parts["turn2"], "schedule=3")) << parts["turn2"] << parts["log"];
     const Json::Value failed = documentOf(parts["after2"], 0);
     EXPECT_EQ(failed["RequestStatus"].asString(), "ScheduleFailed") << failed;
     EXPECT_EQ(failed["MessageID"].asString(), "InvalidScheduleTime") << failed;
