@@ -36,6 +36,10 @@ const std::string kOfflineAdvice = "User Action Needed......................: Mo
                                    "are not allowed.";
 const std::string kShortVersion = "2.3.6.0 \"17\"";
 const std::string kNoCredentials = "Unable to remove Vsk credentials from database.";
+// The seed's queued updates on again, after a provider registration wrote
+// the pages afresh.
+const std::string kQueuedOn = "vsksimctl --quiet '{\"cmd\":\"resource\",\"path\":\"/redfish/v1/systems/1/zkkrt/"
+                              "settings/\",\"patch\":{\"EnableVskQueuedUpdates\":true}}'";
 const std::string kKeysFailed = "The Import of public keys has failed. Check Logs for more details.";
 
 // What a row sent to the management processor: nothing at all, the
@@ -200,7 +204,10 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-stop x", "-stop", "This operation is not allowed as the mode is onDemand", 1, Sent::Preparation},
         {"-start x", "-start", "This operation is not allowed as the mode is onDemand", 1, Sent::Preparation},
         {"-version long", "-version short", kShortVersion, 0, Sent::Nothing},
-        {"-deployfinish x=1", "-deployfinish krtreturncode=0", kUnsupported, 1, Sent::Nothing},
+        // Without the recovery file the initialisation (whose provider
+        // registration writes the pages afresh) does not complete.
+        {"-deployfinish x=1", "-deployfinish krtreturncode=0; s=$?; " + kQueuedOn + "; (exit $s)", "", 1,
+         Sent::Some},
         {"-verify x", "-verify", "Current deploy status is Idle. Verify command is not allowed", 1,
          Sent::Preparation},
         {"-isselfupdate x", "-isselfupdate", "no", 1, Sent::Preparation},
@@ -241,11 +248,13 @@ TEST_F(KrtProgram, TheRecoveryMarkerRefusesAllButItsExceptions)
         {"register", "krt -register", kMarkerRefusal, 1, Sent::Nothing},
         {"help", "krt -help", kBanner, 0, Sent::Nothing},
         {"version", "krt -version", kBanner, 0, Sent::Nothing},
-        {"deployfinish", "krt -deployfinish", kUnsupported, 1, Sent::Nothing},
         {"clearvskcreds", "krt -clearvskcreds", kNoCredentials, 1, Sent::Some},
         {"serversettings", "krt -status serversettings", "", 0, Sent::Some, "", "", true},
         {"offlinehighsecurity", "krt -deploy offlinehighsecurity", "", 1, Sent::Nothing},
-        {"marker gone", "rm $M; krt -status", kReported, 0, Sent::Preparation},
+        // It completes the initialisation and removes the marker.
+        {"deployfinish", "krt -deployfinish; s=$?; [ -e $M ] || echo marker-removed; " + kQueuedOn + "; exit $s",
+         "marker-removed", 0, Sent::Some},
+        {"marker gone", "krt -status", kReported, 0, Sent::Preparation},
     };
     expectRows(rows, runRows(seed("queued-empty.json"), rows));
 }

@@ -251,10 +251,13 @@ TEST(AutoMode, AFailedCompletionUnderTheRecoveryMarkerEndsTheCycleBeforeItsReads
 {
     const Outcome run = inHost(kPending, {"root.ServiceState=Stopped", "root.Mode=AutoDeploy"},
                                "mkdir -p /usr/local/krt; : > /usr/local/krt/krt_recovery.dat\n"
-                               "\"$PROBE\" cycle; pages; requests; log");
+                               "printf 'not a settings file\\n' > /usr/local/krt/krt_cfg_bkp.dat\n"
+                               // Beside the installed program, whose registration files it needs.
+                               "cp \"$PROBE\" /opt/krt/bin/; /opt/krt/bin/service_probe cycle; pages; requests; log");
     ASSERT_EQ(run.status, 0) << run.output;
-    // The completion's command is not built here: that is its failure.
-    EXPECT_TRUE(has(run, std::string("cycle=threw ") + kUnsupported)) << run.output;
+    // The completion's restore of a faulty backup fails.
+    EXPECT_TRUE(has(run, "cycle=ok")) << run.output;
+    EXPECT_TRUE(logHolds(run, "Unable to import settings from backup")) << run.output;
     EXPECT_EQ(pageMember(run, "/redfish/v1/systems/1/zkkrt/", "ServiceState").asString(), "Stopped");
     EXPECT_FALSE(logHolds(run, "Mode of update is detected as")) << run.output;
     const std::string requests = section(run, "requests");

@@ -121,7 +121,8 @@ TEST_F(DeployFinishSim, AToolStillRunningAtTheLimitFailsTheInstallation)
     }
 }
 
-// No pid, or a tool gone before the first probe: no waiting at all.
+// No pid, or a tool gone before the first probe: no waiting at all. The
+// tool's logs are gathered (here: looked for) only after a self-update.
 TEST_F(DeployFinishSim, WithoutARunningToolNothingIsAwaited)
 {
     const pid_t child = ::fork();
@@ -131,12 +132,17 @@ TEST_F(DeployFinishSim, WithoutARunningToolNothingIsAwaited)
     struct Row {
         const char* name;
         long long pid;
+        bool selfUpdate;
         bool postProcessed;
     };
-    const Row rows[] = {{"pid 0", 0, false}, {"pid -4", -4, false}, {"a tool that ended", child, true}};
+    const Row rows[] = {{"pid 0", 0, true, false},
+                        {"pid -4", -4, false, false},
+                        {"a tool that ended", child, true, true},
+                        {"a tool that ended, no self-update", child, false, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        patchDocument(kRoot, R"({"IsSelfUpdate": true, "ZKBXMPID": )" + std::to_string(row.pid) + "}");
+        patchDocument(kRoot, std::string(R"({"IsSelfUpdate": )") + (row.selfUpdate ? "true" : "false")
+                                 + R"(, "ZKBXMPID": )" + std::to_string(row.pid) + "}");
         patchDocument(kSettings, R"({"RequestStatus": "Installing", "MessageID": "Seeded", "SaveLogs": true})");
         FakeClock clock;
         LogCapture log;
@@ -146,6 +152,7 @@ TEST_F(DeployFinishSim, WithoutARunningToolNothingIsAwaited)
         EXPECT_TRUE(clock.sleeps.isEmpty());
         EXPECT_EQ(console.find("Deployment in progress..."), std::string::npos) << console;
         EXPECT_EQ(log.holds(QStringLiteral("BXM process finished")), row.postProcessed);
+        EXPECT_EQ(log.holds(QStringLiteral("Unable to collect logs")), row.selfUpdate);
         if (row.postProcessed) {
             // The post-processing finds no install details: the deploy failed.
             EXPECT_EQ(settings()["RequestStatus"].asString(), "InstallFailed");
