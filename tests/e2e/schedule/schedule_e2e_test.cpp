@@ -45,6 +45,17 @@ Json::Value documentOf(const std::string& section, size_t index)
     return Json::Value();
 }
 
+// The lines of a turn: the probe's own and nothing the commands printed.
+std::vector<std::string> printed(const std::string& turn)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : e2e::lines(turn)) {
+        if (!line.empty())
+            found.push_back(line.substr(0, line.find('=')));
+    }
+    return found;
+}
+
 bool holds(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -130,6 +141,9 @@ TEST_F(ScheduleMustShow, TheFirstTurnStagesAndWaitsTheSecondDeploysAndReboots)
 
     EXPECT_TRUE(holds(parts["turn2"], "legacy=ok")) << parts["turn2"];
     EXPECT_TRUE(holds(parts["turn2"], "schedule=8")) << parts["turn2"] << parts["log"];
+    const std::vector<std::string> probeOnly{"reread", "sync", "legacy", "schedule"};
+    EXPECT_EQ(printed(parts["turn1"]), probeOnly) << "the commands print nothing\n" << parts["turn1"];
+    EXPECT_EQ(printed(parts["turn2"]), probeOnly) << parts["turn2"];
     const Json::Value deployed = documentOf(parts["after2"], 0);
     EXPECT_EQ(deployed["Schedule"]["ScheduleStatus"].asString(), "Completed") << deployed;
     // The deploy's own records: its driver waits for the reboot it asked for.
