@@ -245,6 +245,19 @@ int CScheduleCommandExecutor::deployNow()
     return code;
 }
 
+RetCode CScheduleCommandExecutor::deployOrWaitAgain(ScheduleState waiting, const QString& refusal)
+{
+    mp_risInterface->setScheduleState(SCHEDULE_DEPLOY_IN_PROGRESS);
+    const int code = deploy();
+    if (refused(code)) {
+        KRT_LOG_INFO(refusal);
+        mp_risInterface->setScheduleState(waiting);
+    } else {
+        afterDeploy();
+    }
+    return static_cast<RetCode>(code);
+}
+
 bool CScheduleCommandExecutor::refused(int code)
 {
     return code == CInstallCommandExecutor::REFUSED || code == RC_BXM_RUNNING_INSTANCE_FOUND;
@@ -343,15 +356,8 @@ RetCode CScheduleCommandExecutor::checkAndExecStageDeployPending()
         couldNotHonor();
         return RC_FAILURE;
     }
-    mp_risInterface->setScheduleState(SCHEDULE_DEPLOY_IN_PROGRESS);
-    const int code = deploy();
-    if (refused(code)) {
-        KRT_LOG_INFO(QStringLiteral("Stage/Deploy not permitted at this moment."));
-        mp_risInterface->setScheduleState(SCHEDULE_WAITING_FOR_STAGE_AND_DEPLOY);
-    } else {
-        afterDeploy();
-    }
-    return static_cast<RetCode>(code);
+    return deployOrWaitAgain(SCHEDULE_WAITING_FOR_STAGE_AND_DEPLOY,
+                             QStringLiteral("Stage/Deploy not permitted at this moment."));
 }
 
 RetCode CScheduleCommandExecutor::checkAndExecDeployPending()
@@ -373,15 +379,7 @@ RetCode CScheduleCommandExecutor::checkAndExecDeployPending()
         recordFailure(RC_SCHEDULE_MISSED);
         return RC_FAILURE;
     }
-    mp_risInterface->setScheduleState(SCHEDULE_DEPLOY_IN_PROGRESS);
-    const int code = deploy();
-    if (refused(code)) {
-        KRT_LOG_INFO(QStringLiteral("Deploy not permitted at this moment."));
-        mp_risInterface->setScheduleState(SCHEDULE_WAITING_FOR_DEPLOY);
-    } else {
-        afterDeploy();
-    }
-    return static_cast<RetCode>(code);
+    return deployOrWaitAgain(SCHEDULE_WAITING_FOR_DEPLOY, QStringLiteral("Deploy not permitted at this moment."));
 }
 
 RetCode CScheduleCommandExecutor::checkNotArrived()

@@ -65,6 +65,10 @@ private:
     void couldNotHonor();
     // Sets state 7, deploys, and moves on as after a deploy.
     int deployNow();
+    // Sets state 7 and deploys at the schedule time: a refused deploy
+    // (logged as REFUSAL) waits again in WAITING, any other outcome moves
+    // on as after a deploy.
+    RetCode deployOrWaitAgain(ScheduleState waiting, const QString& refusal);
     // 7 while the tool updates itself, else 8.
     void afterDeploy();
     // The refusals of a sub-command that leave the schedule waiting.
