@@ -411,12 +411,44 @@ void Service::clearTimeline() {
 
 long Service::clockOffset() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return clockOffset_;
+  return frozenAt_ ? static_cast<long>(*frozenAt_ - std::time(nullptr)) : clockOffset_;
 }
 
 void Service::setClockOffset(long seconds) {
   std::lock_guard<std::mutex> lock(mutex_);
   clockOffset_ = seconds;
+  if (frozenAt_) frozenAt_ = std::time(nullptr) + seconds;
+}
+
+void Service::setClockTo(std::time_t reading) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (frozenAt_)
+    frozenAt_ = reading;
+  else
+    clockOffset_ = static_cast<long>(reading - std::time(nullptr));
+}
+
+void Service::advanceClock(long seconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (frozenAt_)
+    *frozenAt_ += seconds;
+  else
+    clockOffset_ += seconds;
+}
+
+void Service::freezeClock(bool frozen) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (frozen && !frozenAt_) {
+    frozenAt_ = clockUnlocked();
+  } else if (!frozen && frozenAt_) {
+    clockOffset_ = static_cast<long>(*frozenAt_ - std::time(nullptr));
+    frozenAt_.reset();
+  }
+}
+
+bool Service::clockFrozen() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return frozenAt_.has_value();
 }
 
 std::time_t Service::clockNow() const {
@@ -424,6 +456,6 @@ std::time_t Service::clockNow() const {
   return clockUnlocked();
 }
 
-std::time_t Service::clockUnlocked() const { return std::time(nullptr) + clockOffset_; }
+std::time_t Service::clockUnlocked() const { return frozenAt_ ? *frozenAt_ : std::time(nullptr) + clockOffset_; }
 
 }  // namespace vsksim::http

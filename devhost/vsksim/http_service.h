@@ -103,9 +103,15 @@ class Service {
   Json::Value timeline();
   void clearTimeline();
 
-  // The management processor's clock: the host's time moved by an offset.
+  // The management processor's clock: the host's time moved by an offset,
+  // or, while frozen, a reading that moves only when it is set or advanced.
   long clockOffset() const;
   void setClockOffset(long seconds);
+  void setClockTo(std::time_t reading);
+  void advanceClock(long seconds);
+  // Stops the clock at its reading (true), or lets it run on from there.
+  void freezeClock(bool frozen);
+  bool clockFrozen() const;
   std::time_t clockNow() const;
 
  private:
@@ -151,6 +157,7 @@ class Service {
   SessionStore sessions_;
   RequestLog log_;
   long clockOffset_ = 0;
+  std::optional<std::time_t> frozenAt_;
   std::vector<RouteEntry> routes_;
   Timeline timeline_;
   // GET views as sent, by path key, built at the tree's version viewsVersion_:

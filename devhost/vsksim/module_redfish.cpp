@@ -144,22 +144,26 @@ std::time_t parseIsoTime(const std::string& text) {
   return timegm(&tm);
 }
 
+// A freeze comes before the moves of the same command, so that "set" with
+// "freeze" stops the clock at exactly that time; a thaw comes after them.
 Json::Value clockCommand(http::Service& service, const Json::Value& rq) {
-  if (rq.isMember("set")) {
-    std::time_t wanted = parseIsoTime(rq["set"].asString());
-    service.setClockOffset(static_cast<long>(wanted - std::time(nullptr)));
-  }
+  if (rq.isMember("freeze") && !rq["freeze"].isBool()) throw ControlError("clock: \"freeze\" is true or false");
+  const bool freeze = rq.get("freeze", false).asBool();
+  if (freeze) service.freezeClock(true);
+  if (rq.isMember("set")) service.setClockTo(parseIsoTime(rq["set"].asString()));
   if (rq.isMember("offset_seconds")) {
     if (!rq["offset_seconds"].isInt64()) throw ControlError("clock: \"offset_seconds\" is a number");
     service.setClockOffset(static_cast<long>(rq["offset_seconds"].asInt64()));
   }
   if (rq.isMember("advance_seconds")) {
     if (!rq["advance_seconds"].isInt64()) throw ControlError("clock: \"advance_seconds\" is a number");
-    service.setClockOffset(service.clockOffset() + static_cast<long>(rq["advance_seconds"].asInt64()));
+    service.advanceClock(static_cast<long>(rq["advance_seconds"].asInt64()));
   }
+  if (rq.isMember("freeze") && !freeze) service.freezeClock(false);
   Json::Value out;
   out["now"] = http::isoTime(service.clockNow());
   out["offset_seconds"] = static_cast<Json::Int64>(service.clockOffset());
+  out["frozen"] = service.clockFrozen();
   return out;
 }
 
@@ -242,7 +246,8 @@ void addControlCommands(Server& server, const std::shared_ptr<Module>& module) {
                      [svc](const Json::Value& rq) { return timelineCommand(*svc, rq); });
   server.control.add("clock",
                      "the management processor's clock: \"set\": ISO time, \"offset_seconds\" or "
-                     "\"advance_seconds\" move it; gives \"now\" and \"offset_seconds\"",
+                     "\"advance_seconds\" move it, \"freeze\": true stops it (false lets it run on); gives \"now\", "
+                     "\"offset_seconds\" and \"frozen\"",
                      [svc](const Json::Value& rq) { return clockCommand(*svc, rq); });
 }
 

@@ -52,6 +52,7 @@ bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& ex
     case CCommand::CMD_RECOVER: made = buildRecover(); break;
     case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;
     case CCommand::CMD_CLEARVSKCREDS: made = buildClearVskCreds(); break;
+    case CCommand::CMD_SCHEDULE: made = buildSchedule(); break;
     default: unsupported();
     }
     if (!made)

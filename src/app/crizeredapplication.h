@@ -178,6 +178,10 @@ public:
     // The queued-update deployment: 0 in auto stage, the executor's result
     // when a deployment ran, 1 otherwise.
     int executeArduneAutoMode();
+    // The baseline automatic mode's schedule turn (crizeredapplication_schedule.cpp):
+    // the schedule command (21) built for the service and run; its result
+    // is not used, exceptions pass to the caller.
+    void executeSchedule();
 
 private:
     bool updateManagerRunning();

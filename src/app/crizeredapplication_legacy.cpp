@@ -21,5 +21,5 @@ void CRIZEREDApplication::executeLegacyAutoMode()
     const bool automatic = m_risInterface.getString(RIZERED_NS, MODE_TAG).contains(MODE_AUTO_WORD, Qt::CaseInsensitive);
     if (!automatic || !m_risInterface.isScheduleRequest())
         return;
-    KRT_LOG_INFO(QStringLiteral("A schedule is requested in the automatic mode"));
+    executeSchedule();
 }

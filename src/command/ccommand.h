@@ -42,6 +42,7 @@ public:
         CMD_RECOVER = 18,  // internal: the service's baseline automatic mode
         CMD_ISSELFUPDATE = 19,
         CMD_CONFIGURE = 20,
+        CMD_SCHEDULE = 21,  // internal: the appliance's scheduled stage and deploy
         CMD_IMPORTKEYS = 22,
         CMD_IMPORTCONFIGFROMQLB = 23,
         CMD_VSKQUEUEDUPDATE = 25,

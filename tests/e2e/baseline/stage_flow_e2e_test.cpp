@@ -26,6 +26,7 @@ const std::string kInventory = "/redfish/v1/systems/1/zkkrt/systeminventory/";
 const std::string kImage = "http://media.example/isos/bp-2026.iso";
 const std::string kStaging = "/tmp/krt/stagingdirectory";
 
+using e2e::additionalIds;
 using e2e::quoted;
 
 std::string ctl(const std::string& json)
@@ -68,10 +69,9 @@ std::string busyInserts(int count)
 
 Json::Value documentOf(const std::string& section)
 {
-    for (const std::string& line : e2e::lines(section)) {
-        if (line.rfind("{", 0) == 0)
-            return e2e::parseJson(line)["document"];
-    }
+    const std::vector<Json::Value> documents = e2e::documentsIn(section);
+    if (!documents.empty())
+        return documents.front();
     ADD_FAILURE() << "no document in " << section;
     return Json::Value();
 }
@@ -83,16 +83,6 @@ Json::Value requestsOf(const std::string& section)
             return e2e::parseJson(line)["requests"];
     }
     return Json::Value(Json::arrayValue);
-}
-
-std::vector<std::string> additionalIds(const Json::Value& settings)
-{
-    std::vector<std::string> ids;
-    for (const Json::Value& entry : settings["AdditionalMessageIDs"]) {
-        if (!entry["MessageID"].asString().empty())
-            ids.push_back(entry["MessageID"].asString());
-    }
-    return ids;
 }
 
 bool holds(const std::string& text, const std::string& part)

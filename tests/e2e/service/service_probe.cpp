@@ -5,6 +5,9 @@
 //   selfupdate  "selfupdate=<1|0>"
 //   reread      the namespaces read again as a cycle does them: "reread=<code>"
 //   running     the service state "Running" published: "running=<code>"
+//   sync        the appliance's request copied in its baseline form: "sync=<code>"
+//   legacy      one turn of the baseline automatic mode: "legacy=ok"
+//   schedule    the schedule state the process holds: "schedule=<state>"
 // An exception a step lets out is printed as "<step>=threw <what>".
 #include "constants.h"
 #include "crizeredapplication.h"
@@ -63,6 +66,15 @@ int main(int argc, char** argv)
                         [&] { return std::to_string(application.risInterface().syncFromRIS(true, true, true, true)); });
         else if (!std::strcmp(step, "running"))
             guardedStep(step, [&] { return std::to_string(application.setServiceState(SERVICE_STATE_RUNNING)); });
+        else if (!std::strcmp(step, "sync"))
+            guardedStep(step, [&] { return std::to_string(application.risInterface().syncOStoRIZered(false)); });
+        else if (!std::strcmp(step, "legacy"))
+            guardedStep(step, [&] {
+                application.executeLegacyAutoMode();
+                return std::string("ok");
+            });
+        else if (!std::strcmp(step, "schedule"))
+            guardedStep(step, [&] { return std::to_string(application.risInterface().getScheduleState()); });
         else {
             std::printf("unknown step %s\n", step);
             return 2;

@@ -1,5 +1,7 @@
 #include "json_text.h"
 
+#include "devhost_run.h"
+
 #include <sstream>
 
 namespace e2e {
@@ -13,6 +15,26 @@ Json::Value parseJson(const std::string& text)
     if (!Json::parseFromStream(builder, in, &value, &errors))
         return Json::Value();
     return value;
+}
+
+std::vector<Json::Value> documentsIn(const std::string& section)
+{
+    std::vector<Json::Value> found;
+    for (const std::string& line : lines(section)) {
+        if (line.rfind("{", 0) == 0)
+            found.push_back(parseJson(line)["document"]);
+    }
+    return found;
+}
+
+std::vector<std::string> additionalIds(const Json::Value& settings)
+{
+    std::vector<std::string> ids;
+    for (const Json::Value& entry : settings["AdditionalMessageIDs"]) {
+        if (!entry["MessageID"].asString().empty())
+            ids.push_back(entry["MessageID"].asString());
+    }
+    return ids;
 }
 
 } // namespace e2e

@@ -3,10 +3,12 @@
 // status and staging folder, and HELP with the installed text.
 #include "ns_sim_fixture.h"
 
+#include "ccommand.h"
 #include "ccommandexecutor.h"
 #include "ccommandexecutorfactory.h"
 #include "constants.h"
 #include "crisinterface.h"
+#include "cschedulecommandexecutor.h"
 #include "logcapture.h"
 
 #include <QCoreApplication>
@@ -187,6 +189,21 @@ TEST_F(FactorySim, VerifyIsWrittenByTheCommandAndItsParameters)
     factory.writeDeployVerify({});
     EXPECT_EQ(document(kRoot)["Verify"], "unchanged");
     EXPECT_FALSE(log.holds("successfully set verify field"));
+}
+
+// The internal schedule row: the schedule command, with "Verify" written
+// while it is built.
+TEST_F(FactorySim, TheScheduleRowBuildsTheScheduleCommandAndWritesVerify)
+{
+    start(3);
+    auto a = registered();
+    patchDocument(kRoot, R"({"Verify": "noVerify", "Mode": "AutoDeployReboot"})");
+    CRISInterface ris(*a, false);
+    CCommandExecutorFactory factory(*a, ris, true, false, false, false);
+    QSharedPointer<CCommandExecutor> executor;
+    EXPECT_TRUE(factory.create(CCommand::CMD_SCHEDULE, {}, executor));
+    EXPECT_TRUE(executor.dynamicCast<CScheduleCommandExecutor>());
+    EXPECT_EQ(document(kRoot)["Verify"].asString(), "autoVerify");
 }
 
 }  // namespace

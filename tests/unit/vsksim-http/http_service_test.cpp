@@ -318,4 +318,19 @@ TEST_F(ServiceTest, ClockIsTheHostTimeMovedByItsOffset) {
   EXPECT_EQ(restarted.clockOffset(), 86400) << "the offset outlives a restart";
 }
 
+TEST_F(ServiceTest, AFrozenClockMovesOnlyWhenSetOrAdvancedAndRunsOnFromThereWhenThawed) {
+  std::string t = login();
+  service.setDocument("/redfish/v1/Managers/1/DateTime/", json(R"({"DateTime": ""})"));
+  auto reading = [&] { return send("GET", "/redfish/v1/Managers/1/DateTime/", "", t).json["DateTime"].asString(); };
+  service.freezeClock(true);
+  service.setClockTo(1780315200);  // 2026-06-01T12:00:00Z
+  EXPECT_TRUE(service.clockFrozen());
+  EXPECT_EQ(reading(), "2026-06-01T12:00:00Z");
+  service.advanceClock(120);
+  EXPECT_EQ(reading(), "2026-06-01T12:02:00Z");
+  service.freezeClock(false);
+  EXPECT_FALSE(service.clockFrozen());
+  EXPECT_NEAR(static_cast<double>(service.clockNow()), 1780315320.0, 5.0) << "runs on from its reading";
+}
+
 }  // namespace
