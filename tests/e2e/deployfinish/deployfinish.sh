@@ -1,7 +1,7 @@
 # Helpers of the deploy-finish tests inside devhost/enter (sourced, POSIX sh,
 # after tests/e2e/queued/activate.sh and tests/e2e/baseline/verify.sh, whose
 # doc, patch, setdoc, $MB and $FIRMWARE they use). KRT_SOURCE is the
-# checkout, DEPLOY_PROBE and LEGACY_PROBE the probes' paths.
+# checkout, DEPLOY_PROBE the deploy probe's path.
 R=/usr/local/krt
 OLD=/opt/zk/zkkrt/stagingdirectory
 KRTPKG=krt-2.4.0.rpm

@@ -45,7 +45,7 @@ protected:
     {
         const Outcome run = e2e::enter(
             {"--seed", folder_ + "/seed.json", "--", "/bin/sh", "-c",
-             "KRT_SOURCE=" + kSource + "; DEPLOY_PROBE=" DEPLOY_PROBE_PATH "; L=" LEGACY_PROBE_PATH
+             "KRT_SOURCE=" + kSource + "; DEPLOY_PROBE=" DEPLOY_PROBE_PATH "; L=" SERVICE_PROBE_PATH
              "; . $KRT_SOURCE/tests/e2e/queued/activate.sh; . $KRT_SOURCE/tests/e2e/baseline/verify.sh; "
              ". $KRT_SOURCE/tests/e2e/deployfinish/deployfinish.sh; cd /tmp\n" + script});
         EXPECT_EQ(run.status, 0) << run.output;

@@ -8,6 +8,8 @@
 //   sync        the appliance's request copied in its baseline form: "sync=<code>"
 //   legacy      one turn of the baseline automatic mode: "legacy=ok"
 //   schedule    the schedule state the process holds: "schedule=<state>"
+//   recover     the recover command as the service runs it: "recover=<result>"
+//   recover-ondemand  the same without the service flag
 // An exception a step lets out is printed as "<step>=threw <what>".
 #include "constants.h"
 #include "crizeredapplication.h"
@@ -73,6 +75,10 @@ int main(int argc, char** argv)
                 application.executeLegacyAutoMode();
                 return std::string("ok");
             });
+        else if (!std::strcmp(step, "recover"))
+            guardedStep(step, [&] { return std::to_string(application.recover(true)); });
+        else if (!std::strcmp(step, "recover-ondemand"))
+            guardedStep(step, [&] { return std::to_string(application.recover(false)); });
         else if (!std::strcmp(step, "schedule"))
             guardedStep(step, [&] { return std::to_string(application.risInterface().getScheduleState()); });
         else {
