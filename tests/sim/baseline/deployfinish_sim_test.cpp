@@ -13,6 +13,7 @@
 #include "logcapture.h"
 #include "ns_sim_fixture.h"
 #include "probeexecutor.h"
+#include "programdoubles.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,7 @@ protected:
         NamespaceSim::SetUp();
         start(3);
         ASSERT_TRUE(staging_.isValid());
+        ASSERT_TRUE(programs_.quietProcessList());
         adapter_ = registered();
         patchDocument(kRoot, R"({"StagingDirectory": ")" + staging_.path().toStdString() + R"("})");
         CGlobal::g_engineTmpDir = QDir(staging_.path());
@@ -74,6 +76,7 @@ protected:
 
     static int s_services;
     static int s_onDemandRuns;
+    ProgramDoubles programs_;
     QTemporaryDir staging_;
     std::unique_ptr<CRISAdapter> adapter_;
     std::unique_ptr<CRISInterface> iface_;

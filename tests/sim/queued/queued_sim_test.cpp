@@ -10,10 +10,9 @@
 #include "logcapture.h"
 #include "ns_sim_fixture.h"
 #include "probeexecutor.h"
+#include "programdoubles.h"
 
-#include <QFile>
 #include <QVector>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,19 +36,9 @@ protected:
         start(3);
         ASSERT_TRUE(bin_.isValid());
         // esxcli answers an uptime of two hours.
-        QFile esxcli(bin_.filePath(QStringLiteral("esxcli")));
-        ASSERT_TRUE(esxcli.open(QIODevice::WriteOnly));
-        esxcli.write("#!/bin/sh\necho 7200000000\n");
-        esxcli.close();
-        esxcli.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        path_ = qgetenv("PATH");
-        qputenv("PATH", bin_.path().toUtf8() + ":" + path_);
+        ASSERT_TRUE(bin_.add(QStringLiteral("esxcli"), "echo 7200000000\n"));
+        ASSERT_TRUE(bin_.quietProcessList());
         CGlobal::g_engineTmpDir = QDir(bin_.path());
-    }
-    void TearDown() override
-    {
-        qputenv("PATH", path_);
-        NamespaceSim::TearDown();
     }
 
     // The walk over TASKS as the deploy graphs build it, with REQUESTOR and
@@ -73,8 +62,7 @@ protected:
     }
     std::string messageId() { return document(kSettings)["MessageID"].asString(); }
 
-    QTemporaryDir bin_;
-    QByteArray path_;
+    ProgramDoubles bin_;
     std::unique_ptr<CRISAdapter> adapter_;
     std::unique_ptr<CRISInterface> iface_;
     QSharedPointer<ProbeExecutor> reboot_;
