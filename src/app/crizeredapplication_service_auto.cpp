@@ -10,15 +10,11 @@
 #include "global.h"
 #include "logger.h"
 #include "logmacro.h"
+#include "words.h"
 
 #include <QFile>
 
 namespace {
-
-bool sameWord(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 void postLogs()
 {

@@ -6,6 +6,7 @@
 #include "cstagecommandexecutor.h"
 #include "global.h"
 #include "logmacro.h"
+#include "words.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,11 +15,6 @@
 namespace {
 
 const int kHealthLogCategory = 7;
-
-bool sameWord(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 // The item when it is for this agent and names a complete entry.
 bool entryOfItem(const CHIntent& item, InstallSetEntry& entry)

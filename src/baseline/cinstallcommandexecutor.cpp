@@ -8,16 +8,12 @@
 #include "czkbxmadapter.h"
 #include "global.h"
 #include "logmacro.h"
+#include "words.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-
-bool sameWord(const QString& text, const QString& word)
-{
-    return text.compare(word, Qt::CaseInsensitive) == 0;
-}
 
 bool isStagedOrScheduled(const QString& state)
 {

@@ -8,15 +8,11 @@
 #include "crisinterface.h"
 #include "global.h"
 #include "logmacro.h"
+#include "words.h"
 
 #include <QFile>
 
 namespace {
-
-bool sameWord(const QString& text, const QString& word)
-{
-    return text.compare(word, Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 

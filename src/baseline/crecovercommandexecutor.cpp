@@ -6,15 +6,11 @@
 #include "czkbxmadapter.h"
 #include "global.h"
 #include "logmacro.h"
+#include "words.h"
 
 #include <QFileInfo>
 
 namespace {
-
-bool sameWord(const QString& text, const QString& word)
-{
-    return text.compare(word, Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 

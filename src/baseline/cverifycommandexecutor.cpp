@@ -10,6 +10,7 @@
 #include "logger.h"
 #include "logmacro.h"
 #include "servicestatus.h"
+#include "words.h"
 
 #include <QDir>
 
@@ -20,11 +21,6 @@ namespace {
 const int kNotAllowed = 14;
 // The health log's category of the activation records.
 const int kActivationCategory = 7;
-
-bool same(const QString& value, const QString& word)
-{
-    return value.compare(word, Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 
@@ -63,18 +59,18 @@ bool CVerifyCommandExecutor::isCommandAllowed()
     const QString status = mp_verifyInterface->getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
     const QString verify = mp_verifyInterface->getString(RIZERED_NS, VERIFY_TAG);
     KRT_LOG_INFO(QStringLiteral("auto verify value is : %1 \n").arg(verify));
-    if (same(verify, VERIFY_DONE)) {
+    if (sameWord(verify, VERIFY_DONE)) {
         printUserMessage(QStringLiteral("Verify command is not allowed as verification is already performed"), true,
                          true, MSG_INFO, 0);
         return false;
     }
-    if (same(verify, VERIFY_RUNNING)) {
+    if (sameWord(verify, VERIFY_RUNNING)) {
         printUserMessage(QStringLiteral("Verify command is not allowed when verification is in progress"), true, true,
                          MSG_INFO, 0);
         return false;
     }
-    if (same(status, REQUEST_STATE_INSTALLED_PENDING_REBOOT) || same(status, REQUEST_STATE_ACTIVATING)
-        || same(status, REQUEST_STATE_ACTIVATED))
+    if (sameWord(status, REQUEST_STATE_INSTALLED_PENDING_REBOOT) || sameWord(status, REQUEST_STATE_ACTIVATING)
+        || sameWord(status, REQUEST_STATE_ACTIVATED))
         return true;
     printUserMessage(QStringLiteral("Current deploy status is %1. Verify command is not allowed").arg(status), true,
                      true, MSG_INFO, 0);
@@ -94,7 +90,7 @@ int CVerifyCommandExecutor::execute()
     const QString mode = mp_verifyInterface->getString(RIZERED_NS, MODE_TAG);
     int result = serviceStatus;
 
-    if (same(status, REQUEST_STATE_ACTIVATED)) {
+    if (sameWord(status, REQUEST_STATE_ACTIVATED)) {
         result = deregisterOnDemand(mode, serviceStatus, result);
         finish();
         return result;
@@ -205,7 +201,7 @@ bool CVerifyCommandExecutor::stagingComplete(CZKBXMAdapter& adapter, const QStri
     bool componentsMissing = true;
     if (mp_verifyInterface->getRIZeredSystemInventoryNS(inventory) == RC_SUCCESS) {
         QStringList exclusions;
-        if (same(mp_verifyInterface->getString(RIZERED_NS, SELF_UPDATE_STATUS_TAG), SELF_UPDATE_STATUS_COMPLETED))
+        if (sameWord(mp_verifyInterface->getString(RIZERED_NS, SELF_UPDATE_STATUS_TAG), SELF_UPDATE_STATUS_COMPLETED))
             exclusions << mp_verifyInterface->getString(RIZERED_NS, KRT_COMP_NAME_TAG);
         componentsMissing = adapter.compareComponents(inventory, exclusions);
     }

@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "global.h"
 #include "logmacro.h"
+#include "words.h"
 
 namespace {
 
@@ -80,11 +81,6 @@ const QStringList& occurredModeWords()
                                    kNone,
                                    QString()};
     return words;
-}
-
-bool isOneOf(const QString& value, const QStringList& words)
-{
-    return words.contains(value, Qt::CaseInsensitive);
 }
 
 // Pieces are neither trimmed nor skipped when empty.

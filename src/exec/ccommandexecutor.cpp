@@ -4,6 +4,7 @@
 #include "crisinterface.h"
 #include "global.h"
 #include "logmacro.h"
+#include "words.h"
 
 #include <stdexcept>
 
@@ -11,11 +12,6 @@ namespace {
 
 const int kAdditionalMessageIdCount = 10;
 const int kStateCategory = 7;
-
-bool isOneOf(const QString& word, const QStringList& words)
-{
-    return words.contains(word, Qt::CaseInsensitive);
-}
 
 }  // namespace
 

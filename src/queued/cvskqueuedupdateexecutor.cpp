@@ -1,31 +1,22 @@
 #include "cvskqueuedupdateexecutor.h"
 
 #include "cinstall.h"
-#include "crebootcommandexecutor.h"
 #include "constants.h"
+#include "crebootcommandexecutor.h"
 #include "crisinterface.h"
 #include "csecurityutility.h"
 #include "cstagingfolder.h"
 #include "cvskupdatetask.h"
 #include "global.h"
+#include "intenttext.h"
 #include "logmacro.h"
+#include "words.h"
 
 #include <QDir>
 
 namespace {
 
 const int kQueueCategory = 7;
-
-bool isOneOf(const QString& text, const QStringList& words)
-{
-    return words.contains(text, Qt::CaseInsensitive);
-}
-
-QString textOf(const QSharedPointer<CHIntent>& record, const QString& member)
-{
-    bool ok = false;
-    return record.isNull() ? QString() : record->gs(member, ok);
-}
 
 QString flagText(bool flag)
 {

@@ -9,6 +9,7 @@
 #include "crisinterface.h"
 #include "cvskupdatetask.h"
 #include "global.h"
+#include "intenttext.h"
 #include "logger.h"
 #include "logmacro.h"
 
@@ -26,12 +27,6 @@ const int kVersionFields = 3;
 // the system log and the health log, destination 1 of the system-log writer.
 const int kAuditTargets = 3;
 const int kAuditDestination = 1;
-
-QString textOf(const QSharedPointer<CHIntent>& record, const QString& member)
-{
-    bool ok = false;
-    return record.isNull() ? QString() : record->gs(member, ok);
-}
 
 int versionField(const QStringList& fields, int index)
 {

@@ -10,6 +10,7 @@
 #include "crisinterface.h"
 #include "cvskupdatetask.h"
 #include "global.h"
+#include "intenttext.h"
 #include "logmacro.h"
 
 namespace {
@@ -18,12 +19,6 @@ const int kApplianceWaitMs = 30000;
 const int kPollMs = 30000;
 const qint64 kWaitLimitMs = 3600000;
 const int kPollsPerReport = 20;
-
-QString textOf(const QSharedPointer<CHIntent>& record, const QString& member)
-{
-    bool ok = false;
-    return record.isNull() ? QString() : record->gs(member, ok);
-}
 
 bool isApplianceRequestor(const QString& requestor)
 {

@@ -6,6 +6,7 @@
 #include "crisinterface.h"
 #include "crizeredreport.h"
 #include "global.h"
+#include "intenttext.h"
 #include "logmacro.h"
 
 #include <QStringList>
@@ -16,12 +17,6 @@ namespace {
 
 const QString kMissingFromRepository =
     QStringLiteral("The component mentioned in the update queue is not present in the component repository: %1");
-
-QString textOf(const CHIntent& record, const QString& name)
-{
-    bool ok = false;
-    return record.gs(name, ok);
-}
 
 // A single updater name counts as a list of one.
 QStringList updatersOf(CHIntent& entry)

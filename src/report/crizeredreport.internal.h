@@ -2,16 +2,14 @@
 #pragma once
 
 #include "retcode.h"
+#include "words.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace reportwords {
 
-inline bool sameWord(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+using ::sameWord;
 
 // Whether the list holds the message id of CODE, in any letter case.
 inline bool holdsMessageId(const QStringList& ids, RetCode code)

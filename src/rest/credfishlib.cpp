@@ -7,6 +7,7 @@
 #include "retcode.h"
 #include "tulk.cmd.getoem.h"
 #include "tulk.cmd.getstatus.h"
+#include "words.h"
 
 #include <QFile>
 
@@ -18,11 +19,6 @@ const int STATE_FIPS = 5;
 
 const char* const GET_FAILURE = "Error value from Transaction is : %1 and error name is %2";
 const char* const UPDATE_FAILURE = "Error value from Transaction is : %1 and error name is is %2";
-
-bool sameWord(const QString& operation, const QString& word)
-{
-    return operation.compare(word, Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 

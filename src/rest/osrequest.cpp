@@ -4,23 +4,6 @@
 
 namespace osrequest {
 
-bool sameWord(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-bool isOneOf(const QString& word, const QStringList& words)
-{
-    return words.contains(word, Qt::CaseInsensitive);
-}
-
-QString textOf(const CHIntent& record, const QString& member)
-{
-    bool ok = false;
-    const QString text = record.gs(member, ok);
-    return ok ? text : QString();
-}
-
 QSharedPointer<CHIntent> installState(const CHIntent& record)
 {
     bool ok = false;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "chintent.h"
+#include "intenttext.h"
+#include "words.h"
 
 #include <QSharedPointer>
 #include <QString>
@@ -13,11 +15,9 @@ namespace osrequest {
 // The health-log category of the request's progress records.
 const int kStatusCategory = 7;
 
-bool sameWord(const QString& a, const QString& b);
-bool isOneOf(const QString& word, const QStringList& words);
-
-// MEMBER read as text; empty when it cannot be.
-QString textOf(const CHIntent& record, const QString& member);
+using ::isOneOf;
+using ::sameWord;
+using ::textOf;
 
 // The record's "InstallState" object; null when it has none.
 QSharedPointer<CHIntent> installState(const CHIntent& record);

@@ -8,6 +8,7 @@
 #include "crisadapter.h"
 #include "crisinterface.h"
 #include "global.h"
+#include "intenttext.h"
 #include "logmacro.h"
 
 #include <QDir>
@@ -21,13 +22,6 @@ const int kAfterEjectWaitMs = 15000;
 QStringList floppyFileNames()
 {
     return {BIOS_ACTUATOR_ZIP_SIG, LOCALSTORAGE_ACTUATOR_ZIP_SIG};
-}
-
-QString textOf(const QSharedPointer<CHIntent>& record, const QString& member)
-{
-    bool ok = false;
-    const QString text = record ? record->gs(member, ok) : QString();
-    return ok ? text : QString();
 }
 
 QString maskedUri(QString uri)

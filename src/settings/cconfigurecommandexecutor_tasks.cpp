@@ -8,6 +8,7 @@
 #include "cstagingfolder.h"
 #include "global.h"
 #include "logmacro.h"
+#include "words.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,11 +52,6 @@ QString stringOf(const QSharedPointer<CHIntent>& record, const QString& member)
     bool ok = false;
     const QString text = record ? record->gs(member, ok) : QString();
     return ok ? text : QString();
-}
-
-bool sameWord(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 const QHash<int, QString>& biosExitIds()

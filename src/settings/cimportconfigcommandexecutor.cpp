@@ -5,16 +5,12 @@
 #include "crizeredsysteminventoryns.h"
 #include "global.h"
 #include "logmacro.h"
+#include "words.h"
 
 #include <QFileInfo>
 #include <QStringList>
 
 namespace {
-
-bool isOneOf(const QString& text, const QStringList& words)
-{
-    return words.contains(text, Qt::CaseInsensitive);
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "csettingsfile.h"
+#include "intenttext.h"
 #include "logmacro.h"
 
 namespace {
@@ -14,12 +15,6 @@ int indexOf(const QSharedPointer<CHIntent>& record)
     bool ok = false;
     const int id = record ? record->gi(PARAMETER_INDEX_TAG, ok) : -1;
     return ok ? id : -1;
-}
-
-QString textOf(const QSharedPointer<CHIntent>& record, const QString& member)
-{
-    bool ok = false;
-    return record ? record->gs(member, ok) : QString();
 }
 
 // The keys an administrator sets; the credentials are not among them.

@@ -7,24 +7,11 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "logmacro.h"
+#include "words.h"
 
 #include <QStringList>
 
 namespace {
-
-bool is(const QString& text, const QString& word)
-{
-    return text.compare(word, Qt::CaseInsensitive) == 0;
-}
-
-bool isOneOf(const QString& text, const QStringList& words)
-{
-    for (const QString& word : words) {
-        if (is(text, word))
-            return true;
-    }
-    return false;
-}
 
 // The request states in which an automatic mode may be left.
 bool autoModeMayChange(const QString& current, const QString& requestState)
@@ -34,20 +21,20 @@ bool autoModeMayChange(const QString& current, const QString& requestState)
                                      REQUEST_STATE_ACTIVATE_FAILED, REQUEST_STATE_SCHEDULE_FAILED};
     if (isOneOf(requestState, settled))
         return true;
-    return is(current, SET_MODE_AUTO_DEPLOY) && is(requestState, REQUEST_STATE_INSTALLED_PENDING_REBOOT);
+    return sameWord(current, SET_MODE_AUTO_DEPLOY) && sameWord(requestState, REQUEST_STATE_INSTALLED_PENDING_REBOOT);
 }
 
 bool tableAllows(const QString& current, const QString& next, const QString& requestState)
 {
-    if (is(current, SET_MODE_AUTO_STAGE)) {
-        if (is(next, SET_MODE_ON_DEMAND))
-            return !is(requestState, REQUEST_STATE_STAGING);
+    if (sameWord(current, SET_MODE_AUTO_STAGE)) {
+        if (sameWord(next, SET_MODE_ON_DEMAND))
+            return !sameWord(requestState, REQUEST_STATE_STAGING);
         return isOneOf(next, {SET_MODE_AUTO_DEPLOY, SET_MODE_AUTO_DEPLOY_REBOOT});
     }
-    if (is(current, SET_MODE_AUTO_DEPLOY))
+    if (sameWord(current, SET_MODE_AUTO_DEPLOY))
         return isOneOf(next, {SET_MODE_ON_DEMAND, SET_MODE_AUTO_STAGE, SET_MODE_AUTO_DEPLOY_REBOOT})
                && autoModeMayChange(current, requestState);
-    if (is(current, SET_MODE_AUTO_DEPLOY_REBOOT))
+    if (sameWord(current, SET_MODE_AUTO_DEPLOY_REBOOT))
         return isOneOf(next, {SET_MODE_ON_DEMAND, SET_MODE_AUTO_STAGE, SET_MODE_AUTO_DEPLOY})
                && autoModeMayChange(current, requestState);
     return false;
@@ -65,11 +52,12 @@ bool CSetCommandExecutor::isCommandAllowed(int id, QString value)
 {
     const QString state = m_risInterface.getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
     const QString requestor = m_risInterface.getString(RIZERED_NS, OPERATION_REQUESTOR_TAG);
-    const bool staging = is(state, REQUEST_STATE_STAGING);
+    const bool staging = sameWord(state, REQUEST_STATE_STAGING);
     switch (id) {
     case CCommand::SETID_MODE: return isModeChangeAllowed(value);
     case CCommand::SETID_STAGINGDIRECTORY:
-        if (state.endsWith(SERVICE_REQUEST_IN_PROGRESS_ENDING, Qt::CaseInsensitive) && !is(state, REQUEST_STATE_PENDING))
+        if (state.endsWith(SERVICE_REQUEST_IN_PROGRESS_ENDING, Qt::CaseInsensitive)
+            && !sameWord(state, REQUEST_STATE_PENDING))
             return printRefusal(QStringLiteral("Failed to set StagingDirectory: Current deploy status is %1. Staging "
                                                "directory cannot be changed in this state.").arg(state));
         return true;
@@ -82,7 +70,7 @@ bool CSetCommandExecutor::isCommandAllowed(int id, QString value)
                || printRefusal(QStringLiteral("Failed to set OptionalComponents: OptionalComponents cannot be set "
                                               "in the %1 state").arg(state));
     case CCommand::SETID_BASELINEURI:
-        if (m_risInterface.isVskTaskQueueNonEmpty() && !is(value, BASELINE_URI_NONE))
+        if (m_risInterface.isVskTaskQueueNonEmpty() && !sameWord(value, BASELINE_URI_NONE))
             return printRefusal(QStringLiteral("Set baselineuri can be set only when Vsk task queue is empty"));
         if (staging)
             return printRefusal(
@@ -103,13 +91,13 @@ bool CSetCommandExecutor::isCommandAllowed(int id, QString value)
     case CCommand::SETID_BASELINEVERSION:
     case CCommand::SETID_VERIFY: return m_selfUpdate;
     case CCommand::SETID_INSTALLSTAGEOCCURREDMODE:
-        if (staging || is(state, REQUEST_STATE_INSTALLING)) {
+        if (staging || sameWord(state, REQUEST_STATE_INSTALLING)) {
             KRT_LOG_INFO(QStringLiteral("Failed to set StageDeployOccuredViaMode \n"));
             return false;
         }
         return true;
     case CCommand::SETID_ENABLEVSKQUEUEDUPDATES:
-        if (is(requestor, OPERATION_REQUESTOR_OS_ADMINISTRATOR)
+        if (sameWord(requestor, OPERATION_REQUESTOR_OS_ADMINISTRATOR)
             && !isOneOf(state, {REQUEST_STATE_PENDING, REQUEST_STATE_STAGING, REQUEST_STATE_INSTALLING}))
             return true;
         if (isOneOf(requestor, {OPERATION_REQUESTOR_KEMBRA, SET_REQUESTOR_ZK_KEMBRA}))
@@ -128,14 +116,14 @@ bool CSetCommandExecutor::isModeChangeAllowed(QString newMode)
 {
     const QString current = m_risInterface.getString(RIZERED_NS, MODE_TAG);
     const bool selfUpdate = m_risInterface.getBool(RIZERED_NS, IS_SELF_UPDATE_TAG);
-    if (is(newMode, current))
+    if (sameWord(newMode, current))
         return true;
     const QString state = m_risInterface.getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
-    if (is(current, SET_MODE_ON_DEMAND) || is(state, REQUEST_STATE_IDLE))
+    if (sameWord(current, SET_MODE_ON_DEMAND) || sameWord(state, REQUEST_STATE_IDLE))
         return true;
     if (tableAllows(current, newMode, state))
         return true;
-    if (selfUpdate && is(state, REQUEST_STATE_INSTALLING))
+    if (selfUpdate && sameWord(state, REQUEST_STATE_INSTALLING))
         return true;
     printUserMessage(QStringLiteral("Mode cannot be set from %1 to %2 in the %3 state").arg(current, newMode, state),
                      true, true, MSG_WARNING, 0);
@@ -144,7 +132,7 @@ bool CSetCommandExecutor::isModeChangeAllowed(QString newMode)
 
 bool CSetCommandExecutor::isArgumentsValueValid(int id, QString value)
 {
-    if (id != CCommand::SETID_BASELINEURI || is(value, BASELINE_URI_NONE))
+    if (id != CCommand::SETID_BASELINEURI || sameWord(value, BASELINE_URI_NONE))
         return true;
     const bool web = value.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
                      || value.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);

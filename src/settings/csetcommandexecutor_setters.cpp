@@ -10,6 +10,7 @@
 #include "global.h"
 #include "logger.h"
 #include "logmacro.h"
+#include "words.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,11 +19,6 @@ namespace {
 
 const int kEventMode = 3;
 const int kEventTargets = 1;
-
-bool is(const QString& text, const QString& word)
-{
-    return text.compare(word, Qt::CaseInsensitive) == 0;
-}
 
 QString trueFalse(bool value)
 {
@@ -63,8 +59,8 @@ bool CSetCommandExecutor::setStageRetryCount(int value, CHIntent& settings, QStr
 bool CSetCommandExecutor::setFlag(const QString& value, const QString& member, const QString& label,
                                   CHIntent& settings, QString& messages)
 {
-    const bool isTrue = is(value, SET_WORD_TRUE);
-    if ((isTrue || is(value, SET_WORD_FALSE)) && settings.amm(member, isTrue)) {
+    const bool isTrue = sameWord(value, SET_WORD_TRUE);
+    if ((isTrue || sameWord(value, SET_WORD_FALSE)) && settings.amm(member, isTrue)) {
         messages += QStringLiteral("Set %1: %2\n").arg(label, isTrue ? QStringLiteral("True") : QStringLiteral("False"));
         return true;
     }
@@ -127,9 +123,9 @@ bool CSetCommandExecutor::setListOptions(const QString& value, const QString& re
         return false;
     }
     messages += QStringLiteral("Set %1: %2\n").arg(label, value);
-    if (is(state, REQUEST_STATE_STAGED))
+    if (sameWord(state, REQUEST_STATE_STAGED))
         messages += stagedHint;
-    else if (!is(state, REQUEST_STATE_PENDING))
+    else if (!sameWord(state, REQUEST_STATE_PENDING))
         messages += laterHint;
     return true;
 }
@@ -188,7 +184,7 @@ bool CSetCommandExecutor::setMode(QString value, CHIntent& root, QString& messag
                                   bool& deregisterRequest)
 {
     const QString current = m_risInterface.getString(RIZERED_NS, MODE_TAG);
-    if (is(current, value)) {
+    if (sameWord(current, value)) {
         printUserMessage(QStringLiteral("Mode already set to %1").arg(value), true, true, MSG_INFO, 0);
         return false;
     }
@@ -198,11 +194,11 @@ bool CSetCommandExecutor::setMode(QString value, CHIntent& root, QString& messag
     }
     messages += QStringLiteral("Set Mode: %1\n").arg(value);
     QString event;
-    if (is(current, SET_MODE_ON_DEMAND) && value.contains(SET_MODE_AUTO_WORD, Qt::CaseInsensitive)) {
+    if (sameWord(current, SET_MODE_ON_DEMAND) && value.contains(SET_MODE_AUTO_WORD, Qt::CaseInsensitive)) {
         registerRequest = true;
         messages += QStringLiteral("Service will be registered and started");
         event = SET_EVENT_TO_AUTOMATIC;
-    } else if (current.contains(SET_MODE_AUTO_WORD, Qt::CaseInsensitive) && is(value, SET_MODE_ON_DEMAND)) {
+    } else if (current.contains(SET_MODE_AUTO_WORD, Qt::CaseInsensitive) && sameWord(value, SET_MODE_ON_DEMAND)) {
         deregisterRequest = true;
         messages += QStringLiteral("Service will be stopped and unregistered");
         event = SET_EVENT_TO_ON_DEMAND;
@@ -270,8 +266,8 @@ bool CSetCommandExecutor::setStagingDirectory(QString oldDirectory, QString newD
         messages += failed.arg(QStringLiteral("Target directory is not empty"));
         return false;
     }
-    if (is(state, REQUEST_STATE_STAGED) || is(state, REQUEST_STATE_SCHEDULED)
-        || is(state, REQUEST_STATE_INSTALLED_PENDING_REBOOT)) {
+    if (sameWord(state, REQUEST_STATE_STAGED) || sameWord(state, REQUEST_STATE_SCHEDULED)
+        || sameWord(state, REQUEST_STATE_INSTALLED_PENDING_REBOOT)) {
         if (!CGlobal::copyFolder(oldDirectory, canonicalNew, QStringList(), true, false, false, QStringList(), 0)) {
             messages += failed.arg(QStringLiteral("Copy operation Failed"));
             return false;
@@ -300,14 +296,14 @@ bool CSetCommandExecutor::setUriBaseline(QString value, CHIntent& settings, QStr
     messages += QStringLiteral("Set Baseline URI: %1\n").arg(masked);
     const QString state = m_risInterface.getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
     bool result = true;
-    if (!forQueuedUpdates && !is(state, REQUEST_STATE_PENDING) && !m_import) {
+    if (!forQueuedUpdates && !sameWord(state, REQUEST_STATE_PENDING) && !m_import) {
         baselineChanged = true;
         result = settings.amm(URI_BASELINE_VERSION_TAG, QString());
         KRT_LOG_INFO(result ? QStringLiteral("Cleared Baseline version") : QStringLiteral("Failed to clear Baseline version"));
         messages += QStringLiteral("Issue stage/deploy/deployreboot command for the new baseline setting to take effect\n");
     }
     const bool queued = m_risInterface.getBool(RIZERED_SETTINGS_NS, ENABLE_VSK_QUEUED_UPDATES_TAG);
-    if (!is(value, BASELINE_URI_NONE) && queued) {
+    if (!sameWord(value, BASELINE_URI_NONE) && queued) {
         result = settings.amm(ENABLE_VSK_QUEUED_UPDATES_TAG, false);
         KRT_LOG_INFO(result ? QStringLiteral("Succesfully disabled enablevskqueuedupdates flag")
                             : QStringLiteral("Failed to disable enablevskqueuedupdates flag"));
@@ -317,7 +313,7 @@ bool CSetCommandExecutor::setUriBaseline(QString value, CHIntent& settings, QStr
 
 bool CSetCommandExecutor::setRebootAllowed(QString value, CHIntent& settings, QString& messages)
 {
-    const bool flag = is(value, SET_WORD_TRUE);
+    const bool flag = sameWord(value, SET_WORD_TRUE);
     const bool written = settings.amm(REBOOT_ALLOWED_TAG, flag);
     messages += (written ? QStringLiteral("Successfully set reboot allowed flag to : %1")
                          : QStringLiteral("Failed to set reboot allowed flag to : %1")).arg(trueFalse(flag));
@@ -331,7 +327,7 @@ bool CSetCommandExecutor::setEnableVskQueuedUpdates(QString value, CHIntent& set
         messages += QStringLiteral("Set enable vsk queued flag is valid only on systems Lyn10 and above");
         return false;
     }
-    const bool flag = is(value, SET_WORD_TRUE);
+    const bool flag = sameWord(value, SET_WORD_TRUE);
     const bool written = settings.amm(ENABLE_VSK_QUEUED_UPDATES_TAG, flag);
     messages += (written ? QStringLiteral("Successfully set Enable Vsk queued update to : %1")
                          : QStringLiteral("Failed to set Enable Vsk queued update to : %1")).arg(trueFalse(flag));
@@ -345,9 +341,9 @@ bool CSetCommandExecutor::setOperationRequestor(QString value, CHIntent& root)
 
 bool CSetCommandExecutor::setIsSelfUpdate(QString value, CHIntent& root)
 {
-    if (!is(value, SET_WORD_TRUE) && !is(value, SET_WORD_FALSE))
+    if (!sameWord(value, SET_WORD_TRUE) && !sameWord(value, SET_WORD_FALSE))
         return false;
-    return root.amm(IS_SELF_UPDATE_TAG, is(value, SET_WORD_TRUE));
+    return root.amm(IS_SELF_UPDATE_TAG, sameWord(value, SET_WORD_TRUE));
 }
 
 bool CSetCommandExecutor::setSelfUpdateStatus(QString value, CHIntent& root)
@@ -389,7 +385,7 @@ bool CSetCommandExecutor::setInstallStageOccuredMode(QString value, CHIntent& se
 
 bool CSetCommandExecutor::setDirectDeploy(QString value, CHIntent& settings)
 {
-    const bool flag = is(value, SET_WORD_TRUE);
+    const bool flag = sameWord(value, SET_WORD_TRUE);
     KRT_LOG_INFO(QStringLiteral("Setting DIRECT_DEPLOY=%1").arg(flag ? 1 : 0));
     return settings.amm(DIRECT_DEPLOY_TAG, flag);
 }
