@@ -6,6 +6,7 @@
 // takes the on-demand road to the stage command.
 #include "devhost_run.h"
 #include "json_text.h"
+#include "seeds.h"
 
 #include <gtest/gtest.h>
 
@@ -95,10 +96,8 @@ class StageFlow : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const char* tmp = ::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/krt-stage-flow-XXXXXX";
-        ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
-        s_folder = pattern;
+        s_folder = e2e::makeTempFolder("krt-stage-flow");
+        ASSERT_FALSE(s_folder.empty());
         std::ofstream(s_folder + "/queue.json") << "[{}]";
         makeSeed("online.json", {"settings.RequestStatus=Pending", "settings.UriBaseline=" + kImage});
         makeSeed("offline.json", {"settings.RequestStatus=Pending", "settings.UriBaseline=" + kImage,

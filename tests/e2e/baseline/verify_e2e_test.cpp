@@ -4,6 +4,7 @@
 // the deployment registered for the verification after the reboot.
 #include "devhost_run.h"
 #include "json_text.h"
+#include "seeds.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,8 @@ class VerifyInHost : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/krt-verify-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = e2e::makeTempFolder("krt-verify");
+        ASSERT_FALSE(folder_.empty());
         std::ofstream(folder_ + "/entries.json") << "[]";
         const Outcome made = e2e::run({"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
                                        "settings.EnableVskQueuedUpdates=false", folder_ + "/entries.json", folder_ + "/seed.json"});

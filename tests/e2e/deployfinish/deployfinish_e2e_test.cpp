@@ -4,6 +4,7 @@
 // recover command of the service's baseline turn beside and after it.
 #include "devhost_run.h"
 #include "json_text.h"
+#include "seeds.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,8 @@ class DeployFinishInHost : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/krt-deployfinish-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = e2e::makeTempFolder("krt-deployfinish");
+        ASSERT_FALSE(folder_.empty());
         std::ofstream(folder_ + "/entries.json") << "[]";
         // Queued updates off: the update mode is 75.
         const Outcome made = e2e::run({"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
@@ -152,7 +151,9 @@ krt -exportconfig $R/krt_cfg_bkp.dat >/dev/null
 patch $SETTINGS '{"RequestStatus":"Idle"}'; patch $ROOT '{"IsSelfUpdate":false,"ZKBXMPID":0}'
 touch $R/krt_recovery.dat
 krt -deployfinish >/tmp/finish.out 2>&1 & FINISH=$!
-sleep 12
+# The finish is in its wait once it probed the tool twice (a dot printed between).
+n=0; until [ "$(cat /var/tmp/krt/*.log 2>/dev/null | grep -c 'Waiting for BXM to exit')" -ge 2 ]; do
+  n=$((n + 1)); [ $n -le 600 ] || break; sleep 0.1; done
 echo @@during; $L recover
 echo @@during-settings; doc $SETTINGS
 kill $TOOL; wait $TOOL
@@ -284,8 +285,9 @@ patch $SETTINGS '{"RequestStatus":"Staged"}'; backedup
 mkdir -p $S/bxm; echo 'deploy delay 6' > $S/bxm/behaviour
 krt -deployfinish krtreturncode=1 >/tmp/finish.out 2>&1 & FINISH=$!
 B=/opt/krt/config/backup_cfg_installing.dat
-for i in $(seq 100); do [ -s $B ] && break; sleep 0.1; done; sleep 0.5
-echo @@backup; grep --no-group-separator -A1 -e '^\[<ISSELFUPDATE>\]' -e '^\[<REQUESTSTATUS>\]' $B
+entries() { grep -s --no-group-separator -A1 -e '^\[<ISSELFUPDATE>\]' -e '^\[<REQUESTSTATUS>\]' $B; }
+for i in $(seq 100); do [ "$(entries | wc -l)" -eq 4 ] && break; sleep 0.1; done
+echo @@backup; entries
 wait $FINISH; echo "exit=$?" >>/tmp/finish.out
 echo @@finish; cat /tmp/finish.out
 echo @@after; [ -e $B ] || echo "backup restored and gone"

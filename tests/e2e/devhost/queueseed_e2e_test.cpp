@@ -5,6 +5,7 @@
 // finishes another agent's entry while it is read.
 #include "devhost_run.h"
 #include "json_text.h"
+#include "seeds.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -38,10 +39,8 @@ class QueueSeed : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/queueseed.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = e2e::makeTempFolder("queueseed");
+        ASSERT_FALSE(folder_.empty());
     }
     void TearDown() override { e2e::run({"/bin/rm", "-rf", folder_}); }
 

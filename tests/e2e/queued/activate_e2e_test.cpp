@@ -4,6 +4,7 @@
 #include "devhost_run.h"
 #include "json_text.h"
 #include "logtext.h"
+#include "seeds.h"
 
 #include <QString>
 
@@ -44,10 +45,8 @@ class ActivateInHost : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/activate.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = e2e::makeTempFolder("activate");
+        ASSERT_FALSE(folder_.empty());
         seed_ = makeSeed(folder_);
     }
     void TearDown() override { e2e::run({"/bin/rm", "-rf", folder_}); }

@@ -4,6 +4,7 @@
 // and entries afterwards, the console and the host's reboot requests.
 #include "devhost_run.h"
 #include "json_text.h"
+#include "seeds.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -85,10 +86,8 @@ class QueuedWalk : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/queuedwalk.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = e2e::makeTempFolder("queuedwalk");
+        ASSERT_FALSE(folder_.empty());
     }
     void TearDown() override { e2e::run({"/bin/rm", "-rf", folder_}); }
 

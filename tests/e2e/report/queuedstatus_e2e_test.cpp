@@ -6,6 +6,7 @@
 // still succeeds and prints what it could read.
 #include "devhost_run.h"
 #include "logtext.h"
+#include "seeds.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -81,10 +82,8 @@ class QueuedStatusInHost : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/queuedstatus.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = e2e::makeTempFolder("queuedstatus");
+        ASSERT_FALSE(folder_.empty());
     }
     void TearDown() override { e2e::run({"/bin/rm", "-rf", folder_}); }
 

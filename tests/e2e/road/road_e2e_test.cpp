@@ -5,6 +5,7 @@
 #include "devhost_run.h"
 #include "json_text.h"
 #include "logtext.h"
+#include "seeds.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,7 @@ namespace {
 const std::string kSource = KRT_SOURCE_DIR;
 
 struct Folder {
-    Folder()
-    {
-        char name[] = "/tmp/road-e2e-XXXXXX";
-        path = mkdtemp(name);
-    }
+    Folder() : path(e2e::makeTempFolder("road-e2e")) {}
     ~Folder() { e2e::run({"/bin/rm", "-rf", path}); }
     std::string path;
 };

@@ -6,6 +6,7 @@
 // test moves it on instead of waiting.
 #include "devhost_run.h"
 #include "json_text.h"
+#include "seeds.h"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +67,8 @@ class ScheduleMustShow : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const char* tmp = ::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/krt-schedule-XXXXXX";
-        ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
-        s_folder = pattern;
+        s_folder = e2e::makeTempFolder("krt-schedule");
+        ASSERT_FALSE(s_folder.empty());
         std::ofstream(s_folder + "/queue.json") << "[]";
         const e2e::Outcome seed = e2e::run(
             {kSource + "/devhost/lib/make-queue-seed", "--base", kSource + "/devhost/scenarios/krt-appliance.json",

@@ -7,6 +7,7 @@
 #include "devhost_run.h"
 #include "json_text.h"
 #include "logtext.h"
+#include "seeds.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,10 @@ const std::string kComplete = R"([{"state": "Complete", "component": {"filename"
 // them, "log" the service's log.
 Outcome inHost(const std::string& entries, const std::vector<std::string>& sets, const std::string& script)
 {
-    char folder[] = "/tmp/krt-automode-e2e-XXXXXX";
-    if (!mkdtemp(folder))
+    const std::string folder = e2e::makeTempFolder("krt-automode-e2e");
+    if (folder.empty())
         return Outcome{-1, "no temporary folder"};
-    const std::string seed = std::string(folder) + "/seed.json";
+    const std::string seed = folder + "/seed.json";
     // $1 is the entries, which the seed maker reads from its input.
     std::vector<std::string> make = {"/bin/sh", "-c", "e=$1; shift; printf '%s' \"$e\" | \"$0\" \"$@\"",
                                      kSource + "/devhost/lib/make-queue-seed", entries};

@@ -3,6 +3,7 @@
 // the management processor, and how the stop signals end it.
 #include "devhost_run.h"
 #include "json_text.h"
+#include "seeds.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +94,8 @@ void expectStoppedWithin(const std::string& part, const char* why)
 
 TEST(ServiceMustShow, RunningPidFileAnIdleCycleOfFourReadsAndBothStopSignals)
 {
-    char folder[] = "/tmp/krt-service-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string folder = e2e::makeTempFolder("krt-service-e2e");
+    ASSERT_FALSE(folder.empty());
     const std::string seed = makeSeed(folder);
     const Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
 echo @@before; state
@@ -135,8 +136,8 @@ echo @@end
 
 TEST(ServiceStart, APidFileThatCannotBeWrittenLeavesTheServicePublishedAsStopped)
 {
-    char folder[] = "/tmp/krt-service-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string folder = e2e::makeTempFolder("krt-service-e2e");
+    ASSERT_FALSE(folder.empty());
     const std::string seed = makeSeed(folder);
     // A folder where the pid file belongs: the service cannot say it runs.
     const Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
