@@ -142,7 +142,7 @@ protected:
         makeSeed({"--schemas", s_folder + "/old-schemas"}, "other-version.json");
     }
 
-    static void TearDownTestSuite() { e2e::run({"rm", "-rf", s_folder}); }
+    static void TearDownTestSuite() { e2e::removeTempFolder(s_folder); }
 
     static void makeSeed(std::vector<std::string> options, const std::string& name)
     {

@@ -117,7 +117,7 @@ protected:
         scenario("boot.host", "offline.boot=" + s_folder + "/boot\n");
     }
 
-    static void TearDownTestSuite() { e2e::run({"rm", "-rf", s_folder}); }
+    static void TearDownTestSuite() { e2e::removeTempFolder(s_folder); }
 
     static void makeSeed(const std::string& name, const std::vector<std::string>& sets)
     {

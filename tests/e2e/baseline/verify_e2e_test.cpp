@@ -34,7 +34,7 @@ protected:
                                        "settings.EnableVskQueuedUpdates=false", folder_ + "/entries.json", folder_ + "/seed.json"});
         ASSERT_EQ(made.status, 0) << made.output;
     }
-    void TearDown() override { e2e::run({"/bin/rm", "-rf", folder_}); }
+    void TearDown() override { e2e::removeTempFolder(folder_); }
 
     // SCRIPT with the helpers of activate.sh and verify.sh, on a host booted
     // two hours ago, after fresh and staged.

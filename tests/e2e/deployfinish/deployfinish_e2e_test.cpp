@@ -37,7 +37,7 @@ protected:
                                        folder_ + "/seed.json"});
         ASSERT_EQ(made.status, 0) << made.output;
     }
-    void TearDown() override { e2e::run({"/bin/rm", "-rf", folder_}); }
+    void TearDown() override { e2e::removeTempFolder(folder_); }
 
     // SCRIPT with the helpers of activate.sh, verify.sh and deployfinish.sh.
     Sections inHost(const std::string& script)

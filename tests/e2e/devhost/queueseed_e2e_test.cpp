@@ -42,7 +42,7 @@ protected:
         folder_ = e2e::makeTempFolder("queueseed");
         ASSERT_FALSE(folder_.empty());
     }
-    void TearDown() override { e2e::run({"/bin/rm", "-rf", folder_}); }
+    void TearDown() override { e2e::removeTempFolder(folder_); }
 
     std::string path(const std::string& name) const { return folder_ + "/" + name; }
     void write(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }

@@ -49,7 +49,7 @@ protected:
         ASSERT_FALSE(folder_.empty());
         seed_ = makeSeed(folder_);
     }
-    void TearDown() override { e2e::run({"/bin/rm", "-rf", folder_}); }
+    void TearDown() override { e2e::removeTempFolder(folder_); }
 
     // The script runs with activate.sh's helpers, on a host booted two hours
     // ago.

@@ -89,7 +89,7 @@ protected:
         folder_ = e2e::makeTempFolder("queuedwalk");
         ASSERT_FALSE(folder_.empty());
     }
-    void TearDown() override { e2e::run({"/bin/rm", "-rf", folder_}); }
+    void TearDown() override { e2e::removeTempFolder(folder_); }
 
     // COMMAND runs inside on the seed of ENTRIES (JSON) with the --set
     // values SETS; BEFORE runs first, AFTER last (its output at the end).

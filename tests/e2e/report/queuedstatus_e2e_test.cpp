@@ -85,7 +85,7 @@ protected:
         folder_ = e2e::makeTempFolder("queuedstatus");
         ASSERT_FALSE(folder_.empty());
     }
-    void TearDown() override { e2e::run({"/bin/rm", "-rf", folder_}); }
+    void TearDown() override { e2e::removeTempFolder(folder_); }
 
     std::string folder_;
 };

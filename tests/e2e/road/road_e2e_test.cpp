@@ -18,7 +18,7 @@ const std::string kSource = KRT_SOURCE_DIR;
 
 struct Folder {
     Folder() : path(e2e::makeTempFolder("road-e2e")) {}
-    ~Folder() { e2e::run({"/bin/rm", "-rf", path}); }
+    ~Folder() { e2e::removeTempFolder(path); }
     std::string path;
 };
 

@@ -87,7 +87,7 @@ protected:
             << "vib=vsk\nuptime=7200\nimage.bp-2026.iso=" << s_folder << "/bp-2026\nvmedia.dvd=auto\n";
     }
 
-    static void TearDownTestSuite() { e2e::run({"rm", "-rf", s_folder}); }
+    static void TearDownTestSuite() { e2e::removeTempFolder(s_folder); }
 
     // The appliance's Pending request for the ISO, scheduled a minute after
     // the clock (which stands still) with "StageImmediately"; turn 1, the

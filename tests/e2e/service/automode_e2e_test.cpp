@@ -49,7 +49,7 @@ Outcome inHost(const std::string& entries, const std::vector<std::string>& sets,
     make.push_back(seed);
     const Outcome made = e2e::run(make);
     if (made.status != 0) {
-        e2e::run({"rm", "-rf", folder});
+        e2e::removeTempFolder(folder);
         return Outcome{made.status, "make-queue-seed: " + made.output};
     }
     const Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", R"SH(
@@ -70,7 +70,7 @@ for r in json.load(sys.stdin)["requests"]:
 }
 )SH" + script,
                                     kProbe});
-    e2e::run({"rm", "-rf", folder});
+    e2e::removeTempFolder(folder);
     return run;
 }
 

@@ -112,7 +112,7 @@ wait_cycles 3 90
 echo @@term; stop TERM
 echo @@end
 )SH"});
-    e2e::run({"rm", "-rf", folder});
+    e2e::removeTempFolder(folder);
     ASSERT_EQ(run.status, 0) << run.output;
 
     EXPECT_TRUE(has(Outcome{0, section(run, "before")}, "ServiceState=Stopped")) << run.output;
@@ -148,7 +148,7 @@ echo "exit=$rc"; state
 cat /var/tmp/krt/*.log | grep -c "not able to create a pid file" || true
 cat /var/tmp/krt/*.log | grep -c "Starting polling loop" || true
 )SH"});
-    e2e::run({"rm", "-rf", folder});
+    e2e::removeTempFolder(folder);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(has(run, "ServiceState=Stopped")) << run.output;
     EXPECT_TRUE(has(run, "folder-left")) << run.output;

@@ -97,7 +97,7 @@ protected:
                  "qlb.json");
         makeBaselines();
     }
-    static void TearDownTestSuite() { e2e::run({"rm", "-rf", s_folder}); }
+    static void TearDownTestSuite() { e2e::removeTempFolder(s_folder); }
 
     // With the queued updates off.
     static void makeSeed(std::vector<std::string> options, const std::string& name)

@@ -41,7 +41,7 @@ protected:
         makeSeed({"--set", "root.Mode=AutoStage"}, "autostage.json");
         makeSeed({"--set", "root.Mode=AutoStage", "--set", "settings.RequestStatus=Staging"}, "staging.json");
     }
-    static void TearDownTestSuite() { e2e::run({"rm", "-rf", s_folder}); }
+    static void TearDownTestSuite() { e2e::removeTempFolder(s_folder); }
 
     // With the queued updates off.
     static void makeSeed(std::vector<std::string> options, const std::string& name)

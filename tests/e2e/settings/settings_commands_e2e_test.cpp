@@ -42,7 +42,7 @@ protected:
                   "settings.UriBaseline=https://" + kUser + ":" + kPassword + "@depot.example/b.iso"},
                  "selfupdate.json");
     }
-    static void TearDownTestSuite() { e2e::run({"rm", "-rf", s_folder}); }
+    static void TearDownTestSuite() { e2e::removeTempFolder(s_folder); }
 
     // With the queued updates off.
     static void makeSeed(std::vector<std::string> options, const std::string& name)

@@ -1,6 +1,7 @@
 #include "seeds.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace e2e {
@@ -10,6 +11,13 @@ std::string makeTempFolder(const std::string& prefix)
     const char* tmp = ::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
     return ::mkdtemp(&pattern[0]) ? pattern : std::string();
+}
+
+void removeTempFolder(const std::string& folder)
+{
+    std::error_code ignored;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, ignored);
 }
 
 Outcome makeQueueSeed(const std::string& folder, const std::vector<std::string>& options, const std::string& name)

@@ -11,6 +11,8 @@ namespace e2e {
 
 // A new folder PREFIX-XXXXXX under TMPDIR (else /tmp); empty when none could be made.
 std::string makeTempFolder(const std::string& prefix);
+// Removes such a folder with what it holds; an empty path removes nothing.
+void removeTempFolder(const std::string& folder);
 
 // FOLDER/NAME by devhost/lib/make-queue-seed: Krt registered, an empty update
 // task queue, then OPTIONS (such as "--set", "settings.RequestStatus=Staged").
