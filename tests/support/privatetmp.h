@@ -1,8 +1,11 @@
 // Gives the test process an empty /tmp of its own: a private mount namespace
 // with a tmpfs on /tmp. Product code keeps its fixed /tmp paths (lock files);
 // this way they meet neither the machine's files nor other tests' running at
-// the same time. Children started afterwards share it. Call it before any
-// thread starts (a global test environment, see PrivateTmpEnvironment).
+// the same time. What the test itself needs under /tmp (the checkout, the
+// build tree, TMPDIR, the working folder) is bound back into the fresh tmpfs
+// at its own path, so a tree cloned under /tmp still runs. Children started
+// afterwards share it. Call it before any thread starts (a global test
+// environment, see PrivateTmpEnvironment).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,12 +13,21 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#if !defined(KRT_SOURCE_DIR) || !defined(KRT_BINARY_DIR)
+#error "privatetmp.h needs KRT_SOURCE_DIR and KRT_BINARY_DIR (krt_test defines them)"
+#endif
 
 namespace krt::test {
 
@@ -29,9 +41,87 @@ inline bool writeProcFile(const char* path, const std::string& text)
     return ok;
 }
 
+// A folder below /tmp that must stay reachable, held open across the mount.
+struct KeptFolder {
+    std::string path;
+    int fd = -1;
+};
+
+inline bool isBelow(const std::string& path, const std::string& folder)
+{
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
+           && path[folder.size()] == '/';
+}
+
+// The real paths of PATHS that lie below /tmp, outermost only (one inside
+// another comes along with it), each opened before the tmpfs hides it.
+inline std::vector<KeptFolder> openKeptFolders(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> real;
+    for (const std::string& path : paths) {
+        char resolved[PATH_MAX];
+        if (path.empty() || !::realpath(path.c_str(), resolved) || !isBelow(resolved, "/tmp"))
+            continue;
+        real.emplace_back(resolved);
+    }
+    std::sort(real.begin(), real.end());
+    real.erase(std::unique(real.begin(), real.end()), real.end());
+    std::vector<KeptFolder> kept;
+    for (const std::string& path : real) {
+        const auto holds = [&path](const std::string& other) { return isBelow(path, other); };
+        if (std::any_of(real.begin(), real.end(), holds))
+            continue;
+        const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+            kept.push_back({path, fd});
+    }
+    return kept;
+}
+
+inline void closeKeptFolders(const std::vector<KeptFolder>& kept)
+{
+    for (const KeptFolder& folder : kept)
+        ::close(folder.fd);
+}
+
+// Makes PATH and its missing parents on the fresh tmpfs.
+inline bool makeFolders(const std::string& path)
+{
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        if (::mkdir(path.substr(0, at).c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+// Empty on success, else why it failed.
+inline std::string bindBack(const std::vector<KeptFolder>& kept)
+{
+    for (const KeptFolder& folder : kept) {
+        const std::string source = "/proc/self/fd/" + std::to_string(folder.fd);
+        if (!makeFolders(folder.path))
+            return "making " + folder.path + " in the private /tmp: " + std::strerror(errno);
+        if (::mount(source.c_str(), folder.path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            return "binding " + folder.path + " into the private /tmp: " + std::strerror(errno);
+    }
+    return std::string();
+}
+
+// What a test binary reaches by path: its checkout, its build tree, TMPDIR
+// and the folder it was started in.
+inline std::vector<std::string> foldersTheTestNeeds()
+{
+    std::vector<std::string> folders{KRT_SOURCE_DIR, KRT_BINARY_DIR};
+    if (const char* tmpdir = ::getenv("TMPDIR"))
+        folders.emplace_back(tmpdir);
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd))
+        folders.emplace_back(cwd);
+    return folders;
+}
+
 // Empty on success, else why it failed. Root gets a mount namespace; any
 // other user a user namespace too, mapping the user to itself.
-inline std::string enterPrivateTmp()
+inline std::string enterPrivateTmp(const std::vector<std::string>& keep = foldersTheTestNeeds())
 {
     if (::geteuid() == 0) {
         if (::unshare(CLONE_NEWNS) != 0)
@@ -49,9 +139,15 @@ inline std::string enterPrivateTmp()
     // Nothing mounted here may reach the machine's namespace.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return std::string("making / private: ") + std::strerror(errno);
+    // Opened in the new namespace: a bind takes its source from there.
+    const std::vector<KeptFolder> kept = openKeptFolders(keep);
+    std::string failure;
     if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
-        return std::string("mounting a tmpfs on /tmp: ") + std::strerror(errno);
-    return std::string();
+        failure = std::string("mounting a tmpfs on /tmp: ") + std::strerror(errno);
+    else
+        failure = bindBack(kept);
+    closeKeptFolders(kept);
+    return failure;
 }
 
 // Register with ::testing::AddGlobalTestEnvironment: every test of the binary

@@ -141,3 +141,34 @@ TEST(Enter, ASignalEndsTheRunAndNothingStaysBehind) {
   EXPECT_FALSE(processRunning("/bin/sleep " + naps));
   EXPECT_TRUE(sandboxMounts().empty());
 }
+
+// The checkout and the build tree bound at another place in a namespace of
+// their own, as a clone there would lie: under /tmp with a blank in the path
+// the stand-in host still reaches both; in a folder Krt fills itself it is
+// refused, not mixed with the program's files.
+TEST(Enter, ATreeUnderTmpWithABlankRunsAndOneInKrtsOwnFolderIsRefused) {
+  const struct {
+    const char* mountOn;
+    const char* place;
+    int status;
+    const char* shown;
+  } rows[] = {
+      {"/tmp", "/tmp/a b", 0, "installed /tmp/a b/src/devhost/bin"},
+      {"/var/tmp", "/var/tmp/krt", 125, "lies in /var/tmp/krt, which Krt uses in the stand-in host"},
+  };
+  const std::string script = R"SH(set -e
+mount -t tmpfs krt-test-tree "$1"
+mkdir -p "$2/src" "$2/build"
+mount --bind "$3" "$2/src"
+mount --bind "$4" "$2/build"
+KRT_BUILD_DIR="$2/build" "$2/src/devhost/enter" -- /bin/sh -c \
+  'test -x /opt/krt/bin/krt && vsksimctl --quiet "{\"cmd\":\"ping\"}" && echo "installed ${PATH%%:*}"'
+)SH";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.place);
+    const Outcome r = e2e::run({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script,
+                                "sh", row.mountOn, row.place, KRT_SOURCE_DIR, KRT_BINARY_DIR});
+    EXPECT_EQ(r.status, row.status) << r.output;
+    EXPECT_NE(r.output.find(row.shown), std::string::npos) << r.output;
+  }
+}

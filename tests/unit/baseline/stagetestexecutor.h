@@ -1,6 +1,7 @@
 // The stage command's executor for the tests: the operations as they are,
 // with an execute() of its own (the staging flow is not under test), on a
-// REST adapter and namespace cache that the tested paths never reach.
+// REST adapter and namespace cache that the tested paths never reach. The
+// adapter opens the REST lock in /tmp: the binary gets a /tmp of its own.
 #pragma once
 
 #include "cstagecommandexecutor.h"
@@ -9,6 +10,7 @@
 #include "constants.h"
 #include "crisadapter.h"
 #include "crisinterface.h"
+#include "privatetmp.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,9 @@
 #include <memory>
 
 namespace stagetest {
+
+[[maybe_unused]] inline const auto* const kPrivateTmp =
+    ::testing::AddGlobalTestEnvironment(new krt::test::PrivateTmpEnvironment);
 
 class TestStageExecutor : public CStageCommandExecutor
 {
