@@ -80,6 +80,18 @@ P2=$(cat $F)
 step "restart running" restart
 [ "$(cat $F)" != "$P2" ] && echo restart-made-a-new-service
 step "stop again" stop
+step "try-restart stopped" try-restart
+step "force-reload stopped" force-reload
+P3=$(cat $F)
+step "reload running" reload
+[ "$(cat $F)" = "$P3" ] && echo reload-kept-the-service
+step "try-restart running" try-restart
+[ "$(cat $F)" != "$P3" ] && echo try-restart-made-a-new-service
+P4=$(cat $F)
+step "force-reload running" force-reload
+[ "$(cat $F)" != "$P4" ] && echo force-reload-made-a-new-service
+step "stop after the reloads" stop
+step "reload stopped" reload
 sh -c 'exit 0' & D=$!; wait $D; echo $D > $F
 step "status with a stale pid file" status
 step "start over a stale pid file" start
@@ -114,6 +126,13 @@ step "no word"
         "restart stopped: 0 pidfile=yes services=1",
         "restart running: 0 pidfile=yes services=1",
         "stop again: 0 pidfile=no services=0",
+        "try-restart stopped: 0 pidfile=no services=0",
+        "force-reload stopped: 0 pidfile=yes services=1",
+        "reload running: 3 pidfile=yes services=1",
+        "try-restart running: 0 pidfile=yes services=1",
+        "force-reload running: 0 pidfile=yes services=1",
+        "stop after the reloads: 0 pidfile=no services=0",
+        "reload stopped: 3 pidfile=no services=0",
         "status with a stale pid file: 1 pidfile=yes services=0",
         "start over a stale pid file: 0 pidfile=yes services=1",
         "stop over it: 0 pidfile=no services=0",
@@ -134,7 +153,8 @@ step "no word"
     };
     EXPECT_EQ(stepLines(run), expected) << run.output;
     for (const char* line : {"same-service", "/opt/krt/bin", "/dev/null", "own-session", "stopped-service-gone",
-                             "restart-made-a-new-service", "sleep-runs", "sleep-still-runs"})
+                             "restart-made-a-new-service", "reload-kept-the-service", "try-restart-made-a-new-service",
+                             "force-reload-made-a-new-service", "sleep-runs", "sleep-still-runs"})
         EXPECT_TRUE(has(run, line)) << line << "\n" << run.output;
 }
 
@@ -178,7 +198,8 @@ TEST(InitScriptFiles, TheHeaderAndTheUnitSayWhatTheServiceIs)
 {
     const std::string script = fileText(kSource + "/scripts/krtd");
     for (const char* pattern : {"^#!/bin/sh\n", "\n### BEGIN INIT INFO\n", "\n# Provides: +krtd\n",
-                                "\n# Default-Start: +3 5\n", "\n# Default-Stop: +0 1 6\n", "\n### END INIT INFO\n"})
+                                "\n# Required-Start: +\\$network \\$syslog \\$remote_fs\n",
+                                "\n# Default-Start: +2 3 4 5\n", "\n# Default-Stop: +0 1 6\n", "\n### END INIT INFO\n"})
         EXPECT_TRUE(std::regex_search(script, std::regex(pattern))) << pattern;
     const std::vector<std::string> unit = e2e::lines(fileText(kSource + "/scripts/krt.service"));
     for (const char* line : {"[Service]", "Type=simple", "WorkingDirectory=/opt/krt/bin",
