@@ -181,7 +181,9 @@ bool CRIZEREDApplication::followUpdateMode(int mode, bool stageOrDeploy, bool& q
     }
     if (mode == MODE_LEGACY_REQUEST) {
         if (stageOrDeploy) {
-            KRT_LOG_INFO(QStringLiteral("A legacy update is initiated on a VMWare system. Skipping the request"));
+            // The command fails here: its cause is a warning, not a note.
+            KRT_LOG_WARN(QStringLiteral("A legacy update is initiated on a VMWare system. Skipping the request: "
+                                        "Vsk queued updates are not enabled (EnableVskQueuedUpdates)"));
             CGlobal::printOnConsole(QStringLiteral("Firmware update request is not supported"), true);
             return true;
         }

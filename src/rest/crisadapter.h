@@ -280,6 +280,8 @@ private:
     CCryptoInterface* m_crypto;   // owned
     CRedfishLib* m_redfishlib;    // owned
     bool m_redfishLibCreated;
+    // Set while a GET reads a page whose 404 is no error.
+    bool m_absenceExpected = false;
     QString m_aesKeyFile;
     int m_zkrestLockFd;
     // The virtual-media device found for each media type (lower case).

@@ -82,8 +82,13 @@ RetCode CRISAdapter::get(QString name, CHIntent& record, QString subName)
     if (uri.isEmpty())
         return RC_FAILURE;
     QSharedPointer<CHIntent> fetched;
+    // The OS-settings pages exist only once an appliance wrote them: their
+    // 404 is an expected absence and starts no registration.
+    const bool applianceOwned = name == osSettingsPage();
+    m_absenceExpected = applianceOwned;
     int code = funcRISGet(uri, fetched);
-    if (code == RC_HTTP_NOT_FOUND && name != osSettingsPage()) {
+    m_absenceExpected = false;
+    if (code == RC_HTTP_NOT_FOUND && !applianceOwned) {
         initializeZKKRTNS(false);
         fetched.clear();
         code = funcRISGet(uri, fetched);

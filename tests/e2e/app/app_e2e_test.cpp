@@ -254,10 +254,16 @@ TEST_F(KrtProgram, StageAndDeployAreRefusedInModes74And75)
 {
     for (const std::string& seedName : {std::string("queued-empty.json"), std::string("legacy.json")}) {
         SCOPED_TRACE(seedName);
-        const std::string says = seedName == "legacy.json" ? kLegacy : kNoAction;
+        const bool legacy = seedName == "legacy.json";
+        const std::string says = legacy ? kLegacy : kNoAction;
+        // The refusal of mode 75 is a failure: its cause is logged as a warning.
+        const std::string warned = "J | grep -q '\\[WARN\\] :: [^[]*:: \\[[^]]*\\] :: A legacy update is initiated on a "
+                                   "VMWare system. Skipping the request: Vsk queued updates are not enabled' && "
+                                   "echo cause-warned";
         const std::vector<Row> rows = {
             {"stage", "krt -stage", says, 1, Sent::Preparation},
-            {"deploy", "krt -deploy", says, 1, Sent::Preparation},
+            {"deploy", "rm -f /var/tmp/krt/krt_*.log; krt -deploy; s=$?; " + warned + "; exit $s", says, 1,
+             Sent::Preparation, legacy ? "cause-warned" : ""},
             {"deployreboot", "krt -deployreboot", says, 1, Sent::Preparation},
             {"status runs", "krt -status", kReported, 0, Sent::Preparation},
         };
