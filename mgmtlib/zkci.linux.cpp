@@ -91,7 +91,7 @@ int OpenFreeDevice(int start, int* number, CiStatus* status)
         int candidate = (start + tried) % s_DeviceCount;
         char path[PATH_BUFFER_SIZE];
         FormatDevicePath(path, candidate);
-        int fd = open(path, O_RDWR | O_EXCL);
+        int fd = open(path, O_RDWR | O_EXCL | O_CLOEXEC);
         if (fd >= 0)
         {
             *number = candidate;

@@ -1,5 +1,7 @@
 #include "childprocess.h"
 
+#include "global.h"
+
 namespace childprocess
 {
 
@@ -18,7 +20,7 @@ End run(QProcess& process, const QString& program, const QStringList& arguments,
         process.write(*input);
         process.write("\n");
     }
-    if (process.waitForFinished(timeoutMs))
+    if (CGlobal::clock().waitForEnd(process, timeoutMs))
         return End::Finished;
     stop(process);
     return End::TimedOut;

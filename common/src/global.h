@@ -19,6 +19,7 @@
 #include "retcode.h"
 
 class CLogger;
+class QProcess;
 
 // The crypto library's types stay opaque: Krt builds without its headers
 // and binds the library at run time (security/global_crypto.cpp).
@@ -146,6 +147,10 @@ public:
         virtual QDateTime now() = 0;
         // Blocks for ms milliseconds; nothing for ms <= 0.
         virtual void sleep(int ms) = 0;
+        // Waits up to ms milliseconds (-1: no limit) for the child's end;
+        // true when it ended. The child runs in real time, so this clock
+        // waits for it in real time too.
+        virtual bool waitForEnd(QProcess& child, int ms);
     };
     static Clock& clock();
     // Returns the clock it replaces; null puts the process's own back.

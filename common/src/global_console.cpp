@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTextCodec>
 #include <QTime>
@@ -226,6 +227,11 @@ CGlobal::Clock* g_clockReplacement = nullptr;
 } // namespace
 
 CGlobal::Clock::~Clock() = default;
+
+bool CGlobal::Clock::waitForEnd(QProcess& child, int ms)
+{
+    return child.waitForFinished(ms);
+}
 
 CGlobal::Clock& CGlobal::clock()
 {

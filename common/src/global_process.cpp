@@ -266,7 +266,7 @@ bool CGlobal::execCmdWithOutput(const QString& command, QByteArray& output)
     KRT_LOG_DEBUG(QStringLiteral("exec command: %1").arg(command));
     QProcess process;
     process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-    if (!process.waitForFinished(kShellOutputWaitMs)) {
+    if (!clock().waitForEnd(process, kShellOutputWaitMs)) {
         KRT_LOG_ERROR(QStringLiteral("Failed to exec %1.").arg(command));
         childprocess::stop(process);
         return false;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,13 +106,22 @@ void opReaddir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, fuse_file
   fuse_reply_buf(req, buf.data() + off, std::min(size, buf.size() - static_cast<size_t>(off)));
 }
 
+// The process behind a request; the kernel names the thread.
+pid_t processOf(fuse_req_t req) {
+  const pid_t thread = fuse_req_ctx(req)->pid;
+  std::ifstream status("/proc/" + std::to_string(thread) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Tgid:", 0) == 0) return static_cast<pid_t>(std::atol(line.c_str() + 5));
+  return thread;
+}
+
 void opOpen(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   if (ino == FUSE_ROOT_ID) {
     fuse_reply_err(req, EISDIR);
     return;
   }
   uint64_t handle = 0;
-  int e = serverOf(req).open(deviceOfIno(ino), handle);
+  int e = serverOf(req).open(deviceOfIno(ino), handle, processOf(req));
   if (e != 0) {
     fuse_reply_err(req, e);
     return;
@@ -142,7 +152,7 @@ void opPoll(fuse_req_t req, fuse_ino_t, fuse_file_info* fi, fuse_pollhandle* ph)
 }
 
 void opFlush(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
-  serverOf(req).flushed(fi->fh);
+  serverOf(req).flushed(fi->fh, processOf(req));
   fuse_reply_err(req, 0);
 }
 

@@ -73,7 +73,7 @@ bool Server::deviceExists(int device) {
   return device >= 0 && device < deviceCount() && !faults.active(fault::kMissingDevice, device);
 }
 
-int Server::open(int device, uint64_t& handle) {
+int Server::open(int device, uint64_t& handle, pid_t owner) {
   if (!deviceExists(device)) return ENOENT;
   if (auto f = faults.take(fault::kOpenErrno, device)) {
     int e = f->error ? f->error : EACCES;
@@ -90,6 +90,7 @@ int Server::open(int device, uint64_t& handle) {
     handle = nextHandle_++;
     s = std::make_shared<ChannelSession>(device, counters, scheduler);
     sessions_[handle] = s;
+    owners_[handle] = owner;
     held_[device] = handle;
     if (successfulOpens_++ > 0) queueStalePackets(*s, device);
   }
@@ -165,13 +166,15 @@ bool Server::waitForClosingHolder(std::unique_lock<std::mutex>& lock, int device
     return it != held_.end() && closing_.count(it->second) > 0;
   };
   if (!closing()) return false;
+  counters.bump("open_waits_for_release");
   released_.wait_for(lock, std::chrono::seconds(1), [this, device] { return held_.count(device) == 0; });
   return held_.count(device) == 0;
 }
 
-void Server::flushed(uint64_t handle) {
+void Server::flushed(uint64_t handle, pid_t process) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (sessions_.count(handle)) closing_.insert(handle);
+  auto owner = owners_.find(handle);
+  if (owner != owners_.end() && owner->second == process) closing_.insert(handle);
 }
 
 void Server::release(uint64_t handle) {
@@ -179,6 +182,7 @@ void Server::release(uint64_t handle) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     closing_.erase(handle);
+    owners_.erase(handle);
     auto it = sessions_.find(handle);
     if (it == sessions_.end()) return;
     s = it->second;

@@ -3,6 +3,7 @@
 #pragma once
 #include <condition_variable>
 #include <functional>
+#include <sys/types.h>
 #include <map>
 #include <set>
 #include <memory>
@@ -71,14 +72,17 @@ class Server {
   bool deviceExists(int device);
   int deviceCount() { return config.get().devices; }
 
-  // Each returns 0 or the errno the file operation fails with.
-  int open(int device, uint64_t& handle);
+  // Each returns 0 or the errno the file operation fails with. OWNER is the
+  // opening process.
+  int open(int device, uint64_t& handle, pid_t owner);
   int write(uint64_t handle, const uint8_t* data, size_t size);
   void read(uint64_t handle, fuse_req_t req, size_t size);
   unsigned poll(uint64_t handle, fuse_pollhandle* ph);
   void release(uint64_t handle);
-  // close(2) returned; the kernel sends the release later, on its own.
-  void flushed(uint64_t handle);
+  // close(2) returned in PROCESS; the kernel sends the release later, on its
+  // own. Only the owner's close frees the device: a child's copy of the
+  // descriptor going (at its exec or exit) leaves it held.
+  void flushed(uint64_t handle, pid_t process);
 
   std::shared_ptr<ChannelSession> session(uint64_t handle);
   std::vector<std::shared_ptr<ChannelSession>> sessions();
@@ -96,6 +100,7 @@ class Server {
   std::mutex mutex_;
   std::condition_variable released_;
   std::set<uint64_t> closing_;
+  std::map<uint64_t, pid_t> owners_;
   std::map<uint64_t, std::shared_ptr<ChannelSession>> sessions_;
   std::map<int, uint64_t> held_;
   uint64_t nextHandle_ = 1;

@@ -172,3 +172,26 @@ KRT_BUILD_DIR="$2/build" "$2/src/devhost/enter" -- /bin/sh -c \
     EXPECT_NE(r.output.find(row.shown), std::string::npos) << r.output;
   }
 }
+
+// Only when asked is the program on the moved clock installed, and only then
+// does its scale reach inside; a scale the caller's environment holds does not.
+TEST(Enter, AClockScaleInstallsTheProgramOnTheMovedClockAndItAloneSetsTheScale) {
+  const struct {
+    std::vector<std::string> options;
+    const char* shown;
+  } rows[] = {
+      {{"--clock-scale", "40"}, "moved scale=40"},
+      {{}, "shipped scale="},
+  };
+  const std::string script =
+      "cmp -s /opt/krt/bin/krt \"$KRT_BUILD_DIR/tests/e2e/support/krt_moved_clock\" && printf moved; "
+      "cmp -s /opt/krt/bin/krt \"$KRT_BUILD_DIR/src/krt\" && printf shipped; echo \" scale=${KRT_CLOCK_SCALE:-}\"";
+  for (const auto& row : rows) {
+    std::vector<std::string> args = row.options;
+    args.insert(args.end(), {"--", "/bin/sh", "-c", script});
+    const Outcome r = enter(args, {"KRT_CLOCK_SCALE=7"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, std::string(row.shown) + "\n");
+  }
+  EXPECT_EQ(enter({"--clock-scale", "0", "--", "true"}).status, 125);
+}

@@ -1,6 +1,8 @@
 // "krt /svc", the installed program, in the stand-in host on krt.json with
 // Krt registered: what it publishes, the pid file, what an idle cycle asks of
-// the management processor, and how the stop signals end it.
+// the management processor, and how the stop signals end it. The cycles
+// after the first come on a moved clock (a 2-minute interval in 2 s); one
+// case runs the shipped program, which keeps the real clock.
 #include "devhost_run.h"
 #include "json_text.h"
 #include "seeds.h"
@@ -53,10 +55,10 @@ wait_cycles() {
   n=0
   while [ "$(cycles)" -lt "$1" ]; do
     kill -0 "$P" 2>/dev/null || { echo "the service ended early"; cat /tmp/svc.out; exit 1; }
-    n=$((n + 1)); [ $n -le "$2" ] || { echo "no cycle $1 within $2 s"; exit 1; }
-    sleep 1
+    n=$((n + 1)); [ $n -le $(($2 * 10)) ] || { echo "no cycle $1 within $2 s"; exit 1; }
+    sleep 0.1
   done
-  sleep 2
+  sleep 0.5
 }
 start() {
   (cd /opt/krt/bin && exec ./krt /svc) >/tmp/svc.out 2>&1 &
@@ -97,18 +99,18 @@ TEST(ServiceMustShow, RunningPidFileAnIdleCycleOfFourReadsAndBothStopSignals)
     const std::string folder = e2e::makeTempFolder("krt-service-e2e");
     ASSERT_FALSE(folder.empty());
     const std::string seed = makeSeed(folder);
-    const Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
+    const Outcome run = e2e::enter({"--seed", seed, "--clock-scale", "60", "--", "/bin/sh", "-c", kHelpers + R"SH(
 echo @@before; state
 start
 echo @@started; state
 [ "$(cat $F)" = "$P" ] && echo "pidfile-names-the-service"
-wait_cycles 1 90
+wait_cycles 1 30
 vsksimctl --quiet '{"cmd":"requests","clear":true}'
-wait_cycles 2 200
+wait_cycles 2 30
 echo @@idle; requests
 echo @@usr1; stop USR1
 start
-wait_cycles 3 90
+wait_cycles 3 30
 echo @@term; stop TERM
 echo @@end
 )SH"});
@@ -155,6 +157,32 @@ cat /var/tmp/krt/*.log | grep -c "Starting polling loop" || true
     const std::vector<std::string> out = e2e::lines(run.output);
     const std::vector<std::string> counts(out.end() - 2, out.end());
     EXPECT_EQ(counts, (std::vector<std::string>{"1", "0"})) << run.output;
+}
+
+// The shipped program with a scale in its environment: a moved clock would
+// bring the next cycle of the 2-minute interval within two seconds; the
+// real one only runs the first, and a stop cuts its real 5 s turn short.
+TEST(ServiceRealClock, TheShippedProgramReadsNoScaleAndAStopCutsItsTurnShort)
+{
+    const std::string folder = e2e::makeTempFolder("krt-service-e2e");
+    ASSERT_FALSE(folder.empty());
+    const std::string seed = folder + "/seed.json";
+    const Outcome made = e2e::run({"/bin/sh", "-c",
+                                   "echo '[]' | \"$0\" --set root.PollingIntervalInMinutes=2 - \"$1\"",
+                                   kSource + "/devhost/lib/make-queue-seed", seed});
+    ASSERT_EQ(made.status, 0) << made.output;
+    const Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
+export KRT_CLOCK_SCALE=60
+start
+wait_cycles 1 30
+sleep 3
+echo "cycles=$(cycles)"
+echo @@usr1; stop USR1
+)SH"});
+    e2e::removeTempFolder(folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run, "cycles=1")) << run.output;
+    expectStoppedWithin(section(run, "usr1"), "SIGUSR1");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // vsksim's device side, driven with plain system calls.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -71,6 +73,22 @@ TEST(VsksimDevices, HeldDeviceIsBusyUntilReleasedAndReleaseDropsItsReplies) {
   int error = 0;
   EXPECT_TRUE(again.read(4096, &error).empty());
   EXPECT_EQ(error, EAGAIN);
+}
+
+// A forked child's copy of the descriptor goes at its exit; the device stays
+// held, and an open is refused at once instead of waiting for a release that
+// only the holder's own close brings.
+TEST(VsksimDevices, AChildsCopyClosingIsNoCloseOfTheHolder) {
+  VsksimInstance sim(quick());
+  RawDevice holder(sim.devicePath(1));
+  ASSERT_TRUE(holder.isOpen());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  RawDevice second(sim.devicePath(1));
+  EXPECT_EQ(second.openError(), EBUSY);
+  EXPECT_EQ(sim.named("open_waits_for_release"), 0);
 }
 
 TEST(VsksimDevices, PingIsEchoedAndUnknownCommandsGetAnErrorReply) {

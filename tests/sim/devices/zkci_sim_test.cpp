@@ -2,6 +2,10 @@
 // turns the real device folder into the simulator's.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -193,6 +197,26 @@ TEST_F(ZkCiSim, AllDevicesHeldMeansOneOpenEachAndNoChannel) {
     EXPECT_EQ(err, EBUSY);
   }
   EXPECT_EQ(tried, (std::multiset<int>{0, 1, 2}));
+}
+
+// A program started while a channel is open must not hold its device: once
+// the channel closes, the device is free again at once.
+TEST_F(ZkCiSim, AChildProgramDoesNotKeepAClosedChannelsDevice) {
+  start(1);
+  ASSERT_EQ(init(), CI_STATUS_SUCCESS);
+  ZKCI_HANDLE h = nullptr;
+  ASSERT_EQ(create(&h), CI_STATUS_SUCCESS);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl("/bin/sleep", "sleep", "20", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  close(h);
+  const CiStatus again = create(&h);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(again, CI_STATUS_SUCCESS);
 }
 
 TEST_F(ZkCiSim, AccessDeniedEndsTheSearchAtOnce) {

@@ -1,6 +1,7 @@
 // Child processes: the runners, the shell commands and the process checks.
 #include "global.h"
 #include "host_fixture.h"
+#include "fakeclock.h"
 #include "logcapture.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 
 namespace {
@@ -95,6 +97,48 @@ TEST_F(ProcessTest, ChildPastItsTimeOutIsKilledAndTheRunnerFails)
     const qint64 pid = content(QStringLiteral("pid")).trimmed().toLongLong();
     ASSERT_GT(pid, 0);
     EXPECT_FALSE(CGlobal::isProcessRunning(pid));
+}
+
+// A clock on which every wait for a child runs out at once, as a wait of
+// hours does on a moved clock; it notes what it was asked to wait.
+class TimeOutClock : public FakeClock
+{
+public:
+    bool waitForEnd(QProcess&, int ms) override
+    {
+        waits.append(ms);
+        return false;
+    }
+    QList<int> waits;
+};
+
+TEST_F(ProcessTest, AChildsTimeOutIsWaitedOnTheProcessClock)
+{
+    const QString pidFile = path(QStringLiteral("pid"));
+    const QStringList sleeper = shell(QStringLiteral("echo $$ > '%1'; exec sleep 30").arg(pidFile));
+    const struct {
+        const char* runner;
+        std::function<bool()> run;
+        int waited;
+    } rows[] = {
+        {"runProcess", [&] { return CGlobal::runProcess(QString(), kSh, sleeper, 600000); }, 600000},
+        {"execCmdWithOutput",
+         [&] {
+             QByteArray out;
+             return CGlobal::execCmdWithOutput(sleeper.last(), out);
+         },
+         5000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.runner);
+        QFile::remove(pidFile);
+        TimeOutClock clock;
+        LogCapture log;
+        EXPECT_FALSE(row.run());
+        EXPECT_EQ(clock.waits.value(0), row.waited);
+        const qint64 pid = content(QStringLiteral("pid")).trimmed().toLongLong();
+        EXPECT_TRUE(pid <= 0 || !CGlobal::isProcessRunning(pid)) << "the child outlived its time-out";
+    }
 }
 
 struct InputCase {
