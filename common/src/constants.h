@@ -182,6 +182,9 @@ extern const QString MEDIA_CONNECTION_LIMIT;
 extern const QString KRT_SERVICE_VERSION;
 extern const QString MODE_TAG;
 extern const QString POLLING_INTERVAL_TAG;
+// The range of "PollingIntervalInMinutes".
+inline const int POLLING_INTERVAL_MIN_MINUTES = 2;
+inline const int POLLING_INTERVAL_MAX_MINUTES = 1440;
 extern const QString STAGING_DIRECTORY_TAG;
 extern const QString OPERATION_REQUESTOR_TAG;
 extern const QString SERVICE_VERSION_TAG;
