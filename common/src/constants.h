@@ -916,6 +916,9 @@ extern const QString REPORT_RULE;
 // The message registry's members that hold a message id's entry and its advice.
 extern const QString REGISTRY_MESSAGES_TAG;
 extern const QString REGISTRY_RESOLUTION_TAG;
+extern const QString REGISTRY_MESSAGE_TAG;
+extern const QString REGISTRY_SEVERITY_TAG;
+extern const QString REGISTRY_SEVERITY_OK;
 // Label and value widths of a report line, and the label of a reason line.
 inline const int REPORT_COLUMN_WIDTH = 40;
 inline const int REPORT_REASON_LABEL_WIDTH = 30;

@@ -208,6 +208,9 @@ public:
     // An installed file's absolute path: the relative path taken against
     // the executable's directory, cleaned.
     QString installedFile(const QString& relativePath) const;
+    // The entry of MESSAGEID in the installed English message registry;
+    // null (logged) when the file cannot be read or lacks it.
+    QSharedPointer<CHIntent> registryEntry(const QString& messageId) const;
 
 private:
     void fillUriAndFileTable();

@@ -241,6 +241,27 @@ TEST_F(QueuedWalk, MustShowAnUnreadableStartAfterLeavesTheEntryPendingAndInstall
         << w.s.at("krtlog");
 }
 
+TEST_F(QueuedWalk, MustShowAnUnreadableQueueRefusesTheDeploymentsWithoutTheBaselineGraph)
+{
+    for (const std::string command : {"krt -deploy", "krt -deployreboot"}) {
+        SCOPED_TRACE(command);
+        const Walked w = walk(R"([{"component": {"filename": "a.zip"}}])", {}, command,
+                              "vsksimctl --quiet '{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"status\":500,"
+                              "\"method\":\"GET\",\"path\":\"/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=.\"}'",
+                              "echo @@krtlog; cat /var/tmp/krt/krt_*.log");
+        EXPECT_EQ(w.exitStatus(), 1) << w.run.output;
+        EXPECT_TRUE(w.printed("Not able to determine the update mode: the management processor's task queue could "
+                              "not be read"))
+            << w.run.output;
+        EXPECT_TRUE(w.entryPatches(1).empty()) << w.s.at("patches");
+        EXPECT_EQ(w.reboots(), 0);
+        const QString log = QString::fromStdString(w.s.at("krtlog"));
+        EXPECT_GT(recordsHolding(log, QStringLiteral("Mode of update is detected as 1.")), 0) << w.s.at("krtlog");
+        EXPECT_EQ(recordsHolding(log, QStringLiteral("Deployment not allowed")), 0) << w.s.at("krtlog");
+        EXPECT_EQ(recordsHolding(log, QStringLiteral("Object creation successfull")), 0) << w.s.at("krtlog");
+    }
+}
+
 // ---- The walk's situations, each on its own queue
 
 TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
