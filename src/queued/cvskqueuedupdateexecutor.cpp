@@ -2,6 +2,7 @@
 
 #include "cinstall.h"
 #include "constants.h"
+#include "cqueuewalklock.h"
 #include "crebootcommandexecutor.h"
 #include "crisinterface.h"
 #include "csecurityutility.h"
@@ -103,6 +104,13 @@ int CVSKQueuedUpdateExecutor::refusedAdmission()
 
 int CVSKQueuedUpdateExecutor::execute()
 {
+    // Another run's entries are live: recovering them would settle a running
+    // installation as failed.
+    const CQueueWalkLock lock;
+    if (!lock.taken()) {
+        printUserMessage(QUEUE_WALK_REFUSED, true, true, MSG_ERROR, 0);
+        return RC_FAILURE;
+    }
     if (!isCommandAllowed())
         return refusedAdmission();
     int result = RC_SUCCESS;
