@@ -1,8 +1,9 @@
-// One walk of the update task queue at a time, with the installed krt in the
-// stand-in host: while a walk's first component runs (it blocks until the
-// test releases it), a second deploy is refused with one line and touches
-// nothing, the status still answers, and the first walk goes on to the end;
-// a killed walk leaves the lock to the next run.
+// The walk of the update task queue with the installed krt in the stand-in
+// host, its components blocking until the test releases them. One walk at a
+// time: while a walk's first component runs, a second deploy is refused with
+// one line and touches nothing, the status still answers, and the first walk
+// goes on to the end; a killed walk leaves the lock to the next run. And a
+// final entry write that fails is tried again, or written by the next run.
 #include "devhost_run.h"
 #include "json_text.h"
 #include "seeds.h"
@@ -46,14 +47,16 @@ for r in json.load(sys.stdin)["requests"]:
 }
 )SH";
 
-class WalkLock : public ::testing::Test
+class QueueWalk : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { seed(kEntries); }
+    void seed(const std::string& entries)
     {
-        folder_ = e2e::makeTempFolder("walklock");
+        if (folder_.empty())
+            folder_ = e2e::makeTempFolder("queuewalk");
         ASSERT_FALSE(folder_.empty());
-        std::ofstream(folder_ + "/entries.json") << kEntries;
+        std::ofstream(folder_ + "/entries.json") << entries;
         const Outcome made = e2e::run({"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
                                        "root.Mode=AutoDeploy", folder_ + "/entries.json", folder_ + "/seed.json"});
         ASSERT_EQ(made.status, 0) << made.output;
@@ -77,7 +80,7 @@ std::vector<Json::Value> entries(const std::map<std::string, std::string>& s)
     return e2e::documentsIn(s.at("entries"));
 }
 
-TEST_F(WalkLock, MustShowADeployWhileTheServiceWalksIsRefusedAndTheWalkEndsInOrder)
+TEST_F(QueueWalk, MustShowADeployWhileTheServiceWalksIsRefusedAndTheWalkEndsInOrder)
 {
     const auto s = inHost(R"SH(
 service_start || exit 1
@@ -106,7 +109,7 @@ report
               (std::vector<std::string>{"1 InProgress", "1 Complete", "2 InProgress", "2 Complete"}));
 }
 
-TEST_F(WalkLock, MustShowASecondDeployIsRefusedAndAKilledWalkLeavesTheLockToTheNextRun)
+TEST_F(QueueWalk, MustShowASecondDeployIsRefusedAndAKilledWalkLeavesTheLockToTheNextRun)
 {
     const auto s = inHost(R"SH(
 krt -deploy > /tmp/first.out 2>&1 &
@@ -130,6 +133,50 @@ report
     EXPECT_EQ(docs[0]["Result"]["MessageId"], "UpdateFailed");
     EXPECT_EQ(docs[1]["State"], "Complete");
     EXPECT_EQ(e2e::lines(s.at("calls")), (std::vector<std::string>{"blocker.vmexe", "second.vmexe"}));
+}
+
+TEST_F(QueueWalk, MustShowAFinalEntryWriteThatFailsEndsCompleteInTheSameRunOrTheNext)
+{
+    seed(R"([
+  {"component": {"filename": "first.zip", "make": ["--layout", "vmexe", "--block", "--exit", "0"]}},
+  {"component": {"filename": "second.zip", "make": ["--layout", "vmexe", "--block", "--exit", "0"]}}
+])");
+    const auto s = inHost(R"SH(
+fail_next() { vsksimctl --quiet "{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"count\":1,\"method\":\"PATCH\",\"path\":\"$Q/$1/\",\"status\":$2}"; }
+calls() { [ "$(wc -l < "$S/vmexe/calls" 2>/dev/null || echo 0)" -ge "$1" ]; }
+component_ended() { ! kill -0 "$(python3 -c 'import json, sys; print(json.loads(open(sys.argv[1]).readline())["pid"])' "$S/vmexe/calls")" 2>/dev/null; }
+krt -deploy > /tmp/first.out 2>&1 &
+first=$!
+# Entry 1 marked: its final write meets one 503 and is tried again.
+until_true calls 1
+fail_next 1 503
+touch "$S/vmexe/release"
+until_true component_ended
+rm "$S/vmexe/release"
+# Entry 2 marked: its final write is refused once (400, not tried again).
+until_true calls 2
+fail_next 2 400
+touch "$S/vmexe/release"
+wait $first
+echo @@kept; [ -s /var/tmp/krt/queueoutcomes.json ] && echo kept; state 2
+echo @@next; krt -deploy > /tmp/next.out 2>&1; echo "exit=$?"
+[ -e /var/tmp/krt/queueoutcomes.json ] || echo "record gone"
+report
+)SH");
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("kept")), (std::vector<std::string>{"kept", "InProgress"})) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("next")), (std::vector<std::string>{"exit=0", "record gone"})) << run_.output;
+    const std::vector<Json::Value> docs = entries(s);
+    ASSERT_EQ(docs.size(), 2u) << s.at("entries");
+    for (const Json::Value& doc : docs) {
+        EXPECT_EQ(doc["State"], "Complete") << doc;
+        EXPECT_EQ(doc["Result"]["MessageId"], "Success") << doc;
+    }
+    // The 503 and the 400 were answered to a write that the sim did not take.
+    EXPECT_EQ(e2e::lines(s.at("patches")),
+              (std::vector<std::string>{"1 InProgress", "1 Complete", "1 Complete", "2 InProgress", "2 Complete",
+                                        "2 Complete"}));
+    EXPECT_EQ(e2e::lines(s.at("calls")), (std::vector<std::string>{"first.vmexe", "second.vmexe"}));
 }
 
 } // namespace
