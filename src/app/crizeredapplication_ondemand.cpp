@@ -66,7 +66,8 @@ bool runsWithoutPreparation(int id)
 
 // Commands that walk the queue, stage, deploy, clear staging or change the
 // settings: one such run at a time. Reading and service-control commands
-// never wait for it.
+// never wait for it, nor does the verification after a reboot: it runs
+// beside the service started for it, and stops that service itself.
 bool takesQueueWalkLock(int id)
 {
     switch (id) {
@@ -78,7 +79,6 @@ bool takesQueueWalkLock(int id)
     case CCommand::CMD_CLEARSTAGING:
     case CCommand::CMD_ACTIVATE:
     case CCommand::CMD_DEPLOYFINISH:
-    case CCommand::CMD_VERIFY:
     case CCommand::CMD_RECOVER:
     case CCommand::CMD_CONFIGURE:
     case CCommand::CMD_SCHEDULE:
