@@ -63,10 +63,15 @@ protected:
     }
     void TearDown() override { e2e::removeTempFolder(folder_); }
 
-    std::map<std::string, std::string> inHost(const std::string& script)
+    // CLOCKSCALE: a krt whose waits last that Nth of their length (1: the
+    // shipped one).
+    std::map<std::string, std::string> inHost(const std::string& script, int clockScale = 1)
     {
-        run_ = e2e::enter({"--seed", folder_ + "/seed.json", "--", "/bin/sh", "-c",
-                       "REFUSAL=" + e2e::quoted(kRefusal) + "\n" + kHelpers + script});
+        std::vector<std::string> args{"--seed", folder_ + "/seed.json"};
+        if (clockScale != 1)
+            args.insert(args.end(), {"--clock-scale", std::to_string(clockScale)});
+        args.insert(args.end(), {"--", "/bin/sh", "-c", "REFUSAL=" + e2e::quoted(kRefusal) + "\n" + kHelpers + script});
+        run_ = e2e::enter(args);
         EXPECT_EQ(run_.status, 0) << run_.output;
         return e2e::sections(run_.output);
     }
@@ -142,27 +147,30 @@ TEST_F(QueueWalk, MustShowAFinalEntryWriteThatFailsEndsCompleteInTheSameRunOrThe
   {"component": {"filename": "second.zip", "make": ["--layout", "vmexe", "--block", "--exit", "0"]}}
 ])");
     const auto s = inHost(R"SH(
-fail_next() { vsksimctl --quiet "{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"count\":1,\"method\":\"PATCH\",\"path\":\"$Q/$1/\",\"status\":$2}"; }
+fail_next() { vsksimctl --quiet "{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"count\":$3,\"method\":\"PATCH\",\"path\":\"$Q/$1/\",\"status\":$2}"; }
 calls() { [ "$(wc -l < "$S/vmexe/calls" 2>/dev/null || echo 0)" -ge "$1" ]; }
 component_ended() { ! kill -0 "$(python3 -c 'import json, sys; print(json.loads(open(sys.argv[1]).readline())["pid"])' "$S/vmexe/calls")" 2>/dev/null; }
 krt -deploy > /tmp/first.out 2>&1 &
 first=$!
 # Entry 1 marked: its final write meets one 503 and is tried again.
 until_true calls 1
-fail_next 1 503
+fail_next 1 503 1
 touch "$S/vmexe/release"
 until_true component_ended
 rm "$S/vmexe/release"
-# Entry 2 marked: its final write is refused once (400, not tried again).
+# Entry 2 marked: its final write meets 503 twenty times, more than its
+# retries (a minute of pauses, a second on this clock) take.
 until_true calls 2
-fail_next 2 400
+fail_next 2 503 20
 touch "$S/vmexe/release"
 wait $first
 echo @@kept; [ -s /var/tmp/krt/queueoutcomes.json ] && echo kept; state 2
+vsksimctl --quiet '{"cmd":"clear_faults"}'
 echo @@next; krt -deploy > /tmp/next.out 2>&1; echo "exit=$?"
 [ -e /var/tmp/krt/queueoutcomes.json ] || echo "record gone"
 report
-)SH");
+)SH",
+                          60);
     ASSERT_EQ(run_.status, 0) << run_.output;
     EXPECT_EQ(e2e::lines(s.at("kept")), (std::vector<std::string>{"kept", "InProgress"})) << run_.output;
     EXPECT_EQ(e2e::lines(s.at("next")), (std::vector<std::string>{"exit=0", "record gone"})) << run_.output;
@@ -172,10 +180,11 @@ report
         EXPECT_EQ(doc["State"], "Complete") << doc;
         EXPECT_EQ(doc["Result"]["MessageId"], "Success") << doc;
     }
-    // The 503 and the 400 were answered to a write that the sim did not take.
-    EXPECT_EQ(e2e::lines(s.at("patches")),
-              (std::vector<std::string>{"1 InProgress", "1 Complete", "1 Complete", "2 InProgress", "2 Complete",
-                                        "2 Complete"}));
+    // Each 503 answered a write that the sim did not take: one and a retry
+    // for entry 1; six tries, then the next run's write, for entry 2.
+    std::vector<std::string> patches{"1 InProgress", "1 Complete", "1 Complete", "2 InProgress"};
+    patches.insert(patches.end(), 7, "2 Complete");
+    EXPECT_EQ(e2e::lines(s.at("patches")), patches);
     EXPECT_EQ(e2e::lines(s.at("calls")), (std::vector<std::string>{"first.vmexe", "second.vmexe"}));
 }
 
