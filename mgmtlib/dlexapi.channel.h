@@ -48,4 +48,6 @@ struct CHANNEL
     // The thread running the preparation: only its own calls may bypass the
     // channel lock while Preparing is set.
     pthread_t PreparingThread;
+    // The last preparation failed on a refusal of the management processor.
+    int32_t PrepareRefused;
 };

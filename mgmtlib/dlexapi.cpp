@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "dlexapi.clock.h"
 #include "dlexapi.internal.h"
 #include "dlexsecurity.h"
 
@@ -17,6 +18,9 @@ namespace
 {
 
 std::atomic<int32_t> s_DlexInitCount(0);
+// Steady seconds at which the unanswered hold began; -1 when none runs.
+std::atomic<int64_t> s_UnansweredSince(-1);
+const int64_t UnansweredHoldSeconds = 90;
 CHANNEL* s_pFirstChannel = nullptr;
 // A static lock rather than one made by the first start: DlexClose may run
 // while the library is stopped, and must never touch a destroyed lock.
@@ -160,6 +164,26 @@ int CiStatusToSystemErrorCode(CHANNEL* channel, CiStatus status)
     return SystemErrorList[status];
 }
 
+void NoteUnanswered()
+{
+    if (InUnansweredHold())
+        return;
+    DEBUG_LOG(LEVEL_ERROR, "DLEX: Vsk did not answer; no exchange for %d s\n",
+              static_cast<int>(UnansweredHoldSeconds));
+    s_UnansweredSince.store(dlexclock::NowSeconds());
+}
+
+void NoteAnswered()
+{
+    s_UnansweredSince.store(-1);
+}
+
+bool InUnansweredHold()
+{
+    int64_t since = s_UnansweredSince.load();
+    return since >= 0 && dlexclock::NowSeconds() - since < UnansweredHoldSeconds;
+}
+
 bool IsPreparingCall(const CHANNEL* channel)
 {
     return channel->Preparing != 0 && pthread_equal(channel->PreparingThread, pthread_self());
@@ -186,6 +210,7 @@ void DlexInitialize(void* reserved)
     }
     // Without devices the library starts all the same; preparations fail later.
     ZkCiInitialize(reserved);
+    NoteAnswered();
     {
         std::lock_guard<std::recursive_mutex> lock(s_ChannelListCritSec);
         s_pFirstChannel = nullptr;

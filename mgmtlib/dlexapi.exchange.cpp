@@ -224,6 +224,9 @@ int PrepareChannel(CHANNEL* channel)
     SetPreparing(channel, true);
     int rc = PrepareSteps(channel);
     SetPreparing(channel, false);
+    // The management processor answered a step with a refusal (a non-zero
+    // status): preparing again will not change its mind.
+    channel->PrepareRefused = rc == ENOEXEC ? 1 : 0;
     if (rc == 0)
     {
         channel->NeedsReset = 0;
@@ -381,6 +384,11 @@ int ReceiveReply(CHANNEL* channel, uint16_t sequence, void* reply, uint32_t capa
 
 int PacketExchange(CHANNEL* channel, const void* request, void* reply, uint32_t capacity, int32_t timeout)
 {
+    if (InUnansweredHold())
+    {
+        DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: Not sent, Vsk did not answer before\n");
+        return ETIMEDOUT;
+    }
     int rc = SendPacket(channel, request);
     if (rc != 0)
     {
@@ -388,6 +396,8 @@ int PacketExchange(CHANNEL* channel, const void* request, void* reply, uint32_t 
         return rc;
     }
     rc = ReceiveReply(channel, Header(request)->Sequence, reply, capacity, timeout);
+    if (rc == 0)
+        NoteAnswered();
     if (IsTimeout(rc))
         DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: Receive timeout\n");
     else if (rc != 0)
@@ -625,12 +635,18 @@ int DlexResetAndVerify(HCHANNEL hChannel, int Seconds)
     int64_t limit = Seconds != 0 ? Seconds : ResetAndVerifyDefaultSeconds;
     int64_t start = dlexclock::NowSeconds();
     DEBUG_LOG(LEVEL_DETAIL, "DlexResetAndVerify: Begin CHANNEL %p\n", static_cast<void*>(hChannel));
+    if (InUnansweredHold())
+    {
+        DEBUG_LOG(LEVEL_ERROR, "DlexResetAndVerify: Not tried on CHANNEL %p, Vsk did not answer before\n",
+                  static_cast<void*>(hChannel));
+        return ETIMEDOUT;
+    }
     int rc = 0;
     for (;;)
     {
         DEBUG_LOG(LEVEL_DETAIL, "DlexResetAndVerify: Checking CHANNEL %p\n", static_cast<void*>(hChannel));
         rc = DlexResetSpecial(hChannel, 1);
-        if (rc == EACCES || rc == ENODEV)
+        if (rc == EACCES || rc == ENODEV || (rc != 0 && hChannel->PrepareRefused))
         {
             DEBUG_LOG(LEVEL_ERROR, "DlexResetAndVerify: Fatal error on CHANNEL %p\n",
                       static_cast<void*>(hChannel));
@@ -645,6 +661,7 @@ int DlexResetAndVerify(HCHANNEL hChannel, int Seconds)
         if (dlexclock::NowSeconds() - start > limit)
         {
             rc = ETIMEDOUT;
+            NoteUnanswered();
             break;
         }
         dlexclock::SleepMilliseconds(ResetAndVerifyPauseMs);

@@ -24,6 +24,17 @@ void CloseChannel(CHANNEL* channel);
 // statuses that need a new device.
 int CiStatusToSystemErrorCode(CHANNEL* channel, CiStatus status);
 
+// A management processor that left a command unanswered through its whole
+// retry budget (or a reset-and-verify through its limit) is not asked again
+// for a while: every exchange fails at once with 110 until the hold ends, so
+// that a silent peer costs a run one budget, not one per request. The hold
+// is shorter than the service's shortest polling interval, so each cycle
+// tries afresh. Noted again during a hold, it does not start anew.
+void NoteUnanswered();
+// A reply arrived: the hold ends.
+void NoteAnswered();
+bool InUnansweredHold();
+
 // Calls the preparation makes on its own channel, from its own thread.
 bool IsPreparingCall(const CHANNEL* channel);
 void SetPreparing(CHANNEL* channel, bool on);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "debuglog.internal.h"
+#include "dlexapi.internal.h"
 
 namespace
 {
@@ -91,6 +92,9 @@ bool COMMAND::ExecuteCommand(DLEX::Channel* channel, int timeout)
         channel->Status = DlexResetAndVerify(channel->hChannel, kResetSeconds);
         if (channel->Status == 0)
             result = Exchange(channel, Timeout);
+        // Its whole budget spent without an answer; a refusal is one.
+        if (Retriable(result) && !channel->hChannel->PrepareRefused)
+            dlexinternal::NoteUnanswered();
     }
     TransactionStatus = result;
     if (TransactionStatus == 0)

@@ -471,6 +471,19 @@ const QString CONFIGURATION_TYPE_FILE = QStringLiteral("File");
 const QString CONFIGURATION_MASK = QStringLiteral("*****");
 
 // ---------------------------------------------------------------------------
+// Queue walk: the lock file of whatever walks the queue, stages, deploys,
+// ---------------------------------------------------------------------------
+const QString QUEUE_WALK_LOCK_FILE = QStringLiteral("queuewalk.lock");
+const QString QUEUE_WALK_REFUSED =
+    QStringLiteral("Another Krt run is working on the update task queue; try again when it ends");
+const QString QUEUE_OUTCOME_RECORD_FILE = QStringLiteral("queueoutcomes.json");
+const QString QUEUE_OUTCOME_RECORDS_TAG = QStringLiteral("Records");
+const QString QUEUE_OUTCOME_ENTRY_TAG = QStringLiteral("Entry");
+const QString QUEUE_OUTCOME_FILENAME_TAG = QStringLiteral("Filename");
+const QString QUEUE_OUTCOME_TIME_TAG = QStringLiteral("Time");
+const QString QUEUE_OUTCOME_UPDATE_TAG = QStringLiteral("Update");
+
+// ---------------------------------------------------------------------------
 // Shell redirection
 // ---------------------------------------------------------------------------
 const QString REDIRECT_STANDARD_OUT = QStringLiteral("2>&1");

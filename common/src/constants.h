@@ -505,6 +505,21 @@ extern const QString CONFIGURATION_TYPE_FILE;
 extern const QString CONFIGURATION_MASK;
 
 // ---------------------------------------------------------------------------
+// Queue walk: the lock file of whatever walks the queue, stages, deploys,
+// clears staging or changes the settings (in the system temporary directory,
+// beside the instance lock files), its refusal, and the local record of the
+// entries' outcomes that could not be written (in the engine directory)
+// ---------------------------------------------------------------------------
+extern const QString QUEUE_WALK_LOCK_FILE;
+extern const QString QUEUE_WALK_REFUSED;
+extern const QString QUEUE_OUTCOME_RECORD_FILE;
+extern const QString QUEUE_OUTCOME_RECORDS_TAG;
+extern const QString QUEUE_OUTCOME_ENTRY_TAG;
+extern const QString QUEUE_OUTCOME_FILENAME_TAG;
+extern const QString QUEUE_OUTCOME_TIME_TAG;
+extern const QString QUEUE_OUTCOME_UPDATE_TAG;
+
+// ---------------------------------------------------------------------------
 // Shell redirection
 // ---------------------------------------------------------------------------
 extern const QString REDIRECT_STANDARD_OUT;

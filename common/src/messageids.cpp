@@ -52,6 +52,7 @@ const QHash<int, QString>& resultCodeIds()
         {RC_QUEUED_UPDATE_COMPLETED, QStringLiteral("VskQueuedUpdateCompleted")},
         {RC_LEGACY_AND_QUEUED_UPDATES_REQUESTED, QStringLiteral("LegacyAndVskQueuedUpdatesRequested")},
         {RC_QUEUED_UPDATE_DISABLED, QStringLiteral("VskQueuedUpdateDisabled")},
+        {RC_QUEUED_UPDATE_FAILED, QStringLiteral("VskQueuedUpdateFailed")},
         {RC_BXM_EXECUTION_ERROR, QStringLiteral("BXMExecutionError")},
         {RC_BXM_INVENTORY_FAILED, QStringLiteral("BXMInventoryFailed")},
         {RC_BXM_DEPLOYMENT_FAILED, QStringLiteral("BXMDeploymentFailed")},

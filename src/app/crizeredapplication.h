@@ -172,8 +172,9 @@ public:
     // The polling interval's wait has the bound minutes x 60.
     void waitForPollingInterval();
     static void waitForTimeElapsedOrKillSignal(int bound);
-    // One polling step (CPollingState decides what runs).
-    void doPolling();
+    // One polling step (CPollingState decides what runs): false when one of
+    // its reads failed.
+    bool doPolling();
     bool isSelfUpdateInProgress();
     // One automatic cycle; exceptions pass to the caller.
     void executeAutoMode();

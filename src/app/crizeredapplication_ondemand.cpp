@@ -10,6 +10,7 @@
 #include "ccommandlineparser.h"
 #include "chintent.h"
 #include "constants.h"
+#include "cqueuewalklock.h"
 #include "crisadapter.h"
 #include "global.h"
 #include "logger.h"
@@ -17,6 +18,7 @@
 
 #include <QFileInfo>
 
+#include <optional>
 
 namespace {
 
@@ -60,6 +62,32 @@ bool runsWithoutPreparation(int id)
 {
     return id == CCommand::CMD_HELP || id == CCommand::CMD_DEPLOYFINISH || id == CCommand::CMD_VERSION ||
            id == CCommand::CMD_CLEARVSKCREDS;
+}
+
+// Commands that walk the queue, stage, deploy, clear staging or change the
+// settings: one such run at a time. Reading and service-control commands
+// never wait for it, nor does the verification after a reboot: it runs
+// beside the service started for it, and stops that service itself.
+bool takesQueueWalkLock(int id)
+{
+    switch (id) {
+    case CCommand::CMD_STAGE:
+    case CCommand::CMD_DEPLOY:
+    case CCommand::CMD_DEPLOYREBOOT:
+    case CCommand::CMD_SET:
+    case CCommand::CMD_IMPORTCONFIG:
+    case CCommand::CMD_CLEARSTAGING:
+    case CCommand::CMD_ACTIVATE:
+    case CCommand::CMD_DEPLOYFINISH:
+    case CCommand::CMD_RECOVER:
+    case CCommand::CMD_CONFIGURE:
+    case CCommand::CMD_SCHEDULE:
+    case CCommand::CMD_IMPORTCONFIGFROMQLB:
+    case CCommand::CMD_VSKQUEUEDUPDATE:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Commands whose run keeps the REST session for a later process.
@@ -159,6 +187,12 @@ int CRIZEREDApplication::runOnDemand(CCommandLineParser& parser, const QStringLi
     }
     id = static_cast<int>(index);
     KRT_LOG_INFO(QStringLiteral("Executing command %1").arg(id));
+    // Taken before anything is written, and held until the command ends.
+    std::optional<CQueueWalkLock> lock;
+    if (takesQueueWalkLock(id) && !lock.emplace().taken()) {
+        printAndLog(QUEUE_WALK_REFUSED);
+        return RC_FAILURE;
+    }
 
     QList<QSharedPointer<CHIntent>> parameters = parametersOf(command);
     handleVSKCredentials(id, command, parameters);

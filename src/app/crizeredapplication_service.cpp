@@ -21,6 +21,10 @@ CRIZEREDApplication* pRIZeredApplication = nullptr;
 const int kEventSliceMs = 1000;
 const int kWaitTurnMs = 5000;
 const int kWaitFallbackMinutes = 5;
+// After a turn whose reads failed (the management processor unreachable
+// before its pages were ever read), the next one waits this long: one round
+// of failure records per wait, not one per 5 s turn.
+const int kFailedTurnWaitMs = 120000;
 const int kHealthLogServiceCategory = 7;
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set in a signal handler");
@@ -30,15 +34,31 @@ void logServiceEvent(const QString& text)
     KRT_LOG(INFO, text, kHealthLogServiceCategory);
 }
 
-// What a polling turn reads and runs, from the application.
+// What a polling turn reads and runs, from the application. It notes a read
+// that failed: the pages were never read, so every turn would read again.
 class PollingTurns : public CPollingState::Service
 {
 public:
     PollingTurns(CRIZEREDApplication& application, CRISInterface& ns) : m_application(application), m_ns(ns) {}
-    int pollingInterval() override { return m_ns.getInteger(RIZERED_NS, POLLING_INTERVAL_TAG); }
-    bool selfUpdateInProgress() override { return m_application.isSelfUpdateInProgress(); }
-    void rereadRoot() override { m_ns.syncFromRIS(true, false, false, false); }
-    bool scheduleRequest() override { return m_ns.isScheduleRequest(); }
+    int pollingInterval() override
+    {
+        return noted([this] { return m_ns.getInteger(RIZERED_NS, POLLING_INTERVAL_TAG); });
+    }
+    bool selfUpdateInProgress() override
+    {
+        return noted([this] { return m_application.isSelfUpdateInProgress(); });
+    }
+    void rereadRoot() override
+    {
+        noted([this] {
+            m_ns.syncFromRIS(true, false, false, false);
+            return true;
+        });
+    }
+    bool scheduleRequest() override
+    {
+        return noted([this] { return m_ns.isScheduleRequest(); });
+    }
     void firstCycle() override
     {
         m_application.logOSDetailsAndVskDetails();
@@ -46,9 +66,22 @@ public:
     }
     void cycle() override { m_application.executeAutoMode(); }
 
+    bool readFailed() const { return m_readFailed; }
+
 private:
+    template <typename Read> auto noted(Read read) -> decltype(read())
+    {
+        try {
+            return read();
+        } catch (...) {
+            m_readFailed = true;
+            throw;
+        }
+    }
+
     CRIZEREDApplication& m_application;
     CRISInterface& m_ns;
+    bool m_readFailed = false;
 };
 
 // Whatever way the service leaves its loop, it does not stay published as
@@ -96,7 +129,9 @@ bool runService(CRIZEREDApplication& application)
 {
     StopOnExit stopOnExit(application);
     logServiceEvent(QStringLiteral("Service started\n"));
-    application.setServiceState(SERVICE_STATE_RUNNING);
+    // An unreachable management processor is no reason to end: each cycle
+    // publishes the state again.
+    CPollingState::guarded([&] { application.setServiceState(SERVICE_STATE_RUNNING); });
     if (!CGlobal::writeLinuxServicePidToFile()) {
         KRT_LOG_ERROR(QStringLiteral("writeLinuxServicePidToFile:not able to create a pid file\n"));
         return false;
@@ -105,10 +140,14 @@ bool runService(CRIZEREDApplication& application)
 
     KRT_LOG_INFO(QStringLiteral("Starting polling loop\n"));
     while (!CRIZEREDApplication::serviceTerminated()) {
-        application.doPolling();
+        bool turned = false;
+        CPollingState::guarded([&] { turned = application.doPolling(); });
         if (CRIZEREDApplication::serviceTerminated())
             break;
-        application.waitForPollingInterval();
+        if (turned)
+            application.waitForPollingInterval();
+        else
+            CRIZEREDApplication::waitForTimeElapsedOrKillSignal(kFailedTurnWaitMs);
     }
     KRT_LOG_INFO(QStringLiteral("In killSignalHandler(); received kill signal\n"));
 
@@ -190,11 +229,12 @@ void CRIZEREDApplication::waitForPollingInterval()
     waitForTimeElapsedOrKillSignal(minutes * 60);
 }
 
-void CRIZEREDApplication::doPolling()
+bool CRIZEREDApplication::doPolling()
 {
     m_adapter.readVskCredentials();
     PollingTurns turns(*this, m_risInterface);
     m_pollingState.turn(turns);
+    return !turns.readFailed();
 }
 
 bool CRIZEREDApplication::isSelfUpdateInProgress()

@@ -5,6 +5,7 @@
 
 #include "ccommand.h"
 #include "constants.h"
+#include "cqueuewalklock.h"
 #include "crisadapter.h"
 #include "crisinterface.h"
 #include "global.h"
@@ -29,6 +30,13 @@ void CRIZEREDApplication::executeAutoMode()
     // Each cycle picks its log file afresh.
     CGlobal::unInitializeKRTLogger();
     CGlobal::initializeKRTLogger(SETTINGS_NAME_SERVICE);
+    // An on-demand run at work keeps the whole cycle back; the next one
+    // tries again.
+    const CQueueWalkLock lock;
+    if (!lock.taken()) {
+        KRT_LOG_INFO(QUEUE_WALK_REFUSED);
+        return;
+    }
     m_adapter.readVskCredentials();
     if (QFile::exists(RECOVERY_MARKER_FILE) && recoverInitialisation() != RC_SUCCESS) {
         postLogs();

@@ -2,6 +2,8 @@
 
 #include "cinstall.h"
 #include "constants.h"
+#include "cqueueoutcomerecord.h"
+#include "cqueuewalklock.h"
 #include "crebootcommandexecutor.h"
 #include "crisinterface.h"
 #include "csecurityutility.h"
@@ -10,6 +12,7 @@
 #include "global.h"
 #include "intenttext.h"
 #include "logmacro.h"
+#include "reststatus.h"
 #include "words.h"
 
 #include <QDir>
@@ -17,6 +20,11 @@
 namespace {
 
 const int kQueueCategory = 7;
+// An entry write that fails as a transport may get past is tried again,
+// after pauses that double up to a bound: about a minute in all.
+const int kEntryWriteAttempts = 6;
+const int kFirstWritePauseMs = 2000;
+const int kLongestWritePauseMs = 30000;
 
 QString flagText(bool flag)
 {
@@ -103,6 +111,13 @@ int CVSKQueuedUpdateExecutor::refusedAdmission()
 
 int CVSKQueuedUpdateExecutor::execute()
 {
+    // Another run's entries are live: recovering them would settle a running
+    // installation as failed.
+    const CQueueWalkLock lock;
+    if (!lock.taken()) {
+        printUserMessage(QUEUE_WALK_REFUSED, true, true, MSG_ERROR, 0);
+        return RC_FAILURE;
+    }
     if (!isCommandAllowed())
         return refusedAdmission();
     int result = RC_SUCCESS;
@@ -115,11 +130,11 @@ int CVSKQueuedUpdateExecutor::execute()
     KRT_LOG_INFO(QStringLiteral("Number of entries in the task queue is %1").arg(members.size()));
     outcome = RC_QUEUED_UPDATE_IN_PROGRESS;
     Walk walk;
-    for (const QSharedPointer<CHIntent>& member : members) {
-        walkEntry(textOf(member, ODATA_ID), walk);
-        if (walk.stopped)
-            break;
-    }
+    int next = 0;
+    while (next < members.size() && !walk.stopped)
+        walkEntry(textOf(members.at(next++), ODATA_ID), walk);
+    for (; next < members.size(); ++next)
+        walk.unvisited << textOf(members.at(next), ODATA_ID);
     recordOutcome(walk);
     return walk.stepResult;
 }
@@ -182,7 +197,7 @@ void CVSKQueuedUpdateExecutor::ownPendingEntry(const QSharedPointer<CHIntent>& e
         KRT_LOG_ERROR(QStringLiteral("Component state to be set to %1").arg(QUEUE_STATE_EXPIRED));
         patchEntry(uri);
         cumulativeReboot = false;
-        walk.stopped = true;
+        walk.failed = walk.stopped = true;
         return;
     }
     if (window == RC_QUEUE_ENTRY_NOT_YET_DUE) {
@@ -190,7 +205,7 @@ void CVSKQueuedUpdateExecutor::ownPendingEntry(const QSharedPointer<CHIntent>& e
         KRT_LOG_INFO(QStringLiteral("Component state is %1 : updatable by agent but component schedule is not "
                                     "reached, skip polling")
                          .arg(QUEUE_STATE_PENDING));
-        walk.stopped = true;
+        walk.ownPendingLeft = walk.stopped = true;
         return;
     }
     if (!walk.firstDueEntryHandled)
@@ -199,9 +214,11 @@ void CVSKQueuedUpdateExecutor::ownPendingEntry(const QSharedPointer<CHIntent>& e
     setEntryUpdate(QUEUE_STATE_IN_PROGRESS, QUEUE_OWNERSHIP_MARKER, QString());
     KRT_LOG_INFO(QStringLiteral("Component state set to %1").arg(QUEUE_STATE_IN_PROGRESS));
     if (patchEntry(uri) != RC_SUCCESS) {
-        walk.stopped = true;
+        walk.failed = walk.stopped = true;
         return;
     }
+    // What an earlier entry at this URI left is no outcome of this one.
+    CQueueOutcomeRecord::drop(uri);
     KRT_LOG_INFO(QStringLiteral("Executing command %1").arg(textOf(entry, QUEUE_RECORD_COMMAND)));
     runOwnCommand(entry, walk);
 
@@ -210,16 +227,18 @@ void CVSKQueuedUpdateExecutor::ownPendingEntry(const QSharedPointer<CHIntent>& e
         walk.stopped = true;
         return;
     }
+    keepFinalOutcome(uri, fileName);
     if (patchEntry(uri) != RC_SUCCESS) {
         KRT_LOG_ERROR(QStringLiteral("Task URI : %1").arg(uri));
         KRT_LOG_ERROR(QStringLiteral("Pay Load : %1").arg(entryUpdate->toJsonFromHIntent()));
-        walk.stopped = true;
+        walk.failed = walk.stopped = true;
         return;
     }
+    CQueueOutcomeRecord::drop(uri);
     if (walk.stepResult == RC_QUEUE_ENTRY_APPLY_FAILED) {
         KRT_LOG_ERROR(QStringLiteral("Component state is Exception, further processing of the Vsk queue is skipped"));
         cumulativeFailure = true;
-        walk.stopped = true;
+        walk.failed = walk.stopped = true;
         return;
     }
     walk.firstDueEntryHandled = true;
@@ -319,12 +338,14 @@ void CVSKQueuedUpdateExecutor::foreignPendingEntry(const QSharedPointer<CHIntent
     printUserMessage(QStringLiteral("Wait for the component %1 to be updated").arg(fileName), true, true, MSG_INFO, 0);
     walk.stepResult = waitForTaskQueueCompletion(uri, fileName);
     if (walk.stepResult == RC_FAILURE)
-        walk.stopped = true;
+        walk.failed = walk.stopped = true;
 }
 
 void CVSKQueuedUpdateExecutor::ownInProgressEntry(const QSharedPointer<CHIntent>& entry, const QString& uri,
                                                   Walk& walk)
 {
+    if (writeKeptOutcome(entry, uri, walk))
+        return;
     const QString commandText = textOf(entry, QUEUE_RECORD_COMMAND);
     KRT_LOG_INFO(QStringLiteral("Command is %1").arg(commandText));
     switch (getCommandEnumFromString(commandText)) {
@@ -364,7 +385,7 @@ void CVSKQueuedUpdateExecutor::foreignInProgressEntry(const QSharedPointer<CHInt
     printUserMessage(QStringLiteral("Wait for the component %1 to be updated").arg(fileName), true, true, MSG_INFO, 0);
     walk.stepResult = waitForTaskQueueCompletion(uri, fileName);
     if (walk.stepResult == RC_FAILURE)
-        walk.stopped = true;
+        walk.failed = walk.stopped = true;
 }
 
 // The reboot need of a complete entry replaces the earlier one.
@@ -394,7 +415,7 @@ void CVSKQueuedUpdateExecutor::otherStateEntry(int state, Walk& walk)
     else
         KRT_LOG_INFO(QStringLiteral("Component state %1 is unknown : further processing of the Vsk queue is skipped")
                          .arg(name));
-    walk.stopped = true;
+    walk.failed = walk.stopped = true;
 }
 
 void CVSKQueuedUpdateExecutor::recordOutcome(Walk& walk)
@@ -423,7 +444,25 @@ void CVSKQueuedUpdateExecutor::recordOutcome(Walk& walk)
         interface->syncOStoRIZered(true);
         resetServer();
     }
+    // A walk that stopped short is not complete while Krt still has work.
+    if (outcome == RC_QUEUED_UPDATE_COMPLETED && walk.stopped && ownEntryLeftPending(walk)) {
+        outcome = walk.failed ? RC_QUEUED_UPDATE_FAILED : RC_QUEUED_UPDATE_PENDING;
+        KRT_LOG_INFO(QStringLiteral("The walk stopped with entries of Krt's still %1").arg(QUEUE_STATE_PENDING));
+    }
     writeOutcomeMessageId();
+}
+
+bool CVSKQueuedUpdateExecutor::ownEntryLeftPending(const Walk& walk)
+{
+    if (walk.ownPendingLeft)
+        return true;
+    for (const QString& uri : walk.unvisited) {
+        const QSharedPointer<CHIntent> entry = updateTask->getUpdateTaskQueueItem(uri);
+        bool ok = false;
+        if (updatableByAgent(entry) && entry->gll(QUEUE_RECORD_STATE, ok) == eTaskStatePending && ok)
+            return true;
+    }
+    return false;
 }
 
 void CVSKQueuedUpdateExecutor::logCumulativeFlags() const
@@ -450,10 +489,63 @@ void CVSKQueuedUpdateExecutor::setEntryResult(const QString& result)
 
 RetCode CVSKQueuedUpdateExecutor::patchEntry(const QString& uri)
 {
-    const RetCode code = updateTask->updateUpdateTaskQUeueItem(uri, entryUpdate);
+    RetCode code = updateTask->updateUpdateTaskQUeueItem(uri, entryUpdate);
+    int pauseMs = kFirstWritePauseMs;
+    for (int attempt = 2; code != RC_SUCCESS && isRetriedRestCode(code) && attempt <= kEntryWriteAttempts; ++attempt) {
+        KRT_LOG_WARN(QStringLiteral("Updating task queue item failed with return code %1, trying again in %2 s")
+                         .arg(code)
+                         .arg(pauseMs / 1000));
+        CGlobal::sleep(pauseMs);
+        pauseMs = qMin(2 * pauseMs, kLongestWritePauseMs);
+        code = updateTask->updateUpdateTaskQUeueItem(uri, entryUpdate);
+    }
     if (code != RC_SUCCESS)
         KRT_LOG_ERROR(QStringLiteral("Updating task queue item failed with return code %1").arg(code));
     return code;
+}
+
+// Only a final state is kept: an entry left InProgress on purpose (a reset
+// handed on) is settled by the later walk's own rules.
+void CVSKQueuedUpdateExecutor::keepFinalOutcome(const QString& uri, const QString& fileName)
+{
+    if (!sameWord(textOf(entryUpdate, STATE_TAG), QUEUE_STATE_IN_PROGRESS))
+        CQueueOutcomeRecord::keep(uri, fileName, entryUpdate);
+}
+
+bool CVSKQueuedUpdateExecutor::writeKeptOutcome(const QSharedPointer<CHIntent>& entry, const QString& uri, Walk& walk)
+{
+    const QSharedPointer<CHIntent> kept = CQueueOutcomeRecord::find(uri, textOf(entry, QUEUE_RECORD_TASK_FILENAME));
+    if (!kept)
+        return false;
+    KRT_LOG_INFO(QStringLiteral("Component state is %1 : writing the outcome kept by an earlier run")
+                     .arg(QUEUE_STATE_IN_PROGRESS));
+    *entryUpdate = *kept;
+    if (patchEntry(uri) != RC_SUCCESS) {
+        walk.failed = walk.stopped = true;
+        return true;
+    }
+    CQueueOutcomeRecord::drop(uri);
+    followKeptOutcome(kept, walk);
+    return true;
+}
+
+// The walk goes on as the run that kept the outcome would have.
+void CVSKQueuedUpdateExecutor::followKeptOutcome(const QSharedPointer<CHIntent>& kept, Walk& walk)
+{
+    if (isOneOf(textOf(kept, STATE_TAG), {QUEUE_STATE_EXCEPTION, QUEUE_STATE_CANCELED})) {
+        KRT_LOG_ERROR(QStringLiteral("Component state is Exception, further processing of the Vsk queue is skipped"));
+        cumulativeFailure = true;
+        cumulativeReboot = false;
+        walk.stepResult = RC_QUEUE_ENTRY_APPLY_FAILED;
+        walk.failed = walk.stopped = true;
+        return;
+    }
+    bool ok = false;
+    const QSharedPointer<CHIntent> result = kept->gh(QUEUE_TASK_RESULT, ok);
+    QSharedPointer<CHIntent> asRead(new CHIntent());
+    if (ok && result)
+        asRead->amm(QUEUE_RECORD_RESULT, result, false);
+    completeEntry(asRead);
 }
 
 void CVSKQueuedUpdateExecutor::writeOutcomeMessageId()

@@ -100,6 +100,13 @@ private:
         bool selfUpdate = false;
         int stepResult = RC_SUCCESS;
         bool stopped = false;
+        // Stopped at a failure: a failed entry or write, an entry met in a
+        // failed state, a wait given up.
+        bool failed = false;
+        // The entry it stopped at is Krt's and still Pending.
+        bool ownPendingLeft = false;
+        // The members after the one it stopped at.
+        QStringList unvisited;
     };
 
     // ---- The walk (cvskqueuedupdateexecutor.cpp).
@@ -116,13 +123,22 @@ private:
     void completeEntry(const QSharedPointer<CHIntent>& entry);
     void otherStateEntry(int state, Walk& walk);
     void recordOutcome(Walk& walk);
+    bool ownEntryLeftPending(const Walk& walk);
     void logCumulativeFlags() const;
     // The due first entry's settings writes.
     void firstDueEntry(Walk& walk);
     // Sets the three members of the entry document (an empty RESULT: none).
     void setEntryUpdate(const QString& state, const QString& resultLog, const QString& result);
     void setEntryResult(const QString& result);
+    // Tries a failed write again by the transports' rule, with pauses on
+    // the process clock; the last code.
     RetCode patchEntry(const QString& uri);
+    // The kept outcome of an entry whose final write may not get through.
+    void keepFinalOutcome(const QString& uri, const QString& fileName);
+    // An InProgress entry of Krt's with a kept outcome gets it written:
+    // false when none is kept.
+    bool writeKeptOutcome(const QSharedPointer<CHIntent>& entry, const QString& uri, Walk& walk);
+    void followKeptOutcome(const QSharedPointer<CHIntent>& kept, Walk& walk);
     void writeOutcomeMessageId();
     // The host's boot time as recorded, empty when it cannot be read.
     static QString currentBootStamp();

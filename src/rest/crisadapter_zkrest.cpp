@@ -29,12 +29,6 @@ bool isOptionsCommand(const QString& command)
     return command == REST_ZKGOOEY || command == REST_DOWNLOADCOMP;
 }
 
-bool isRetried(RetCode code)
-{
-    return code == RC_HTTP_INTERNAL_SERVER_ERROR || code == RC_HTTP_UNAUTHORIZED || code == RC_NO_JSON_BODY
-           || code == RC_REST_OTHER_ERROR;
-}
-
 QString firstCapture(const QString& pattern, const QString& text)
 {
     return QRegularExpression(pattern).match(text).captured(1);
@@ -116,7 +110,7 @@ RetCode CRISAdapter::runZKREST(QString command, QString argument, QByteArray& ou
                 KRT_LOG_INFO(QStringLiteral("Error from zkrest: %1").arg(QString::fromUtf8(error)));
             }
         }
-        if (!isRetried(result) || attempt == ZKREST_ATTEMPTS)
+        if (!isRetriedRestCode(result) || attempt == ZKREST_ATTEMPTS)
             break;
         CGlobal::timeToWait(ZKREST_RETRY_WAIT_MS);
         KRT_LOG(INFO, QStringLiteral("Retrying zkrest operation"), HEALTH_LOG_SERVICE);

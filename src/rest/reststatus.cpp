@@ -28,3 +28,9 @@ RetCode restCodeOfHttpStatus(const QString& status)
     }
     return RC_REST_OTHER_ERROR;
 }
+
+bool isRetriedRestCode(RetCode code)
+{
+    return code == RC_HTTP_INTERNAL_SERVER_ERROR || code == RC_HTTP_UNAUTHORIZED || code == RC_NO_JSON_BODY
+           || code == RC_REST_OTHER_ERROR;
+}

@@ -1,4 +1,5 @@
-// The REST result code of an HTTP status, shared by both transports.
+// The REST result code of an HTTP status, and the codes worth another try,
+// shared by both transports and their callers.
 #pragma once
 
 #include "retcode.h"
@@ -9,3 +10,6 @@
 // 66 "404", 89 "415" (compared as text in that order), 31 for any other
 // status and for none.
 RetCode restCodeOfHttpStatus(const QString& status);
+
+// The failures another attempt may get past: 17, 21, 22 and 31.
+bool isRetriedRestCode(RetCode code);

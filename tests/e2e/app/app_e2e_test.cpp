@@ -295,6 +295,32 @@ TEST_F(KrtProgram, MustShowEachFailureSaysWhatFailed)
         EXPECT_EQ(sections.at(row).find("Current deploy status is ."), std::string::npos) << row;
 }
 
+// A management processor that refuses the channel's security ends a command
+// at once with the communication line, instead of a minute's reset loop per
+// request.
+TEST_F(KrtProgram, MustShowARefusedCertificateEndsTheCommandWithTheCommunicationLine)
+{
+    const std::string communication = "Communication to Vsk failed. If Vsk is configured in any of the higher "
+                                      "security modes, then use krt -set vskusername=<username> "
+                                      "vskpassword=<password> to set the Vsk credentials.";
+    const std::string pkiDir = "vsksimctl '{\"cmd\":\"security\"}' | python3 -c 'import json, sys; "
+                               "print(json.load(sys.stdin)[\"pki_dir\"])'";
+    const auto setPki = [](const std::string& dir) {
+        return "vsksimctl --quiet \"{\\\"cmd\\\":\\\"security\\\",\\\"set\\\":{\\\"pki_dir\\\":\\\"" + dir
+               + "\\\"}}\"";
+    };
+    const std::vector<Row> rows = {
+        {"status, the certificate request refused",
+         pkiDir + " > /tmp/pki; " + setPki("/nonexistent") + "; krt -status", communication, 1, Sent::Nothing},
+        {"set, the same", "krt -set rebootdelay=69", communication, 1, Sent::Nothing},
+        {"status, a certificate without an RSA key",
+         setPki("$(cat /tmp/pki)") + "; vsksimctl --quiet '{\"cmd\":\"fault\",\"name\":"
+                                      "\"security_non_rsa_certificate\"}'; krt -status",
+         communication, 1, Sent::Nothing},
+    };
+    expectRows(rows, runRows(seed("queued-empty.json"), rows));
+}
+
 TEST_F(KrtProgram, TheRecoveryMarkerRefusesAllButItsExceptions)
 {
     const std::vector<Row> rows = {

@@ -199,7 +199,8 @@ TEST_F(QueuedWalk, MustShowAFailedComponentStopsTheWalkBeforeItsReset)
     EXPECT_EQ(bodies[1]["State"], "Exception");
     EXPECT_TRUE(w.entryPatches(2).empty());
     EXPECT_EQ(w.entry(2)["State"], "Pending");
-    EXPECT_EQ(w.page("settings")["MessageID"], "VskQueuedUpdateCompleted");
+    // The stopped walk says so while Krt's reset is left undone.
+    EXPECT_EQ(w.page("settings")["MessageID"], "VskQueuedUpdateFailed");
     EXPECT_EQ(w.reboots(), 0);
 }
 
@@ -279,6 +280,9 @@ TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
     };
     const std::string completed = "VskQueuedUpdateCompleted";
     const std::string rebootRequired = "VskQueuedUpdateRebootRequired";
+    // A walk that stopped short with Krt's Wait entry left undone.
+    const std::string stoppedAtFailure = "VskQueuedUpdateFailed";
+    const std::string stoppedBeforeDue = "VskQueuedUpdatePending";
     const std::string wait = R"({"command": "Wait"})";
     const std::string waitDone = R"({"State":"Complete","ResultLog":"!KRT!","Result":{"MessageId":"Success"}})";
     const auto failed = [](const std::string& id) {
@@ -286,21 +290,21 @@ TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
     };
     const std::vector<Row> rows = {
         {"an expired own entry", R"([{"expire": -60, "component": {"filename": "a.zip"}}, )" + wait + "]", {},
-         "krt -deploy", 0, {{1, {R"({"State":"Expired","ResultLog":"!KRT!"})"}}}, completed,
+         "krt -deploy", 0, {{1, {R"({"State":"Expired","ResultLog":"!KRT!"})"}}}, stoppedAtFailure,
          {"Component schedule expired for component a.zip, skip polling"}, 0},
         {"a future StartAfter stops the walk",
          R"([{"start_after": 3600, "expire": "", "component": {"filename": "a.zip"}}, )" + wait + "]", {},
-         "krt -deploy", 0, {}, completed, {}, 0},
+         "krt -deploy", 0, {}, stoppedBeforeDue, {}, 0},
         {"another agent's future entry stops it too",
          R"([{"agents": ["Bmc"], "start_after": 3600, "component": {"filename": "b.zip"}}, )" + wait + "]", {},
-         "krt -deploy", 0, {}, completed, {}, 0},
+         "krt -deploy", 0, {}, stoppedBeforeDue, {}, 0},
         {"a ResetServer after a failed Complete entry is canceled",
          R"([{"state": "Complete", "result": "UpdateFailed", "component": {"filename": "a.zip"}},
              {"command": "ResetServer"}, )" + wait + "]",
          {}, "krt -deployreboot", 1, {{2, {kMarking, R"({"State":"Canceled","ResultLog":"!KRT!","Result":{"MessageId":"UpdateCancelled"}})"}}},
-         completed, {"Skipping Reset server request as there are component failures"}, 0},
+         stoppedAtFailure, {"Skipping Reset server request as there are component failures"}, 0},
         {"another agent's ResetServer is left to it", R"([{"command": "ResetServer", "agents": ["Bmc"]}, )" + wait + "]",
-         {}, "krt -deployreboot", 0, {}, completed,
+         {}, "krt -deployreboot", 0, {}, stoppedBeforeDue,
          {"There is a Reboot action to be performed but not owned by KRT",
           "KRT is not performing the reboot, user needs to wait till the system is rebooted"},
          0},
@@ -324,7 +328,7 @@ TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
          {{1, {kMarking, failed("UpdateRepositoryUnavailable")}}}, completed,
          {"Downloading component missing.zip to staging directory failed"}, 0},
         {"ResetBmc is not carried out", R"([{"command": "ResetBmc"}, )" + wait + "]", {}, "krt -deploy", 1,
-         {{1, {kMarking, failed("UpdateNotApplicable")}}}, completed,
+         {{1, {kMarking, failed("UpdateNotApplicable")}}}, stoppedAtFailure,
          {"Command is ResetBmc : command execution is not implemented"}, 0},
         {"an interrupted own installation is settled and the walk goes on",
          R"([{"state": "InProgress", "result_log": " !krt! was running", "component": {"filename": "a.zip"}}, )" + wait
@@ -345,9 +349,9 @@ TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
          R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
          {"root.LastBootUptime=garbage"}, "krt -deploy", 0, {{1, {"{}"}}}, completed, {}, 0},
         {"an Exception entry stops the walk", R"([{"state": "Exception", "command": "Wait"}, )" + wait + "]", {},
-         "krt -deploy", 0, {}, completed, {}, 0},
+         "krt -deploy", 0, {}, stoppedAtFailure, {}, 0},
         {"Canceled reads as unknown and stops the walk", R"([{"state": "Canceled", "command": "Wait"}, )" + wait + "]",
-         {}, "krt -deploy", 0, {}, completed, {}, 0},
+         {}, "krt -deploy", 0, {}, stoppedAtFailure, {}, 0},
         {"a later Complete entry replaces the reboot need",
          R"([{"state": "Complete", "result": "SystemResetRequired", "component": {"filename": "a.zip"}},
              {"state": "Complete", "result": "Success", "component": {"filename": "b.zip"}}, )" + wait + "]",

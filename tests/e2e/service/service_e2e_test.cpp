@@ -185,4 +185,39 @@ echo @@usr1; stop USR1
     expectStoppedWithin(section(run, "usr1"), "SIGUSR1");
 }
 
+// The management processor refuses the channel (its certificate request
+// answered with a non-zero status) from the service's start, for three
+// minutes on the moved clock: the service logs the failure and tries again
+// every two minutes instead of ending or logging it every turn, and once the
+// channel is back its next cycle runs and publishes it as running.
+TEST(ServiceStart, AManagementProcessorThatCannotBeReachedAtTheStartLeavesTheServicePolling)
+{
+    const std::string folder = e2e::makeTempFolder("krt-service-e2e");
+    ASSERT_FALSE(folder.empty());
+    const std::string seed = makeSeed(folder);
+    const Outcome run = e2e::enter({"--seed", seed, "--clock-scale", "60", "--", "/bin/sh", "-c", kHelpers + R"SH(
+pki=$(vsksimctl '{"cmd":"security"}' | python3 -c 'import json, sys; print(json.load(sys.stdin)["pki_dir"])')
+vsksimctl --quiet '{"cmd":"security","set":{"pki_dir":"/nonexistent"}}'
+start
+sleep 3
+echo "failures=$(cat /var/tmp/krt/*.log | grep -c "Application error: Communication to Vsk failed")"
+echo "ended=$(cat /var/tmp/krt/*.log | grep -c "The service ends early")"
+vsksimctl --quiet "{\"cmd\":\"security\",\"set\":{\"pki_dir\":\"$pki\"}}"
+wait_cycles 1 30
+echo @@back; state
+echo @@stop; stop USR1
+)SH"});
+    e2e::removeTempFolder(folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run, "ended=0")) << run.output;
+    // Two or three tries of a few records each, not one every 5 s turn.
+    const size_t at = run.output.find("failures=");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const int failures = std::atoi(run.output.c_str() + at + 9);
+    EXPECT_GE(failures, 1) << run.output;
+    EXPECT_LE(failures, 12) << run.output;
+    EXPECT_TRUE(has(Outcome{0, section(run, "back")}, "ServiceState=Running")) << run.output;
+    expectStoppedWithin(section(run, "stop"), "SIGUSR1 after the failed start");
+}
+
 } // namespace

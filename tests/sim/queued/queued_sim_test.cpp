@@ -1,9 +1,14 @@
-// The queued-update walk's long waits against vsksim, on the process's
-// virtual clock: another agent's entry polled every 30 s and given up after
-// an hour, and a failed read during the wait. The activate command is a
-// probe; the host's boot time comes from an esxcli double on PATH.
+// The queued-update walk against vsksim, on the process's virtual clock:
+// another agent's entry polled every 30 s and given up after an hour, a
+// failed read during the wait, the walk lock that keeps a live run's entry
+// from being settled, the retried entry write and the outcome kept for the
+// next walk when it never gets through, and the MessageID of a walk that
+// stopped short. The activate command is a probe; the host's boot time comes
+// from an esxcli double on PATH.
 #include "cvskqueuedupdateexecutor.h"
 
+#include "constants.h"
+#include "cqueueoutcomerecord.h"
 #include "crisinterface.h"
 #include "fakeclock.h"
 #include "global.h"
@@ -12,9 +17,14 @@
 #include "probeexecutor.h"
 #include "programdoubles.h"
 
+#include <QFile>
 #include <QVector>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -51,6 +61,11 @@ protected:
         patchDocument(kRoot, R"({"OperationRequestor": ")" + requestor + R"("})");
         patchDocument(kSettings, R"({"EnableVskQueuedUpdates": true, "RequestStatus": ")" + state + R"("})");
         seedQueue(tasks);
+        return walkAgain(rebootAfterDeploy);
+    }
+    // A later walk over the queue as it stands.
+    int walkAgain(bool rebootAfterDeploy = false)
+    {
         iface_ = std::make_unique<CRISInterface>(*adapter_, false);
         iface_->syncFromRIS(true, true, true, true);
         iface_->checkUpdateMode();
@@ -61,6 +76,8 @@ protected:
         return executor.execute();
     }
     std::string messageId() { return document(kSettings)["MessageID"].asString(); }
+    std::string stateOf(int n) { return document(kQueue + std::to_string(n) + "/")["State"].asString(); }
+    std::string resultOf(int n) { return document(kQueue + std::to_string(n) + "/")["Result"]["MessageId"].asString(); }
 
     ProgramDoubles bin_;
     std::unique_ptr<CRISAdapter> adapter_;
@@ -80,7 +97,8 @@ TEST_F(QueuedSim, AnotherAgentsEntryIsPolledEvery30SecondsAndGivenUpAfterAnHour)
     EXPECT_EQ(log.count(QStringLiteral("Waited for the Vsk task queue for")), 6);
     EXPECT_TRUE(log.holds(QStringLiteral("Component bmc.zip not completed within one hour timeout period")));
     EXPECT_EQ(document(kQueue + "2/")["State"].asString(), "Pending") << "the walk stopped";
-    EXPECT_EQ(messageId(), "VskQueuedUpdateCompleted");
+    // A wait given up is a failure, and Krt's own entry is left undone.
+    EXPECT_EQ(messageId(), "VskQueuedUpdateFailed");
 }
 
 TEST_F(QueuedSim, AFailedReadDuringTheWaitKeepsWaitingUntilTheEntryIsFinal)
@@ -99,6 +117,114 @@ TEST_F(QueuedSim, AFailedReadDuringTheWaitKeepsWaitingUntilTheEntryIsFinal)
     // outcome is the completed one.
     EXPECT_EQ(document(kQueue + "2/")["State"].asString(), "Complete");
     EXPECT_EQ(messageId(), "VskQueuedUpdateCompleted");
+}
+
+// Another process's walk: a second open of the lock file holds it against
+// this process's own lock as it would against another Krt.
+class ForeignWalk
+{
+public:
+    ForeignWalk() : m_fd(::open("/tmp/queuewalk.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0700))
+    {
+        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
+    }
+    ~ForeignWalk() { ::close(m_fd); }
+    ForeignWalk(const ForeignWalk&) = delete;
+    ForeignWalk& operator=(const ForeignWalk&) = delete;
+
+private:
+    int m_fd;
+};
+
+const std::string kOwnInterrupted = R"({"@odata.id": "/redfish/v1/UpdateService/UpdateTaskQueue/1/",
+    "Command": "ApplyUpdate", "State": "InProgress", "ResultLog": "!KRT!", "UpdatableBy": ["RuntimeAgent"],
+    "Filename": "fw.zip"})";
+
+TEST_F(QueuedSim, AnEntryInProgressIsSettledOnlyByTheRunHoldingTheWalkLock)
+{
+    {
+        const ForeignWalk live;
+        LogCapture log;
+        EXPECT_EQ(walk({kOwnInterrupted, kOwnWait}, false, "OS Administrator", "Idle"), RC_FAILURE);
+        EXPECT_TRUE(log.holds(QUEUE_WALK_REFUSED)) << log.records().toStdString();
+        EXPECT_EQ(stateOf(1), "InProgress") << "the live run's entry is left alone";
+        EXPECT_EQ(stateOf(2), "Pending");
+        EXPECT_EQ(reboot_->runs, 0);
+    }
+    // Its holder gone, the entry is an interrupted one.
+    walkAgain();
+    EXPECT_EQ(stateOf(1), "Exception");
+    EXPECT_EQ(resultOf(1), "UpdateFailed");
+    EXPECT_EQ(stateOf(2), "Complete");
+}
+
+TEST_F(QueuedSim, AFailedEntryWriteIsTriedAgainAndAnOutcomeThatNeverGotThroughIsWrittenByTheNextWalk)
+{
+    const std::string waitOneSecond = R"({"@odata.id": "/redfish/v1/UpdateService/UpdateTaskQueue/1/",
+        "Command": "Wait", "State": "Pending", "UpdatableBy": ["RuntimeAgent"], "WaitTimeSeconds": "1"})";
+    struct Row {
+        const char* name;
+        int status, count;
+        QList<int> sleeps;
+        const char* stateAfterFirstWalk;
+    };
+    const Row rows[] = {
+        {"503 three times: through in the same run", 503, 3, {1000, 2000, 4000, 8000}, "Complete"},
+        {"503 twenty times: kept for the next walk", 503, 20, {1000, 2000, 4000, 8000, 16000, 30000}, "InProgress"},
+        {"400: not tried again, kept", 400, 1, {1000}, "InProgress"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim_->command("clear_faults");
+        FakeClock clock;
+        // The fault meets the final write only: the marking went through.
+        clock.onSleep = [&](int ms) {
+            if (ms == 1000)
+                failNext("PATCH", kQueue + "1/", row.status, "", row.count);
+        };
+        walk({waitOneSecond}, false, "OS Administrator", "Idle");
+        EXPECT_EQ(clock.sleeps, row.sleeps);
+        EXPECT_EQ(stateOf(1), row.stateAfterFirstWalk);
+        const bool kept = std::string(row.stateAfterFirstWalk) == "InProgress";
+        EXPECT_EQ(QFile::exists(CQueueOutcomeRecord::path()), kept);
+
+        sim_->command("clear_faults");
+        clock.onSleep = nullptr;
+        walkAgain();
+        EXPECT_EQ(stateOf(1), "Complete") << "never settled as failed";
+        EXPECT_EQ(resultOf(1), "Success");
+        EXPECT_EQ(document(kQueue + "1/")["ResultLog"].asString(), "!KRT!");
+        EXPECT_FALSE(QFile::exists(CQueueOutcomeRecord::path()));
+    }
+}
+
+TEST_F(QueuedSim, AWalkThatStoppedShortIsNotReportedCompletedWhileKrtsEntriesArePending)
+{
+    const std::string ownNotImplemented = R"({"Command": "ResetBmc", "State": "Pending", "UpdatableBy": ["RuntimeAgent"]})";
+    const std::string foreignFailed = R"({"Command": "ApplyUpdate", "State": "Exception", "UpdatableBy": ["Bmc"],
+        "Result": {"MessageId": "UpdateFailed"}})";
+    const std::string ownNotYetDue = R"({"Command": "Wait", "State": "Pending", "UpdatableBy": ["RuntimeAgent"],
+        "StartAfter": "2999-01-01T00:00:00Z"})";
+    const std::string foreignDone = R"({"Command": "ApplyUpdate", "State": "Complete", "UpdatableBy": ["Bmc"],
+        "Result": {"MessageId": "Success"}})";
+    struct Row {
+        const char* name;
+        std::vector<std::string> tasks;
+        const char* messageId;
+    };
+    const Row rows[] = {
+        {"Krt's entry failed, its next one left", {ownNotImplemented, kOwnWait}, "VskQueuedUpdateFailed"},
+        {"a failed entry met on the way", {foreignFailed, kOwnWait}, "VskQueuedUpdateFailed"},
+        {"only another agent's entry left", {ownNotImplemented, foreignDone}, "VskQueuedUpdateCompleted"},
+        {"Krt's failed entry is the last", {kOwnWait, ownNotImplemented}, "VskQueuedUpdateCompleted"},
+        {"Krt's entry not yet due", {foreignDone, ownNotYetDue}, "VskQueuedUpdatePending"},
+        {"everything done", {foreignDone, kOwnWait}, "VskQueuedUpdateCompleted"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        walk(row.tasks, false, "OS Administrator", "Idle");
+        EXPECT_EQ(messageId(), row.messageId);
+    }
 }
 
 } // namespace

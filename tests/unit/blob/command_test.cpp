@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "command_fixture.h"
+#include "dlexapi.clock.h"
 #include "tulk.cmd.getoem.tobrininfo.h"
 #include "tulk.cmd.getstatus.h"
 
@@ -81,6 +82,47 @@ TEST_F(CommandTest, OnlyFailedExchangesOtherThanRefusalsAreRetriedAfterAReset)
         {
             EXPECT_NE(SequenceOf(sent[0]), SequenceOf(sent[1])) << "the resend has a sequence number of its own";
         }
+    }
+}
+
+// A management processor silent through a command's whole budget (the
+// exchange, the reset-and-verify and the resend) costs the run that budget
+// once: later commands fail at once for 90 s, then it is asked again.
+TEST_F(CommandTest, APeerSilentThroughACommandsWholeBudgetIsNotAskedAgainForAWhile)
+{
+    const auto silent = [](const Bytes&) { return std::vector<Bytes>{}; };
+    struct Row
+    {
+        const char* name;
+        bool pingsAnswered;
+    } rows[] = {{"nothing answers", false}, {"pings answered, the command not", true}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        fakeci::world().responders.clear();
+        if (row.pingsAnswered)
+            Serve(silent);
+        else
+            for (int i = 0; i < 64; ++i)
+                fakeci::world().responders.push_back(silent);
+        TULK::CMD::GetTobrinInfo first;
+        int64_t start = vclock::NowMs();
+        EXPECT_FALSE(first.ExecuteCommand(channel, 0));
+        EXPECT_LT(vclock::NowMs() - start, 100000) << "one budget";
+        size_t written = fakeci::world().writes.size();
+
+        TULK::CMD::GetTobrinInfo second;
+        start = vclock::NowMs();
+        EXPECT_FALSE(second.ExecuteCommand(channel, 0));
+        EXPECT_EQ(ETIMEDOUT, second.TransactionStatus);
+        EXPECT_EQ(start, vclock::NowMs());
+        EXPECT_EQ(written, fakeci::world().writes.size()) << "nothing sent";
+
+        dlexclock::SleepMilliseconds(90000);
+        fakeci::world().responders.clear();
+        Serve([](const Bytes& rq) { return std::vector<Bytes>{ReplyTo(rq, kInfoReplySize)}; });
+        TULK::CMD::GetTobrinInfo later;
+        EXPECT_TRUE(later.ExecuteCommand(channel, 0));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "channel_fixture.h"
+#include "dlexapi.clock.h"
 #include "threadwait.h"
 
 namespace
@@ -336,6 +337,14 @@ TEST_F(ChannelTest, ResetAndVerifyRetriesEachSecondUntilItsLimit)
     size_t pings = fakeci::world().writes.size();
     EXPECT_EQ(fakeci::world().openedDevices.size(), pings);  // every pass forces a new device
 
+    // For 90 s after that, nothing is sent: the peer was silent.
+    ClearLogs();
+    dlexclock::SleepMilliseconds(89000);
+    EXPECT_EQ(ETIMEDOUT, DlexResetAndVerify(h, 0));
+    EXPECT_EQ(ETIMEDOUT, Exchange(h, Request()));
+    EXPECT_TRUE(fakeci::world().writes.empty());
+    dlexclock::SleepMilliseconds(1000);
+
     // One dropped ping, then the peer answers.
     ClearLogs();
     fakeci::world().responders.clear();
@@ -343,6 +352,22 @@ TEST_F(ChannelTest, ResetAndVerifyRetriesEachSecondUntilItsLimit)
     EXPECT_EQ(0, DlexResetAndVerify(h, 30));
     EXPECT_EQ(2u, fakeci::world().writes.size());
     EXPECT_EQ(2u, fakeci::world().openedDevices.size());
+}
+
+TEST_F(ChannelTest, ResetAndVerifyEndsAtOnceWhenThePeerRefusesThePreparation)
+{
+    // The certificate request answered with a non-zero status.
+    fakesec::world().supported = 1;
+    fakesec::world().negotiateResult = ENOEXEC;
+    HCHANNEL h = Create();
+    EXPECT_EQ(EPIPE, DlexResetAndVerify(h, 0));
+    EXPECT_EQ(1, fakesec::world().negotiations);
+    for (uint32_t ms : vclock::Sleeps())
+        EXPECT_NE(1000u, ms) << "a pause before another pass";
+
+    // A refusal is an answer: the next preparation is tried, and may pass.
+    fakesec::world().negotiateResult = 0;
+    EXPECT_EQ(0, DlexResetAndVerify(h, 0));
 }
 
 TEST_F(ChannelTest, ResetAndVerifyKeepsTryingWhileAllDevicesAreHeld)

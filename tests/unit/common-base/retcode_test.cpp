@@ -24,6 +24,7 @@ const std::map<int, const char*> kMessageIds = {
     {76, "VskQueuedUpdatePending"}, {77, "VskQueuedUpdateRebootRequired"},
     {78, "VskQueuedUpdateInProgress"}, {79, "VskQueuedUpdateCompleted"},
     {80, "LegacyAndVskQueuedUpdatesRequested"}, {81, "VskQueuedUpdateDisabled"},
+    {82, "VskQueuedUpdateFailed"},
     {91, "BXMExecutionError"}, {92, "BXMInventoryFailed"}, {93, "BXMDeploymentFailed"},
     {94, "StagedInOnDemandVskQueuedMode"}, {95, "StagedInAutoVskQueuedMode"},
     {96, "DeployedInOnDemandVskQueuedMode"}, {97, "DeployedInAutoVskQueuedMode"},
@@ -35,7 +36,7 @@ const std::map<int, const char*> kMessageIds = {
 // id, all others (0 and 1 included) the empty text.
 TEST(RetCode, MessageIdTableIsCompleteAndExact)
 {
-    EXPECT_EQ(kMessageIds.size(), 53u);
+    EXPECT_EQ(kMessageIds.size(), 54u);
     for (int code = -3; code <= 120; ++code) {
         const auto it = kMessageIds.find(code);
         const QString id = convertRetCodeToMessageID(static_cast<RetCode>(code));

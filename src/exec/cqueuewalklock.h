@@ -1,0 +1,28 @@
+// CQueueWalkLock: the one lock of whatever walks the update task queue,
+// stages, deploys, clears staging or changes the settings, so that two such
+// runs (the service and an on-demand command, or two on-demand commands)
+// never work on the same entries and files at once. It is an exclusive flock
+// on a file beside the instance lock files, kept on an open descriptor: a
+// second process is refused at once, and the kernel releases the lock when
+// its holder ends, also when it is killed.
+#pragma once
+
+class CQueueWalkLock
+{
+public:
+    // Takes the lock, without waiting, unless this process holds it already.
+    CQueueWalkLock();
+    // Releases the lock when this object took it.
+    ~CQueueWalkLock();
+    CQueueWalkLock(const CQueueWalkLock&) = delete;
+    CQueueWalkLock& operator=(const CQueueWalkLock&) = delete;
+
+    // Whether this process holds the lock: false when another process holds
+    // it or the lock file could not be opened (both logged).
+    bool taken() const;
+
+    static bool heldByThisProcess();
+
+private:
+    bool m_owner;
+};

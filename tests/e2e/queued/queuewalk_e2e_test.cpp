@@ -1,0 +1,191 @@
+// The walk of the update task queue with the installed krt in the stand-in
+// host, its components blocking until the test releases them. One walk at a
+// time: while a walk's first component runs, a second deploy is refused with
+// one line and touches nothing, the status still answers, and the first walk
+// goes on to the end; a killed walk leaves the lock to the next run. And a
+// final entry write that fails is tried again, or written by the next run.
+#include "devhost_run.h"
+#include "json_text.h"
+#include "seeds.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using e2e::Outcome;
+
+const std::string kSource = KRT_SOURCE_DIR;
+const std::string kRefusal = "Another Krt run is working on the update task queue; try again when it ends";
+
+// The blocking component, then one that ends at once.
+const std::string kEntries = R"([
+  {"component": {"filename": "blocker.zip", "make": ["--layout", "vmexe", "--block", "--exit", "0"]}},
+  {"component": {"filename": "second.zip", "make": ["--layout", "vmexe", "--exit", "0"]}}
+])";
+
+// Shell functions inside: waits bounded to 60 s, the entries, the PATCHes.
+const std::string kHelpers = R"SH(
+. "$KRT_DEVHOST/lib/host-boot.sh"
+S=${KRT_DEVHOST_STATE:-/run/devhost}
+Q=/redfish/v1/UpdateService/UpdateTaskQueue
+state() { vsksimctl "{\"cmd\":\"resource\",\"path\":\"$Q/$1/\"}" | python3 -c 'import json, sys; print(json.load(sys.stdin)["document"]["State"])'; }
+until_true() { n=0; until "$@"; do n=$((n + 1)); [ $n -le 600 ] || { echo "gave up waiting for: $*"; exit 1; }; sleep 0.1; done; }
+component_runs() { [ -s "$S/vmexe/calls" ]; }
+entry_is() { [ "$(state "$1")" = "$2" ]; }
+report() {
+  echo @@calls; python3 -c 'import json, sys
+for line in open(sys.argv[1]): print(json.loads(line)["program"].rsplit("/", 1)[-1])' "$S/vmexe/calls"
+  echo @@entries; for n in 1 2; do vsksimctl "{\"cmd\":\"resource\",\"path\":\"$Q/$n/\"}"; done
+  echo @@patches; vsksimctl '{"cmd":"requests","method":"PATCH"}' | python3 -c 'import json, sys
+for r in json.load(sys.stdin)["requests"]:
+    if "/UpdateTaskQueue/" in r["path"]: print(r["path"].rstrip("/").rsplit("/", 1)[-1], json.loads(r.get("body") or "{}").get("State"))'
+}
+)SH";
+
+class QueueWalk : public ::testing::Test
+{
+protected:
+    void SetUp() override { seed(kEntries); }
+    void seed(const std::string& entries)
+    {
+        if (folder_.empty())
+            folder_ = e2e::makeTempFolder("queuewalk");
+        ASSERT_FALSE(folder_.empty());
+        std::ofstream(folder_ + "/entries.json") << entries;
+        const Outcome made = e2e::run({"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
+                                       "root.Mode=AutoDeploy", folder_ + "/entries.json", folder_ + "/seed.json"});
+        ASSERT_EQ(made.status, 0) << made.output;
+    }
+    void TearDown() override { e2e::removeTempFolder(folder_); }
+
+    // CLOCKSCALE: a krt whose waits last that Nth of their length (1: the
+    // shipped one).
+    std::map<std::string, std::string> inHost(const std::string& script, int clockScale = 1)
+    {
+        std::vector<std::string> args{"--seed", folder_ + "/seed.json"};
+        if (clockScale != 1)
+            args.insert(args.end(), {"--clock-scale", std::to_string(clockScale)});
+        args.insert(args.end(), {"--", "/bin/sh", "-c", "REFUSAL=" + e2e::quoted(kRefusal) + "\n" + kHelpers + script});
+        run_ = e2e::enter(args);
+        EXPECT_EQ(run_.status, 0) << run_.output;
+        return e2e::sections(run_.output);
+    }
+
+    std::string folder_;
+    Outcome run_;
+};
+
+std::vector<Json::Value> entries(const std::map<std::string, std::string>& s)
+{
+    return e2e::documentsIn(s.at("entries"));
+}
+
+TEST_F(QueueWalk, MustShowADeployWhileTheServiceWalksIsRefusedAndTheWalkEndsInOrder)
+{
+    const auto s = inHost(R"SH(
+service_start || exit 1
+until_true component_runs
+echo @@staging; ls /tmp/krt/stagingdirectory
+echo @@deploy; krt -deploy; echo "exit=$?"
+echo @@status; krt -status >/dev/null; echo "exit=$?"
+echo @@staging after; ls /tmp/krt/stagingdirectory
+touch "$S/vmexe/release"
+until_true entry_is 2 Complete
+service_stop || exit 1
+report
+)SH");
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("deploy")), (std::vector<std::string>{kRefusal, "exit=1"})) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("status")), std::vector<std::string>{"exit=0"}) << "the status does not wait";
+    EXPECT_FALSE(s.at("staging").empty());
+    EXPECT_EQ(s.at("staging after"), s.at("staging")) << "the running component's files are untouched";
+    EXPECT_EQ(e2e::lines(s.at("calls")), (std::vector<std::string>{"blocker.vmexe", "second.vmexe"}));
+    const std::vector<Json::Value> docs = entries(s);
+    ASSERT_EQ(docs.size(), 2u) << s.at("entries");
+    EXPECT_EQ(docs[0]["State"], "Complete");
+    EXPECT_EQ(docs[0]["Result"]["MessageId"], "Success");
+    EXPECT_EQ(docs[1]["State"], "Complete");
+    EXPECT_EQ(e2e::lines(s.at("patches")),
+              (std::vector<std::string>{"1 InProgress", "1 Complete", "2 InProgress", "2 Complete"}));
+}
+
+TEST_F(QueueWalk, MustShowASecondDeployIsRefusedAndAKilledWalkLeavesTheLockToTheNextRun)
+{
+    const auto s = inHost(R"SH(
+krt -deploy > /tmp/first.out 2>&1 &
+first=$!
+until_true component_runs
+echo @@second; krt -deploy; echo "exit=$?"
+{ kill -9 $first; wait $first; } 2>/dev/null
+# The killed run's component is orphaned; it goes too.
+kill -9 "$(python3 -c 'import json, sys; print(json.loads(open(sys.argv[1]).readline())["pid"])' "$S/vmexe/calls")"
+echo @@third; krt -deploy > /tmp/third.out 2>&1; echo "exit=$?"; echo "refusals=$(grep -cF "$REFUSAL" /tmp/third.out)"
+report
+)SH");
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("second")), (std::vector<std::string>{kRefusal, "exit=1"})) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("third")), (std::vector<std::string>{"exit=0", "refusals=0"}))
+        << "the next run is not refused";
+    const std::vector<Json::Value> docs = entries(s);
+    ASSERT_EQ(docs.size(), 2u) << s.at("entries");
+    // The killed run's entry is an interrupted one; the next run goes on.
+    EXPECT_EQ(docs[0]["State"], "Exception");
+    EXPECT_EQ(docs[0]["Result"]["MessageId"], "UpdateFailed");
+    EXPECT_EQ(docs[1]["State"], "Complete");
+    EXPECT_EQ(e2e::lines(s.at("calls")), (std::vector<std::string>{"blocker.vmexe", "second.vmexe"}));
+}
+
+TEST_F(QueueWalk, MustShowAFinalEntryWriteThatFailsEndsCompleteInTheSameRunOrTheNext)
+{
+    seed(R"([
+  {"component": {"filename": "first.zip", "make": ["--layout", "vmexe", "--block", "--exit", "0"]}},
+  {"component": {"filename": "second.zip", "make": ["--layout", "vmexe", "--block", "--exit", "0"]}}
+])");
+    const auto s = inHost(R"SH(
+fail_next() { vsksimctl --quiet "{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"count\":$3,\"method\":\"PATCH\",\"path\":\"$Q/$1/\",\"status\":$2}"; }
+calls() { [ "$(wc -l < "$S/vmexe/calls" 2>/dev/null || echo 0)" -ge "$1" ]; }
+component_ended() { ! kill -0 "$(python3 -c 'import json, sys; print(json.loads(open(sys.argv[1]).readline())["pid"])' "$S/vmexe/calls")" 2>/dev/null; }
+krt -deploy > /tmp/first.out 2>&1 &
+first=$!
+# Entry 1 marked: its final write meets one 503 and is tried again.
+until_true calls 1
+fail_next 1 503 1
+touch "$S/vmexe/release"
+until_true component_ended
+rm "$S/vmexe/release"
+# Entry 2 marked: its final write meets 503 twenty times, more than its
+# retries (a minute of pauses, a second on this clock) take.
+until_true calls 2
+fail_next 2 503 20
+touch "$S/vmexe/release"
+wait $first
+echo @@kept; [ -s /var/tmp/krt/queueoutcomes.json ] && echo kept; state 2
+vsksimctl --quiet '{"cmd":"clear_faults"}'
+echo @@next; krt -deploy > /tmp/next.out 2>&1; echo "exit=$?"
+[ -e /var/tmp/krt/queueoutcomes.json ] || echo "record gone"
+report
+)SH",
+                          60);
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("kept")), (std::vector<std::string>{"kept", "InProgress"})) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("next")), (std::vector<std::string>{"exit=0", "record gone"})) << run_.output;
+    const std::vector<Json::Value> docs = entries(s);
+    ASSERT_EQ(docs.size(), 2u) << s.at("entries");
+    for (const Json::Value& doc : docs) {
+        EXPECT_EQ(doc["State"], "Complete") << doc;
+        EXPECT_EQ(doc["Result"]["MessageId"], "Success") << doc;
+    }
+    // Each 503 answered a write that the sim did not take: one and a retry
+    // for entry 1; six tries, then the next run's write, for entry 2.
+    std::vector<std::string> patches{"1 InProgress", "1 Complete", "1 Complete", "2 InProgress"};
+    patches.insert(patches.end(), 7, "2 Complete");
+    EXPECT_EQ(e2e::lines(s.at("patches")), patches);
+    EXPECT_EQ(e2e::lines(s.at("calls")), (std::vector<std::string>{"first.vmexe", "second.vmexe"}));
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+// The one lock of the queue walk: one holder at a time, nested takes of the
+// holder neither wait nor let it go, and neither a killed holder nor a
+// program it started keeps it from the next run.
+#include "cqueuewalklock.h"
+
+#include "constants.h"
+#include "logcapture.h"
+#include "privatetmp.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+extern char** environ;
+
+namespace {
+
+[[maybe_unused]] const auto* const kPrivateTmp =
+    ::testing::AddGlobalTestEnvironment(new krt::test::PrivateTmpEnvironment);
+
+// Whether another process gets the lock now.
+bool takenByAnotherProcess()
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(CQueueWalkLock().taken() ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(QueueWalkLock, OneHolderAtATimeAndItsNestedTakesKeepIt)
+{
+    {
+        const CQueueWalkLock outer;
+        ASSERT_TRUE(outer.taken());
+        {
+            LogCapture log;
+            EXPECT_FALSE(takenByAnotherProcess());
+        }
+        {
+            const CQueueWalkLock inner;
+            EXPECT_TRUE(inner.taken());
+        }
+        EXPECT_TRUE(CQueueWalkLock::heldByThisProcess()) << "the nested take gave it up";
+        EXPECT_FALSE(takenByAnotherProcess());
+    }
+    EXPECT_FALSE(CQueueWalkLock::heldByThisProcess());
+    EXPECT_TRUE(takenByAnotherProcess());
+}
+
+TEST(QueueWalkLock, NeitherAKilledHolderNorAProgramItStartedKeepsIt)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::fflush(stdout);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const CQueueWalkLock lock;
+        // A long-lived child program, as an installation's component is.
+        pid_t program = -1;
+        char sleepPath[] = "/bin/sleep";
+        char seconds[] = "30";
+        char* argv[] = {sleepPath, seconds, nullptr};
+        if (!lock.taken() || posix_spawn(&program, sleepPath, nullptr, nullptr, argv, environ) != 0)
+            program = -1;
+        if (write(ready[1], &program, sizeof program) != sizeof program)
+            _exit(2);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    pid_t program = -1;
+    ASSERT_EQ(read(ready[0], &program, sizeof program), static_cast<ssize_t>(sizeof program));
+    close(ready[0]);
+    ASSERT_GT(program, 0) << "the holder did not get the lock or start its program";
+    {
+        LogCapture log;
+        EXPECT_FALSE(CQueueWalkLock().taken());
+        EXPECT_TRUE(log.holds(QStringLiteral("is held by another Krt process"))) << log.records().toStdString();
+    }
+    ASSERT_EQ(kill(holder, SIGKILL), 0);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(kill(program, 0), 0) << "the program runs on";
+    EXPECT_TRUE(CQueueWalkLock().taken());
+    kill(program, SIGKILL);
+}
+
+} // namespace
