@@ -157,7 +157,6 @@ until_true calls 1
 fail_next 1 503 1
 touch "$S/vmexe/release"
 until_true component_ended
-rm "$S/vmexe/release"
 # Entry 2 marked: its final write meets 503 twenty times, more than its
 # retries (a minute of pauses, a second on this clock) take.
 until_true calls 2
