@@ -19,14 +19,9 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
-if [ "$(id -u)" -ne 0 ]; then
-  echo "component_memory: needs root (devhost/enter)" >&2
-  exit 1
-fi
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja >/dev/null
-fi
-cmake --build "$build" --target krt vsksim >/dev/null
+bench=component_memory
+. "$top/bench/prepare.sh"
+bench_prepare krt vsksim
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -17,14 +17,9 @@ cycles=${1:-3}
 interval=${INTERVAL:-2}
 case $cycles in ''|*[!0-9]*|0) echo "idle_service: CYCLES must be a positive number" >&2; exit 2 ;; esac
 case $interval in ''|*[!0-9]*|0) echo "idle_service: INTERVAL must be a positive number" >&2; exit 2 ;; esac
-if [ "$(id -u)" -ne 0 ]; then
-  echo "idle_service: needs root (devhost/enter)" >&2
-  exit 1
-fi
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja >/dev/null
-fi
-cmake --build "$build" --target krt idle_loop vsksim >/dev/null
+bench=idle_service
+. "$top/bench/prepare.sh"
+bench_prepare krt idle_loop vsksim
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
