@@ -7,8 +7,9 @@
 # time, bench/idle/idle_loop, a bare Qt program turning as the idle service
 # does (1 s of events, a 5 s sleep). Prints each one's peak resident set
 # (VmHWM) and CPU time (utime + stime), and the service's figures over the
-# bare program's. Asserts nothing. Needs root (namespaces, FUSE); builds
-# what it runs first. BUILD_DIR (default build/) and INTERVAL may be set.
+# bare program's. Fails (exit 1) when the service's peak is above 1.8 x the
+# bare program's, its goal. Needs root (namespaces, FUSE); builds what it
+# runs first. BUILD_DIR (default build/) and INTERVAL may be set.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -16,14 +17,9 @@ cycles=${1:-3}
 interval=${INTERVAL:-2}
 case $cycles in ''|*[!0-9]*|0) echo "idle_service: CYCLES must be a positive number" >&2; exit 2 ;; esac
 case $interval in ''|*[!0-9]*|0) echo "idle_service: INTERVAL must be a positive number" >&2; exit 2 ;; esac
-if [ "$(id -u)" -ne 0 ]; then
-  echo "idle_service: needs root (devhost/enter)" >&2
-  exit 1
-fi
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja >/dev/null
-fi
-cmake --build "$build" --target krt idle_loop vsksim >/dev/null
+bench=idle_service
+. "$top/bench/prepare.sh"
+bench_prepare krt idle_loop vsksim
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -74,5 +70,9 @@ printf "%-12s %12s %10s\n" "krt /svc" "$1" "$2"
 printf "%-12s %12s %10s\n" idle_loop "$3" "$4"
 awk -v a="$1" -v b="$2" -v c="$3" -v d="$4" "BEGIN {
   printf \"ratio        %12.2f %10s\n\", a / c, (d > 0 ? sprintf(\"%.2f\", b / d) : \"n/a\")
+  if (a > 1.8 * c) {
+    printf \"idle_service: the service peaks at %.2f x the bare program (goal 1.8)\n\", a / c > \"/dev/stderr\"
+    exit 1
+  }
 }"
 '

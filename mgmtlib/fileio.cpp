@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <unistd.h>
 
@@ -27,7 +29,9 @@ FILE* openMeasured(const char* path, const char* mode, uint64_t present, uint64_
 {
     if (path == nullptr || mode == nullptr)
         return nullptr;
-    FILE* file = std::fopen(path, mode);
+    // Never handed on to a child process.
+    const std::string closeOnExec = std::string(mode) + "e";
+    FILE* file = std::fopen(path, closeOnExec.c_str());
     if (file == nullptr)
         return nullptr;
     long end = -1;
@@ -172,10 +176,10 @@ ustl::better_string<char> FindFirstMatchingFile(const char* pattern)
 ustl::better_string<char> GenerateTempFileName()
 {
     char name[] = "/tmp/zkXXXXXX";
-    int fd = mkstemp(name);
+    int fd = mkostemp(name, O_CLOEXEC);
     if (fd < 0) {
         int error = errno;
-        DEBUG_LOG(LEVEL_ERROR, "GenerateTempFileName: mkstemp failed: %s\n", std::strerror(error));
+        DEBUG_LOG(LEVEL_ERROR, "GenerateTempFileName: mkostemp failed: %s\n", std::strerror(error));
         errno = error;
         return ustl::better_string<char>();
     }

@@ -119,7 +119,7 @@ void SMBIOS::FreeTable()
 // False only when the device does not open.
 bool SMBIOS::LoadDevice()
 {
-    FILE* device = fopen(m_pszDevicePath, "r");
+    FILE* device = fopen(m_pszDevicePath, "re");
     if (!device) {
         DEBUG_LOG(LEVEL_TRACE, "LoadVMware: cannot open %s\n", m_pszDevicePath);
         return false;

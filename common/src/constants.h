@@ -15,6 +15,11 @@ extern const QString AESKEY_FILE;
 extern const QString KRT_INSTALL_PATH;
 extern const QString REPLACINGSTRING;
 extern const QString REGEX_URI_CHECK;
+// Files of outside data (reports, tool output, baseline files, archives) are
+// read in pieces of this size, and one that is kept whole in memory may hold
+// at most the limit.
+inline const int READ_PIECE_BYTES = 64 * 1024;
+inline const int OUTSIDE_FILE_LIMIT = 16 * 1024 * 1024;
 
 // ---------------------------------------------------------------------------
 // State database: each program version keeps its own database file in a

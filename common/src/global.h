@@ -19,6 +19,7 @@
 #include "retcode.h"
 
 class CLogger;
+class QFile;
 class QProcess;
 
 // The crypto library's types stay opaque: Krt builds without its headers
@@ -252,6 +253,9 @@ public:
     static bool deleteFile(QString path);
     static bool writeToFile(QString& text, QString path);
     static bool readFromFile(QString& text, QString path);
+    // The rest of an open file, read in pieces; false (logged, bytes left
+    // unchanged) when it holds more than OUTSIDE_FILE_LIMIT bytes.
+    static bool readBoundedFile(QFile& file, QByteArray& bytes);
     // Writes a new file in place of whatever stands at PATH, link or file;
     // never writes through a link. mode: the new file's permission bits.
     static bool writeFreshFile(const QString& path, const QByteArray& data, unsigned int mode = 0644);

@@ -11,12 +11,12 @@
 
 #include <minizip/unzip.h>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
-#include <new>
+#include <vector>
 
 namespace {
 
@@ -30,7 +30,6 @@ const char* const kBxmBuildFilePattern = "*bxm???_b*.txt";
 const char* const kMetadataZip = "metadata.zip";
 const int kHighestPreviousBxmVersion = 799;
 const unsigned long kEntryNameBufferSize = 256;
-const unsigned int kReadChunk = 1u << 30;
 
 QString joined(const QString& folder, const QString& name)
 {
@@ -120,51 +119,82 @@ int singleFileOf(const QString& dir, const QStringList& filters, const QString& 
     return 1;
 }
 
-int readEntryData(unzFile archive, char* data, unsigned long long size, unsigned long long& read)
+int makeEntryFolder(const QString& targetDir, const QString& entryName)
 {
-    read = 0;
-    while (read < size) {
-        const unsigned int chunk =
-            static_cast<unsigned int>(std::min<unsigned long long>(size - read, kReadChunk));
-        const int got = unzReadCurrentFile(archive, data + read, chunk);
-        if (got <= 0)
-            break;
-        read += static_cast<unsigned long long>(got);
+    const QString folder = entryName.chopped(1);
+    if (!QDir(targetDir).mkpath(folder)) {
+        KRT_LOG_ERROR(QStringLiteral("Failed to create sub directory [%1] inside %2").arg(folder, targetDir));
+        return 1;
     }
-    return read == size ? 0 : 1;
+    return 0;
 }
 
-int writeEntry(const QString& targetDir, const QString& entryName, const char* data,
-               unsigned long long size)
+bool openEntryFile(const QString& path, QFile& file)
 {
-    if (entryName.endsWith(QLatin1Char('/'))) {
-        const QString folder = entryName.chopped(1);
-        if (!QDir(targetDir).mkpath(folder)) {
-            KRT_LOG_ERROR(QStringLiteral("Failed to create sub directory [%1] inside %2")
-                              .arg(folder, targetDir));
-            return 1;
-        }
-        return 0;
-    }
-
-    const QString path = joined(targetDir, entryName);
     const QString parent = QFileInfo(path).absolutePath();
     if (!QDir(parent).exists() && !QDir().mkpath(parent)) {
         KRT_LOG_ERROR(QStringLiteral("Failed to create directory with absolute path %1").arg(parent));
-        return 1;
+        return false;
     }
-    // Unbuffered: the count of the one write is what reached the file.
-    QFile file(path);
+    // Unbuffered: each write's count is what reached the file.
+    file.setFileName(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         KRT_LOG_ERROR(QStringLiteral("Failed to open %1 for writing").arg(path));
+        return false;
+    }
+    return true;
+}
+
+struct EntryCounts
+{
+    unsigned long long read = 0;
+    unsigned long long written = 0;
+    bool readFailed = false;
+};
+
+// Copies the open entry piece by piece into the file, never past the
+// declared size.
+EntryCounts copyEntryData(unzFile archive, QFile& file, unsigned long long size, std::vector<char>& buffer)
+{
+    EntryCounts counts;
+    while (counts.read < size) {
+        const unsigned int piece =
+            static_cast<unsigned int>(std::min<unsigned long long>(size - counts.read, buffer.size()));
+        const int got = unzReadCurrentFile(archive, buffer.data(), piece);
+        if (got <= 0) {
+            counts.readFailed = true;
+            break;
+        }
+        counts.read += static_cast<unsigned long long>(got);
+        const qint64 out = file.write(buffer.data(), got);
+        counts.written += static_cast<unsigned long long>(std::max<qint64>(out, 0));
+        if (out != got)
+            break;
+    }
+    return counts;
+}
+
+int writeEntryFile(unzFile archive, const QString& path, const QString& entryName, unsigned long long size,
+                   std::vector<char>& buffer)
+{
+    QFile file;
+    if (!openEntryFile(path, file))
+        return 1;
+    const EntryCounts counts = copyEntryData(archive, file, size, buffer);
+    const bool flushed = file.flush();
+    file.close();
+    if (counts.readFailed) {
+        KRT_LOG_ERROR(QStringLiteral("Only %1 bytes are read from %2 whereas actual file size is %3")
+                          .arg(counts.read)
+                          .arg(entryName)
+                          .arg(size));
+        // What the archive did not hold does not stay as a file.
+        QFile::remove(path);
         return 1;
     }
-    const qint64 written = file.write(data, static_cast<qint64>(size));
-    const bool complete = written == static_cast<qint64>(size) && file.flush();
-    file.close();
-    if (!complete) {
+    if (counts.written != size || !flushed) {
         KRT_LOG_ERROR(QStringLiteral("Only %1 bytes are written to %2 whereas actual file size is %3")
-                          .arg(std::max<qint64>(written, 0))
+                          .arg(counts.written)
                           .arg(path)
                           .arg(size));
         return 1;
@@ -173,7 +203,7 @@ int writeEntry(const QString& targetDir, const QString& entryName, const char* d
 }
 
 // Unpacks the entry that is open in the archive; 0 when it is written whole.
-int unpackOpenEntry(unzFile archive, const QString& targetDir)
+int unpackOpenEntry(unzFile archive, const QString& targetDir, std::vector<char>& buffer)
 {
     unz_file_info64 info;
     char name[kEntryNameBufferSize];
@@ -194,26 +224,30 @@ int unpackOpenEntry(unzFile archive, const QString& targetDir)
                           .arg(entryName));
         return 1;
     }
+    if (entryName.endsWith(QLatin1Char('/')))
+        return makeEntryFolder(targetDir, entryName);
+    return writeEntryFile(archive, joined(targetDir, entryName), entryName, info.uncompressed_size, buffer);
+}
 
-    const unsigned long long size = info.uncompressed_size;
-    std::unique_ptr<char[]> data(new (std::nothrow) char[size > 0 ? size : 1]);
-    if (!data) {
-        KRT_LOG_ERROR(QStringLiteral("Memory allocation failure"));
-        return 1;
-    }
-    unsigned long long read = 0;
-    if (readEntryData(archive, data.get(), size, read) != 0) {
-        KRT_LOG_ERROR(QStringLiteral("Only %1 bytes are read from %2 whereas actual file size is %3")
-                          .arg(read)
-                          .arg(entryName)
-                          .arg(size));
-        return 1;
-    }
-    return writeEntry(targetDir, entryName, data.get(), size);
+// minizip's own opening would hand the archive on to child processes.
+voidpf openArchiveFile(voidpf, const void* path, int)
+{
+    return std::fopen(static_cast<const char*>(path), "rbe");
+}
+
+unzFile openArchive(const QString& zipPath)
+{
+    zlib_filefunc64_def functions;
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = openArchiveFile;
+    return unzOpen2_64(zipPath.toUtf8().constData(), &functions);
 }
 
 int unpackEntries(unzFile archive, const QString& targetDir)
 {
+    // One buffer for every entry: what an archive declares never decides
+    // how much memory is taken.
+    std::vector<char> buffer(READ_PIECE_BYTES);
     // An archive without entries has none to open: a failure too.
     int position = unzGoToFirstFile(archive);
     if (position != UNZ_OK)
@@ -221,7 +255,7 @@ int unpackEntries(unzFile archive, const QString& targetDir)
     do {
         if (unzOpenCurrentFile(archive) != UNZ_OK)
             return 1;
-        const int entry = unpackOpenEntry(archive, targetDir);
+        const int entry = unpackOpenEntry(archive, targetDir, buffer);
         unzCloseCurrentFile(archive);
         if (entry != 0)
             return 1;
@@ -372,9 +406,27 @@ bool CGlobal::writeNewFile(const QString& path, const QByteArray& data, unsigned
 bool CGlobal::readFromFile(QString& text, QString path)
 {
     QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text) || !readBoundedFile(file, bytes))
         return false;
-    text = QString::fromLocal8Bit(file.readAll());
+    text = QString::fromLocal8Bit(bytes);
+    return true;
+}
+
+bool CGlobal::readBoundedFile(QFile& file, QByteArray& bytes)
+{
+    // Pieces, not the size: kernel files report a size of 0.
+    QByteArray read;
+    for (QByteArray piece = file.read(READ_PIECE_BYTES); !piece.isEmpty(); piece = file.read(READ_PIECE_BYTES)) {
+        if (read.size() > OUTSIDE_FILE_LIMIT - piece.size()) {
+            KRT_LOG_ERROR(QStringLiteral("Refusing to read %1: it holds more than %2 bytes")
+                              .arg(file.fileName())
+                              .arg(OUTSIDE_FILE_LIMIT));
+            return false;
+        }
+        read += piece;
+    }
+    bytes = read;
     return true;
 }
 
@@ -385,9 +437,11 @@ int CGlobal::readLinuxFile(QString path, QStringList& lines)
         KRT_LOG_INFO(QStringLiteral("Failed to open file [%1] in read only mode").arg(path));
         return 1;
     }
-    // Read to the end: kernel files report a size of 0.
+    QByteArray bytes;
+    if (!readBoundedFile(file, bytes))
+        return 1;
     int added = 0;
-    for (const QString& line : QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'))) {
+    for (const QString& line : QString::fromLocal8Bit(bytes).split(QLatin1Char('\n'))) {
         const QString simplified = line.simplified();
         if (simplified.isEmpty())
             continue;
@@ -512,7 +566,7 @@ bool CGlobal::isSafeArchiveEntryName(const QString& name)
 
 int CGlobal::unzipComponent(QString zipPath, QString targetDir)
 {
-    unzFile archive = unzOpen64(zipPath.toUtf8().constData());
+    unzFile archive = openArchive(zipPath);
     if (!archive) {
         KRT_LOG_ERROR(QStringLiteral("Unable to open the zip file %1").arg(zipPath));
         return 1;

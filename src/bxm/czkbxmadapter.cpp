@@ -43,7 +43,7 @@ struct Entries {
 Entries entriesAt(int directoryFd)
 {
     Entries entries;
-    const int listingFd = ::dup(directoryFd);
+    const int listingFd = ::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
     DIR* listing = listingFd < 0 ? nullptr : ::fdopendir(listingFd);
     if (listing == nullptr) {
         if (listingFd >= 0)

@@ -6,6 +6,7 @@
 // append to, and writes one log file per component.
 #pragma once
 
+#include <QIODevice>
 #include <QProcess>
 #include <QSharedPointer>
 #include <QString>
@@ -64,9 +65,10 @@ public:
     static QString componentLogFileName(const QString& packageName);
 
     // The pieces of the component update log extract: the log's last entry
-    // with its banner, and a text without the control characters a terminal
-    // would act on (tab, line ends and backspace stay).
-    static QString lastLogEntry(const QString& logText);
+    // with its banner (the log is read in pieces, and an entry longer than
+    // OUTSIDE_FILE_LIMIT bytes gives its end), and a text without the control
+    // characters a terminal would act on (tab, line ends and backspace stay).
+    static QString lastLogEntry(QIODevice& log);
     static QString withoutControlCharacters(const QString& text);
 
     // Whether a package name from outside stands for a file of its folder:

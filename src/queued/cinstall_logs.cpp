@@ -11,7 +11,38 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
+
+// The last SIZE bytes, less the rest of a character cut at the front.
+void keepEnd(QByteArray& bytes, int size)
+{
+    int cut = bytes.size() - size;
+    while (cut < bytes.size() && (static_cast<unsigned char>(bytes.at(cut)) & 0xC0) == 0x80)
+        ++cut;
+    bytes.remove(0, cut);
+}
+
+// The log from its last banner on: the log keeps every earlier
+// installation's entries, and only the last one is wanted.
+QByteArray fromLastBanner(QIODevice& log, const QByteArray& banner)
+{
+    QByteArray kept;
+    for (QByteArray piece = log.read(READ_PIECE_BYTES); !piece.isEmpty(); piece = log.read(READ_PIECE_BYTES)) {
+        // A banner may start in the previous piece; one already kept is at 0.
+        const int from = std::max(1, kept.size() - banner.size() + 1);
+        kept += piece;
+        int last = 0;
+        for (int at = kept.indexOf(banner, from); at >= 0; at = kept.indexOf(banner, at + 1))
+            last = at;
+        if (last > 0)
+            kept.remove(0, last);
+        if (kept.size() > OUTSIDE_FILE_LIMIT)
+            keepEnd(kept, OUTSIDE_FILE_LIMIT);
+    }
+    return kept;
+}
 
 bool isDroppedControlCharacter(ushort code)
 {
@@ -48,13 +79,16 @@ QString CInstall::getCompUpdateLog()
     QFile log(ZK_LOG_FILE);
     if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
         return withoutControlCharacters(NO_LOG_TAG);
-    return withoutControlCharacters(lastLogEntry(QString::fromUtf8(log.readAll())));
+    return withoutControlCharacters(lastLogEntry(log));
 }
 
-QString CInstall::lastLogEntry(const QString& logText)
+QString CInstall::lastLogEntry(QIODevice& log)
 {
-    const int at = logText.lastIndexOf(LOG_ENTRY_TAG);
-    return LOG_ENTRY_TAG + (at < 0 ? logText : logText.mid(at + LOG_ENTRY_TAG.size()));
+    const QByteArray banner = LOG_ENTRY_TAG.toUtf8();
+    QByteArray entry = fromLastBanner(log, banner);
+    if (entry.startsWith(banner))
+        entry.remove(0, banner.size());
+    return LOG_ENTRY_TAG + QString::fromUtf8(entry);
 }
 
 QString CInstall::withoutControlCharacters(const QString& text)

@@ -28,7 +28,7 @@ CCryptoInterfaceLinux::~CCryptoInterfaceLinux() = default;
 
 bool CCryptoInterfaceLinux::readRandomKey(QString& key)
 {
-    FILE* source = fopen("/dev/urandom", "rb");
+    FILE* source = fopen("/dev/urandom", "rbe");
     if (source == nullptr) {
         KRT_LOG_ERROR(QString("Unable to open /dev/urandom to generate the key"));
         KRT_LOG_ERROR(QString("Failed to generate key"));

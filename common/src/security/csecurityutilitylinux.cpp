@@ -103,7 +103,10 @@ bool readHashText(const QString& path, QByteArray& text)
         KRT_LOG_ERROR(QString("Unable to read hash from %1").arg(path));
         return false;
     }
-    text = upToZero(file.readAll().trimmed());
+    QByteArray bytes;
+    if (!CGlobal::readBoundedFile(file, bytes))
+        return false;
+    text = upToZero(bytes.trimmed());
     return true;
 }
 
@@ -282,8 +285,11 @@ int CSecurityUtilityLinux::performSHA512SUMValidation(QString version)
     } else {
         result = 1;
         QFile output(CHECK_OUTPUT_FILE);
+        QByteArray bytes;
         if (output.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            const QString text = QString::fromLocal8Bit(upToZero(output.readAll()));
+            // Output above the limit is refused (logged) and not shown.
+            CGlobal::readBoundedFile(output, bytes);
+            const QString text = QString::fromLocal8Bit(upToZero(bytes));
             KRT_LOG_ERROR(QString("The SHA512 verification of version=[%1] has failed. BXM not verified.")
                               .arg(version));
             KRT_LOG_ERROR(QString("The Output of the BXM verification command is [%1].").arg(text));

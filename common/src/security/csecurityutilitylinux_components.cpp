@@ -110,7 +110,10 @@ int CSecurityUtilityLinux::verifyUnsignedComponents(QStringList fileNames)
     if (!output.open(QIODevice::ReadOnly | QIODevice::Text)) {
         KRT_LOG_ERROR(QString("RPM verification failed to run. Staging will not proceed."));
     } else {
-        const QStringList lines = QString::fromLocal8Bit(output.readAll()).split(QLatin1Char('\n'));
+        // Output above the limit is refused (logged): then no component is verified.
+        QByteArray bytes;
+        CGlobal::readBoundedFile(output, bytes);
+        const QStringList lines = QString::fromLocal8Bit(bytes).split(QLatin1Char('\n'));
         output.close();
         const QStringList names = fileNames;
         for (const QString& name : names) {

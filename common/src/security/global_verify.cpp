@@ -77,7 +77,7 @@ bool readPublicKey(const QString& keyFile, bool subjectPublicKeyInfo, rsa_st*& k
     if (read == nullptr)
         return fail(subjectPublicKeyInfo ? "OpenSSL PEM_read_RSA_PUBKEY function pointer is  NULL"
                                          : "OpenSSL PEM_read_RSAPublicKey function pointer is  NULL");
-    FILE* file = fopen(keyFile.toLatin1().constData(), "rb");
+    FILE* file = fopen(keyFile.toLatin1().constData(), "rbe");
     if (file == nullptr)
         return fail("Unable to find VSK.rsa public key file");
     // A text of another form leaves the key empty; the verification then fails.

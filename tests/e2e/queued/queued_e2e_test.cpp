@@ -263,6 +263,37 @@ TEST_F(QueuedWalk, MustShowAnUnreadableQueueRefusesTheDeploymentsWithoutTheBasel
     }
 }
 
+// A component starts while Krt holds its channel devices, log files,
+// database and REST lock: it gets none of them, only what the shell that
+// started Krt handed on.
+TEST_F(QueuedWalk, MustShowAComponentHoldsNoneOfKrtsDescriptors)
+{
+    const Walked w = walk(R"([{"component": {"filename": "tool.zip", "make": ["--layout", "vmexe"]}}])", {},
+                          "krt -deploy", "echo @@shell; for f in /proc/$$/fd/*; do readlink \"$f\"; done",
+                          "echo @@calls; cat /run/devhost/vmexe/calls");
+    ASSERT_EQ(w.exitStatus(), 0) << w.run.output;
+    const Json::Value call = json(w.s.at("calls"));
+    ASSERT_TRUE(call.isObject()) << w.s.at("calls");
+    const std::vector<std::string> inherited = e2e::lines(w.s.at("shell"));
+    const auto among = [](const std::vector<std::string>& targets, const std::string& target) {
+        return std::find(targets.begin(), targets.end(), target) != targets.end();
+    };
+    std::vector<std::string> krts;
+    for (const std::string& fd : call["parent_fds"].getMemberNames())
+        if (!among(inherited, call["parent_fds"][fd].asString()))
+            krts.push_back(call["parent_fds"][fd].asString());
+    for (const char* held : {"/vmfs/devices/char/vmkdriver/zkvsk-d0ccb", "/var/tmp/krt/krt_1.log", "krt.pdb",
+                             "/tmp/vskrest.lock", "socket:"})
+        EXPECT_TRUE(std::any_of(krts.begin(), krts.end(),
+                                [held](const std::string& target) { return target.find(held) != std::string::npos; }))
+            << held << "\n"
+            << call;
+    for (const std::string& fd : call["fds"].getMemberNames())
+        EXPECT_FALSE(among(krts, call["fds"][fd].asString()))
+            << "the component holds Krt's " << call["fds"][fd] << " as " << fd << "\n"
+            << call;
+}
+
 // ---- The walk's situations, each on its own queue
 
 TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)

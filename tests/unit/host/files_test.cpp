@@ -1,5 +1,6 @@
 // Files and folders: removal, copying, single files, sizes, disk space, and
 // finding components and the update-manager tool's build file.
+#include "constants.h"
 #include "global.h"
 #include "host_fixture.h"
 #include "logcapture.h"
@@ -195,6 +196,30 @@ TEST_F(FilesTest, ReadFromFileLeavesTheTextOnFailure)
     EXPECT_EQ(text, QStringLiteral("unchanged"));
     EXPECT_TRUE(CGlobal::readFromFile(text, path(QStringLiteral("f"))));
     EXPECT_EQ(text, QString::fromUtf8("line 1\n\u00e9\n"));
+}
+
+// Files read whole hold at most the limit; kernel files, which report a size
+// of 0, are still read to their end.
+TEST_F(FilesTest, WholeFileReadsRefuseFilesAboveTheLimit)
+{
+    put(QStringLiteral("at"), QByteArray(OUTSIDE_FILE_LIMIT, 'x'));
+    put(QStringLiteral("above"), QByteArray(OUTSIDE_FILE_LIMIT + 1, 'x'));
+    const QString atLimit = path(QStringLiteral("at"));
+    const QString above = path(QStringLiteral("above"));
+    LogCapture log;
+    QString text = QStringLiteral("unchanged");
+    EXPECT_FALSE(CGlobal::readFromFile(text, above));
+    EXPECT_EQ(text, QStringLiteral("unchanged"));
+    EXPECT_TRUE(log.holds(
+        QStringLiteral("Refusing to read %1: it holds more than %2 bytes").arg(above).arg(OUTSIDE_FILE_LIMIT)));
+    QStringList lines;
+    EXPECT_EQ(CGlobal::readLinuxFile(above, lines), 1);
+    EXPECT_TRUE(lines.isEmpty());
+
+    EXPECT_TRUE(CGlobal::readFromFile(text, atLimit));
+    EXPECT_EQ(text.size(), OUTSIDE_FILE_LIMIT);
+    EXPECT_TRUE(CGlobal::readFromFile(text, QStringLiteral("/proc/self/status")));
+    EXPECT_TRUE(text.contains(QStringLiteral("VmHWM:")));
 }
 
 TEST_F(FilesTest, ReadLinuxFileKeepsNonBlankLinesSimplified)

@@ -1,5 +1,6 @@
-// Unpacking component archives: what is written, what is refused, and that
-// every failure to write reads as a failure.
+// Unpacking component archives: what is written, what is refused, that
+// every failure to write reads as a failure, and that the memory taken does
+// not follow the sizes an archive declares.
 #include "global.h"
 #include "host_fixture.h"
 #include "logcapture.h"
@@ -10,6 +11,7 @@
 
 #include <minizip/zip.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -43,7 +45,44 @@ protected:
     {
         return CGlobal::unzipComponent(archive(QStringLiteral("c.zip"), entries), path(QStringLiteral("out")));
     }
+
+    // Writes DECLARED as the uncompressed size of the archive's only entry,
+    // in its local header and in the central directory.
+    void declareSize(const QString& file, uint32_t declared)
+    {
+        QFile zip(file);
+        ASSERT_TRUE(zip.open(QIODevice::ReadWrite));
+        QByteArray bytes = zip.readAll();
+        const QByteArray central("PK\x01\x02", 4);
+        const int directory = bytes.indexOf(central);
+        ASSERT_TRUE(bytes.startsWith("PK\x03\x04") && directory > 0);
+        const QByteArray size(reinterpret_cast<const char*>(&declared), 4); // little-endian
+        bytes.replace(22, 4, size);
+        bytes.replace(directory + 24, 4, size);
+        ASSERT_TRUE(zip.seek(0));
+        ASSERT_EQ(zip.write(bytes), bytes.size());
+    }
 };
+
+// "VmHWM" or "VmPeak" of this process, in bytes.
+qint64 ownMemory(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(field) + ':'))
+            return line.mid(static_cast<int>(qstrlen(field)) + 1).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Starts the process's peak resident set anew at what it holds now.
+bool resetPeakResidentSet()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
 
 TEST_F(UnzipTest, DirectoryEntriesFilesAndEmptyFilesAreUnpacked)
 {
@@ -108,6 +147,42 @@ TEST_F(UnzipTest, AnEntryThatCannotBeWrittenFailsTheUnpacking)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path(QStringLiteral("out/full"))));
     EXPECT_EQ(unzip({{"full", "data that finds no room"}}), 1);
     EXPECT_TRUE(log.holds(QStringLiteral("Only 0 bytes are written to")));
+}
+
+TEST_F(UnzipTest, AnEntryThatHoldsLessThanItDeclaresIsRefusedAndLeavesNoFile)
+{
+    const QString file = archive(QStringLiteral("c.zip"), {{"first", "kept"}});
+    const QString lying = archive(QStringLiteral("lying.zip"), {{"payload.bin", "short"}});
+    declareSize(lying, 6);
+    LogCapture log;
+    EXPECT_EQ(CGlobal::unzipComponent(file, path(QStringLiteral("out"))), 0);
+    EXPECT_EQ(CGlobal::unzipComponent(lying, path(QStringLiteral("out"))), 1);
+    EXPECT_TRUE(log.holds(QStringLiteral("Only 5 bytes are read from payload.bin whereas actual file size is 6")));
+    EXPECT_FALSE(exists(QStringLiteral("out/payload.bin")));
+    EXPECT_EQ(content(QStringLiteral("out/first")), "kept");
+}
+
+// An entry goes through a fixed buffer: a large one does not raise the peak
+// resident set by its size, and a size field claiming gigabytes takes no
+// memory of that size before the data proves it wrong.
+TEST_F(UnzipTest, MemoryStaysFlatWhateverTheEntryDeclares)
+{
+    const int bigSize = 64 << 20;
+    const QString big = archive(QStringLiteral("big.zip"), {{"big.bin", QByteArray(bigSize, '\0')}});
+    const QString lying = archive(QStringLiteral("lying.zip"), {{"payload.bin", "short"}});
+    const uint32_t declared = 3u << 30;
+    declareSize(lying, declared);
+    const qint64 room = 16 << 20;
+
+    ASSERT_TRUE(resetPeakResidentSet());
+    const qint64 residentBefore = ownMemory("VmHWM");
+    EXPECT_EQ(CGlobal::unzipComponent(big, path(QStringLiteral("out"))), 0);
+    EXPECT_LT(ownMemory("VmHWM") - residentBefore, room);
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("out/big.bin"))).size(), bigSize);
+
+    const qint64 peakBefore = ownMemory("VmPeak");
+    EXPECT_EQ(CGlobal::unzipComponent(lying, path(QStringLiteral("out"))), 1);
+    EXPECT_LT(ownMemory("VmPeak") - peakBefore, static_cast<qint64>(declared) / 2);
 }
 
 TEST(ArchiveNames, SafeNamesStayInsideTheTarget)

@@ -6,6 +6,7 @@
 #include "constants.h"
 #include "global.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,13 +83,42 @@ TEST(InstallResultMaps, ComponentRpmAndInstallationCodes)
     }
 }
 
+QString lastEntryOf(const QByteArray& log)
+{
+    QBuffer buffer;
+    buffer.setData(log);
+    buffer.open(QIODevice::ReadOnly);
+    return CInstall::lastLogEntry(buffer);
+}
+
 TEST(InstallUpdateLog, ExtractIsTheLastEntryWithoutTerminalControls)
 {
-    EXPECT_EQ(CInstall::lastLogEntry("old" + LOG_ENTRY_TAG + "first" + LOG_ENTRY_TAG + "second\n"),
-              LOG_ENTRY_TAG + "second\n");
-    EXPECT_EQ(CInstall::lastLogEntry(QStringLiteral("written before any banner\n")),
-              LOG_ENTRY_TAG + "written before any banner\n");
-    EXPECT_EQ(CInstall::lastLogEntry(QString()), LOG_ENTRY_TAG);
+    const QByteArray banner = LOG_ENTRY_TAG.toUtf8();
+    // The log is read in pieces: banners anywhere, also across a piece's end.
+    const QByteArray history(READ_PIECE_BYTES - 10, 'h');
+    const struct
+    {
+        QByteArray log;
+        QString extract;
+    } cases[] = {
+        {"old" + banner + "first" + banner + "second\n", LOG_ENTRY_TAG + "second\n"},
+        {"written before any banner\n", LOG_ENTRY_TAG + "written before any banner\n"},
+        {QByteArray(), LOG_ENTRY_TAG},
+        {banner + "only", LOG_ENTRY_TAG + "only"},
+        {history + banner + "straddling", LOG_ENTRY_TAG + "straddling"},
+        {history + banner + QByteArray(3 * READ_PIECE_BYTES, 'x') + banner + "last \xc3\xa9",
+         LOG_ENTRY_TAG + QStringLiteral("last \u00e9")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lastEntryOf(c.log), c.extract) << c.log.left(80).constData();
+
+    // An entry beyond the limit gives its end, from a whole character on.
+    const QByteArray end = "the component's result";
+    const QByteArray huge = banner + "\xe2\x82\xac" + QByteArray(OUTSIDE_FILE_LIMIT - end.size() - 1, 'x') + end;
+    const QString extract = lastEntryOf(huge);
+    EXPECT_EQ(extract.size(), LOG_ENTRY_TAG.size() + OUTSIDE_FILE_LIMIT - 1);
+    EXPECT_TRUE(extract.startsWith(LOG_ENTRY_TAG + "xx"));
+    EXPECT_TRUE(extract.endsWith(QString::fromLatin1(end)));
 
     QString all;
     for (ushort code = 0; code < 32; ++code)
