@@ -9,6 +9,7 @@
 #include "crizeredsysteminventoryns.h"
 #include "global.h"
 #include "logmacro.h"
+#include "plainfilename.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,13 +29,6 @@ bool stageSucceeded(int stageResult)
 void logDeleteFailure(const QString& what)
 {
     KRT_LOG_ERROR(QStringLiteral("Failed to delete %1.").arg(what));
-}
-
-// Names from the baseline's database or the root namespace are joined to the
-// staging folder only when they cannot leave it.
-bool isStagingEntryName(const QString& name)
-{
-    return CStageCommandExecutor::isPlainFileName(name) && !name.contains(QLatin1Char('\\'));
 }
 
 } // namespace
@@ -114,7 +108,7 @@ void CStageCommandExecutor::removeSelfDiscoveryLeftovers(const StageRun& run)
         logDeleteFailure(db);
 
     for (const QString& name : run.selfDiscoveryList) {
-        if (!isStagingEntryName(name)) {
+        if (!isPlainFileName(name)) {
             KRT_LOG_WARN(QStringLiteral("Not deleting %1 from the staging directory: not a plain file name").arg(name));
             continue;
         }
@@ -185,7 +179,7 @@ void CStageCommandExecutor::decideDirectDeploySelfUpdate(StageRun& run, bool& se
         return;
     selfUpdate = false;
     mp_interface->setBool(RIZERED_NS, IS_SELF_UPDATE_TAG, false);
-    if (!isStagingEntryName(selfUpdateName)) {
+    if (!isPlainFileName(selfUpdateName)) {
         KRT_LOG_WARN(QStringLiteral("Not deleting KRT component %1: not a plain file name").arg(selfUpdateName));
         return;
     }
