@@ -82,7 +82,9 @@ bool CStageCommandExecutor::downloadStep(StageRun& run, bool directDeploy)
     int verification = RC_SUCCESS;
     if (downloaded == RC_COMMAND_SUCCESS && !upToDate && !run.debranded && !m_offlineEnvironment)
         verification = m_securityUtility->verifyComponents(run.stagingDirectory);
-    if (!run.selfDiscoveryList.isEmpty())
+    // A direct deploy runs no inventory in place: what it downloaded is what
+    // is staged.
+    if (!run.selfDiscoveryList.isEmpty() && !directDeploy)
         removeSelfDiscoveryLeftovers(run);
     if (downloaded != RC_COMMAND_SUCCESS || upToDate) {
         run.result = downloaded;
@@ -205,7 +207,9 @@ void CStageCommandExecutor::recordStaged(StageRun& run, bool directDeploy, bool 
     bool verify = true;
     if (!directDeploy) {
         KRT_LOG_INFO(QStringLiteral("stagingDirectory=%1 isoMapDrive=%2").arg(run.stagingDirectory, run.componentSource));
-        if (!run.selfDiscoveryAvailable && !run.debranded) {
+        // Only a download into the staging folder left every package there;
+        // offline the tool inventoried the boot medium in place.
+        if (run.componentSource == run.stagingDirectory) {
             verify = false;
             if (removeInApplicableComponents(run.stagingDirectory, run.components))
                 KRT_LOG_INFO(QStringLiteral("Failed to delete inapplicable components"));
