@@ -411,3 +411,24 @@ TEST_F(Configure, AFloppyInPlaceIsUsedAsItIsAndABadImageUrlInsertsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The work directory of the chunks is a folder of Krt's own: one planted as
+// a link fails the task before a chunk is read through it.
+TEST_F(Configure, AWorkDirectoryPlantedAsALinkFailsTheTaskAndNothingGoesThroughIt)
+{
+    const HostRun run = inHost("chunks; sigs known; mkdir -p /tmp/elsewhere /var/tmp/krt/stagingdirectory"
+                               "; ln -s /tmp/elsewhere /var/tmp/krt/stagingdirectory/configure"
+                               "; kmb " + quoted(json({{"BIOS", kBiosTask, 1}}))
+                               + "; run options; krt -configure options=BIOS; echo exit=$?"
+                                 "; test -e /tmp/actuator.record && echo actuator-ran"
+                                 "; echo @@elsewhere; ls -A /tmp/elsewhere; echo @@kmb; page " + kKmbPage);
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_TRUE(hasLine(run.section("options"), "exit=1")) << run.outcome.output;
+    EXPECT_FALSE(hasLine(run.section("options"), "actuator-ran"));
+    EXPECT_EQ(run.results("kmb", 0), "Failed/ScriptReadFromBlobFailed");
+    EXPECT_EQ(run.section("elsewhere"), "") << "no chunk was written through the link";
+}
+
+} // namespace
