@@ -440,6 +440,11 @@ TEST_F(KrtProgram, ProviderMigrationAndTheSettingsBackups)
          "touch " + installing + "; krt -status; s=$?; [ -e " + installing +
              " ] || echo deleted; J | grep -qF 'Importing' || echo no-import; exit $s",
          "deleted", 0, Sent::Preparation, "no-import", "", true},
+        {"installation backup, the namespace gone and the import failing: kept for the next attempt",
+         "printf 'not a settings file\\n' > " + installing
+             + "; vsksimctl --quiet '{\"cmd\":\"resource\",\"path\":\"/redfish/v1/systems/1/zkkrt/\",\"delete\":true}'"
+             + "; krt -status; s=$?; [ -e " + installing + " ] && echo kept" + logs("Keeping " + installing),
+         "kept", 0, Sent::Some, "logged"},
         {"a group-writable installation backup counts as none",
          "touch " + installing + "; chmod 664 " + installing + "; krt -status; s=$?; [ -e " + installing +
              " ] && echo kept; J | grep -qF 'Ignoring settings backup " + installing + "' && echo logged; exit $s",
