@@ -4,6 +4,8 @@
 // (the self-discovery list), with or without a direct deploy. Whatever the
 // road, the one package the host needs ends up staged; the roads differ in
 // where the tool's stage run reads the packages, or whether it runs at all.
+// The program runs on the moved clock, so the host's 15 s to see a medium
+// pass in a quarter second.
 #include "devhost_run.h"
 #include "json_text.h"
 #include "seeds.h"
@@ -149,7 +151,7 @@ TEST_F(StageRoads, EveryRoadStagesOnlyTheApplicablePackageAndTheToolReadsWhereTh
         script += roadScript(i, all[i]);
     script += "true";
     const e2e::Outcome outcome =
-        e2e::enter({"--seed", s_folder + "/seed.json", "--", "/bin/sh", "-c", script},
+        e2e::enter({"--seed", s_folder + "/seed.json", "--clock-scale", "60", "--", "/bin/sh", "-c", script},
                    {"KRT_HOST_SCENARIO=" + s_folder + "/roads.host"});
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto sections = e2e::sections(outcome.output);
@@ -206,7 +208,7 @@ TEST_F(StageRoads, ANameFromTheNamespaceStaysInTheStagingFolderAndAFolderThatCan
           "echo @@folder; KESTREL=1 krt -stage 2>&1; echo exit=$?; echo @@settings; page settings/; "
           "echo @@afile; cat /tmp/afile";
     const e2e::Outcome outcome =
-        e2e::enter({"--seed", s_folder + "/seed.json", "--", "/bin/sh", "-c", script},
+        e2e::enter({"--seed", s_folder + "/seed.json", "--clock-scale", "60", "--", "/bin/sh", "-c", script},
                    {"KRT_HOST_SCENARIO=" + s_folder + "/roads.host"});
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto sections = e2e::sections(outcome.output);

@@ -57,7 +57,7 @@ TEST(DemoMustShow, TheServiceWorksThroughTheQueueWithOneRebootAndSettlesAnInterr
 TEST(DemoMustShow, TheBaselineRoadEndsActivatedWithTheStatusReport)
 {
     const e2e::Outcome run = e2e::run({KRT_SOURCE_DIR "/scripts/demo", "--no-build", "baseline"},
-                                      {std::string("BUILD_DIR=") + KRT_BINARY_DIR});
+                                      {std::string("BUILD_DIR=") + KRT_BINARY_DIR, "KRT_DEMO_CLOCK_SCALE=60"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Request: Activated / Success, baseline 2026.01.0 1\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("System inventory: NodeStatus Success\n"

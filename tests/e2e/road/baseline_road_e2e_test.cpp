@@ -135,8 +135,11 @@ protected:
     static Sections inHost(const std::string& seed, const std::string& host, const std::string& script,
                            e2e::Outcome& outcome)
     {
-        outcome = e2e::enter({"--seed", kFixtures + "/" + seed, "--", "/bin/sh", "-c", kPrelude + script},
-                             {"KRT_HOST_SCENARIO=" + kFixtures + "/" + host});
+        // On the moved clock: the waits for the host to see a medium, for a
+        // service to start or stop, pass sixty times faster.
+        outcome = e2e::enter(
+            {"--seed", kFixtures + "/" + seed, "--clock-scale", "60", "--", "/bin/sh", "-c", kPrelude + script},
+            {"KRT_HOST_SCENARIO=" + kFixtures + "/" + host});
         return e2e::sections(outcome.output);
     }
 };

@@ -266,7 +266,8 @@ TEST(RoadAppliance, AResetTheApplianceNeverMovesOnIsNotHonouredAndNoRebootFollow
         {"root.Mode=AutoDeployReboot", "root.OperationRequestor=ZKKembra", "settings.RequestStatus=Installing",
          "root.ServiceState=Stopped"},
         kSource + "/devhost/scenarios/krt-appliance.json");
-    const e2e::Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
+    // On the moved clock the 30 s wait takes half a second.
+    const e2e::Outcome run = e2e::enter({"--seed", seed, "--clock-scale", "60", "--", "/bin/sh", "-c", kHelpers + R"SH(
 . "$KRT_DEVHOST/lib/host-boot.sh"
 OS=/redfish/v1/systems/1/zkserversettings/firmwaredriverbaselinesettings/
 vsksimctl --quiet "{\"cmd\":\"resource\",\"path\":\"$OS\",\"patch\":{\"InstallState\":{\"State\":\"Installing\"}}}"

@@ -51,9 +51,14 @@ protected:
         ASSERT_EQ(made.status, 0) << made.output;
     }
 
-    static e2e::Outcome inHost(const std::string& seed, const std::string& script)
+    // MOVED: the program on a clock moved sixty-fold.
+    static e2e::Outcome inHost(const std::string& seed, const std::string& script, bool moved = false)
     {
-        return e2e::enter({"--seed", s_folder + "/" + seed, "--", "/bin/sh", "-c", kPrelude + script});
+        std::vector<std::string> args{"--seed", s_folder + "/" + seed};
+        if (moved)
+            args.insert(args.end(), {"--clock-scale", "60"});
+        args.insert(args.end(), {"--", "/bin/sh", "-c", kPrelude + script});
+        return e2e::enter(args);
     }
 
     static std::string s_folder;
@@ -139,7 +144,7 @@ namespace {
 
 // A service that takes longer than the stop's 20 s: held with SIGSTOP until
 // the stop command shows its wait, it then ends and the stop's next look
-// finds it gone.
+// finds it gone. On the moved clock the 20 s and the 10 s looks are short.
 TEST_F(ServiceCommands, AStopThatOutlastsItsFirstWaitPollsUntilTheServiceHasEnded)
 {
     const e2e::Outcome run = inHost("autostage.json", R"SH(
@@ -156,7 +161,8 @@ kill -CONT $P
 wait $S
 echo @@stop; cat /tmp/stop.out
 echo @@after; service; state
-)SH");
+)SH",
+                                    true);
     ASSERT_EQ(run.status, 0) << run.output;
     auto sections = e2e::sections(run.output);
     EXPECT_EQ(e2e::lines(sections["held"]), (std::vector<std::string>{"service=live cwd=/opt/krt/bin"})) << run.output;
