@@ -205,23 +205,34 @@ echo @@log; logs
     EXPECT_EQ(json(section(run, "settings"))["MessageID"].asString(), "VskQueuedUpdateCompleted");
 }
 
+// The appliance's request at Installing in the mode AutoDeployReboot, a
+// bundle that needs a reboot queued; the shell lines that mirror the request
+// on the appliance's page ($OS) and start the service.
+std::string applianceSeed(const Folder& folder)
+{
+    return makeSeed(
+        folder,
+        R"([{"component": {"filename": "hostbundle.zip", "make": ["--layout", "bundle", "--outcome", "reboot"]}}])",
+        {"root.Mode=AutoDeployReboot", "root.OperationRequestor=ZKKembra", "settings.RequestStatus=Installing",
+         "root.ServiceState=Stopped"},
+        kSource + "/devhost/scenarios/krt-appliance.json");
+}
+
+const std::string kApplianceStart = R"SH(
+. "$KRT_DEVHOST/lib/host-boot.sh"
+OS=/redfish/v1/systems/1/zkserversettings/firmwaredriverbaselinesettings/
+vsksimctl --quiet "{\"cmd\":\"resource\",\"path\":\"$OS\",\"patch\":{\"InstallState\":{\"State\":\"Installing\"}}}"
+service_start || exit 1
+)SH";
+
 // The management appliance's request: Krt, asked for the reset while the
 // request still reads "Installing", waits 30 s once for the appliance to move
 // it on; the appliance does so meanwhile, and the reset follows.
 TEST(RoadAppliance, AResetWhileTheAppliancesRequestIsInstallingWaitsOnceForItToMoveOn)
 {
     Folder folder;
-    const std::string seed = makeSeed(
-        folder,
-        R"([{"component": {"filename": "hostbundle.zip", "make": ["--layout", "bundle", "--outcome", "reboot"]}}])",
-        {"root.Mode=AutoDeployReboot", "root.OperationRequestor=ZKKembra", "settings.RequestStatus=Installing",
-         "root.ServiceState=Stopped"},
-        kSource + "/devhost/scenarios/krt-appliance.json");
-    const e2e::Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
-. "$KRT_DEVHOST/lib/host-boot.sh"
-OS=/redfish/v1/systems/1/zkserversettings/firmwaredriverbaselinesettings/
-vsksimctl --quiet "{\"cmd\":\"resource\",\"path\":\"$OS\",\"patch\":{\"InstallState\":{\"State\":\"Installing\"}}}"
-service_start || exit 1
+    const std::string seed = applianceSeed(folder);
+    const e2e::Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + kApplianceStart + R"SH(
 n=0
 until logs 2>/dev/null | grep -q "KRT will Wait for 30 seconds"; do
   n=$((n + 1)); [ $n -le 600 ] || { echo "no wait within 120 s"; logs | tail -n 40; exit 1; }
@@ -260,18 +271,9 @@ namespace {
 TEST(RoadAppliance, AResetTheApplianceNeverMovesOnIsNotHonouredAndNoRebootFollows)
 {
     Folder folder;
-    const std::string seed = makeSeed(
-        folder,
-        R"([{"component": {"filename": "hostbundle.zip", "make": ["--layout", "bundle", "--outcome", "reboot"]}}])",
-        {"root.Mode=AutoDeployReboot", "root.OperationRequestor=ZKKembra", "settings.RequestStatus=Installing",
-         "root.ServiceState=Stopped"},
-        kSource + "/devhost/scenarios/krt-appliance.json");
+    const std::string seed = applianceSeed(folder);
     // On the moved clock the 30 s wait takes half a second.
-    const e2e::Outcome run = e2e::enter({"--seed", seed, "--clock-scale", "60", "--", "/bin/sh", "-c", kHelpers + R"SH(
-. "$KRT_DEVHOST/lib/host-boot.sh"
-OS=/redfish/v1/systems/1/zkserversettings/firmwaredriverbaselinesettings/
-vsksimctl --quiet "{\"cmd\":\"resource\",\"path\":\"$OS\",\"patch\":{\"InstallState\":{\"State\":\"Installing\"}}}"
-service_start || exit 1
+    const e2e::Outcome run = e2e::enter({"--seed", seed, "--clock-scale", "60", "--", "/bin/sh", "-c", kHelpers + kApplianceStart + R"SH(
 n=0
 until logs 2>/dev/null | grep -q "skip processing reset server request"; do
   n=$((n + 1)); [ $n -le 600 ] || { echo "no skip within 120 s"; logs | tail -n 40; exit 1; }
