@@ -15,6 +15,7 @@
 #include "global.h"
 #include "logger.h"
 #include "logmacro.h"
+#include "words.h"
 
 #include <QFileInfo>
 
@@ -50,6 +51,17 @@ void printAndLog(const QString& text)
 bool isDeploy(int id)
 {
     return id == CCommand::CMD_DEPLOY || id == CCommand::CMD_DEPLOYREBOOT;
+}
+
+// The Settings hold a baseline request the deploy command takes: a baseline
+// URI, and a request waiting to be staged or deployed.
+bool holdsBaselineRequest(CRISInterface& ris)
+{
+    const QString uri = ris.getString(RIZERED_SETTINGS_NS, URI_BASELINE_TAG);
+    return !uri.isEmpty() && !sameWord(uri, BASELINE_URI_NONE)
+           && isOneOf(ris.getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG),
+                      {REQUEST_STATE_PENDING, REQUEST_STATE_STAGED, REQUEST_STATE_SCHEDULED,
+                       REQUEST_STATE_INSTALLED_PENDING_REBOOT});
 }
 
 bool isStageOrDeploy(int id)
@@ -250,8 +262,9 @@ bool CRIZEREDApplication::followUpdateMode(int mode, int commandId, bool& queued
 {
     const bool stageOrDeploy = isStageOrDeploy(commandId);
     queuedMode = false;
-    // An unread queue would send a deployment down the baseline graph.
-    if (mode == RC_FAILURE && isDeploy(commandId)) {
+    // An unread queue sends a deployment down the baseline graph: only one
+    // that a baseline request asks for goes there.
+    if (mode == RC_FAILURE && isDeploy(commandId) && !holdsBaselineRequest(m_risInterface)) {
         printAndLog(QLatin1String(MODE_UNKNOWN));
         return true;
     }

@@ -6,6 +6,7 @@
 #include "cstagecommandexecutor.h"
 #include "global.h"
 #include "logmacro.h"
+#include "plainfilename.h"
 #include "words.h"
 
 #include <QDir>
@@ -152,7 +153,7 @@ bool CHighSecurityOfflineDeployCommandExecutor::copyPackages(const QString& sour
 bool CHighSecurityOfflineDeployCommandExecutor::isPlainFileName(const QString& name)
 {
     static const QString kRefused = QStringLiteral("\\*?[]");
-    if (!CStageCommandExecutor::isPlainFileName(name))
+    if (!::isPlainFileName(name))
         return false;
     for (const QChar c : name) {
         if (kRefused.contains(c))

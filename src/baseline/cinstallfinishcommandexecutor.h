@@ -55,10 +55,6 @@ public:
     // left them; the caller writes the record.
     void updateKRTStatus(CRIZeredSystemInventoryNS& inventory, bool success);
 
-    // Whether NAME may name the package inside the staging folder: not
-    // empty, not "." or "..", no "/" or "\".
-    static bool isPlainPackageName(const QString& name);
-
     QString returnCode() const { return m_returnCode; }
     bool initialises() const { return m_initialise; }
 

@@ -9,6 +9,7 @@
 #include "czkbxmadapter.h"
 #include "global.h"
 #include "logmacro.h"
+#include "plainfilename.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,18 +111,12 @@ void CInstallFinishCommandExecutor::finalizeSelfUpdate()
     deleteOwnPackage();
 }
 
-bool CInstallFinishCommandExecutor::isPlainPackageName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
-}
-
 // The name comes from a page others write: only a file of the staging
 // folder itself is deleted.
 void CInstallFinishCommandExecutor::deleteOwnPackage()
 {
     const QString name = mp_interface->getString(RIZERED_NS, KRT_COMP_NAME_TAG);
-    if (!isPlainPackageName(name)) {
+    if (!isPlainFileName(name)) {
         KRT_LOG_ERROR(QStringLiteral("Not deleting the KRT package \"%1\": only a plain file name of the staging "
                                      "directory is deleted")
                           .arg(name));

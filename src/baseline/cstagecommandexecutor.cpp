@@ -107,9 +107,3 @@ qint64 CStageCommandExecutor::stagingElapsedMs()
 {
     return CGlobal::g_timer.isValid() ? CGlobal::g_timer.elapsed() : 0;
 }
-
-bool CStageCommandExecutor::isPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}

@@ -143,9 +143,6 @@ public:
     static RetCode copyFailureCode(qint64 elapsedMs);
     // The milliseconds on the staging stopwatch (0 before it was started).
     static qint64 stagingElapsedMs();
-    // Whether a name taken from a report, the install set or the tool
-    // database may be joined to the staging folder.
-    static bool isPlainFileName(const QString& name);
     // The pattern that keeps a package with its signature files and its
     // configuration folder.
     static QString keepPatternOf(const QString& fileName);

@@ -9,6 +9,7 @@
 #include "crizeredsysteminventoryns.h"
 #include "global.h"
 #include "logmacro.h"
+#include "plainfilename.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,13 +29,6 @@ bool stageSucceeded(int stageResult)
 void logDeleteFailure(const QString& what)
 {
     KRT_LOG_ERROR(QStringLiteral("Failed to delete %1.").arg(what));
-}
-
-// Names from the baseline's database or the root namespace are joined to the
-// staging folder only when they cannot leave it.
-bool isStagingEntryName(const QString& name)
-{
-    return CStageCommandExecutor::isPlainFileName(name) && !name.contains(QLatin1Char('\\'));
 }
 
 } // namespace
@@ -88,7 +82,9 @@ bool CStageCommandExecutor::downloadStep(StageRun& run, bool directDeploy)
     int verification = RC_SUCCESS;
     if (downloaded == RC_COMMAND_SUCCESS && !upToDate && !run.debranded && !m_offlineEnvironment)
         verification = m_securityUtility->verifyComponents(run.stagingDirectory);
-    if (!run.selfDiscoveryList.isEmpty())
+    // A direct deploy runs no inventory in place: what it downloaded is what
+    // is staged.
+    if (!run.selfDiscoveryList.isEmpty() && !directDeploy)
         removeSelfDiscoveryLeftovers(run);
     if (downloaded != RC_COMMAND_SUCCESS || upToDate) {
         run.result = downloaded;
@@ -114,7 +110,7 @@ void CStageCommandExecutor::removeSelfDiscoveryLeftovers(const StageRun& run)
         logDeleteFailure(db);
 
     for (const QString& name : run.selfDiscoveryList) {
-        if (!isStagingEntryName(name)) {
+        if (!isPlainFileName(name)) {
             KRT_LOG_WARN(QStringLiteral("Not deleting %1 from the staging directory: not a plain file name").arg(name));
             continue;
         }
@@ -185,7 +181,7 @@ void CStageCommandExecutor::decideDirectDeploySelfUpdate(StageRun& run, bool& se
         return;
     selfUpdate = false;
     mp_interface->setBool(RIZERED_NS, IS_SELF_UPDATE_TAG, false);
-    if (!isStagingEntryName(selfUpdateName)) {
+    if (!isPlainFileName(selfUpdateName)) {
         KRT_LOG_WARN(QStringLiteral("Not deleting KRT component %1: not a plain file name").arg(selfUpdateName));
         return;
     }
@@ -211,7 +207,9 @@ void CStageCommandExecutor::recordStaged(StageRun& run, bool directDeploy, bool 
     bool verify = true;
     if (!directDeploy) {
         KRT_LOG_INFO(QStringLiteral("stagingDirectory=%1 isoMapDrive=%2").arg(run.stagingDirectory, run.componentSource));
-        if (!run.selfDiscoveryAvailable && !run.debranded) {
+        // Only a download into the staging folder left every package there;
+        // offline the tool inventoried the boot medium in place.
+        if (run.componentSource == run.stagingDirectory) {
             verify = false;
             if (removeInApplicableComponents(run.stagingDirectory, run.components))
                 KRT_LOG_INFO(QStringLiteral("Failed to delete inapplicable components"));

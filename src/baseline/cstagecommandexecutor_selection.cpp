@@ -11,6 +11,7 @@
 #include "crisinterface.h"
 #include "global.h"
 #include "logmacro.h"
+#include "plainfilename.h"
 
 #include <QDir>
 #include <QFileInfo>

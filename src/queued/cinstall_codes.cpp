@@ -5,18 +5,13 @@
 #include "constants.h"
 #include "cpackagetool.h"
 #include "logmacro.h"
+#include "plainfilename.h"
 
 #include <QFile>
 
 namespace {
 
 const int kRpmListWaitMs = 30000;
-
-bool isPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/'));
-}
 
 }  // namespace
 

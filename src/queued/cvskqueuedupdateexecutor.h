@@ -74,8 +74,6 @@ public:
     static void convertRetCodeState(RetCode code, QString& state);
     // Split at every single blank; empty parts kept.
     static QStringList executionParameters(const QString& text);
-    // A repository file name that stays in the staging folder.
-    static bool isPlainDownloadName(const QString& fileName);
     // The component configuration (Base64 of a JSON object, read up to its
     // first NUL byte): the object, or null with the error to log.
     static QSharedPointer<CHIntent> decodeConfiguration(const QString& base64, QString& error);

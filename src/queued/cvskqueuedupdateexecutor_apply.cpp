@@ -12,6 +12,7 @@
 #include "intenttext.h"
 #include "logger.h"
 #include "logmacro.h"
+#include "plainfilename.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +55,7 @@ RetCode CVSKQueuedUpdateExecutor::applyUpdateQueueItem(QSharedPointer<CHIntent> 
     const QString fileName = textOf(component, QUEUE_RECORD_COMPONENT_FILENAME);
     const QString parameterText = textOf(component, QUEUE_RECORD_EXECUTION_PARAMETERS);
     // The name is joined to the staging path and deleted there.
-    if (!isPlainDownloadName(fileName)) {
+    if (!isPlainFileName(fileName)) {
         printUserMessage(QStringLiteral("The component file name [%1] does not name a file of the staging directory")
                              .arg(fileName),
                          true, true, MSG_ERROR, kQueueCategory);
@@ -198,12 +199,6 @@ void CVSKQueuedUpdateExecutor::convertRetCodeState(RetCode code, QString& state)
 QStringList CVSKQueuedUpdateExecutor::executionParameters(const QString& text)
 {
     return text.split(QLatin1Char(' '), Qt::KeepEmptyParts);
-}
-
-bool CVSKQueuedUpdateExecutor::isPlainDownloadName(const QString& fileName)
-{
-    return !fileName.isEmpty() && fileName != QLatin1String(".") && fileName != QLatin1String("..")
-           && !fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\'));
 }
 
 QSharedPointer<CHIntent> CVSKQueuedUpdateExecutor::decodeConfiguration(const QString& base64, QString& error)

@@ -340,6 +340,30 @@ TEST_F(KrtProgram, TheRecoveryMarkerRefusesAllButItsExceptions)
     expectRows(rows, runRows(seed("queued-empty.json"), rows));
 }
 
+// The queue's expanded read failing (mode 1): a deployment goes down the
+// baseline graph only when the Settings hold a baseline request.
+TEST_F(KrtProgram, AnUnreadQueueTakesOnlyABaselineRequestsDeployToTheBaselineGraph)
+{
+    std::ofstream(s_folder + "/one-entry-queue.json") << "[{}]";
+    const e2e::Outcome made = e2e::run({kSource + "/devhost/lib/make-queue-seed", s_folder + "/one-entry-queue.json",
+                                        s_folder + "/one-entry.json"});
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string unread = "vsksimctl --quiet '{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"status\":200,"
+                               "\"body\":\"{not json\",\"method\":\"GET\",\"path\":"
+                               "\"/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=.\"}'; ";
+    const std::string staged = "vsksimctl --quiet '{\"cmd\":\"resource\",\"path\":\"/redfish/v1/systems/1/zkkrt/"
+                               "settings/\",\"patch\":{\"RequestStatus\":\"Staged\",\"UriBaseline\":"
+                               "\"http://media.example/b.iso\"}}'; ";
+    const std::vector<Row> rows = {
+        {"no baseline request: refused", unread + "krt -deploy",
+         "Not able to determine the update mode: the management processor's task queue could not be read", 1,
+         Sent::Some},
+        {"a staged baseline: the baseline deploy", staged + "krt -deploy",
+         "Staging directory does not exists; deploy failed", 1, Sent::Some},
+    };
+    expectRows(rows, runRows(seed("one-entry.json"), rows));
+}
+
 TEST_F(KrtProgram, StageAndDeployAreRefusedInModes74And75)
 {
     for (const std::string& seedName : {std::string("queued-empty.json"), std::string("legacy.json")}) {
@@ -440,6 +464,11 @@ TEST_F(KrtProgram, ProviderMigrationAndTheSettingsBackups)
          "touch " + installing + "; krt -status; s=$?; [ -e " + installing +
              " ] || echo deleted; J | grep -qF 'Importing' || echo no-import; exit $s",
          "deleted", 0, Sent::Preparation, "no-import", "", true},
+        {"installation backup, the namespace gone and the import failing: kept for the next attempt",
+         "printf 'not a settings file\\n' > " + installing
+             + "; vsksimctl --quiet '{\"cmd\":\"resource\",\"path\":\"/redfish/v1/systems/1/zkkrt/\",\"delete\":true}'"
+             + "; krt -status; s=$?; [ -e " + installing + " ] && echo kept" + logs("Keeping " + installing),
+         "kept", 0, Sent::Some, "logged"},
         {"a group-writable installation backup counts as none",
          "touch " + installing + "; chmod 664 " + installing + "; krt -status; s=$?; [ -e " + installing +
              " ] && echo kept; J | grep -qF 'Ignoring settings backup " + installing + "' && echo logged; exit $s",

@@ -184,9 +184,7 @@ TEST(StageMustShow, AMakerBrandedBaselineStagedWholeEndsWithTheSamePackagesThrou
         fullBaseline("zkbxm", "zk/swpackages", "fwpkg07.scexe")
         + "echo @@tool; $P register required " + zk + " /tmp/staging verify /tmp/staging remaining " + zk
         + " /tmp/staging download " + zk + " /tmp/staging 0 0; echo @@whole; ls -A /tmp/staging | " + kPackageEntries
-        // The stand-in's catalogue of the packages, which the tool reads beside its folder.
-        + "; cp " + zk + "/standin-catalog.json /tmp/staging/; "
-          "echo @@stage; $P stage /tmp/staging /tmp/staging remove /tmp/staging; "
+        + "; echo @@stage; $P stage /tmp/staging /tmp/staging remove /tmp/staging; "
           "echo @@staged; ls -A /tmp/staging | " + kPackageEntries);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
@@ -210,9 +208,8 @@ TEST(StageMustShow, AReportNamingAFileOutsideTheStagingFolderFailsTheCopyAndWrit
     const e2e::Outcome outcome = inHost(
         "$MB /tmp/qlb --full --under packages "
         "--package '{\"file\":\"a.rpm\",\"name\":\"A\",\"type\":\"Driver\",\"version\":\"1.0\"}'; "
-        // The tool names what its catalogue says: a file beside the package folder.
-        "python3 -c \"import json,sys; p=sys.argv[1]; c=json.load(open(p)); c['packages'][0]['file']='../x.rpm'; "
-        "json.dump(c, open(p, 'w'))\" " + kQlb + "/standin-catalog.json; echo outside > /tmp/qlb/x.rpm; "
+        // The tool names what the baseline's bundle lists: a file beside the package folder.
+        "sed -i 's|file=\"a.rpm\"|file=\"../x.rpm\"|' " + kQlb + "/bp000001.xml; echo outside > /tmp/qlb/x.rpm; "
         "mkdir /tmp/staging; $P register required " + kQlb + " /tmp/staging; "
         "echo @@stage; $P stage /tmp/staging " + kQlb + " applicable /tmp/staging " + kQlb
         + "; echo @@outside; ls /tmp; echo @@staged; ls -A /tmp/staging | " + kPackageEntries);

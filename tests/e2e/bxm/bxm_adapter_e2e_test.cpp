@@ -196,7 +196,9 @@ TEST(BxmMustShow, HighSecurityDeployOfADebranded81BaselineKeepsKeyAndPasswordToT
 {
     const std::string staging = "/tmp/staging";
     const e2e::Outcome outcome = inHost(
-        "state 4; $MB " + staging + " --edition bxm --version 8.1.0 --build 3; $MB /tmp/older --edition bxm "
+        "state 4; $MB " + staging + " --edition bxm --version 8.1.0 --build 3 "
+        "--package '{\"file\":\"p.zip\",\"name\":\"P\",\"type\":\"Driver\",\"version\":\"1.0\"}'; "
+        "$MB /tmp/older --edition bxm "
         "--version 8.0.0; echo @@register; " + probe(staging, "register")
         + patch(kSettingsPage, R"({"IgnoreWarnings": true})") + "echo @@deploy; " + probe(staging, "version install")
         + "echo @@older; " + probe("/tmp/older", "version") + "echo @@runs; cat $S/bxm/runs.jsonl; "
@@ -293,7 +295,10 @@ TEST(BxmAdapterInHost, DeployRunsTakeTheirTpmStepOptionsAndArgumentsFromTheNames
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const std::string tree = "/tmp/t" + std::to_string(i);
-        script += "$MB " + tree + " --edition " + c.edition + " --version " + c.version + "; " + inTree(c.setup, tree)
+        // One package of its own a tree, for the run to install.
+        script += "$MB " + tree + " --edition " + c.edition + " --version " + c.version
+                  + " --package '{\"file\":\"p.zip\",\"name\":\"P" + std::to_string(i)
+                  + "\",\"type\":\"Driver\",\"version\":\"1.0\"}'; " + inTree(c.setup, tree)
                   + "echo @@" + std::to_string(i) + "; " + probe(tree, "version install");
     }
     script += "echo @@runs; cat $S/bxm/runs.jsonl; echo @@victim; cat /tmp/victim; test -L /tmp/t6/deployinputfile.txt "

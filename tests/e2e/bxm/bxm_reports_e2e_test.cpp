@@ -158,11 +158,10 @@ TEST(BxmReportsInHost, StageAndVerifyReadTheReportOnlyAfterARunThatLeftOne)
         {"verify, a bad parameter", "verify exit 254", "verify", two, 6, {}},
         {"verify, only a storage driver left", "", "verify", {sata}, 0, {}},
         {"verify, no report", "verify report none", "verify", two, 5, {}},
-        {"stage, the packages and their catalogue in the source folder", "", "stage", two, 2,
-         {"zkc10002.zip", "zkc10003.zip"}, "mkdir /tmp/pk; mv TREE/zkc1000* TREE/standin-catalog.json /tmp/pk; ",
-         "/tmp/pk"},
-        {"verify, the packages in the source folder, the catalogue beside the tool", "", "verify", two, 68, {},
-         "mkdir /tmp/src; mv TREE/zkc1000* /tmp/src; ", "/tmp/src"},
+        {"stage, the packages and their bundle in the source folder", "", "stage", two, 2,
+         {"zkc10002.zip", "zkc10003.zip"}, "mkdir /tmp/pk; mv TREE/zkc1000* TREE/bp000001.xml /tmp/pk; ", "/tmp/pk"},
+        {"verify, the packages and their bundle in the source folder", "", "verify", two, 68, {},
+         "mkdir /tmp/src; mv TREE/zkc1000* TREE/bp000001.xml /tmp/src; ", "/tmp/src"},
     };
     std::string script = "mkdir -p $S/bxm; " + baseline("/tmp/first", {}) + probe("/tmp/first", "register");
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -272,14 +271,13 @@ TEST(BxmReportsInHost, ASignatureFailureIsKrtsOwnSentenceAndFailsTheStagedInvent
         baseline("/tmp/zk", {kDriver, kUnsigned}, "zkbxm") + probe("/tmp/zk", "register")
         + patch(kRootPage, R"({"StagingDirectory": "/tmp/zk"})") + "echo @@run; "
         + probe("/tmp/zk", "version stage inventory install mapping deployrecord")
-        + "echo @@catalogue; cat /tmp/zk/standin-catalog.json; echo @@files; ls /tmp/zk | grep -i -e report -e mapping; "
+        + "echo @@files; ls /tmp/zk | grep -i -e report -e mapping; "
           "ls /var/zk/log/localhost; echo @@mapping; cat /tmp/zk/componentMapping.xml",
         kPrelude);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
+    // The stand-in takes the sentence from Krt's constants.
     const std::string sentence = BXM_SIGNATURE_FAILURE_REASON.toStdString();
-    EXPECT_EQ(e2e::parseJson(parts["catalogue"])["signature_failure"].asString(), sentence)
-        << "make-baseline takes the sentence from Krt's constants";
 
     const Json::Value staged = step(parts, "run", "inventory");
     EXPECT_EQ(staged["result"].asInt(), 73);

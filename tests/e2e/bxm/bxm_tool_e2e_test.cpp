@@ -15,6 +15,8 @@ namespace {
 using namespace bxme2e;
 
 const std::string kOtherKey = "ffeeddccbbaa99887766554433221100";
+// The trees' bundles list no packages: a deploy run finds nothing to install.
+const int kUpToDate = 3;
 
 std::string joined(const std::vector<std::string>& lines)
 {
@@ -46,7 +48,7 @@ struct ToolRun {
     std::string keyLine;
     std::string file;                 // content of /tmp/in/<name>
     int exit;
-    std::string errorPart;            // in the record's error, when the run fails
+    std::string errorPart;            // in the record's error; empty for a run without one
     std::string operation;
 };
 
@@ -90,7 +92,7 @@ TEST(BxmToolStandIn, BaselineTreesHoldEachEditionsFilesAndPrintTheirVersion)
     EXPECT_EQ(e2e::lines(parts["zk"]),
               (std::vector<std::string>{"./gatherlogs.sh", "./x64/libzkoncfg64.so", "./x64/zkbxm_bin_x64",
                                         "./x64/zkbxm_service_x64", "./x64/zkoncfg", "./zkbxm740_b12.txt"}));
-    EXPECT_NE(parts["xml"].find("<version value=\"2024.09.0\" revision=\"7\"/>"), std::string::npos) << parts["xml"];
+    EXPECT_NE(parts["xml"].find("<version value=\"2024.09.0\" revision=\"7\" />"), std::string::npos) << parts["xml"];
     EXPECT_EQ(e2e::lines(parts["versions"]),
               (std::vector<std::string>{"Bxm 8.1.0", "exit=0", "Bxm 7.4.0", "exit=0", "Bxm 10", "exit=3", "8.1",
                                         "exit=0"}));
@@ -110,8 +112,8 @@ TEST(BxmToolStandIn, RunsTakeTheKeyLineDecryptTheFileAndJudgeTheText)
     std::string badTail = plainFrame;
     badTail[badTail.size() - 1] = '\x01';
     const std::vector<ToolRun> runs = {
-        {"deploy", "bxm", "-ignore_warnings -inputfileenc FILE", kKey, inputFile(deploy + credentials(kUser, kPassword)), 0,
-         "", "deploy"},
+        {"deploy", "bxm", "-ignore_warnings -inputfileenc FILE", kKey, inputFile(deploy + credentials(kUser, kPassword)),
+         kUpToDate, "", "deploy"},
         {"stage", "zkbxm", "-tpmbypass -overridedb -inputfileenc FILE", kKey, inputFile(stage), 0, "", "stage"},
         {"verify", "zkbxm", "-inputfileenc FILE", kKey, inputFile(stage), 0, "", "verify"},
         {"wrongkey", "bxm", "-inputfileenc FILE", kOtherKey, inputFile(deploy), 254, "wrong key", "deploy"},
@@ -161,7 +163,7 @@ TEST(BxmToolStandIn, RunsTakeTheKeyLineDecryptTheFileAndJudgeTheText)
         EXPECT_EQ(record["cwd"].asString(), "/tmp/" + std::string(run.edition == "bxm" ? "bxm" : "zk") + "/x64");
         EXPECT_EQ(record["env"]["ZKBXM_ROOT"].asString(), "/tmp/zkroot");
         EXPECT_FALSE(record["env"].isMember("BXM_ROOT"));
-        if (run.exit != 0) {
+        if (!run.errorPart.empty()) {
             EXPECT_NE(record["error"].asString().find(run.errorPart), std::string::npos) << record["error"];
         } else {
             EXPECT_FALSE(record.isMember("error")) << record["error"];
@@ -197,19 +199,19 @@ TEST(BxmToolStandIn, HighSecurityStatesWantAnAccountOfTheManagementProcessor)
 {
     const std::string base = "SILENT=YES\nSOURCEPATH=/tmp/bxm";
     const std::vector<std::pair<int, std::vector<ToolRun>>> states = {
-        {3, {{"none", "bxm", "-inputfileenc FILE", kKey, inputFile(base), 0, "", "deploy"},
-             {"wrong", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, "nope")), 0, "",
+        {3, {{"none", "bxm", "-inputfileenc FILE", kKey, inputFile(base), kUpToDate, "", "deploy"},
+             {"wrong", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, "nope")), kUpToDate, "",
               "deploy"}}},
         {4, {{"none", "bxm", "-inputfileenc FILE", kKey, inputFile(base), 252, "no valid credentials", "deploy"},
              {"wrong", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, "nope")), 252,
               "no valid credentials", "deploy"},
              {"stranger", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials("guest", kPassword)), 252,
               "no valid credentials", "deploy"},
-             {"valid", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, kPassword)), 0, "",
-              "deploy"}}},
+             {"valid", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, kPassword)), kUpToDate,
+              "", "deploy"}}},
         {5, {{"none", "bxm", "-inputfileenc FILE", kKey, inputFile(base), 252, "no valid credentials", "deploy"},
-             {"valid", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, kPassword)), 0, "",
-              "deploy"}}},
+             {"valid", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, kPassword)), kUpToDate,
+              "", "deploy"}}},
     };
     for (const auto& [state, runs] : states) {
         SCOPED_TRACE("security state " + std::to_string(state));
@@ -222,7 +224,7 @@ TEST(BxmToolStandIn, HighSecurityStatesWantAnAccountOfTheManagementProcessor)
             SCOPED_TRACE(runs[i].name);
             EXPECT_EQ(records[i]["exit"].asInt(), runs[i].exit);
             EXPECT_EQ(records[i]["security_state"].asInt(), state);
-            if (runs[i].exit != 0) {
+            if (!runs[i].errorPart.empty()) {
                 EXPECT_NE(records[i]["error"].asString().find(runs[i].errorPart), std::string::npos);
             }
         }
@@ -257,15 +259,60 @@ TEST(BxmToolStandIn, BehaviourFileSetsExitCodesDelaysAndHangsPerOperation)
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
     EXPECT_EQ(e2e::lines(parts["exits"]), (std::vector<std::string>{"3", "1", "253"}));
-    EXPECT_EQ(e2e::lines(parts["delay"]), (std::vector<std::string>{"running", "bxm_service_x64", "0"}));
+    EXPECT_EQ(e2e::lines(parts["delay"]),
+              (std::vector<std::string>{"running", "bxm_service_x64", std::to_string(kUpToDate)}));
     EXPECT_EQ(e2e::lines(parts["hang"]),
               (std::vector<std::string>{"running", "bxm_service_x64", "ended=137", "no-service"}));
     EXPECT_EQ(e2e::lines(parts["badbehaviour"]),
               (std::vector<std::string>{"bxm-tool: behaviour line 1: 'deploy sing'", "255"}));
     const std::vector<Json::Value> records = jsonLines(parts["runs"]);
     ASSERT_EQ(records.size(), 6u) << parts["runs"];
-    EXPECT_EQ(records[4]["exit"].asInt(), 0) << "a hung run is recorded before it hangs";
+    EXPECT_EQ(records[4]["exit"].asInt(), kUpToDate) << "a hung run is recorded before it hangs";
     EXPECT_EQ(records[5]["exit"].asInt(), 255);
+}
+
+// The tool reads the baseline it is pointed at: without one it writes no
+// report and says why on one line.
+TEST(BxmToolStandIn, ARunWithoutItsBaselineFailsWithOneErrorLineAndNoReport)
+{
+    struct Case {
+        std::string name;
+        std::string source;     // SOURCEPATH, made by the script's setup
+        std::string options;    // after SOURCEPATH
+        std::string errorPart;
+    };
+    const std::vector<Case> cases = {
+        {"nobundle", "/tmp/empty", "\nDRYRUN=YES\nCOMBINED_REPORT=YES\nREPORTDIR=/tmp/rep",
+         "no baseline in /tmp/empty: no bundle file (bp*.xml)"},
+        {"nocontents", "/tmp/bare", "", "lists no packages"},
+        {"nosource", "/tmp/gone", "", "no baseline in /tmp/gone"},
+    };
+    std::string script = "$MB /tmp/bxm --edition bxm; mkdir -p /tmp/empty /tmp/bare /tmp/rep; "
+                         "printf '<bundle><version value=\"1\" revision=\"1\"/></bundle>\\n' > /tmp/bare/BP1.XML; "
+                         "cd /tmp/bxm/x64; ";
+    for (const Case& c : cases) {
+        script += "printf %s " + quoted(inputFile("SILENT=YES\nSOURCEPATH=" + c.source + c.options)) + " > /tmp/"
+                  + c.name + "; echo @@" + c.name + "; echo " + kKey + " | ./bxm_bin_x64 -inputfileenc /tmp/" + c.name
+                  + " 2>/tmp/err; echo exit=$?; cat /tmp/err; ";
+    }
+    script += "echo @@reports; ls -A /tmp/rep; test -e /var/log/bxm/localhost/BXM_InstallDetails.xml && echo details; "
+              "echo @@runs; cat $S/bxm/runs.jsonl";
+    const e2e::Outcome outcome = inHost(script);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    auto parts = e2e::sections(outcome.output);
+    const std::vector<Json::Value> records = jsonLines(parts["runs"]);
+    ASSERT_EQ(records.size(), cases.size()) << parts["runs"];
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::vector<std::string> printed = e2e::lines(parts[cases[i].name]);
+        ASSERT_EQ(printed.size(), 2u) << parts[cases[i].name];
+        EXPECT_EQ(printed[0], "exit=255");
+        EXPECT_EQ(printed[1].rfind("bxm-tool: ", 0), 0u) << printed[1];
+        EXPECT_NE(printed[1].find(cases[i].errorPart), std::string::npos) << printed[1];
+        EXPECT_EQ(records[i]["error"].asString(), printed[1]);
+        EXPECT_FALSE(records[i].isMember("reports"));
+    }
+    EXPECT_EQ(parts["reports"], "") << "no report, no install details";
 }
 
 TEST(BxmToolStandIn, KeyLineIsReadWithoutWaitingForTheEndOfInput)
@@ -278,7 +325,8 @@ TEST(BxmToolStandIn, KeyLineIsReadWithoutWaitingForTheEndOfInput)
         "echo @@rc; cat /tmp/rc; ps -e -o comm= | grep -qx sleep && echo writer-still-open";
     const e2e::Outcome outcome = inHost(script);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_EQ(e2e::lines(e2e::sections(outcome.output)["rc"]), (std::vector<std::string>{"0", "writer-still-open"}));
+    EXPECT_EQ(e2e::lines(e2e::sections(outcome.output)["rc"]),
+              (std::vector<std::string>{std::to_string(kUpToDate), "writer-still-open"}));
 }
 
 } // namespace

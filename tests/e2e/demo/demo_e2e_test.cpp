@@ -1,6 +1,6 @@
 // scripts/demo against the built tree: the update service works through the
 // demo queue with one reboot, and settles a run that was killed during an
-// installation.
+// installation; "scripts/demo baseline" takes the baseline road to its end.
 #include "devhost_run.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +52,22 @@ TEST(DemoMustShow, TheServiceWorksThroughTheQueueWithOneRebootAndSettlesAnInterr
     const size_t status = interrupted.find("$ krt -status\n");
     ASSERT_NE(status, std::string::npos) << run.output;
     EXPECT_NE(interrupted.find("[ INVENTORY REPORT ]", status), std::string::npos) << interrupted;
+}
+
+TEST(DemoMustShow, TheBaselineRoadEndsActivatedWithTheStatusReport)
+{
+    const e2e::Outcome run = e2e::run({KRT_SOURCE_DIR "/scripts/demo", "--no-build", "baseline"},
+                                      {std::string("BUILD_DIR=") + KRT_BINARY_DIR, "KRT_DEMO_CLOCK_SCALE=60"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Request: Activated / Success, baseline 2026.01.0 1\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("System inventory: NodeStatus Success\n"
+                              "  agent-2.0.rpm    Agent                  Success                2.0\n"),
+              std::string::npos)
+        << "only the package the host needed";
+    const size_t status = run.output.find("$ krt -status\n");
+    ASSERT_NE(status, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Deploy:Activated", status), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("exit=0", status), std::string::npos) << run.output;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -303,4 +304,47 @@ echo @@after; [ -e $B ] || echo "backup restored and gone"
     EXPECT_EQ(finish.front(), "Deploying using baseline") << output_;
     EXPECT_EQ(finish.back(), "exit=1");
     EXPECT_EQ(console(s, "after"), (Lines{"backup restored and gone"}));
+}
+
+// A tool run that ended without its install-details report: nothing to read
+// into the inventory, so the deployment failed.
+TEST_F(DeployFinishInHost, AToolGoneWithoutItsReportFailsTheDeployment)
+{
+    const Sections s = inHost(R"SH(
+deployed; rm -f /var/log/bxm/localhost/BXM_InstallDetails.xml
+gone noreport
+pages after
+)SH");
+    const Lines finish = console(s, "noreport");
+    for (const char* line : {"Failed to update deploy results", "Deployment Failed", "exit=1"})
+        EXPECT_NE(std::find(finish.begin(), finish.end(), line), finish.end()) << line << " in " << output_;
+    const Json::Value settings = page(s, "after-settings");
+    EXPECT_EQ(settings["RequestStatus"].asString(), "InstallFailed");
+    EXPECT_EQ(settings["MessageID"].asString(), "BXMDeploymentFailed");
+}
+
+// While a queued update is in progress the command hands over to the queued
+// walk, which completes the program's own entry with the return code given
+// (after the initialisation, which the backup and the recovery file let
+// pass).
+TEST_F(DeployFinishInHost, InTheQueuedModeTheReturnCodeCompletesTheProgramsOwnEntry)
+{
+    std::ofstream(folder_ + "/entries.json")
+        << R"([{"state": "InProgress", "result_log": "!KRT!", "component": {"filename": "krt-2.4.0.zip"}}])";
+    const Outcome made = e2e::run({"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
+                                   "root.IsSelfUpdate=true", folder_ + "/entries.json",
+                                   folder_ + "/seed.json"});
+    ASSERT_EQ(made.status, 0) << made.output;
+    const Sections s = inHost(R"SH(
+backedup
+echo @@finish; krt -deployfinish krtreturncode=86 2>&1; echo "exit=$?"
+echo @@mode; logged "update mode is detected as : 78"
+echo @@entry; doc /redfish/v1/UpdateService/UpdateTaskQueue/1/
+echo @@root; doc $ROOT
+)SH");
+    EXPECT_EQ(console(s, "mode"), (Lines{"logged"})) << output_;
+    const Json::Value entry = page(s, "entry");
+    EXPECT_EQ(entry["State"].asString(), "Exception") << "86 is the failed self-update's code";
+    EXPECT_EQ(entry["Result"]["MessageId"].asString(), "UpdateFailed");
+    EXPECT_FALSE(page(s, "root")["IsSelfUpdate"].asBool());
 }

@@ -59,11 +59,14 @@ struct ProbeRun {
     }
 };
 
-// Runs the probe with ARGS in a fresh stand-in host on krt.json, after SETUP.
-ProbeRun inHost(const std::string& setup, const std::vector<std::string>& args)
+// Runs the probe with ARGS in a fresh stand-in host on krt.json, after SETUP,
+// on the moved clock when SCALE is given.
+ProbeRun inHost(const std::string& setup, const std::vector<std::string>& args, const std::string& scale = "")
 {
-    std::vector<std::string> command{"--seed", kSeed, "--", "/bin/sh", "-c", setup + "\nexec \"$0\" \"$@\"",
-                                     REST_PROBE_PATH};
+    std::vector<std::string> command{"--seed", kSeed};
+    if (!scale.empty())
+        command.insert(command.end(), {"--clock-scale", scale});
+    command.insert(command.end(), {"--", "/bin/sh", "-c", setup + "\nexec \"$0\" \"$@\"", REST_PROBE_PATH});
     command.insert(command.end(), args.begin(), args.end());
     ProbeRun run;
     run.outcome = e2e::enter(command);
@@ -448,6 +451,23 @@ TEST(RestMustShow, AnEjectRetriedAfterARealWaitThenTheSessionIsDeleted)
     EXPECT_EQ(secrets.size(), 3u) << "the encoded user name and password and one session token";
     expectNoSecretLogged(run, secrets);
     EXPECT_FALSE(anyHolds(messages(run.step("log")), kUser));
+}
+
+// A tool that does not finish: the adapter gives up after its 600 s (10 s on
+// a clock moved sixty-fold), once, without a second run, and says so.
+TEST(RestTool, AToolRunThatOutlastsItsTimeOutFailsOnceWithoutARetry)
+{
+    const ProbeRun run = inHost("", {"creds", kUser, kPassword, "session", "session", "sh", "knob",
+                                     kTakeCalls + "; " + knob("sleep", "700 0 1"), "log", "before", "zkrest", "slow",
+                                     "zkgooey", "--list --namespace tmp", "0", "sh", "calls", kTakeCalls, "log", "log"},
+                                "60");
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+    const Json::Value& slow = run.step("slow");
+    EXPECT_EQ(slow["result"].asInt(), 1) << run.outcome.output;
+    EXPECT_LT(slow["ms"].asInt(), 60000) << "the moved 600 s, not the tool's 700 s";
+    EXPECT_EQ(toolRuns(run.step("calls")["output"].asString()).runs.size(), 1u) << run.step("calls");
+    EXPECT_EQ(countOf(messages(run.step("log"), "WARN"), kNotRun), 1u) << run.step("log");
+    EXPECT_EQ(countOf(messages(run.step("log"), "INFO"), kRetrying), 0u);
 }
 
 }  // namespace

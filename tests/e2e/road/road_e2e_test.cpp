@@ -205,23 +205,34 @@ echo @@log; logs
     EXPECT_EQ(json(section(run, "settings"))["MessageID"].asString(), "VskQueuedUpdateCompleted");
 }
 
+// The appliance's request at Installing in the mode AutoDeployReboot, a
+// bundle that needs a reboot queued; the shell lines that mirror the request
+// on the appliance's page ($OS) and start the service.
+std::string applianceSeed(const Folder& folder)
+{
+    return makeSeed(
+        folder,
+        R"([{"component": {"filename": "hostbundle.zip", "make": ["--layout", "bundle", "--outcome", "reboot"]}}])",
+        {"root.Mode=AutoDeployReboot", "root.OperationRequestor=ZKKembra", "settings.RequestStatus=Installing",
+         "root.ServiceState=Stopped"},
+        kSource + "/devhost/scenarios/krt-appliance.json");
+}
+
+const std::string kApplianceStart = R"SH(
+. "$KRT_DEVHOST/lib/host-boot.sh"
+OS=/redfish/v1/systems/1/zkserversettings/firmwaredriverbaselinesettings/
+vsksimctl --quiet "{\"cmd\":\"resource\",\"path\":\"$OS\",\"patch\":{\"InstallState\":{\"State\":\"Installing\"}}}"
+service_start || exit 1
+)SH";
+
 // The management appliance's request: Krt, asked for the reset while the
 // request still reads "Installing", waits 30 s once for the appliance to move
 // it on; the appliance does so meanwhile, and the reset follows.
 TEST(RoadAppliance, AResetWhileTheAppliancesRequestIsInstallingWaitsOnceForItToMoveOn)
 {
     Folder folder;
-    const std::string seed = makeSeed(
-        folder,
-        R"([{"component": {"filename": "hostbundle.zip", "make": ["--layout", "bundle", "--outcome", "reboot"]}}])",
-        {"root.Mode=AutoDeployReboot", "root.OperationRequestor=ZKKembra", "settings.RequestStatus=Installing",
-         "root.ServiceState=Stopped"},
-        kSource + "/devhost/scenarios/krt-appliance.json");
-    const e2e::Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
-. "$KRT_DEVHOST/lib/host-boot.sh"
-OS=/redfish/v1/systems/1/zkserversettings/firmwaredriverbaselinesettings/
-vsksimctl --quiet "{\"cmd\":\"resource\",\"path\":\"$OS\",\"patch\":{\"InstallState\":{\"State\":\"Installing\"}}}"
-service_start || exit 1
+    const std::string seed = applianceSeed(folder);
+    const e2e::Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + kApplianceStart + R"SH(
 n=0
 until logs 2>/dev/null | grep -q "KRT will Wait for 30 seconds"; do
   n=$((n + 1)); [ $n -le 600 ] || { echo "no wait within 120 s"; logs | tail -n 40; exit 1; }
@@ -248,6 +259,51 @@ echo @@log; logs
     EXPECT_EQ(states(section(run, "queue")), States{"Complete SystemResetRequired"});
     EXPECT_EQ(section(run, "reboots"), "1\n");
     EXPECT_EQ(json(section(run, "settings"))["MessageID"].asString(), "VskQueuedUpdateCompleted");
+}
+
+} // namespace
+
+namespace {
+
+// The appliance never moves its request on: after its one 30 s wait Krt
+// leaves the reset to the administrator and tells the appliance so with
+// "RebootCouldNotBeHonored".
+TEST(RoadAppliance, AResetTheApplianceNeverMovesOnIsNotHonouredAndNoRebootFollows)
+{
+    Folder folder;
+    const std::string seed = applianceSeed(folder);
+    // On the moved clock the 30 s wait takes half a second.
+    const e2e::Outcome run = e2e::enter({"--seed", seed, "--clock-scale", "60", "--", "/bin/sh", "-c", kHelpers + kApplianceStart + R"SH(
+n=0
+until logs 2>/dev/null | grep -q "skip processing reset server request"; do
+  n=$((n + 1)); [ $n -le 600 ] || { echo "no skip within 120 s"; logs | tail -n 40; exit 1; }
+  sleep 0.2
+done
+service_stop || exit 1
+echo @@queue; queue
+echo @@reboots; reboots
+echo @@settings; page settings/
+echo @@appliance; vsksimctl "{\"cmd\":\"resource\",\"path\":\"$OS\"}" | python3 -c 'import json, sys; print(json.dumps(json.load(sys.stdin)["document"]))'
+echo @@log; logs
+)SH"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(records(run, "Operation requestor is ZKKembra and state is Installing skip processing reset server "
+                           "request"),
+              1)
+        << run.output;
+    EXPECT_EQ(records(run, "Manually reboot the server or set the krt service mode to autodeployreboot using command "
+                           "krt -set mode=autodeployreboot or issue krt -deployreboot ondemand command once the state "
+                           "is changed to InstalledPendingReboot by Kembra"),
+              1);
+    EXPECT_EQ(section(run, "reboots"), "0\n");
+    const Json::Value appliance = json(section(run, "appliance"))["InstallState"];
+    EXPECT_EQ(appliance["MessageID"].asString(), "RebootCouldNotBeHonored") << section(run, "appliance");
+    EXPECT_EQ(appliance["State"].asString(), "Installing") << "written back as it was";
+    // The walk's own outcome is written last on Krt's page: the reset is
+    // still due.
+    const Json::Value settings = json(section(run, "settings"));
+    EXPECT_EQ(settings["MessageID"].asString(), "VskQueuedUpdateRebootRequired");
+    EXPECT_EQ(settings["RequestStatus"].asString(), "Installing");
 }
 
 } // namespace

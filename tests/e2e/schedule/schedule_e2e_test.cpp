@@ -108,10 +108,6 @@ protected:
                   + R"(","EnableVskQueuedUpdates":false,"InstallSchedule":{"DateTime":")" + kSchedule
                   + R"(","ScheduleOptions":"StageImmediately"}}})")
             + "echo @@turn1; $P 2>&1; echo @@after1; " + show + showRequest
-            // The tool stand-in's catalogue of the baseline's packages is no
-            // part of what a stage copies: put beside the staged tool, it
-            // lets the stand-in's deploy install them.
-            + "cp $S/vmedia/images/bp-2026.iso/packages/standin-catalog.json /tmp/krt/stagingdirectory/; "
             + ctl(R"({"cmd":"clock","advance_seconds":120})") + between + "echo @@turn2; $P 2>&1; "
             + "echo @@after2; " + show + showRoot + showRequest + "echo @@reboots; cat $S/reboots 2>/dev/null; "
             + "echo @@runs; grep -c '\"operation\": \"deploy\"' $S/bxm/runs.jsonl; echo @@log; cat /var/tmp/krt/*.log";

@@ -103,8 +103,6 @@ Outcome withRequest(const std::string& mode, const std::string& requestStatus, c
         script);
 }
 
-const char* const kUnsupported = "Failed to initialize command execution object; unsupported command";
-
 struct ArduneRow
 {
     const char* name;
@@ -134,11 +132,13 @@ TEST(AutoMode, TheToolsModeTheRequestStateAndTheRequestorDecideTheDeployment)
         const bool refusal = logHolds(run, "Operation Requestor is " + row.requestor + " and Request state is "
                                                + row.requestStatus + ", not starting deployment");
         EXPECT_EQ(refusal, row.outcome == "refused") << run.output;
-        // The deployment rows of the factory are built elsewhere; until then
-        // asking for them is the factory's refusal, which the cycle lets out.
-        const bool asked =
-            has(run, std::string("cycle=threw ") + kUnsupported) || logHolds(run, "Performing deployment");
+        const bool asked = logHolds(run, "Performing deployment");
         EXPECT_EQ(asked, row.outcome == "deploy") << run.output;
+        // The command the factory was asked for: DEPLOY (4) writes Verify
+        // with its value, DEPLOYREBOOT (5) with its own lower-case record.
+        const bool withReboot = row.mode == "AutoDeployReboot";
+        EXPECT_EQ(logHolds(run, "successfully set verify field to autoVerify"), asked && !withReboot) << run.output;
+        EXPECT_EQ(logHolds(run, "successfully set verify field to autoverify"), asked && withReboot) << run.output;
         EXPECT_EQ(logHolds(run, "Mode is not auto mode, exiting", "ERROR"), row.mode == "OnDemand") << run.output;
         EXPECT_EQ(logHolds(run, "auto mode is AutoStage : nothing to be done"), row.mode == "AutoStage") << run.output;
     }

@@ -107,7 +107,8 @@ protected:
         std::filesystem::remove_all(kFixtures, ignored);
     }
 
-    HostRun inHost(const std::string& script, const std::string& scenario = "")
+    // MOVED: on a clock moved sixty-fold.
+    HostRun inHost(const std::string& script, const std::string& scenario = "", bool moved = false)
     {
         std::vector<std::string> env;
         if (!scenario.empty()) {
@@ -116,7 +117,11 @@ protected:
             env.push_back("KRT_HOST_SCENARIO=" + path);
         }
         HostRun run;
-        run.outcome = e2e::enter({"--seed", kAppliance, "--", "/bin/sh", "-c", kPrelude + script}, env);
+        std::vector<std::string> args{"--seed", kAppliance};
+        if (moved)
+            args.insert(args.end(), {"--clock-scale", "60"});
+        args.insert(args.end(), {"--", "/bin/sh", "-c", kPrelude + script});
+        run.outcome = e2e::enter(args, env);
         run.sections = e2e::sections(run.outcome.output);
         return run;
     }
@@ -408,6 +413,41 @@ TEST_F(Configure, AFloppyInPlaceIsUsedAsItIsAndABadImageUrlInsertsNothing)
                   "Staging for configuration operation failed. The discovered floppy path is incorrect", "exit=1"}))
         << ftp.outcome.output;
     EXPECT_TRUE(patches(ftp, "ftp requests", kFloppy).empty()) << "no insert attempt";
+}
+
+} // namespace
+
+namespace {
+
+// The work directory of the chunks is a folder of Krt's own: one planted as
+// a link fails the task before a chunk is read through it.
+TEST_F(Configure, AWorkDirectoryPlantedAsALinkFailsTheTaskAndNothingGoesThroughIt)
+{
+    const HostRun run = inHost("chunks; sigs known; mkdir -p /tmp/elsewhere /var/tmp/krt/stagingdirectory"
+                               "; ln -s /tmp/elsewhere /var/tmp/krt/stagingdirectory/configure"
+                               "; kmb " + quoted(json({{"BIOS", kBiosTask, 1}}))
+                               + "; run options; krt -configure options=BIOS; echo exit=$?"
+                                 "; test -e /tmp/actuator.record && echo actuator-ran"
+                                 "; echo @@elsewhere; ls -A /tmp/elsewhere; echo @@kmb; page " + kKmbPage);
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_TRUE(hasLine(run.section("options"), "exit=1")) << run.outcome.output;
+    EXPECT_FALSE(hasLine(run.section("options"), "actuator-ran"));
+    EXPECT_EQ(run.results("kmb", 0), "Failed/ScriptReadFromBlobFailed");
+    EXPECT_EQ(run.section("elsewhere"), "") << "no chunk was written through the link";
+}
+
+// An actuator that never ends is given up after its 300 s (5 s on the
+// moved clock): the task fails, and the command ends.
+TEST_F(Configure, AnActuatorThatOutlastsItsTimeOutFailsTheTask)
+{
+    const HostRun run = inHost("chunks; sigs known; touch /tmp/actuator.hang; kmb "
+                                   + quoted(json({{"BIOS", kBiosTask, 1}}))
+                                   + "; run options; krt -configure options=BIOS; echo exit=$?; rm /tmp/actuator.hang"
+                                     "; echo @@kmb; page " + kKmbPage,
+                               "", true);
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_TRUE(hasLine(run.section("options"), "exit=1")) << run.outcome.output;
+    EXPECT_EQ(run.results("kmb", 0), "Failed/UnableToRunScript");
 }
 
 } // namespace

@@ -51,9 +51,14 @@ protected:
         ASSERT_EQ(made.status, 0) << made.output;
     }
 
-    static e2e::Outcome inHost(const std::string& seed, const std::string& script)
+    // MOVED: the program on a clock moved sixty-fold.
+    static e2e::Outcome inHost(const std::string& seed, const std::string& script, bool moved = false)
     {
-        return e2e::enter({"--seed", s_folder + "/" + seed, "--", "/bin/sh", "-c", kPrelude + script});
+        std::vector<std::string> args{"--seed", s_folder + "/" + seed};
+        if (moved)
+            args.insert(args.end(), {"--clock-scale", "60"});
+        args.insert(args.end(), {"--", "/bin/sh", "-c", kPrelude + script});
+        return e2e::enter(args);
     }
 
     static std::string s_folder;
@@ -134,3 +139,39 @@ echo @@after; [ -e /etc/init.d/krtd ] || echo script=none; service
         << run.output;
     EXPECT_EQ(e2e::lines(sections["after"]), (std::vector<std::string>{"script=none", "service=none pidfile=no"}));
 }
+
+namespace {
+
+// A service that takes longer than the stop's 20 s: held with SIGSTOP until
+// the stop command shows its wait, it then ends and the stop's next look
+// finds it gone. On the moved clock the 20 s and the 10 s looks are short.
+TEST_F(ServiceCommands, AStopThatOutlastsItsFirstWaitPollsUntilTheServiceHasEnded)
+{
+    const e2e::Outcome run = inHost("autostage.json", R"SH(
+cp /opt/krt/scripts/krtd /etc/init.d/krtd
+(cd /opt/krt/bin && exec /opt/krt/bin/krt /svc) >/tmp/svc.out 2>&1 & P=$!
+n=0; until [ -s $F ]; do n=$((n + 1)); [ $n -le 200 ] || { echo "no pid file"; exit 1; }; sleep 0.1; done
+kill -STOP $P
+(krt -stop; echo "exit=$?") >/tmp/stop.out 2>&1 & S=$!
+n=0; until grep -q "Waiting for KRT Service to stop" /tmp/stop.out; do
+  n=$((n + 1)); [ $n -le 600 ] || { echo "no wait shown"; cat /tmp/stop.out; exit 1; }; sleep 0.1
+done
+echo @@held; service
+kill -CONT $P
+wait $S
+echo @@stop; cat /tmp/stop.out
+echo @@after; service; state
+)SH",
+                                    true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto sections = e2e::sections(run.output);
+    EXPECT_EQ(e2e::lines(sections["held"]), (std::vector<std::string>{"service=live cwd=/opt/krt/bin"})) << run.output;
+    EXPECT_EQ(e2e::lines(sections["stop"]),
+              (std::vector<std::string>{"KRT Service accepted the stop request successfully",
+                                        "KRT Service is running; stopping it", "Waiting for KRT Service to stop",
+                                        "KRT Service stopped successfully", "exit=0"}))
+        << run.output;
+    EXPECT_EQ(e2e::lines(sections["after"]), (std::vector<std::string>{"service=none pidfile=no", "state=Stopped"}));
+}
+
+} // namespace

@@ -258,14 +258,6 @@ TEST_F(DeployFinishSim, TheSelfUpdatesEndResetsItsMarkersAndDeletesOnlyAFileOfTh
     }
 }
 
-TEST_F(DeployFinishSim, OnlyAPlainFileNameNamesTheOwnPackage)
-{
-    for (const char* name : {"krt-2.4.0.rpm", "krt 2.rpm", "..krt"})
-        EXPECT_TRUE(CInstallFinishCommandExecutor::isPlainPackageName(QString::fromLatin1(name))) << name;
-    for (const char* name : {"", ".", "..", "../krt.rpm", "/etc/passwd", "a\\b", "sub/krt.rpm"})
-        EXPECT_FALSE(CInstallFinishCommandExecutor::isPlainPackageName(QString::fromLatin1(name))) << name;
-}
-
 // The recover command's decisions; the deploy-finish command is a double.
 TEST_F(DeployFinishSim, RecoverMovesOnlyATransitionalRequestNoOtherRunWorksOn)
 {

@@ -7,6 +7,7 @@
 
 #include "ccommand.h"
 #include "constants.h"
+#include "cexportconfigcommandexecutor.h"
 #include "crisinterface.h"
 #include "csetcommandexecutor.h"
 #include "probeexecutor.h"
@@ -231,4 +232,171 @@ TEST_F(SetCommandSim, TheStagingDirectoryMustBeARealFolderOutsideTheOldOneAndEmp
     }
     EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("/full/file")));
     EXPECT_TRUE(QDir(base + QStringLiteral("/target")).exists());
+}
+
+// FORCE and OPTIONALCOMPONENTS: each word sets its flag and leaves the
+// others as stored, "None" clears them all (also beside "ALL"), the request
+// state picks the note, and a page without the record fails.
+TEST_F(SetCommandSim, ListSettingsAddTheirFlagsNoneClearsAllAndAMissingRecordFails)
+{
+    struct Row {
+        const char* name;
+        bool force;            // FORCE, else OPTIONALCOMPONENTS
+        const char* state;
+        const char* record;    // the stored flags, JSON; null: no record
+        const char* value;
+        bool ok;
+        const char* flags;     // afterwards
+        const char* text;
+    };
+    const char* none = R"({"Downgrade": false, "Rewrite": false, "FirmwareOnly": false, "SoftwareOnly": false})";
+    const std::vector<Row> rows = {
+        {"a word adds its flag", true, "Pending", R"({"Downgrade": false, "Rewrite": true, "FirmwareOnly": false, "SoftwareOnly": false})",
+         "downgrade", true, R"({"Downgrade": true, "Rewrite": true, "FirmwareOnly": false, "SoftwareOnly": false})",
+         "Set ForceOptions: downgrade\n"},
+        {"ALL sets four", true, "Idle", none, "ALL", true,
+         R"({"Downgrade": true, "Rewrite": true, "FirmwareOnly": true, "SoftwareOnly": true})",
+         "Set ForceOptions: ALL\nForce options will take effect during next stage/deploy operation\n"},
+        {"None beside ALL clears", true, "Staged",
+         R"({"Downgrade": true, "Rewrite": true, "FirmwareOnly": false, "SoftwareOnly": true})", "ALL,None", true,
+         none,
+         "Set ForceOptions: ALL,None\nCurrent deploy status is staged. For force options to take effect reissue the "
+         "stage command\n"},
+        {"no record", true, "Idle", nullptr, "REWRITE", false, nullptr, "Failed to set ForceOptions\n"},
+        {"optional words", false, "Pending", R"({"NMX": true, "SNMP": false, "WBEM": false})", "snmp,wbem", true,
+         R"({"NMX": true, "SNMP": true, "WBEM": true})", "Set OptionalComponents: snmp,wbem\n"},
+        {"optional None", false, "Idle", R"({"NMX": true, "SNMP": true, "WBEM": false})", "None", true,
+         R"({"NMX": false, "SNMP": false, "WBEM": false})",
+         "Set OptionalComponents: None\nOptionalComponents settings will take effect during next stage/deploy "
+         "operation\n"},
+        {"optional without a record", false, "Idle", nullptr, "NMX", false, nullptr,
+         "Failed to set OptionalComponents\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        seed("{}", std::string(R"({"RequestStatus": ")") + row.state + R"("})");
+        const QString member = row.force ? INSTALLATION_OPTIONS_TAG : OPTIONAL_COMPONENTS_TAG;
+        QSharedPointer<CHIntent> settings(new CHIntent());
+        if (row.record)
+            settings->amm(member, CHIntent::toHIntentFromJson(QString::fromUtf8(row.record)), true);
+        CSetCommandExecutor set(false, true, *ris_, {}, {}, {}, {}, QStringLiteral("/opt/krt/bin/krt"), false);
+        QString messages;
+        const QString value = QString::fromUtf8(row.value);
+        EXPECT_EQ(row.force ? set.setInstallationOptions(value, *settings, messages)
+                            : set.setOptionalComponents(value, *settings, messages),
+                  row.ok);
+        EXPECT_EQ(messages, QString::fromUtf8(row.text));
+        bool present = false;
+        const QSharedPointer<CHIntent> flags = settings->gh(member, present);
+        EXPECT_EQ(present, row.record != nullptr);
+        if (row.flags) {
+            ASSERT_TRUE(flags);
+            const Json::Value expected = parse(row.flags);
+            for (const std::string& name : expected.getMemberNames()) {
+                bool read = false;
+                EXPECT_EQ(flags->gb(QString::fromStdString(name), read), expected[name].asBool()) << name;
+            }
+        }
+    }
+}
+
+// Each MODE record is compared with the stored mode, not with an earlier
+// record of the same list: back to the stored mode is "already set".
+TEST_F(SetCommandSim, ASecondModeRecordIsWeighedAgainstTheStoredModeNotTheFirstRecord)
+{
+    seed(R"({"Mode": "OnDemand"})", R"({"RequestStatus": "Idle"})");
+    EXPECT_EQ(run({setting(CCommand::SETID_MODE, QStringLiteral("AutoDeploy")),
+                   setting(CCommand::SETID_MODE, QStringLiteral("OnDemand"))}),
+              0);
+    EXPECT_EQ(rootMember("Mode"), "AutoDeploy");
+    EXPECT_EQ(registerProbe_->runs, 1);
+    EXPECT_EQ(deregisterProbe_->runs, 0);
+}
+
+// Turning queued updates on by the set command drops the baseline URI to
+// "None" without asking for a deployment; an import stores only the flag.
+TEST_F(SetCommandSim, QueuedUpdatesOnBySetDropTheBaselineToNoneWithoutAPendingRequest)
+{
+    for (bool import : {false, true}) {
+        SCOPED_TRACE(import ? "import" : "set");
+        seed(R"({"OperationRequestor": "OS Administrator"})",
+             R"({"RequestStatus": "Idle", "EnableVskQueuedUpdates": false, "UriBaseline": "https://depot/b.iso"})");
+        EXPECT_EQ(run({setting(CCommand::SETID_ENABLEVSKQUEUEDUPDATES, QStringLiteral("true"))}, import), 0);
+        EXPECT_TRUE(document(kSettings)["EnableVskQueuedUpdates"].asBool());
+        EXPECT_EQ(settingsMember("UriBaseline"), import ? "https://depot/b.iso" : "None");
+        EXPECT_EQ(settingsMember("RequestStatus"), "Idle");
+    }
+}
+
+// A Settings page that fails its rule (no RebootOptions, a flag stored as
+// text) is never read into the run's copy, so the command fails without
+// putting anything over it.
+TEST_F(SetCommandSim, ASettingsPageThatFailsItsRuleIsLeftAsItIsAndTheCommandFails)
+{
+    const std::vector<std::pair<const char*, const char*>> rows = {
+        {"no RebootOptions", R"({"RebootOptions": null})"},
+        {"a flag stored as text", R"({"SaveLogs": "yes"})"},
+    };
+    for (const auto& [name, change] : rows) {
+        SCOPED_TRACE(name);
+        seed("{}", R"({"RequestStatus": "Idle", "TpmByPassFlag": false})");
+        setDocument(kSettings, redfish_sim::compact(withMembers(document(kSettings), change)));
+        const Json::Value before = document(kSettings);
+        ris_ = std::make_unique<CRISInterface>(*adapter_, false);
+        const int64_t mark = lastRequest();
+        EXPECT_NE(run({setting(CCommand::SETID_ACTION, QStringLiteral("Always")),
+                       setting(CCommand::SETID_TPMBYPASSFLAG, QStringLiteral("true"))}),
+                  0);
+        EXPECT_TRUE(bodiesSince(mark, "PUT", kSettings).empty());
+        EXPECT_EQ(document(kSettings), before);
+        EXPECT_EQ(backupProbe_->runs, 0);
+    }
+}
+
+// With a request Staged the staged files move into the new folder, and the
+// old one goes.
+TEST_F(SetCommandSim, AStagedRequestsFilesMoveIntoTheNewStagingFolder)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString base = QFileInfo(work.path()).canonicalFilePath();
+    const QString old = base + QStringLiteral("/old");
+    ASSERT_TRUE(QDir().mkpath(old + QStringLiteral("/agent_conf")));
+    QFile package(old + QStringLiteral("/agent.rpm"));
+    ASSERT_TRUE(package.open(QIODevice::WriteOnly));
+    package.write("staged");
+    package.close();
+    seed(R"({"StagingDirectory": ")" + old.toStdString() + R"("})", R"({"RequestStatus": "Staged"})");
+    const QString fresh = base + QStringLiteral("/new");
+    EXPECT_EQ(run({setting(CCommand::SETID_STAGINGDIRECTORY, fresh)}), 0);
+    EXPECT_EQ(QString::fromStdString(rootMember("StagingDirectory")), fresh);
+    QFile moved(fresh + QStringLiteral("/agent.rpm"));
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), QByteArray("staged"));
+    EXPECT_TRUE(QDir(fresh + QStringLiteral("/agent_conf")).exists());
+    EXPECT_FALSE(QDir(old).exists());
+}
+
+// The settings backup of a set command: a root ServiceVersion holding
+// "2.3.5" leaves the staging directory out, any other keeps it.
+TEST_F(SetCommandSim, TheBackupLeavesTheStagingDirectoryOutOnlyForAServiceVersionOf235)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    for (const char* version : {"2.3.5.12", "2.3.6.0", ""}) {
+        SCOPED_TRACE(version);
+        seed(std::string(R"({"ServiceVersion": ")") + version + R"(", "StagingDirectory": "/tmp/krt/staging"})",
+             R"({"RequestStatus": "Idle"})");
+        const QString path = work.filePath(QStringLiteral("backup_cfg.dat"));
+        QSharedPointer<CHIntent> file(new CHIntent());
+        file->amm(PARAMETER_NAME_TAG, PARAM_FILENAME);
+        file->amm(PARAMETER_VALUE_TAG, path);
+        CExportConfigCommandExecutor backup(false, true, true, *ris_, {file}, false);
+        ASSERT_EQ(backup.execute(), 0);
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(written.readAll());
+        EXPECT_EQ(text.contains(SETKEY_STAGINGDIRECTORY), std::string(version) != "2.3.5.12")
+            << text.toStdString();
+    }
 }

@@ -177,16 +177,12 @@ TEST(QueuedResultLog, TheLast2048BytesAsLatin1UpToANul)
     EXPECT_EQ(state, QUEUE_STATE_COMPLETE);
 }
 
-TEST(QueuedParameters, EverySingleBlankSplitsAndOnlyPlainNamesAreDownloaded)
+TEST(QueuedParameters, EverySingleBlankSplits)
 {
     EXPECT_EQ(Executor::executionParameters(QStringLiteral("-s  -f")),
               (QStringList{QStringLiteral("-s"), QString(), QStringLiteral("-f")}));
     EXPECT_EQ(Executor::executionParameters(QStringLiteral("--mode fast")),
               (QStringList{QStringLiteral("--mode"), QStringLiteral("fast")}));
-    for (const char* name : {"bundle.zip", "a..b.zip", ".hidden.zip", "krt 1.zip"})
-        EXPECT_TRUE(Executor::isPlainDownloadName(QLatin1String(name))) << name;
-    for (const char* name : {"", ".", "..", "../evil.zip", "/tmp/evil.zip", "sub/x.zip", "..\\evil.zip", "a\\b.zip"})
-        EXPECT_FALSE(Executor::isPlainDownloadName(QLatin1String(name))) << name;
 }
 
 TEST(QueuedConfiguration, Base64JsonOfTypeFileUpToItsFirstNul)
