@@ -755,6 +755,8 @@ const QString OFFLINE_STAGING_DIRECTORY = QStringLiteral("/var/tmp/krt/stagingdi
 // Staging directory: the folder of Krt's installation files on the host,
 // ---------------------------------------------------------------------------
 const QString KRT_LOCAL_FOLDER = QStringLiteral("/usr/local/krt");
+const QString INITIAL_STAGING_DIRECTORY = QStringLiteral("/tmp/krt/stagingdirectory");
+const QString STAGING_FOLDER_MARK = QStringLiteral(".krtstaging");
 
 // ---------------------------------------------------------------------------
 // Executor factory: the root's "Verify" member, written while the deploy

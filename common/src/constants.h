@@ -837,6 +837,10 @@ extern const QString OFFLINE_STAGING_DIRECTORY;
 // which a staging directory never holds
 // ---------------------------------------------------------------------------
 extern const QString KRT_LOCAL_FOLDER;
+// The staging folder the tool's root page starts with, and the hidden mark
+// a folder Krt made for staging carries.
+extern const QString INITIAL_STAGING_DIRECTORY;
+extern const QString STAGING_FOLDER_MARK;
 
 // ---------------------------------------------------------------------------
 // Executor factory: the root's "Verify" member, written while the deploy

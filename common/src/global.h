@@ -243,8 +243,14 @@ public:
     // ------------------------------------------------------------------
     // Files, folders and archives (global_files.cpp)
     // ------------------------------------------------------------------
+    // Removal goes from each folder's descriptor to its entries, never by a
+    // path walked again: a link met anywhere (also one swapped in meanwhile)
+    // is removed as a link, and no other file system is entered. Hidden
+    // entries are not listed, so they stay (and a folder holding one stays).
     static bool removeFolder(QString path);
     static bool clearFolder(QString path);
+    // Empties the folder open at fd (O_DIRECTORY); the folder stays.
+    static bool clearOpenFolder(int fd);
     static bool removeZkbxmDir(bool useTempPath);
     static bool copyFolder(QString source, QString target, QStringList nameFilters,
                            bool recursive, bool makeExecutable, bool moveFiles,
