@@ -100,8 +100,8 @@ public:
     static bool lockFileForConcurrency(InstanceToCheck instance, const QString& directory);
     // Opens a lock file of a shared directory for reading and writing,
     // creating it with mode 0700: never through a link, never inherited by
-    // children, and only a regular file. The descriptor, or -1 once the
-    // failure is logged.
+    // children, and only a regular file of the effective user with no
+    // second link. The descriptor, or -1 once the failure is logged.
     static int openLockFile(const QString& path);
 
     // Kind of Krt process a process-list line shows: SERVICE_INSTANCE for one
