@@ -84,8 +84,8 @@ int runApplication(int& argc, char** argv, const QString& argument, bool service
         } else {
             CGlobal::setDatabase();
             if (service) {
-                application->startOnLinuxAsService();
-                result = 0;
+                const int ended = application->startOnLinuxAsService();
+                result = ended == CRIZEREDApplication::SERVICE_ALREADY_RUNNING ? EXIT_REFUSED : 0;
             } else {
                 result = onDemandExitCode(*application);
             }

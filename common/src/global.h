@@ -294,7 +294,13 @@ public:
     static int mountNewDeviceOnLinux(QString device);
     static bool unMountNewDeviceOnLinux(QString path);
     static int mountISOInLinux(QString iso, QString directory);
+    // The pid file is the service's single-instance lock: locked for the
+    // process's life, written through a new file renamed into place, and
+    // removed only while it names the calling process.
     static void deleteLinuxServicePidFile();
+    // False, once logged, when another service holds the lock or the file is
+    // no regular file of the effective user's own.
+    static bool lockLinuxServicePidFile();
     static bool writeLinuxServicePidToFile();
     static bool readLinuxServicePidFile(int& pid);
     static bool getLastBootTime(QDateTime& bootTime);

@@ -87,11 +87,13 @@ TEST(HostProbesInHost, OutsideTextReachesProgramsAsOneArgument)
     EXPECT_TRUE(has(run, "/dev/sr0 $(touch /tmp/pwned2)\t/media/zkkrtvmediaiso")) << run.output;
 }
 
-TEST(HostProbesInHost, PidFileIsReplacedWholeReadAndDeleted)
+// Only the process the file names removes it.
+TEST(HostProbesInHost, PidFileIsReplacedWholeReadAndDeletedByItsOwnProcessOnly)
 {
     const Outcome run = inHost("dvd.host",
                                "printf 123456789012 > /var/run/krtd.pid; $P pid-write; "
                                "echo \"file=$(cat /var/run/krtd.pid)\"; $P pid-read pid-delete; "
+                               "test -e /var/run/krtd.pid && echo pid-file-kept; $P pid-write pid-delete; "
                                "test -e /var/run/krtd.pid || echo pid-file-gone; $P pid-read");
     ASSERT_EQ(run.status, 0) << run.output;
     const size_t at = run.output.find("pid-write=1 ");
@@ -99,6 +101,7 @@ TEST(HostProbesInHost, PidFileIsReplacedWholeReadAndDeleted)
     const std::string pid = run.output.substr(at + 12, run.output.find('\n', at) - at - 12);
     EXPECT_TRUE(has(run, "file=" + pid)) << run.output;
     EXPECT_TRUE(has(run, "pid-read=1 " + pid)) << run.output;
+    EXPECT_TRUE(has(run, "pid-file-kept")) << run.output;
     EXPECT_TRUE(has(run, "pid-file-gone")) << run.output;
     EXPECT_TRUE(has(run, "pid-read=0 -1")) << run.output;
 }
