@@ -366,7 +366,12 @@ bool CGlobal::removeZkbxmDir(bool useTempPath)
                                                      kListingOrder);
     if (found.isEmpty())
         return true;
-    return removeFolder(joined(parent, QLatin1String(kZkbxmFolder)));
+    // Anyone may have put the name into /tmp: a link goes as a link, so the
+    // tool never works in the folder it points to.
+    const QString folder = joined(parent, QLatin1String(kZkbxmFolder));
+    if (QFileInfo(folder).isSymLink())
+        return QFile::remove(folder);
+    return removeFolder(folder);
 }
 
 bool CGlobal::copyFolder(QString source, QString target, QStringList nameFilters, bool recursive,

@@ -111,9 +111,12 @@ TEST(HostProbesInHost, ZkbxmFolderIsRemovedOnlyUnderItsExactName)
     const Outcome run = inHost("dvd.host",
                                "$P zkbxm-remove; mkdir -p /tmp/ZKBXM/localhost; touch /tmp/ZKBXM/x; "
                                "$P zkbxm-remove; test -e /tmp/ZKBXM || echo removed; "
+                               "mkdir -p /tmp/victim/localhost; ln -s /tmp/victim /tmp/ZKBXM; $P zkbxm-remove; "
+                               "test -L /tmp/ZKBXM || echo link-removed; test -d /tmp/victim/localhost && echo kept; "
                                "mkdir /tmp/zkbxm; $P zkbxm-remove");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "zkbxm-remove=1\nzkbxm-remove=1\nremoved\nzkbxm-remove=0\n");
+    EXPECT_EQ(run.output,
+              "zkbxm-remove=1\nzkbxm-remove=1\nremoved\nzkbxm-remove=1\nlink-removed\nkept\nzkbxm-remove=0\n");
 }
 
 // The tool's service has a longer name than the kernel keeps of a process
