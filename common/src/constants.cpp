@@ -6,6 +6,7 @@
 // Global
 // ---------------------------------------------------------------------------
 const QString AESKEY_FILE = QStringLiteral("//krt_aes");
+const QString AESKEY_ASIDE_SUFFIX = QStringLiteral(".new");
 const QString KRT_INSTALL_PATH = QStringLiteral("/opt/krt/");
 const QString REPLACINGSTRING = QStringLiteral("<********>");
 const QString REGEX_URI_CHECK = QStringLiteral("htt[ps]+://.*:.*@.*");

@@ -12,6 +12,8 @@
 // Global
 // ---------------------------------------------------------------------------
 extern const QString AESKEY_FILE;
+// Beside the key file: new keys wait there until the record holds their pass phrase.
+extern const QString AESKEY_ASIDE_SUFFIX;
 extern const QString KRT_INSTALL_PATH;
 extern const QString REPLACINGSTRING;
 extern const QString REGEX_URI_CHECK;

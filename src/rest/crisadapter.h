@@ -54,7 +54,9 @@ public:
     RetCode saveVskCredentials(QString user, QString password);
     RetCode readVskCredentials();
     RetCode loadKeysAndCredentials(bool withCredentials);
-    RetCode initializeKeys();
+    // Fresh keys: the wrapped session key written to KEYFILE, the pass
+    // phrase given back.
+    RetCode initializeKeys(const QString& keyFile, QString& passphrase);
     RetCode updateVskCredentialsToDB(QString passphrase, QString user, QString password, int providerType);
     RetCode removeVskCredentialsFromDB();
     RetCode removeVskCredentials();
