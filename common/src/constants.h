@@ -885,6 +885,8 @@ extern const QString INSTALLER_LOCK_FILE;
 extern const QString RECOVERY_MARKER_FILE;
 extern const QString ENGINE_TMP_DIR;
 extern const QString SETTINGS_BACKUP_FILE;
+// The largest settings file the imports read (one holds some thirty entries).
+inline const int SETTINGS_FILE_MAX_BYTES = 1048576;
 extern const QString SELF_UPDATE_BACKUP_FILE;
 extern const QString INSTALLING_BACKUP_FILE;
 extern const QString PARAM_IMPORTEVERYTHING;
