@@ -73,7 +73,7 @@ TEST_F(ServiceCommands, RegisterInstallsAndStartsTheOneServiceAndStopEndsIt)
     const e2e::Outcome run = inHost("autostage.json", R"SH(
 echo @@register; krt -register && echo "exit=0" || echo "exit=$?"
 echo @@registered; [ -x /etc/init.d/krtd ] && echo script=installed; service; state
-echo @@second; P1=$(cat $F); rc=0; (cd /opt/krt/bin && exec ./krt /svc) >/dev/null 2>&1 || rc=$?; echo "exit=$rc"
+echo @@second; P1=$(cat $F); rc=0; (cd /opt/krt/bin && exec timeout 20 ./krt /svc) >/dev/null 2>&1 || rc=$?; echo "exit=$rc"
 [ "$(cat $F)" = "$P1" ] && echo pidfile=first; service; state
 cat /var/tmp/krt/krtservice_*.log | grep -c "Another KRT service holds /var/run/krtd.pid; this one ends" || true
 echo @@start; krt -start && echo "exit=0" || echo "exit=$?"
