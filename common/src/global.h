@@ -251,6 +251,9 @@ public:
     static bool clearFolder(QString path);
     // Empties the folder open at fd (O_DIRECTORY); the folder stays.
     static bool clearOpenFolder(int fd);
+    // Appends the names a listing shows in the folder open at fd (hidden
+    // ones left out), in listing order; false when it cannot be read.
+    static bool namesInOpenFolder(int fd, QList<QByteArray>& names);
     static bool removeZkbxmDir(bool useTempPath);
     static bool copyFolder(QString source, QString target, QStringList nameFilters,
                            bool recursive, bool makeExecutable, bool moveFiles,

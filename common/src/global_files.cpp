@@ -45,29 +45,6 @@ QStringList subFoldersOf(const QString& path)
 
 const int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// The names a listing shows in the folder open at fd, in listing order:
-// hidden entries are left out, as removal has always left them.
-bool listedNamesAt(int fd, QList<QByteArray>& names)
-{
-    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    DIR* folder = own < 0 ? nullptr : ::fdopendir(own);
-    if (!folder) {
-        if (own >= 0)
-            ::close(own);
-        return false;
-    }
-    ::rewinddir(folder);
-    while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] != '.')
-            names.append(QByteArray(entry->d_name));
-    }
-    ::closedir(folder);
-    std::sort(names.begin(), names.end(), [](const QByteArray& a, const QByteArray& b) {
-        return QString::compare(QFile::decodeName(a), QFile::decodeName(b), Qt::CaseInsensitive) < 0;
-    });
-    return true;
-}
-
 bool removeTreeAt(int parent, const QByteArray& name, dev_t device);
 
 // Removes what the folder open at fd lists: files, links and special files
@@ -78,7 +55,7 @@ bool removeEntriesAt(int fd)
 {
     struct stat own;
     QList<QByteArray> names;
-    if (::fstat(fd, &own) != 0 || !listedNamesAt(fd, names))
+    if (::fstat(fd, &own) != 0 || !CGlobal::namesInOpenFolder(fd, names))
         return false;
     QList<QByteArray> folders;
     for (const QByteArray& name : names) {
@@ -352,6 +329,28 @@ bool CGlobal::clearFolder(QString path)
 bool CGlobal::clearOpenFolder(int fd)
 {
     return removeEntriesAt(fd);
+}
+
+bool CGlobal::namesInOpenFolder(int fd, QList<QByteArray>& names)
+{
+    // A copy of the descriptor: the listing closes what it reads through.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* folder = own < 0 ? nullptr : ::fdopendir(own);
+    if (!folder) {
+        if (own >= 0)
+            ::close(own);
+        return false;
+    }
+    ::rewinddir(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.')
+            names.append(QByteArray(entry->d_name));
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end(), [](const QByteArray& a, const QByteArray& b) {
+        return QString::compare(QFile::decodeName(a), QFile::decodeName(b), Qt::CaseInsensitive) < 0;
+    });
+    return true;
 }
 
 bool CGlobal::removeZkbxmDir(bool useTempPath)

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -262,20 +261,8 @@ bool mark(int folder)
 // Whether a listing shows nothing in the folder.
 bool showsNothing(int folder)
 {
-    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    DIR* listing = own < 0 ? nullptr : ::fdopendir(own);
-    if (!listing) {
-        if (own >= 0)
-            ::close(own);
-        return false;
-    }
-    bool empty = true;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (entry->d_name[0] != '.')
-            empty = false;
-    }
-    ::closedir(listing);
-    return empty;
+    QList<QByteArray> names;
+    return CGlobal::namesInOpenFolder(folder, names) && names.isEmpty();
 }
 
 bool isOwn(const QString& canonical, int folder, bool created, Use use, bool& marked, QString& reason)

@@ -123,6 +123,14 @@ TEST_F(AdapterLock, ChildrenOfTheHolderDoNotKeepTheLock)
     ::waitpid(child, nullptr, 0);
 }
 
+// A file of root's for a planted link to name.
+void plantVictim()
+{
+    QFile victim(QStringLiteral("/tmp/victim"));
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("keep");
+}
+
 struct PlantedCase {
     const char* name;
     void (*plant)();
@@ -136,10 +144,7 @@ TEST_F(AdapterLock, ALinkAnotherKindOfFileOrAnotherUsersFileIsNeverUsedAsTheLock
          "Unable to create /tmp/vskrest.lock file"},
         {"link to a file",
          [] {
-             QFile victim(QStringLiteral("/tmp/victim"));
-             ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
-             victim.write("keep");
-             victim.close();
+             plantVictim();
              ASSERT_EQ(::symlink("/tmp/victim", kLockPath), 0);
          },
          "Unable to create /tmp/vskrest.lock file"},
@@ -159,10 +164,7 @@ TEST_F(AdapterLock, ALinkAnotherKindOfFileOrAnotherUsersFileIsNeverUsedAsTheLock
          "Lock file /tmp/vskrest.lock is owned by another user"},
         {"a second link",
          [] {
-             QFile victim(QStringLiteral("/tmp/victim"));
-             ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
-             victim.write("keep");
-             victim.close();
+             plantVictim();
              ASSERT_EQ(::link("/tmp/victim", kLockPath), 0);
          },
          "Lock file /tmp/vskrest.lock has more than one link"},
