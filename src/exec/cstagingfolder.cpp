@@ -204,7 +204,7 @@ bool openWalk(const QString& canonical, Use use, Checked& checked, bool& created
             return false;
         }
         if (last) {
-            checked.parent.reset(current.get() < 0 ? -1 : ::dup(current.get()));
+            checked.parent.reset(::fcntl(current.get(), F_DUPFD_CLOEXEC, 0));
             checked.folder.reset(next);
             checked.name = name;
         } else {
