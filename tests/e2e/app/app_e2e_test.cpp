@@ -254,7 +254,8 @@ TEST_F(KrtProgram, MustShowEachFailureSaysWhatFailed)
     const std::string backup = "/usr/local/krt/krt_cfg_bkp.dat";
     const std::vector<Row> rows = {
         {"a staging folder of the system", "krt -set stagingdirectory=/etc savelogs=true",
-         "Failed to set StagingDirectory: Target directory is not empty", 1, Sent::Preparation, "Set SaveLogs: True"},
+         "Failed to set StagingDirectory: the staging directory /etc is, holds or lies in a system or Krt folder", 1,
+         Sent::Preparation, "Set SaveLogs: True"},
         {"the root folder as staging folder", "krt -set stagingdirectory=/",
          "Failed to set StagingDirectory: Target directory cannot be the root directory", 1, Sent::Preparation},
         {"importconfig of a missing file", "krt -importconfig /root/nonexistent.cfg",
