@@ -393,6 +393,11 @@ TEST_F(KrtProgram, StartUpRefusalsAndSwitches)
         {"-installer elsewhere does not help", "krt -status -installer", kInstalling, 1, Sent::Nothing},
         {"-installer first", "krt -installer -deploy", kNoAction, 1, Sent::Preparation},
         {"-migratedb under the lock", "krt -migratedb", "", 1, Sent::Nothing, "", "", false, true},
+        // Any user may make the name in /tmp: only the installer's own holds.
+        {"another user's installer lock",
+         "rm $L; install -o 65534 -g 65534 /dev/null $L; krt -deploy; s=$?; "
+         "J | grep -aqF 'Ignoring /tmp/installer.lock: not a file of the installer' && echo ignored; exit $s",
+         kNoAction, 1, Sent::Preparation, "ignored"},
         {"lock gone, the details logged",
          "rm $L; krt -deploy; s=$?; J | grep -qF '|          VSK Type: Vsk5' && echo details-logged; exit $s",
          kNoAction, 1, Sent::Preparation, "details-logged"},
