@@ -369,10 +369,14 @@ TEST_F(SetCommandSim, ASettingsPageThatFailsItsRuleIsLeftAsItIsAndTheCommandFail
 // old one goes.
 TEST_F(SetCommandSim, AStagedRequestsFilesMoveIntoTheNewStagingFolder)
 {
-    QTemporaryDir work;
+    // Krt's own old folder, in the binary's own /tmp: only such a folder
+    // is removed.
+    QTemporaryDir work(QStringLiteral("/tmp/setmove-XXXXXX"));
     ASSERT_TRUE(work.isValid());
     const QString base = QFileInfo(work.path()).canonicalFilePath();
     const QString old = base + QStringLiteral("/old");
+    QString reason;
+    ASSERT_TRUE(CStagingFolder::prepare(old, reason)) << reason.toStdString();
     ASSERT_TRUE(QDir().mkpath(old + QStringLiteral("/agent_conf")));
     QFile package(old + QStringLiteral("/agent.rpm"));
     ASSERT_TRUE(package.open(QIODevice::WriteOnly));
