@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +25,7 @@ const int CategoryCount = 64;
 const size_t MessageSize = 1024;
 const size_t FileNameSize = 4096;
 const size_t VariableNameSize = 64;
+const mode_t LogFileMode = 0600;
 
 bool s_bNeedsInit = true;
 // Read by every enabled check; atomic so that a check from another thread is
@@ -120,13 +124,33 @@ void writeBanner(FILE* file)
     std::fprintf(file, "\n\n\t\t%s\n%s\n", std::ctime(&now), dashes);
 }
 
+// The default file lies in world-writable /tmp: a link planted at the name
+// is never followed, a file of another user never written to, and the
+// file is the caller's alone.
+FILE* openOwnFile(const char* name)
+{
+    const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, LogFileMode);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    const bool own = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid();
+    if (!own || (S_ISREG(info.st_mode) && ::fchmod(fd, LogFileMode) != 0)) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, "a");
+    if (file == nullptr)
+        ::close(fd);
+    return file;
+}
+
 bool openLogFile()
 {
     if (s_pLogFile != nullptr)
         return true;
     if (s_szLogFileName[0] == '\0')
         return false;
-    s_pLogFile = std::fopen(s_szLogFileName, "at");
+    s_pLogFile = openOwnFile(s_szLogFileName);
     if (s_pLogFile == nullptr) {
         std::fprintf(stderr, "Failed to open log file: %s\n", s_szLogFileName);
         s_szLogFileName[0] = '\0';

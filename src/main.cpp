@@ -9,11 +9,14 @@
 #include "global.h"
 #include "logmacro.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 #include <exception>
 #include <memory>
 #include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,8 +47,16 @@ bool installerLockBlocks(const QString& argument)
         return false;
     QString tmp;
     CGlobal::getTempPath(tmp);
-    if (!QFileInfo::exists(tmp + QLatin1Char('/') + INSTALLER_LOCK_FILE))
+    const QString marker = tmp + QLatin1Char('/') + INSTALLER_LOCK_FILE;
+    struct stat info;
+    if (::lstat(QFile::encodeName(marker).constData(), &info) != 0)
         return false;
+    // /tmp is anyone's: only the installer's own marker, a file of the
+    // installing user's, holds the commands back.
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        KRT_LOG_WARN(QStringLiteral("Ignoring %1: not a file of the installer's").arg(marker));
+        return false;
+    }
     KRT_LOG_INFO(QStringLiteral("KRT installation is in progress, please retry the command later\n"));
     CGlobal::printOnConsole(QStringLiteral("KRT installation is in progress, please retry the command later."), true);
     return true;
@@ -84,8 +95,8 @@ int runApplication(int& argc, char** argv, const QString& argument, bool service
         } else {
             CGlobal::setDatabase();
             if (service) {
-                application->startOnLinuxAsService();
-                result = 0;
+                const int ended = application->startOnLinuxAsService();
+                result = ended == CRIZEREDApplication::SERVICE_ALREADY_RUNNING ? EXIT_REFUSED : 0;
             } else {
                 result = onDemandExitCode(*application);
             }

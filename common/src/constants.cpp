@@ -6,6 +6,7 @@
 // Global
 // ---------------------------------------------------------------------------
 const QString AESKEY_FILE = QStringLiteral("//krt_aes");
+const QString AESKEY_ASIDE_SUFFIX = QStringLiteral(".new");
 const QString KRT_INSTALL_PATH = QStringLiteral("/opt/krt/");
 const QString REPLACINGSTRING = QStringLiteral("<********>");
 const QString REGEX_URI_CHECK = QStringLiteral("htt[ps]+://.*:.*@.*");
@@ -755,6 +756,8 @@ const QString OFFLINE_STAGING_DIRECTORY = QStringLiteral("/var/tmp/krt/stagingdi
 // Staging directory: the folder of Krt's installation files on the host,
 // ---------------------------------------------------------------------------
 const QString KRT_LOCAL_FOLDER = QStringLiteral("/usr/local/krt");
+const QString INITIAL_STAGING_DIRECTORY = QStringLiteral("/tmp/krt/stagingdirectory");
+const QString STAGING_FOLDER_MARK = QStringLiteral(".krtstaging");
 
 // ---------------------------------------------------------------------------
 // Executor factory: the root's "Verify" member, written while the deploy

@@ -12,6 +12,8 @@
 // Global
 // ---------------------------------------------------------------------------
 extern const QString AESKEY_FILE;
+// Beside the key file: new keys wait there until the record holds their pass phrase.
+extern const QString AESKEY_ASIDE_SUFFIX;
 extern const QString KRT_INSTALL_PATH;
 extern const QString REPLACINGSTRING;
 extern const QString REGEX_URI_CHECK;
@@ -837,6 +839,10 @@ extern const QString OFFLINE_STAGING_DIRECTORY;
 // which a staging directory never holds
 // ---------------------------------------------------------------------------
 extern const QString KRT_LOCAL_FOLDER;
+// The staging folder the tool's root page starts with, and the hidden mark
+// a folder Krt made for staging carries.
+extern const QString INITIAL_STAGING_DIRECTORY;
+extern const QString STAGING_FOLDER_MARK;
 
 // ---------------------------------------------------------------------------
 // Executor factory: the root's "Verify" member, written while the deploy
@@ -879,6 +885,8 @@ extern const QString INSTALLER_LOCK_FILE;
 extern const QString RECOVERY_MARKER_FILE;
 extern const QString ENGINE_TMP_DIR;
 extern const QString SETTINGS_BACKUP_FILE;
+// The largest settings file the imports read (one holds some thirty entries).
+inline const int SETTINGS_FILE_MAX_BYTES = 1048576;
 extern const QString SELF_UPDATE_BACKUP_FILE;
 extern const QString INSTALLING_BACKUP_FILE;
 extern const QString PARAM_IMPORTEVERYTHING;

@@ -100,8 +100,8 @@ public:
     static bool lockFileForConcurrency(InstanceToCheck instance, const QString& directory);
     // Opens a lock file of a shared directory for reading and writing,
     // creating it with mode 0700: never through a link, never inherited by
-    // children, and only a regular file. The descriptor, or -1 once the
-    // failure is logged.
+    // children, and only a regular file of the effective user with no
+    // second link. The descriptor, or -1 once the failure is logged.
     static int openLockFile(const QString& path);
 
     // Kind of Krt process a process-list line shows: SERVICE_INSTANCE for one
@@ -243,8 +243,17 @@ public:
     // ------------------------------------------------------------------
     // Files, folders and archives (global_files.cpp)
     // ------------------------------------------------------------------
+    // Removal goes from each folder's descriptor to its entries, never by a
+    // path walked again: a link met anywhere (also one swapped in meanwhile)
+    // is removed as a link, and no other file system is entered. Hidden
+    // entries are not listed, so they stay (and a folder holding one stays).
     static bool removeFolder(QString path);
     static bool clearFolder(QString path);
+    // Empties the folder open at fd (O_DIRECTORY); the folder stays.
+    static bool clearOpenFolder(int fd);
+    // Appends the names a listing shows in the folder open at fd (hidden
+    // ones left out), in listing order; false when it cannot be read.
+    static bool namesInOpenFolder(int fd, QList<QByteArray>& names);
     static bool removeZkbxmDir(bool useTempPath);
     static bool copyFolder(QString source, QString target, QStringList nameFilters,
                            bool recursive, bool makeExecutable, bool moveFiles,
@@ -288,7 +297,13 @@ public:
     static int mountNewDeviceOnLinux(QString device);
     static bool unMountNewDeviceOnLinux(QString path);
     static int mountISOInLinux(QString iso, QString directory);
+    // The pid file is the service's single-instance lock: locked for the
+    // process's life, written through a new file renamed into place, and
+    // removed only while it names the calling process.
     static void deleteLinuxServicePidFile();
+    // False, once logged, when another service holds the lock or the file is
+    // no regular file of the effective user's own.
+    static bool lockLinuxServicePidFile();
     static bool writeLinuxServicePidToFile();
     static bool readLinuxServicePidFile(int& pid);
     static bool getLastBootTime(QDateTime& bootTime);

@@ -12,7 +12,9 @@
 #include <minizip/unzip.h>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,33 +38,61 @@ QString joined(const QString& folder, const QString& name)
     return folder + QLatin1Char('/') + name;
 }
 
-// Files, broken links and special files: everything removal has to take.
-QStringList removableFilesOf(const QString& path)
-{
-    return QDir(path).entryList(QDir::Files | QDir::System, kListingOrder);
-}
-
 QStringList subFoldersOf(const QString& path)
 {
     return QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, kListingOrder);
 }
 
-// Removes the files, then the sub-folders (a link as a link), stopping at
-// the first failure.
-bool removeContents(const QString& path)
+const int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool removeTreeAt(int parent, const QByteArray& name, dev_t device);
+
+// Removes what the folder open at fd lists: files, links and special files
+// first, then the sub-folders, stopping at the first failure. Every entry is
+// reached from its folder's descriptor, so a link swapped in anywhere is
+// removed as a link, never followed; nor is another file system entered.
+bool removeEntriesAt(int fd)
 {
-    for (const QString& name : removableFilesOf(path)) {
-        if (!QFile::remove(joined(path, name)))
+    struct stat own;
+    QList<QByteArray> names;
+    if (::fstat(fd, &own) != 0 || !CGlobal::namesInOpenFolder(fd, names))
+        return false;
+    QList<QByteArray> folders;
+    for (const QByteArray& name : names) {
+        struct stat info;
+        if (::fstatat(fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if (S_ISDIR(info.st_mode))
+            folders.append(name);
+        else if (::unlinkat(fd, name.constData(), 0) != 0)
             return false;
     }
-    for (const QString& name : subFoldersOf(path)) {
-        const QString child = joined(path, name);
-        const bool removed = QFileInfo(child).isSymLink() ? QFile::remove(child)
-                                                          : CGlobal::removeFolder(child);
-        if (!removed)
+    for (const QByteArray& name : folders) {
+        if (!removeTreeAt(fd, name, own.st_dev))
             return false;
     }
     return true;
+}
+
+bool removeTreeAt(int parent, const QByteArray& name, dev_t device)
+{
+    const int fd = ::openat(parent, name.constData(), kFolderFlags);
+    if (fd < 0)
+        return (errno == ELOOP || errno == ENOTDIR) && ::unlinkat(parent, name.constData(), 0) == 0;
+    struct stat info;
+    const bool sameDevice = ::fstat(fd, &info) == 0 && info.st_dev == device;
+    const bool emptied = sameDevice && removeEntriesAt(fd);
+    ::close(fd);
+    return emptied && ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0;
+}
+
+// The path without closing slashes, which would make an open follow a link.
+QByteArray entryPath(const QString& path)
+{
+    QString clean = path;
+    while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
+        clean.chop(1);
+    return QFile::encodeName(clean);
 }
 
 qint64 stopwatchElapsed()
@@ -269,19 +299,58 @@ int unpackEntries(unzFile archive, const QString& targetDir)
 
 bool CGlobal::removeFolder(QString path)
 {
-    if (!QDir(path).exists())
+    const QByteArray entry = entryPath(path);
+    const int slash = entry.lastIndexOf('/');
+    const QByteArray parentPath = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : entry.left(slash);
+    const QByteArray name = entry.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..")
         return false;
-    if (!removeContents(path))
+    const int parent = ::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
         return false;
-    return QDir().rmdir(path);
+    struct stat info;
+    const bool folder = ::fstatat(parent, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+    const bool removed = folder && removeTreeAt(parent, name, info.st_dev);
+    ::close(parent);
+    return removed;
 }
 
 bool CGlobal::clearFolder(QString path)
 {
     // A link is never followed: emptying its target is not asked for.
-    if (QFileInfo(QDir::cleanPath(path)).isSymLink() || !QDir(path).exists())
+    const int fd = ::open(entryPath(path).constData(), kFolderFlags);
+    if (fd < 0)
         return false;
-    return removeContents(path);
+    const bool cleared = clearOpenFolder(fd);
+    ::close(fd);
+    return cleared;
+}
+
+bool CGlobal::clearOpenFolder(int fd)
+{
+    return removeEntriesAt(fd);
+}
+
+bool CGlobal::namesInOpenFolder(int fd, QList<QByteArray>& names)
+{
+    // A copy of the descriptor: the listing closes what it reads through.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* folder = own < 0 ? nullptr : ::fdopendir(own);
+    if (!folder) {
+        if (own >= 0)
+            ::close(own);
+        return false;
+    }
+    ::rewinddir(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.')
+            names.append(QByteArray(entry->d_name));
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end(), [](const QByteArray& a, const QByteArray& b) {
+        return QString::compare(QFile::decodeName(a), QFile::decodeName(b), Qt::CaseInsensitive) < 0;
+    });
+    return true;
 }
 
 bool CGlobal::removeZkbxmDir(bool useTempPath)
@@ -296,7 +365,12 @@ bool CGlobal::removeZkbxmDir(bool useTempPath)
                                                      kListingOrder);
     if (found.isEmpty())
         return true;
-    return removeFolder(joined(parent, QLatin1String(kZkbxmFolder)));
+    // Anyone may have put the name into /tmp: a link goes as a link, so the
+    // tool never works in the folder it points to.
+    const QString folder = joined(parent, QLatin1String(kZkbxmFolder));
+    if (QFileInfo(folder).isSymLink())
+        return QFile::remove(folder);
+    return removeFolder(folder);
 }
 
 bool CGlobal::copyFolder(QString source, QString target, QStringList nameFilters, bool recursive,

@@ -8,6 +8,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Host programs run with argument lists: device names, paths and the work
 // directory reach them as plain arguments, never through a shell.
 namespace {
@@ -17,6 +22,8 @@ const char* const kVmware = "vmware";
 const char* const kUmount = "umount";
 const char* const kDriverPackage = "vsk";
 const char* const kServicePidFile = "/var/run/krtd.pid";
+const mode_t kPidFileMode = 0644;
+const int kPidFileLockTurns = 3;
 const char* const kUptimeFile = "uptime.txt";
 const char* const kCdromTable = "/proc/sys/dev/cdrom/info";
 const char* const kBlockVendorFile = "/sys/block/%1/device/vendor";
@@ -46,6 +53,32 @@ bool removeMountPoint()
         return true;
     KRT_LOG_INFO(QStringLiteral("Removing path [%1] failed").arg(VMEDIA_MOUNT_POINT));
     return false;
+}
+
+// The service's lock: the descriptor of the pid file it locked, open for
+// the process's life.
+int g_servicePidLock = -1;
+
+void keepServicePidLock(int fd)
+{
+    if (g_servicePidLock >= 0)
+        ::close(g_servicePidLock);
+    g_servicePidLock = fd;
+}
+
+// A regular file of the effective user with no other name.
+bool isOwnSingleFile(int fd)
+{
+    struct stat info;
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+}
+
+bool namesFile(const char* path, int fd)
+{
+    struct stat named;
+    struct stat open;
+    return ::lstat(path, &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev
+           && named.st_ino == open.st_ino;
 }
 
 } // namespace
@@ -105,19 +138,65 @@ int CGlobal::mountISOInLinux(QString iso, QString directory)
 void CGlobal::deleteLinuxServicePidFile()
 {
     KRT_LOG_INFO(QStringLiteral("RIZered: deleteLinuxServicePidFile\n"));
-    QFile::remove(QLatin1String(kServicePidFile));
+    // Another instance's file names that instance: it stays. The file this
+    // process locked goes also before its pid is in it.
+    int pid = 0;
+    const bool own = (g_servicePidLock >= 0 && namesFile(kServicePidFile, g_servicePidLock))
+                     || (readLinuxServicePidFile(pid) && pid == QCoreApplication::applicationPid());
+    if (own)
+        ::unlink(kServicePidFile);
+}
+
+bool CGlobal::lockLinuxServicePidFile()
+{
+    for (int turn = 0; turn < kPidFileLockTurns; ++turn) {
+        const int fd = ::open(kServicePidFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPidFileMode);
+        if (fd < 0 || !isOwnSingleFile(fd)) {
+            // A link or a second name goes as a name; what it names stays.
+            if (fd >= 0)
+                ::close(fd);
+            ::unlink(kServicePidFile);
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            KRT_LOG_ERROR(
+                QStringLiteral("Another KRT service holds %1; this one ends").arg(QLatin1String(kServicePidFile)));
+            ::close(fd);
+            return false;
+        }
+        // The file may have gone or been replaced while it was locked.
+        if (namesFile(kServicePidFile, fd)) {
+            keepServicePidLock(fd);
+            return true;
+        }
+        ::close(fd);
+    }
+    KRT_LOG_ERROR(QStringLiteral("The pid file %1 cannot be used as the service's lock; the service ends")
+                      .arg(QLatin1String(kServicePidFile)));
+    return false;
 }
 
 bool CGlobal::writeLinuxServicePidToFile()
 {
     KRT_LOG_INFO(QStringLiteral("RIZered: writeLinuxServicePidToFile\n"));
-    QFile file{QLatin1String(kServicePidFile)};
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written aside and renamed into place: never through a link, and a
+    // reader sees a whole pid or none. The new file is locked before it
+    // takes the name, so the lock stays with whatever the name shows.
+    QByteArray temporary = QByteArray(kServicePidFile) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
         return false;
     const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
-    const bool written = file.write(pid) == pid.size() && file.flush();
-    file.close();
-    return written;
+    const bool written = ::fchmod(fd, kPidFileMode) == 0 && ::write(fd, pid.constData(), pid.size()) == pid.size()
+                         && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                         && ::rename(temporary.constData(), kServicePidFile) == 0;
+    if (!written) {
+        ::unlink(temporary.constData());
+        ::close(fd);
+        return false;
+    }
+    keepServicePidLock(fd);
+    return true;
 }
 
 bool CGlobal::readLinuxServicePidFile(int& pid)

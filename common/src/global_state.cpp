@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -331,16 +332,35 @@ bool CGlobal::lockFileForConcurrency(InstanceToCheck instance, const QString& di
 int CGlobal::openLockFile(const QString& path)
 {
     // Never follow a link planted in the shared temporary directory, and keep
-    // long-lived children from holding the lock.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRWXU);
+    // long-lived children from holding the lock. An existing file is opened
+    // without O_CREAT, which a sticky folder may refuse for another user's
+    // file: it is then refused here, with its reason.
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    // A second turn when another run made the file in between.
+    for (int turn = 0; turn < 2 && fd < 0; ++turn) {
+        fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT)
+            break;
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRWXU);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         KRT_LOG_ERROR(QStringLiteral("Unable to create %1 file").arg(path));
         return -1;
     }
+    QString refusal;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        KRT_LOG_ERROR(QStringLiteral("Lock file %1 is not a regular file").arg(path));
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        refusal = QStringLiteral("Lock file %1 is not a regular file");
+    else if (info.st_uid != ::geteuid())
+        refusal = QStringLiteral("Lock file %1 is owned by another user");
+    else if (info.st_nlink != 1)
+        refusal = QStringLiteral("Lock file %1 has more than one link");
+    if (!refusal.isEmpty()) {
+        // Another user's lock would let that user stop every run.
+        KRT_LOG_ERROR(refusal.arg(path));
         ::close(fd);
         return -1;
     }

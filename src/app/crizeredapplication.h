@@ -154,7 +154,11 @@ public:
     // publishes "Running", writes the pid file and polls until the stop
     // signal; then "Stopped", and the pid file goes. "Stopped" is published
     // and the pid file removed on every way out once the service started.
-    // 0 when its loop ended, 1 when it could not run.
+    // 0 when its loop ended, 1 when it could not run, and
+    // SERVICE_ALREADY_RUNNING, with nothing published or written, when
+    // another service holds the pid file (the one service there is) or the
+    // file cannot be had as the service's lock.
+    static const int SERVICE_ALREADY_RUNNING = 2;
     int startOnLinuxAsService();
     // The stop flag: set by the stop signal, never cleared.
     static std::atomic<bool> killSignalReceived;

@@ -99,18 +99,16 @@ public:
             if (m_application.setServiceState(SERVICE_STATE_STOPPED) != RC_SUCCESS)
                 KRT_LOG_ERROR(QStringLiteral("Unable to publish the service state Stopped"));
         });
-        if (m_pidFileWritten)
-            CGlobal::deleteLinuxServicePidFile();
+        // Only the file of this process goes: another's stays.
+        CGlobal::deleteLinuxServicePidFile();
     }
     StopOnExit(const StopOnExit&) = delete;
     StopOnExit& operator=(const StopOnExit&) = delete;
 
-    void pidFileWritten() { m_pidFileWritten = true; }
     void done() { m_done = true; }
 
 private:
     CRIZEREDApplication& m_application;
-    bool m_pidFileWritten = false;
     bool m_done = false;
 };
 
@@ -136,7 +134,6 @@ bool runService(CRIZEREDApplication& application)
         KRT_LOG_ERROR(QStringLiteral("writeLinuxServicePidToFile:not able to create a pid file\n"));
         return false;
     }
-    stopOnExit.pidFileWritten();
 
     KRT_LOG_INFO(QStringLiteral("Starting polling loop\n"));
     while (!CRIZEREDApplication::serviceTerminated()) {
@@ -174,6 +171,10 @@ int CRIZEREDApplication::startOnLinuxAsService()
     }
     CGlobal::closeStandardFds();
     registerSignalhandler();
+    // Before anything is published: a second service must leave the first's
+    // state and pid file alone.
+    if (!CGlobal::lockLinuxServicePidFile())
+        return SERVICE_ALREADY_RUNNING;
     bool looped = false;
     CPollingState::guarded([&] { looped = runService(*pRIZeredApplication); });
     return looped ? RC_SUCCESS : RC_FAILURE;

@@ -4,6 +4,7 @@
 #include "cisomounter.h"
 #include "constants.h"
 #include "cstagecommandexecutor.h"
+#include "cstagingfolder.h"
 #include "global.h"
 #include "logmacro.h"
 #include "plainfilename.h"
@@ -136,8 +137,11 @@ bool CHighSecurityOfflineDeployCommandExecutor::copyPackages(const QString& sour
 {
     if (!QDir(source).exists())
         return false;
-    if (!QDir(target).exists() && !QDir().mkdir(target))
+    QString reason;
+    if (!CStagingFolder::prepare(target, reason)) {
+        KRT_LOG_ERROR(QStringLiteral("Staging directory refused: %1").arg(reason));
         return false;
+    }
     QSet<QString> copied;
     for (const InstallSetEntry& entry : entries) {
         const QString from = QDir(source).filePath(entry.fileName);

@@ -45,10 +45,11 @@ public:
     // The entries whose file names are plain; each other one is refused
     // with an error record.
     static QList<InstallSetEntry> plainEntries(const QList<InstallSetEntry>& entries);
+    // Copies each listed package of SOURCE into TARGET under its own name,
+    // TARGET made or taken under the staging-folder rule.
+    static bool copyPackages(const QString& source, const QString& target, const QList<InstallSetEntry>& entries);
 
 private:
-    // Copies each listed package of SOURCE into TARGET under its own name.
-    static bool copyPackages(const QString& source, const QString& target, const QList<InstallSetEntry>& entries);
     static void deployEntries(const QString& stagingDirectory, const QList<InstallSetEntry>& entries);
 
     bool m_offlineEnvironment;

@@ -326,7 +326,7 @@ bool CStageCommandExecutor::checkBaseline(StageRun& run)
     // The path comes from the namespace: a link or a folder of another
     // owner is no place to copy the tool into.
     QString reason;
-    if (!CStagingFolder::checkFolder(run.stagingDirectory, true, reason)) {
+    if (!CStagingFolder::prepare(run.stagingDirectory, reason)) {
         KRT_LOG_ERROR(QStringLiteral("Staging directory refused: %1").arg(reason));
         run.result = updateRequestStatus(REQUEST_STATE_STAGE_FAILED,
                                          QStringLiteral("Staging directory creation failed; stage failed"),

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 const int kGatherlogsTimeoutMs = 300000;
@@ -133,8 +136,14 @@ bool CZKBXMAdapter::gatherLogs(QString prefix, bool preferToolScript, bool moveT
 
     const QDir archiveDirectory(run.archiveDirectory);
     const QString prefixed = QStringLiteral("%1_%2").arg(prefix, name);
-    // A failed rename leaves the path naming nothing; the caller finds out.
-    QFile::rename(archiveDirectory.filePath(name), archiveDirectory.filePath(prefixed));
+    // Over an archive of an earlier run of the same name, which must not be
+    // taken for this one. A failed rename leaves the path naming nothing or
+    // that older archive, so it goes; the caller finds out.
+    const QByteArray target = QFile::encodeName(archiveDirectory.filePath(prefixed));
+    if (::rename(QFile::encodeName(archiveDirectory.filePath(name)).constData(), target.constData()) != 0) {
+        KRT_LOG_WARN(QStringLiteral("Unable to name the logs file %1").arg(archiveDirectory.filePath(prefixed)));
+        ::unlink(target.constData());
+    }
     archivePath = archiveDirectory.absolutePath() + QLatin1Char('/') + prefixed;
     KRT_LOG_INFO(QStringLiteral("Logs file name: %1").arg(archivePath));
     if (moveToArchiveDirectory)

@@ -28,6 +28,8 @@ QList<Token> tokensOf(const QString& parameterString)
     return tokens;
 }
 
+const QString kKeyGivenTwiceMessage = QStringLiteral("Invalid options: %1 is given more than once");
+
 const QStringList& credentialKeys()
 {
     static const QStringList keys{SETKEY_VSKUSERNAME, SETKEY_VSKPASSWORD};
@@ -176,6 +178,7 @@ bool CCommand::validateParametersInstallrebootCommand()
 bool CCommand::validateParametersSetCommand()
 {
     bool refused = false;
+    QStringList given;
     for (const Token& token : tokensOf(m_parameterString)) {
         const QString key = token.key.toUpper();
         if (!m_userSetKeys.contains(key)) {
@@ -188,6 +191,12 @@ bool CCommand::validateParametersSetCommand()
         QString value = token.value;
         if (!validateValuesSetCommandParam(m_currentParameterIndex, value, false))
             return false;
+        // Two values of one setting contradict each other: neither is set.
+        if (given.contains(key)) {
+            printAndLogMessage(kKeyGivenTwiceMessage.arg(token.key), false);
+            return false;
+        }
+        given.append(key);
         createAndAppendParameters(key, value.trimmed());
     }
     if (refused)

@@ -42,13 +42,15 @@ int CClearStagingDirectoryCommandExecutor::execute()
         printStep(QStringLiteral("Clear staging: Staging directory %1 does not exist").arg(directory), MSG_ERROR);
         return 0;
     }
+    // The path comes from the namespace: only a folder of Krt's own is
+    // emptied, through the descriptor its check was made on.
     QString reason;
-    if (!CStagingFolder::checkClearable(directory, reason)) {
-        KRT_LOG_ERROR(QStringLiteral("Not clearing the staging directory: %1").arg(reason));
-        printStep(QStringLiteral("Failed to clear staging directory"), MSG_ERROR);
+    const CStagingFolder::Cleared cleared = CStagingFolder::clear(directory, reason);
+    if (cleared == CStagingFolder::REFUSED) {
+        printStep(QStringLiteral("Failed to clear staging directory: %1").arg(reason), MSG_ERROR);
         return 1;
     }
-    if (!CGlobal::clearFolder(directory)) {
+    if (cleared == CStagingFolder::FAILED) {
         printStep(QStringLiteral("Failed to clear staging directory"), MSG_ERROR);
         return 1;
     }

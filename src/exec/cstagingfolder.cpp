@@ -4,16 +4,62 @@
 #include "global.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+CStagingFolder::CheckedHook CStagingFolder::g_checkedHook = nullptr;
 
 namespace {
 
-// Folders of the host whose content is never emptied, nor anything inside.
+// Folders of the host whose content is never taken, nor anything inside.
 const QStringList kSystemFolders = {QStringLiteral("bin"),  QStringLiteral("boot"), QStringLiteral("dev"),
-                                    QStringLiteral("etc"),  QStringLiteral("proc"), QStringLiteral("sbin"),
-                                    QStringLiteral("sys"),  QStringLiteral("usr")};
+                                    QStringLiteral("etc"),  QStringLiteral("home"), QStringLiteral("proc"),
+                                    QStringLiteral("root"), QStringLiteral("sbin"), QStringLiteral("sys"),
+                                    QStringLiteral("usr")};
+const int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+const mode_t kParentMode = 0755;
+const mode_t kFolderMode = 0700;
+const mode_t kMarkMode = 0600;
+const mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+
+enum Use { EXISTING, CREATE, ADOPT };
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The checked folder: open, with the folder it was opened from.
+struct Checked
+{
+    Descriptor parent;
+    Descriptor folder;
+    QByteArray name;
+};
+
+QString named(const QString& path)
+{
+    return QStringLiteral("the staging directory %1").arg(path);
+}
 
 bool isSystemFolder(const QString& topLevel)
 {
@@ -23,69 +69,292 @@ bool isSystemFolder(const QString& topLevel)
 // Whether FOLDER is PATH or holds it.
 bool holds(const QString& folder, const QString& path)
 {
-    const QString clean = QDir::cleanPath(path);
-    return clean == folder || clean.startsWith(folder + QLatin1Char('/'));
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
-bool createFolder(const QString& path, QString& reason)
+void addGivenAndResolved(const QString& folder, QStringList& list)
 {
-    const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent) || ::mkdir(QFile::encodeName(path).constData(), 0700) != 0
-        || ::chmod(QFile::encodeName(path).constData(), 0700) != 0) {
-        reason = QStringLiteral("the folder %1 cannot be created").arg(path);
-        return false;
-    }
-    return true;
+    list.append(QDir::cleanPath(folder));
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (!canonical.isEmpty())
+        list.append(canonical);
 }
 
-}  // namespace
-
-bool CStagingFolder::checkFolder(const QString& given, bool create, QString& reason)
+// Absolute, cleaned, and without a ".." that a link before it would send
+// elsewhere than the text says.
+bool plainAbsolute(const QString& given, QString& clean, QString& reason)
 {
     if (given.isEmpty() || !QDir::isAbsolutePath(given)) {
         reason = QStringLiteral("the staging directory \"%1\" is no absolute path").arg(given);
         return false;
     }
-    // "link/" would name the link's target.
-    const QString path = QDir::cleanPath(given);
-    QFileInfo info(path);
-    if (info.isSymLink()) {
-        reason = QStringLiteral("the staging directory %1 is a symbolic link").arg(path);
+    if (given.split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
+        reason = QStringLiteral("the staging directory \"%1\" names a parent folder (\"..\")").arg(given);
         return false;
     }
-    if (!info.exists()) {
-        if (!create) {
-            reason = QStringLiteral("the staging directory %1 does not exist").arg(path);
+    clean = QDir::cleanPath(given);
+    return true;
+}
+
+// Where CLEAN leads: every link on the way must be root's, the folder itself
+// no link. A missing tail is taken as written below what exists.
+bool canonicalOf(const QString& clean, QString& canonical, QString& reason)
+{
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString existing = QStringLiteral("/");
+    QString prefix;
+    int missingFrom = parts.size();
+    for (int i = 0; i < parts.size(); ++i) {
+        prefix += QLatin1Char('/') + parts.at(i);
+        struct stat info;
+        if (::lstat(QFile::encodeName(prefix).constData(), &info) != 0) {
+            missingFrom = i;
+            break;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (i == parts.size() - 1) {
+                reason = QStringLiteral("%1 is a symbolic link").arg(named(clean));
+                return false;
+            }
+            if (info.st_uid != 0) {
+                reason = QStringLiteral("%1 passes through %2, a link of another user").arg(named(clean), prefix);
+                return false;
+            }
+        }
+        existing = prefix;
+    }
+    canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty()) {
+        reason = QStringLiteral("%1 cannot be resolved").arg(named(clean));
+        return false;
+    }
+    for (int i = missingFrom; i < parts.size(); ++i)
+        canonical = QDir::cleanPath(canonical + QLatin1Char('/') + parts.at(i));
+    return true;
+}
+
+bool othersMayWrite(const struct stat& info)
+{
+    return (info.st_mode & kOthersWrite) != 0;
+}
+
+bool isMountPoint(int folder, const struct stat& info, const struct stat& parent)
+{
+    struct statx extended;
+    if (::statx(folder, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &extended) == 0
+        && (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+        return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return info.st_dev != parent.st_dev;
+}
+
+QString openFailure(const QString& path, int error)
+{
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("%1 does not exist").arg(named(path));
+    case ELOOP:
+        return QStringLiteral("%1 is a symbolic link").arg(named(path));
+    case ENOTDIR:
+        return QStringLiteral("%1 is no directory").arg(named(path));
+    default:
+        return QStringLiteral("%1 cannot be opened").arg(named(path));
+    }
+}
+
+// Opens one folder of the walk below PARENT, making it when USE allows.
+int openStep(int parent, const QByteArray& name, bool last, Use use, bool& created)
+{
+    int fd = ::openat(parent, name.constData(), kFolderFlags);
+    if (fd >= 0 || errno != ENOENT || use == EXISTING)
+        return fd;
+    if (::mkdirat(parent, name.constData(), last ? kFolderMode : kParentMode) != 0 && errno != EEXIST)
+        return -1;
+    fd = ::openat(parent, name.constData(), kFolderFlags);
+    created = last && fd >= 0;
+    return fd;
+}
+
+// Opens CANONICAL folder by folder from "/", never through a link; every
+// folder on the way must be root's and, unless sticky, nobody else's to
+// write.
+bool openWalk(const QString& canonical, Use use, Checked& checked, bool& created, QString& reason)
+{
+    const QStringList parts = canonical.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    Descriptor current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QString walked;
+    for (int i = 0; i < parts.size(); ++i) {
+        struct stat info;
+        if (current.get() < 0 || ::fstat(current.get(), &info) != 0) {
+            reason = QStringLiteral("%1 cannot be opened").arg(named(canonical));
             return false;
         }
-        if (!createFolder(path, reason))
+        if (info.st_uid != 0 || (othersMayWrite(info) && (info.st_mode & S_ISVTX) == 0)) {
+            reason = QStringLiteral("%1 lies in %2, which others than root may change")
+                         .arg(named(canonical), walked.isEmpty() ? QStringLiteral("/") : walked);
             return false;
-        info = QFileInfo(path);
+        }
+        const QByteArray name = QFile::encodeName(parts.at(i));
+        const bool last = i == parts.size() - 1;
+        walked += QLatin1Char('/') + parts.at(i);
+        const int next = openStep(current.get(), name, last, use, created);
+        if (next < 0) {
+            reason = use != EXISTING && errno != ELOOP && errno != ENOTDIR
+                         ? QStringLiteral("%1 cannot be created").arg(named(canonical))
+                         : openFailure(canonical, errno);
+            return false;
+        }
+        if (last) {
+            checked.parent.reset(::fcntl(current.get(), F_DUPFD_CLOEXEC, 0));
+            checked.folder.reset(next);
+            checked.name = name;
+        } else {
+            current.reset(next);
+        }
     }
-    if (!info.isDir() || info.isSymLink()) {
-        reason = QStringLiteral("the staging directory %1 is no directory").arg(path);
-        return false;
-    }
-    if (info.ownerId() != 0) {
-        reason = QStringLiteral("the staging directory %1 is not owned by root").arg(path);
-        return false;
-    }
-    return true;
+    return checked.folder.get() >= 0 && checked.parent.get() >= 0;
 }
 
-bool CStagingFolder::checkClearable(const QString& path, QString& reason)
+bool checkFolderItself(const QString& canonical, Checked& checked, bool created, QString& reason)
 {
-    if (!checkFolder(path, false, reason))
+    // What the mask left of a new folder's mode is set whole.
+    if (created)
+        ::fchmod(checked.folder.get(), kFolderMode);
+    struct stat info;
+    struct stat parent;
+    if (::fstat(checked.folder.get(), &info) != 0 || ::fstat(checked.parent.get(), &parent) != 0) {
+        reason = QStringLiteral("%1 cannot be opened").arg(named(canonical));
         return false;
-    const QString canonical = QFileInfo(QDir::cleanPath(path)).canonicalFilePath();
-    if (canonical.isEmpty() || refusedForClearing(canonical, keptFolders())) {
-        reason = QStringLiteral("the staging directory %1 holds system or Krt folders").arg(path);
+    }
+    if (info.st_uid != 0) {
+        reason = QStringLiteral("%1 is not owned by root").arg(named(canonical));
+        return false;
+    }
+    if (othersMayWrite(info)) {
+        reason = QStringLiteral("%1 may be written by others than root").arg(named(canonical));
+        return false;
+    }
+    if (isMountPoint(checked.folder.get(), info, parent)) {
+        reason = QStringLiteral("%1 is a mount point").arg(named(canonical));
         return false;
     }
     return true;
 }
 
-bool CStagingFolder::refusedForClearing(const QString& canonicalPath, const QStringList& kept)
+bool isMarked(int folder)
+{
+    struct stat info;
+    const QByteArray mark = QFile::encodeName(STAGING_FOLDER_MARK);
+    return ::fstatat(folder, mark.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+           && info.st_uid == 0;
+}
+
+bool mark(int folder)
+{
+    const QByteArray mark = QFile::encodeName(STAGING_FOLDER_MARK);
+    const int fd = ::openat(folder, mark.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kMarkMode);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Whether a listing shows nothing in the folder.
+bool showsNothing(int folder)
+{
+    QList<QByteArray> names;
+    return CGlobal::namesInOpenFolder(folder, names) && names.isEmpty();
+}
+
+bool isOwn(const QString& canonical, int folder, bool created, Use use, bool& marked, QString& reason)
+{
+    if (isMarked(folder) || (!created && CStagingFolder::defaultFolders().contains(canonical)))
+        return true;
+    if (created || (use == ADOPT && showsNothing(folder))) {
+        marked = mark(folder);
+        if (marked)
+            return true;
+        reason = QStringLiteral("%1 cannot be marked as Krt's").arg(named(canonical));
+        return false;
+    }
+    reason = QStringLiteral("%1 was not made by Krt").arg(named(canonical));
+    return false;
+}
+
+bool check(const QString& given, Use use, Checked& checked, bool& marked, QString& reason)
+{
+    marked = false;
+    QString clean;
+    QString canonical;
+    if (!plainAbsolute(given, clean, reason) || !canonicalOf(clean, canonical, reason))
+        return false;
+    if (CStagingFolder::refusedForClearing(canonical, CStagingFolder::keptFolders(),
+                                           CStagingFolder::defaultFolders())) {
+        reason = QStringLiteral("%1 is, holds or lies in a system or Krt folder").arg(named(canonical));
+        return false;
+    }
+    bool created = false;
+    return openWalk(canonical, use, checked, created, reason) && checkFolderItself(canonical, checked, created, reason)
+           && isOwn(canonical, checked.folder.get(), created, use, marked, reason);
+}
+
+void checkedHook(const QString& path)
+{
+    if (CStagingFolder::g_checkedHook)
+        CStagingFolder::g_checkedHook(path);
+}
+
+} // namespace
+
+bool CStagingFolder::prepare(const QString& path, QString& reason)
+{
+    Checked checked;
+    bool marked = false;
+    return check(path, CREATE, checked, marked, reason);
+}
+
+bool CStagingFolder::adopt(const QString& path, QString& reason, bool& marked)
+{
+    Checked checked;
+    return check(path, ADOPT, checked, marked, reason);
+}
+
+void CStagingFolder::disown(const QString& path)
+{
+    Checked checked;
+    bool marked = false;
+    QString reason;
+    if (check(path, EXISTING, checked, marked, reason))
+        ::unlinkat(checked.folder.get(), QFile::encodeName(STAGING_FOLDER_MARK).constData(), 0);
+}
+
+CStagingFolder::Cleared CStagingFolder::clear(const QString& path, QString& reason)
+{
+    Checked checked;
+    bool marked = false;
+    if (!check(path, EXISTING, checked, marked, reason))
+        return REFUSED;
+    checkedHook(path);
+    return CGlobal::clearOpenFolder(checked.folder.get()) ? CLEARED : FAILED;
+}
+
+bool CStagingFolder::remove(const QString& path, QString& reason)
+{
+    Checked checked;
+    bool marked = false;
+    if (!check(path, EXISTING, checked, marked, reason))
+        return false;
+    checkedHook(path);
+    const QByteArray markName = QFile::encodeName(STAGING_FOLDER_MARK);
+    const bool removed = CGlobal::clearOpenFolder(checked.folder.get())
+                         && (::unlinkat(checked.folder.get(), markName.constData(), 0) == 0 || errno == ENOENT)
+                         && ::unlinkat(checked.parent.get(), checked.name.constData(), AT_REMOVEDIR) == 0;
+    if (!removed)
+        reason = QStringLiteral("%1 could not be removed").arg(named(path));
+    return removed;
+}
+
+bool CStagingFolder::refusedForClearing(const QString& canonicalPath, const QStringList& kept,
+                                        const QStringList& defaults)
 {
     if (!QDir::isAbsolutePath(canonicalPath))
         return true;
@@ -93,8 +362,10 @@ bool CStagingFolder::refusedForClearing(const QString& canonicalPath, const QStr
     const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.size() <= 1 || isSystemFolder(parts.first()))
         return true;
+    if (defaults.contains(clean))
+        return false;
     for (const QString& folder : kept) {
-        if (!folder.isEmpty() && holds(clean, folder))
+        if (!folder.isEmpty() && (holds(clean, folder) || holds(folder, clean)))
             return true;
     }
     return false;
@@ -103,13 +374,24 @@ bool CStagingFolder::refusedForClearing(const QString& canonicalPath, const QStr
 QStringList CStagingFolder::keptFolders()
 {
     QStringList kept;
-    const QStringList folders = {CGlobal::g_engineTmpDir.absolutePath(), KRT_INSTALL_PATH,
-                                 KRT_LOCAL_FOLDER};
-    for (const QString& folder : folders) {
-        kept.append(QDir::cleanPath(folder));
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
-        if (!canonical.isEmpty())
-            kept.append(canonical);
+    addGivenAndResolved(CGlobal::g_engineTmpDir.absolutePath(), kept);
+    addGivenAndResolved(KRT_INSTALL_PATH, kept);
+    addGivenAndResolved(KRT_LOCAL_FOLDER, kept);
+    // The program's folder only when the process knows it.
+    const QString program = CGlobal::g_krtBinDir.path();
+    if (QDir::isAbsolutePath(program) && QDir::cleanPath(program) != QStringLiteral("/")) {
+        addGivenAndResolved(program, kept);
+        addGivenAndResolved(QFileInfo(QDir::cleanPath(program)).absolutePath(), kept);
     }
+    kept.removeAll(QStringLiteral("/"));
     return kept;
+}
+
+QStringList CStagingFolder::defaultFolders()
+{
+    QStringList defaults;
+    addGivenAndResolved(CGlobal::g_engineTmpDir.absoluteFilePath(STAGING_DIRECTORY_NAME), defaults);
+    addGivenAndResolved(INITIAL_STAGING_DIRECTORY, defaults);
+    addGivenAndResolved(OFFLINE_STAGING_DIRECTORY, defaults);
+    return defaults;
 }

@@ -156,7 +156,7 @@ bool CVSKQueuedUpdateExecutor::prepareStagingDirectory(int& result)
         return true;
     }
     QString reason;
-    if (!CStagingFolder::checkFolder(stagingDirectory, true, reason))
+    if (!CStagingFolder::prepare(stagingDirectory, reason))
         KRT_LOG_ERROR(QStringLiteral("Unable to create the staging directory %1: %2").arg(stagingDirectory, reason));
     return true;
 }

@@ -227,29 +227,31 @@ bool CVSKQueuedUpdateExecutor::generateComponentConfigFile(const QSharedPointer<
     bool ok = false;
     const QString fileName = configuration->gs(CONFIGURATION_FILE_NAME_TAG, ok);
     const QString content = configuration->gs(CONFIGURATION_CONTENT_TAG, ok);
-    // A relative name would land wherever Krt happens to run.
-    if (fileName.isEmpty() || QDir::isRelativePath(fileName)) {
+    // The name comes from the management processor's authenticated queue,
+    // which is trusted with it; still, a relative name would land wherever
+    // Krt happens to run, and ".." or a link at the name would send the
+    // file elsewhere than it reads.
+    if (fileName.isEmpty() || QDir::isRelativePath(fileName)
+        || fileName.split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
         KRT_LOG_ERROR(QStringLiteral("The component configuration file name [%1] is not an absolute path")
                           .arg(fileName));
         return false;
     }
-    if (QFileInfo(fileName).exists() || QFileInfo(fileName).isSymLink())
-        QFile::remove(fileName);
+    if (QFileInfo(fileName).isSymLink()) {
+        KRT_LOG_ERROR(QStringLiteral("The component configuration file name [%1] names a link").arg(fileName));
+        return false;
+    }
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
         KRT_LOG_ERROR(QStringLiteral("Unable to create directory for generating component configuration files %1")
                           .arg(fileName));
         return false;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::Append | QIODevice::Text)) {
+    // Made anew, never through a link that appears meanwhile.
+    if (!CGlobal::writeFreshFile(fileName, content.toUtf8())) {
         KRT_LOG_ERROR(QStringLiteral("Unable to open component configuration file for edit %1.").arg(fileName));
         return false;
     }
-    QTextStream stream(&file);
-    stream << content;
-    stream.flush();
-    file.close();
     return true;
 }
 

@@ -54,7 +54,9 @@ public:
     RetCode saveVskCredentials(QString user, QString password);
     RetCode readVskCredentials();
     RetCode loadKeysAndCredentials(bool withCredentials);
-    RetCode initializeKeys();
+    // Fresh keys: the wrapped session key written to KEYFILE, the pass
+    // phrase given back.
+    RetCode initializeKeys(const QString& keyFile, QString& passphrase);
     RetCode updateVskCredentialsToDB(QString passphrase, QString user, QString password, int providerType);
     RetCode removeVskCredentialsFromDB();
     RetCode removeVskCredentials();
@@ -81,6 +83,9 @@ public:
     // lock, tried a second time (with "-d") after 9 s for the results 17,
     // 21, 22 and 31. A tool session is made first when none is held.
     RetCode runZKREST(QString command, QString argument, QByteArray& output, bool binaryFile);
+    // The same for an options command (BLOB store, download), its options
+    // given one by one: a path holding a blank stays one argument.
+    RetCode runZKREST(QString command, const QStringList& options, QByteArray& output, bool binaryFile);
     // The tool's output as a result code.
     static RetCode validateZKRESTReturnCode(QString command, const QByteArray& output);
     // A payload file path in the installation directory, from the date and
@@ -220,11 +225,14 @@ private:
     // lockZKREST for a REST operation; a failure is logged.
     bool takeZKRESTLock();
     bool keysLoaded() const { return m_crypto != nullptr; }
+    // The password encrypted with the keys held, into the record with the
+    // user and (when given) the pass phrase.
+    RetCode storeCredentials(const QString& passphrase, const QString& user, const QString& password);
+    RetCode saveWithNewKeys(const QString& user, const QString& password);
     CCryptoInterface* freshKeyObject();
 
     // The external tool's pieces (crisadapter_zkrest.cpp).
-    QStringList zkrestArguments(const QString& command, const QString& argument, int attempt,
-                                bool binaryFile) const;
+    QStringList zkrestArguments(const QString& command, const QStringList& given, int attempt, bool binaryFile) const;
     void appendCredentials(QStringList& arguments) const;
     bool runZkrestProgram(const QStringList& arguments, QByteArray& output, QByteArray& error) const;
     void renewSessionIfReported(const QByteArray& output);

@@ -6,11 +6,13 @@
 #include "ccryptointerfacelinux.h"
 #include "chintent.h"
 #include "ckrtvskdetails.h"
+#include "constants.h"
 #include "credfishlib.h"
 #include "logmacro.h"
 
 #include <QFile>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -88,7 +90,7 @@ CCryptoInterface* CRISAdapter::freshKeyObject()
     return m_crypto;
 }
 
-RetCode CRISAdapter::initializeKeys()
+RetCode CRISAdapter::initializeKeys(const QString& keyFile, QString& passphrase)
 {
     CCryptoInterface* keys = freshKeyObject();
     KRT_LOG_DEBUG(QStringLiteral("Generate pass phrase using generateKey"));
@@ -104,19 +106,54 @@ RetCode CRISAdapter::initializeKeys()
     KRT_LOG_DEBUG(QStringLiteral("Store AES key in file"));
     // With the pass phrase of the database the key gives back the password:
     // owner only.
-    if (!CGlobal::writeSecretFile(m_aesKeyFile, wrappedKey.toUtf8())) {
+    if (!CGlobal::writeSecretFile(keyFile, wrappedKey.toUtf8())) {
         KRT_LOG_ERROR(QStringLiteral("Failed to write AES key to file"));
         return RC_FAILURE;
     }
     KRT_LOG_DEBUG(QStringLiteral("Export the passphrase"));
-    QString passphrase;
-    if (keys->exportKey(CCryptoInterface::PASS_PHRASE, passphrase, false) != 0)
+    return keys->exportKey(CCryptoInterface::PASS_PHRASE, passphrase, false) == 0 ? RC_SUCCESS : RC_FAILURE;
+}
+
+RetCode CRISAdapter::storeCredentials(const QString& passphrase, const QString& user, const QString& password)
+{
+    QString encrypted;
+    if (m_crypto->encrypt(password, encrypted) != 0)
         return RC_FAILURE;
     KRT_LOG_DEBUG(QStringLiteral("Store passphrase in DB"));
     KRT_LOG_DEBUG(QStringLiteral("Store provider type %1 in DB").arg(0));
-    const RetCode result = updateVskCredentialsToDB(passphrase, QString(), QString(), 0);
+    // One record write: the pass phrase never goes without the password
+    // encrypted under it.
+    const RetCode result = updateVskCredentialsToDB(passphrase, user, encrypted, 0);
     if (result != RC_SUCCESS)
         KRT_LOG_ERROR(MSG_DB_UPDATE_FAILED);
+    return result;
+}
+
+// New keys: the key file is written aside, the record takes the pass phrase
+// with the password in one write, and only then does the new key file take
+// the key file's name. A failure before that leaves the previous key file and
+// record as they were; one at the rename puts the previous record back.
+RetCode CRISAdapter::saveWithNewKeys(const QString& user, const QString& password)
+{
+    const QString aside = m_aesKeyFile + AESKEY_ASIDE_SUFFIX;
+    const QSharedPointer<CHIntent> previous = findCredentialRecord();
+    QString passphrase;
+    RetCode result = initializeKeys(aside, passphrase);
+    if (result == RC_SUCCESS)
+        result = storeCredentials(passphrase, user, password);
+    if (result == RC_SUCCESS
+        && ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(m_aesKeyFile).constData()) != 0) {
+        KRT_LOG_ERROR(QStringLiteral("Failed to write AES key to file"));
+        if (!previous.isNull() && !previous->update(true))
+            KRT_LOG_ERROR(MSG_DB_UPDATE_FAILED);
+        result = RC_FAILURE;
+    }
+    if (result != RC_SUCCESS) {
+        CGlobal::deleteFile(aside);
+        // The keys made here were never stored: the stored ones load again.
+        delete m_crypto;
+        m_crypto = nullptr;
+    }
     return result;
 }
 
@@ -147,25 +184,16 @@ RetCode CRISAdapter::loadKeysAndCredentials(bool withCredentials)
 
 RetCode CRISAdapter::saveVskCredentials(QString user, QString password)
 {
-    RetCode result;
-    if (QFile::exists(m_aesKeyFile) && !keysLoaded()) {
-        result = loadKeysAndCredentials(false);
-        if (result == RC_FAILURE)
-            result = initializeKeys();
+    RetCode result = RC_FAILURE;
+    if (QFile::exists(m_aesKeyFile) && !keysLoaded() && loadKeysAndCredentials(false) != RC_FAILURE) {
+        // The stored keys stay; only the record changes.
+        result = storeCredentials(QString(), user, password);
     } else {
         // The earlier key file and pass phrase are replaced.
-        result = initializeKeys();
+        result = saveWithNewKeys(user, password);
     }
     if (result != RC_SUCCESS)
         return result;
-    QString encrypted;
-    if (m_crypto->encrypt(password, encrypted) != 0)
-        return RC_FAILURE;
-    result = updateVskCredentialsToDB(QString(), user, encrypted, 0);
-    if (result != RC_SUCCESS) {
-        KRT_LOG_ERROR(MSG_DB_UPDATE_FAILED);
-        return result;
-    }
     setVskCredentials(user, password);
     return RC_SUCCESS;
 }

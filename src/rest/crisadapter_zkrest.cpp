@@ -34,23 +34,29 @@ QString firstCapture(const QString& pattern, const QString& text)
     return QRegularExpression(pattern).match(text).captured(1);
 }
 
+// What the text form of an argument gives the tool: the URI or file of a
+// plain command; an options command's words, where a single word adds
+// nothing and every blank separates, empty pieces staying.
+QStringList givenArguments(const QString& command, const QString& argument)
+{
+    if (!isOptionsCommand(command))
+        return {argument};
+    return argument.contains(QLatin1Char(' ')) ? argument.split(QLatin1Char(' ')) : QStringList();
+}
+
 } // namespace
 
-QStringList CRISAdapter::zkrestArguments(const QString& command, const QString& argument, int attempt,
+QStringList CRISAdapter::zkrestArguments(const QString& command, const QStringList& given, int attempt,
                                          bool binaryFile) const
 {
     QStringList arguments{ZKREST_ARG_VERBOSE, ZKREST_ARG_NOLOGO};
     if (attempt == 2)
         arguments << ZKREST_ARG_DEBUG;
-    arguments << command;
+    arguments << command << given;
     if (!isOptionsCommand(command)) {
-        arguments << argument << ZKREST_ARG_GETHEADERS << ZKREST_ARG_RESPONSE << ZKREST_ARG_SERVICE;
-    } else {
-        // A single word adds nothing; every blank separates, empty pieces stay.
-        if (argument.contains(QLatin1Char(' ')))
-            arguments << argument.split(QLatin1Char(' '));
-        if (binaryFile && command == REST_ZKGOOEY)
-            arguments << REST_COMMAND_ARG_BINFILE;
+        arguments << ZKREST_ARG_GETHEADERS << ZKREST_ARG_RESPONSE << ZKREST_ARG_SERVICE;
+    } else if (binaryFile && command == REST_ZKGOOEY) {
+        arguments << REST_COMMAND_ARG_BINFILE;
     }
     if (command != REST_GET && !isOptionsCommand(command))
         arguments << ZKREST_ARG_PROVIDERID + PROVIDER_ID;
@@ -85,6 +91,11 @@ void CRISAdapter::renewSessionIfReported(const QByteArray& output)
 
 RetCode CRISAdapter::runZKREST(QString command, QString argument, QByteArray& output, bool binaryFile)
 {
+    return runZKREST(command, givenArguments(command, argument), output, binaryFile);
+}
+
+RetCode CRISAdapter::runZKREST(QString command, const QStringList& options, QByteArray& output, bool binaryFile)
+{
     if (!takeZKRESTLock())
         return RC_FAILURE;
     RetCode result = RC_FAILURE;
@@ -93,7 +104,7 @@ RetCode CRISAdapter::runZKREST(QString command, QString argument, QByteArray& ou
         QByteArray error;
         if (m_vsksessionid.isEmpty())
             zkrestPostSessions();
-        QStringList arguments = zkrestArguments(command, argument, attempt, binaryFile);
+        QStringList arguments = zkrestArguments(command, options, attempt, binaryFile);
         KRT_LOG_INFO(QStringLiteral("Running zkrest command with: %1").arg(arguments.join(QLatin1Char(' '))));
         // The credentials and the session id are never logged.
         appendCredentials(arguments);

@@ -60,9 +60,9 @@ void CRISInterface::setLogGathering(LogGatherer gatherer, EditionTest isDebrande
 
 bool CRISInterface::writeLogBlob(const QString& key, const QString& path)
 {
-    const QString arguments =
-        QStringList{BLOB_ARG_WRITE, BLOB_ARG_KEY, key, BLOB_ARG_NAMESPACE, LOG_BLOB_NAMESPACE, BLOB_ARG_FILE, path}
-            .join(QLatin1Char(' '));
+    // One argument each: the staging path may hold a blank.
+    const QStringList arguments{BLOB_ARG_WRITE,     BLOB_ARG_KEY,  key, BLOB_ARG_NAMESPACE,
+                                LOG_BLOB_NAMESPACE, BLOB_ARG_FILE, path};
     QByteArray output;
     // Only the tool's success means stored: its reported failure (31) and a
     // refusal (99) left nothing behind.

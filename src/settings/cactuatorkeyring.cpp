@@ -16,6 +16,13 @@ namespace {
 const int kGpgTimeoutMs = 300000;
 const QString kStatusPrefix = QStringLiteral("[GNUPG:] ");
 
+const QStringList& refusedSignatureStates()
+{
+    static const QStringList states = {QStringLiteral("BADSIG"), QStringLiteral("ERRSIG"), QStringLiteral("EXPKEYSIG"),
+                                       QStringLiteral("REVKEYSIG"), QStringLiteral("EXPSIG")};
+    return states;
+}
+
 QString ringTemplate()
 {
     return CGlobal::g_engineTmpDir.absolutePath() + QStringLiteral("/gpgring-XXXXXX");
@@ -164,8 +171,9 @@ bool CActuatorKeyRing::trustedVerdict(const QByteArray& statusText, const QSet<Q
         if (fields.isEmpty())
             continue;
         const QString keyword = fields.first();
-        if (keyword == QLatin1String("BADSIG") || keyword == QLatin1String("ERRSIG")
-            || keyword == QLatin1String("EXPKEYSIG"))
+        // A revoked or expired key, or an expired signature, is no trust
+        // however valid the signature's mathematics.
+        if (refusedSignatureStates().contains(keyword))
             return false;
         if (keyword == QLatin1String("VALIDSIG") && fields.size() > 2 && trusted.contains(fields.last().toUpper()))
             good = true;

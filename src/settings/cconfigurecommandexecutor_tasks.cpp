@@ -12,10 +12,13 @@
 #include "words.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPair>
 
+#include <cerrno>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -146,11 +149,19 @@ QString CConfigureCommandExecutor::workDirectory()
 
 bool CConfigureCommandExecutor::prepareWorkDirectory(const QString& directory)
 {
+    // Made inside the staging folder only once that is Krt's own, where
+    // nobody else can have put anything.
     const QString folder = QDir::cleanPath(directory);
-    QDir().mkpath(QFileInfo(folder).absolutePath());
     QString reason;
-    if (!CStagingFolder::checkFolder(folder, true, reason)) {
+    if (!CStagingFolder::prepare(getStagingDirectoryPath(), reason)) {
         KRT_LOG_ERROR(QStringLiteral("The configure work directory %1 cannot be used: %2").arg(folder, reason));
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat info;
+    if ((::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) || ::lstat(name.constData(), &info) != 0
+        || !S_ISDIR(info.st_mode)) {
+        KRT_LOG_ERROR(QStringLiteral("The configure work directory %1 cannot be made").arg(folder));
         return false;
     }
     return true;

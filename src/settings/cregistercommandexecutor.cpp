@@ -114,6 +114,6 @@ void CRegisterCommandExecutor::createStagingDirectory()
 {
     const QString folder = mp_risInterface->getString(RIZERED_NS, STAGING_DIRECTORY_TAG);
     QString reason;
-    if (!CStagingFolder::checkFolder(folder, true, reason))
+    if (!CStagingFolder::prepare(folder, reason))
         KRT_LOG_ERROR(QStringLiteral("The staging directory is not created: %1").arg(reason));
 }

@@ -282,10 +282,10 @@ void CSetCommandExecutor::putRoot(Run& run)
 void CSetCommandExecutor::removePreviousStagingDirectory(const QString& previous)
 {
     QString reason;
-    const bool removable = CStagingFolder::checkClearable(previous, reason);
-    if (!removable)
+    const bool removed = CStagingFolder::remove(previous, reason);
+    if (!removed)
         KRT_LOG_ERROR(QStringLiteral("Not removing the previous staging directory: %1").arg(reason));
-    if (removable && CGlobal::removeFolder(previous))
+    if (removed)
         printUserMessage(QStringLiteral("Previous staging directory %1 deleted").arg(previous), true, true, MSG_INFO, 0);
     else
         printUserMessage(QStringLiteral("Failed to remove previous staging directory %1").arg(previous), true, true,

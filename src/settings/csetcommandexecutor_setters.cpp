@@ -236,8 +236,13 @@ bool CSetCommandExecutor::setStagingDirectory(QString oldDirectory, QString newD
         messages += failed.arg(QStringLiteral("Target directory cannot be a UNC path"));
         return false;
     }
-    // The directory Krt copies into and deletes: absolute and canonical.
-    const QString wanted = QDir::cleanPath(QDir(newDirectory).absolutePath());
+    // The directory Krt copies into and deletes: named absolutely, never
+    // after the caller's working folder.
+    if (!QDir::isAbsolutePath(newDirectory)) {
+        messages += failed.arg(QStringLiteral("Target directory must be an absolute path"));
+        return false;
+    }
+    const QString wanted = QDir::cleanPath(newDirectory);
     if (wanted == QDir::cleanPath(oldDirectory)) {
         printUserMessage(QStringLiteral("Set StagingDirectory: %1\n").arg(wanted), true, true, MSG_INFO, 0);
         return true;
@@ -249,7 +254,8 @@ bool CSetCommandExecutor::setStagingDirectory(QString oldDirectory, QString newD
     }
     const bool existed = QFileInfo(wanted).isDir();
     QString reason;
-    if (!CStagingFolder::checkFolder(wanted, true, reason)) {
+    bool marked = false;
+    if (!CStagingFolder::adopt(wanted, reason, marked)) {
         KRT_LOG_ERROR(QStringLiteral("Refusing the staging directory %1: %2").arg(wanted, reason));
         messages += failed.arg(existed ? reason : QStringLiteral("Target directory could not be created"));
         return false;
@@ -257,8 +263,12 @@ bool CSetCommandExecutor::setStagingDirectory(QString oldDirectory, QString newD
     const QString canonicalNew = QFileInfo(wanted).canonicalFilePath();
     reason = checkedStagingDirectory(oldDirectory, canonicalNew);
     if (!reason.isEmpty()) {
+        // What this run made of the folder goes again.
+        QString unused;
         if (!existed)
-            QDir().rmdir(canonicalNew);
+            CStagingFolder::remove(canonicalNew, unused);
+        else if (marked)
+            CStagingFolder::disown(canonicalNew);
         messages += failed.arg(reason);
         return false;
     }

@@ -51,6 +51,7 @@ bool CSettingsFile::read(const QStringList& lines, const NameCheck& nameCheck, c
     QSharedPointer<CHIntent> pending;
     QString pendingName;
     int pendingId = -1;
+    QStringList named;
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         if (isSkipped(line))
@@ -72,6 +73,10 @@ bool CSettingsFile::read(const QStringList& lines, const NameCheck& nameCheck, c
         }
         if (!pending)
             return refuse(QStringLiteral("Parameter followed by multiple values"), fault);
+        // Two values of one setting contradict each other.
+        if (named.contains(pendingName))
+            return refuse(QStringLiteral("Parameter %1 is named twice; config file incorrect").arg(pendingName), fault);
+        named.append(pendingName);
         QString value = line;
         if (!valueCheck(pendingId, value)) {
             // A refused baseline URI may still carry its user name and password.
@@ -91,9 +96,16 @@ bool CSettingsFile::readFile(const QString& path, const NameCheck& nameCheck, co
                              QList<QSharedPointer<CHIntent>>& out, QString& fault)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("File read operation failed"), fault);
-    QTextStream stream(&file);
+    // A settings file holds some thirty entries: a larger one is not read
+    // at all, whatever its size claims while it is read.
+    const QByteArray bytes = file.read(SETTINGS_FILE_MAX_BYTES + 1);
+    if (bytes.size() > SETTINGS_FILE_MAX_BYTES)
+        return refuse(
+            QStringLiteral("The settings file %1 is larger than %2 bytes").arg(path).arg(SETTINGS_FILE_MAX_BYTES),
+            fault);
+    QTextStream stream(bytes);
     stream.setCodec("UTF-8");
     QStringList lines;
     while (!stream.atEnd())

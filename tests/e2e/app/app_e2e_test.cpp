@@ -254,7 +254,8 @@ TEST_F(KrtProgram, MustShowEachFailureSaysWhatFailed)
     const std::string backup = "/usr/local/krt/krt_cfg_bkp.dat";
     const std::vector<Row> rows = {
         {"a staging folder of the system", "krt -set stagingdirectory=/etc savelogs=true",
-         "Failed to set StagingDirectory: Target directory is not empty", 1, Sent::Preparation, "Set SaveLogs: True"},
+         "Failed to set StagingDirectory: the staging directory /etc is, holds or lies in a system or Krt folder", 1,
+         Sent::Preparation, "Set SaveLogs: True"},
         {"the root folder as staging folder", "krt -set stagingdirectory=/",
          "Failed to set StagingDirectory: Target directory cannot be the root directory", 1, Sent::Preparation},
         {"importconfig of a missing file", "krt -importconfig /root/nonexistent.cfg",
@@ -392,6 +393,11 @@ TEST_F(KrtProgram, StartUpRefusalsAndSwitches)
         {"-installer elsewhere does not help", "krt -status -installer", kInstalling, 1, Sent::Nothing},
         {"-installer first", "krt -installer -deploy", kNoAction, 1, Sent::Preparation},
         {"-migratedb under the lock", "krt -migratedb", "", 1, Sent::Nothing, "", "", false, true},
+        // Any user may make the name in /tmp: only the installer's own holds.
+        {"another user's installer lock",
+         "rm $L; install -o 65534 -g 65534 /dev/null $L; krt -deploy; s=$?; "
+         "J | grep -aqF 'Ignoring /tmp/installer.lock: not a file of the installer' && echo ignored; exit $s",
+         kNoAction, 1, Sent::Preparation, "ignored"},
         {"lock gone, the details logged",
          "rm $L; krt -deploy; s=$?; J | grep -qF '|          VSK Type: Vsk5' && echo details-logged; exit $s",
          kNoAction, 1, Sent::Preparation, "details-logged"},
@@ -405,6 +411,16 @@ TEST_F(KrtProgram, StartUpRefusalsAndSwitches)
          "KESTREL=true krt -deploy; s=$?; vsksimctl '{\"cmd\":\"requests\"}' | grep -q "
          "'zkserversettings/tasksettings/' || echo task-list-not-read; exit $s",
          kNoAction, 1, Sent::Preparation, "task-list-not-read"},
+        // Another user's REST lock, held for as long as that user likes: the
+        // run is refused at once (a wait would end in the time-out's 124).
+        {"a REST lock another user planted and holds",
+         "rm -f /tmp/vskrest.lock; install -m 0644 -o 65534 -g 65534 /dev/null /tmp/vskrest.lock; "
+         "setpriv --reuid=65534 --regid=65534 --clear-groups flock -o /tmp/vskrest.lock sleep 300 & H=$!; "
+         "while flock -n /tmp/vskrest.lock true; do sleep 0.05; done; "
+         "timeout 5 krt -status >/dev/null; s=$?; kill $H; rm -f /tmp/vskrest.lock; "
+         "n=$(J | grep -ao 'Lock file /tmp/vskrest.lock is owned by another user' | wc -l); "
+         "[ $n = 1 ] && echo refused-once; exit $s",
+         "refused-once", 1, Sent::Nothing},
     };
     expectRows(rows, runRows(seed("queued-empty.json"), rows));
 }

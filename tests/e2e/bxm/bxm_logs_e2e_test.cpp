@@ -394,15 +394,20 @@ TEST(OfflineUpload, ChunksOfTheArchiveAndWhatEachFailureLeaves)
          debranded, 1, {kCount + "=1:0"}, 0, {count, count}, {}, {}, "Unable to open /opt/krt/bin/Deploy_BXM_KRT_Logs_"},
         {"no script beside the program", sized(100) + "rm -f " + kProgramDir + "/gatherlogs.sh; ", debranded, 1, {}, 0,
          {}, {}, {}, "Unable to gatherlogs"},
+        // Each option reaches the tool as one argument.
+        {"a staging folder with a blank in its path", sized(15361), "/tmp/with blank", 0,
+         {kChunk + "0=15360", kChunk + "1=1", kCount + "=1:2"}, -1,
+         {count, kChunk + "0 /tmp/with blank/temp.txt", kChunk + "1 /tmp/with blank/temp.txt"}, {}, {},
+         "The Logs have been correctly written onto the blob. Gatherlogs successful."},
         {"a maker-branded staging folder", sized(100), "/tmp/zk", 0, {kChunk + "0=100", kCount + "=1:1"}, -1,
          {count, kChunk + "0 ARCHIVE"}, {}, {}, "Gatherlogs successful."},
     };
-    std::string script = "$MB /tmp/staging --edition bxm; $MB /tmp/zk --edition zkbxm; ";
+    std::string script = "$MB /tmp/staging --edition bxm; $MB '/tmp/with blank' --edition bxm; $MB /tmp/zk --edition zkbxm; ";
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const std::string n = std::to_string(i);
-        script += "beside; " + c.setup + "echo @@" + n + "; $P --tool " + c.staging + " --fake-clock upload " + c.staging
-                  + " Deploy; " + afterUpload(n) + "$B clear; rm -f $K/size $S/vskrest/*; rm -rf /tmp/chunknumber "
+        script += "beside; " + c.setup + "echo @@" + n + "; $P --tool '" + c.staging + "' --fake-clock upload '"
+                  + c.staging + "' Deploy; " + afterUpload(n) + "$B clear; rm -f $K/size $S/vskrest/*; rm -rf /tmp/chunknumber "
                   "/tmp/staging/temp.txt /tmp/victim /tmp/planted " + kProgramDir + "/*Logs_*; ln -sf $KRT_DEVHOST/bin/vskrest "
                   + kTool + "; ";
     }

@@ -87,11 +87,13 @@ TEST(HostProbesInHost, OutsideTextReachesProgramsAsOneArgument)
     EXPECT_TRUE(has(run, "/dev/sr0 $(touch /tmp/pwned2)\t/media/zkkrtvmediaiso")) << run.output;
 }
 
-TEST(HostProbesInHost, PidFileIsReplacedWholeReadAndDeleted)
+// Only the process the file names removes it.
+TEST(HostProbesInHost, PidFileIsReplacedWholeReadAndDeletedByItsOwnProcessOnly)
 {
     const Outcome run = inHost("dvd.host",
                                "printf 123456789012 > /var/run/krtd.pid; $P pid-write; "
                                "echo \"file=$(cat /var/run/krtd.pid)\"; $P pid-read pid-delete; "
+                               "test -e /var/run/krtd.pid && echo pid-file-kept; $P pid-write pid-delete; "
                                "test -e /var/run/krtd.pid || echo pid-file-gone; $P pid-read");
     ASSERT_EQ(run.status, 0) << run.output;
     const size_t at = run.output.find("pid-write=1 ");
@@ -99,6 +101,7 @@ TEST(HostProbesInHost, PidFileIsReplacedWholeReadAndDeleted)
     const std::string pid = run.output.substr(at + 12, run.output.find('\n', at) - at - 12);
     EXPECT_TRUE(has(run, "file=" + pid)) << run.output;
     EXPECT_TRUE(has(run, "pid-read=1 " + pid)) << run.output;
+    EXPECT_TRUE(has(run, "pid-file-kept")) << run.output;
     EXPECT_TRUE(has(run, "pid-file-gone")) << run.output;
     EXPECT_TRUE(has(run, "pid-read=0 -1")) << run.output;
 }
@@ -108,9 +111,12 @@ TEST(HostProbesInHost, ZkbxmFolderIsRemovedOnlyUnderItsExactName)
     const Outcome run = inHost("dvd.host",
                                "$P zkbxm-remove; mkdir -p /tmp/ZKBXM/localhost; touch /tmp/ZKBXM/x; "
                                "$P zkbxm-remove; test -e /tmp/ZKBXM || echo removed; "
+                               "mkdir -p /tmp/victim/localhost; ln -s /tmp/victim /tmp/ZKBXM; $P zkbxm-remove; "
+                               "test -L /tmp/ZKBXM || echo link-removed; test -d /tmp/victim/localhost && echo kept; "
                                "mkdir /tmp/zkbxm; $P zkbxm-remove");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "zkbxm-remove=1\nzkbxm-remove=1\nremoved\nzkbxm-remove=0\n");
+    EXPECT_EQ(run.output,
+              "zkbxm-remove=1\nzkbxm-remove=1\nremoved\nzkbxm-remove=1\nlink-removed\nkept\nzkbxm-remove=0\n");
 }
 
 // The tool's service has a longer name than the kernel keeps of a process

@@ -103,7 +103,7 @@ TEST(RoadMustShow, AServiceKilledDuringAnInstallationSettlesItOnItsNextStart)
     const e2e::Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
 "$Q" --interrupt || exit 1
 echo @@queue; queue
-echo @@staging; find /tmp/krt/stagingdirectory -mindepth 1
+echo @@staging; find /tmp/krt/stagingdirectory -mindepth 1 ! -name .krtstaging
 echo @@calls; wc -l </run/devhost/vmexe/calls
 echo @@bundle; python3 "$KRT_DEVHOST/lib/hoststate.py" show
 echo @@settings; page settings/

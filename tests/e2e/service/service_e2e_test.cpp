@@ -136,27 +136,40 @@ echo @@end
     expectStoppedWithin(section(run, "term"), "SIGTERM");
 }
 
-TEST(ServiceStart, APidFileThatCannotBeWrittenLeavesTheServicePublishedAsStopped)
+// The pid file is the service's lock. A folder where it belongs: the service
+// cannot be the one service, so it ends with 1 before it publishes anything.
+// A link there goes as a name, the file it names untouched.
+TEST(ServiceStart, APidFileThatCannotBeTheLockEndsTheServiceAndALinkIsNeverWrittenThrough)
 {
     const std::string folder = e2e::makeTempFolder("krt-service-e2e");
     ASSERT_FALSE(folder.empty());
     const std::string seed = makeSeed(folder);
-    // A folder where the pid file belongs: the service cannot say it runs.
     const Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
-mkdir $F
+echo @@folder; mkdir $F
 rc=0; (cd /opt/krt/bin && exec ./krt /svc) >/tmp/svc.out 2>&1 || rc=$?
 echo "exit=$rc"; state
 [ -d $F ] && echo "folder-left"
-cat /var/tmp/krt/*.log | grep -c "not able to create a pid file" || true
-cat /var/tmp/krt/*.log | grep -c "Starting polling loop" || true
+cat /var/tmp/krt/*.log | grep -c "cannot be used as the service's lock; the service ends" || true
+cat /var/tmp/krt/*.log | grep -c "Service started" || true
+rmdir $F
+echo @@link; echo victim > /tmp/victim; ln -s /tmp/victim $F
+(cd /opt/krt/bin && exec ./krt /svc) >/tmp/svc.out 2>&1 &
+P=$!
+n=0
+until [ ! -L $F ] && [ -s $F ]; do n=$((n + 1)); [ $n -le 200 ] || { echo "no pid file"; exit 1; }; sleep 0.1; done
+echo "link-replaced"; [ "$(cat $F)" = "$P" ] && echo "pidfile-names-the-service"; cat /tmp/victim
+stop TERM
 )SH"});
     e2e::removeTempFolder(folder);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(has(run, "ServiceState=Stopped")) << run.output;
-    EXPECT_TRUE(has(run, "folder-left")) << run.output;
-    const std::vector<std::string> out = e2e::lines(run.output);
-    const std::vector<std::string> counts(out.end() - 2, out.end());
-    EXPECT_EQ(counts, (std::vector<std::string>{"1", "0"})) << run.output;
+    EXPECT_EQ(e2e::lines(section(run, "folder")),
+              (std::vector<std::string>{"exit=1", "ServiceState=Stopped", "folder-left", "1", "0"}))
+        << run.output;
+    const Outcome linked{0, section(run, "link")};
+    EXPECT_TRUE(has(linked, "link-replaced")) << run.output;
+    EXPECT_TRUE(has(linked, "pidfile-names-the-service")) << run.output;
+    EXPECT_TRUE(has(linked, "victim")) << run.output;
+    EXPECT_TRUE(has(linked, "no-pidfile")) << run.output;
 }
 
 // The shipped program with a scale in its environment: a moved clock would

@@ -232,6 +232,8 @@ TEST_F(Configure, OnlyCompiledInAndListedKeysMaySignAnActuator)
          "Activated/Success"},
         {"a list naming another key", "listed", "0123456789ABCDEF0123456789ABCDEF01234567\\n",
          "Failed/SignatureValidationFailed"},
+        // gpg finds the signature valid, and the key revoked.
+        {"a listed key since revoked", "revoked", "$(cat $F/revoked.fpr)\\n", "Failed/SignatureValidationFailed"},
     };
     std::string script = "chunks";
     for (const Row& row : rows) {
@@ -240,7 +242,8 @@ TEST_F(Configure, OnlyCompiledInAndListedKeysMaySignAnActuator)
         if (!row.listing.empty())
             script += "; mkdir -p /opt/krt/config; printf \"" + row.listing + "\" >/opt/krt/config/actuator_trusted_keys";
         script += "; run " + quoted(row.name) + "; krt -configure options=BIOS >/dev/null 2>&1; echo exit=$?"
-                  + "; echo @@" + quoted(row.name + " kmb") + "; page " + kKmbPage;
+                  + "; test -e /tmp/actuator.record && echo actuator-ran" + "; echo @@" + quoted(row.name + " kmb")
+                  + "; page " + kKmbPage;
     }
     const HostRun run = inHost(script);
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
@@ -248,6 +251,7 @@ TEST_F(Configure, OnlyCompiledInAndListedKeysMaySignAnActuator)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(run.results(row.name + " kmb", 0), row.results) << run.outcome.output;
         EXPECT_TRUE(hasLine(run.section(row.name), row.results[0] == 'A' ? "exit=0" : "exit=1"));
+        EXPECT_EQ(hasLine(run.section(row.name), "actuator-ran"), row.results[0] == 'A') << run.section(row.name);
     }
 }
 

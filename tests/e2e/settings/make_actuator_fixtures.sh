@@ -12,6 +12,9 @@
 #   foreign/    both .sig files by foreign (the attacker) and foreign.pub
 #   listed/     both .sig files by a key made here, its listed.pub and foreign.pub
 #   listed.fpr  that key's fingerprint
+#   revoked/    both .sig files by another key made here, signed before it
+#               was revoked, its revoked.pub carrying the revocation
+#   revoked.fpr that key's fingerprint
 #   storage-only/  localStorageActuatorZIP.sig by known-1 alone
 #   nofiles/    a folder with an unrelated file
 set -euo pipefail
@@ -23,7 +26,8 @@ RING=$(mktemp -d "$OUT/ring.XXXXXX")
 trap 'gpgconf --homedir "$RING" --kill all >/dev/null 2>&1 || true; rm -rf "$RING"' EXIT
 G() { gpg --batch --quiet --no-tty --homedir "$RING" "$@"; }
 
-mkdir -p "$OUT/actuator" "$OUT/chunks" "$OUT/known" "$OUT/foreign" "$OUT/listed" "$OUT/storage-only" "$OUT/nofiles"
+mkdir -p "$OUT/actuator" "$OUT/chunks" "$OUT/known" "$OUT/foreign" "$OUT/listed" "$OUT/revoked" "$OUT/storage-only" \
+  "$OUT/nofiles"
 python3 - "$OUT" <<'PY'
 import os, sys, zipfile
 out = sys.argv[1]
@@ -63,6 +67,16 @@ sign() { # KEY FOLDER
 sign known-1@krt.test known
 sign foreign@krt.test foreign
 sign listed@krt.test listed
+
+# Signed while good, then revoked with the certificate gpg made beside the key
+# (its armour line is guarded by a leading ":").
+G --passphrase '' --quick-generate-key "Krt test revoked key <revoked@krt.test>" ed25519 sign never
+REVOKED=$(G --with-colons --list-keys revoked@krt.test | awk -F: '$1 == "fpr" { print $10; exit }')
+echo "$REVOKED" >"$OUT/revoked.fpr"
+sign revoked@krt.test revoked
+sed 's/^:-----BEGIN/-----BEGIN/' "$RING/openpgp-revocs.d/$REVOKED.rev" >"$RING/revoke.asc"
+G --import "$RING/revoke.asc"
+G --armor --export revoked@krt.test >"$OUT/revoked/revoked.pub"
 for folder in known foreign listed; do cp "$KEYS/foreign.pub" "$OUT/$folder/"; done
 cp "$OUT/known/localStorageActuatorZIP.sig" "$OUT/storage-only/"
 echo "not a signature" >"$OUT/nofiles/readme.txt"

@@ -68,11 +68,14 @@ std::string ServiceCommands::s_folder;
 
 } // namespace
 
-TEST_F(ServiceCommands, RegisterInstallsAndStartsTheServiceAndStopEndsIt)
+TEST_F(ServiceCommands, RegisterInstallsAndStartsTheOneServiceAndStopEndsIt)
 {
     const e2e::Outcome run = inHost("autostage.json", R"SH(
 echo @@register; krt -register && echo "exit=0" || echo "exit=$?"
 echo @@registered; [ -x /etc/init.d/krtd ] && echo script=installed; service; state
+echo @@second; P1=$(cat $F); rc=0; (cd /opt/krt/bin && exec timeout 20 ./krt /svc) >/dev/null 2>&1 || rc=$?; echo "exit=$rc"
+[ "$(cat $F)" = "$P1" ] && echo pidfile=first; service; state
+cat /var/tmp/krt/krtservice_*.log | grep -c "Another KRT service holds /var/run/krtd.pid; this one ends" || true
 echo @@start; krt -start && echo "exit=0" || echo "exit=$?"
 echo @@stop; krt -stop && echo "exit=0" || echo "exit=$?"
 echo @@stopped; service; state
@@ -85,6 +88,12 @@ echo @@stop-again; krt -stop && echo "exit=0" || echo "exit=$?"
         << run.output;
     EXPECT_EQ(e2e::lines(sections["registered"]),
               (std::vector<std::string>{"script=installed", "service=live cwd=/opt/krt/bin", "state=Running"}))
+        << run.output;
+    // A second service ends at once and leaves the first, its pid file and
+    // its published state alone.
+    EXPECT_EQ(e2e::lines(sections["second"]),
+              (std::vector<std::string>{"exit=1", "pidfile=first", "service=live cwd=/opt/krt/bin", "state=Running",
+                                        "1"}))
         << run.output;
     EXPECT_EQ(e2e::lines(sections["start"]), (std::vector<std::string>{"KRT Service is already running", "exit=0"}));
     EXPECT_EQ(e2e::lines(sections["stop"]),

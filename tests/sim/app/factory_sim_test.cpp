@@ -9,6 +9,7 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "cschedulecommandexecutor.h"
+#include "cstagingfolder.h"
 #include "logcapture.h"
 
 #include <QCoreApplication>
@@ -56,15 +57,18 @@ TEST_F(FactorySim, MustShowClearStagingByStatusAndFolderAndHelpOnTheConsole)
     ASSERT_EQ(::geteuid(), 0u);
     start(3);
     auto a = registered();
-    QTemporaryDir scratch;
+    // In the binary's own /tmp: the staging-folder rule looks at every
+    // folder above the staging folder.
+    QTemporaryDir scratch(QStringLiteral("/tmp/factory-XXXXXX"));
     ASSERT_TRUE(scratch.isValid());
     const QString base = QDir(scratch.path()).canonicalPath();
 
     // Staged: CLEARSTAGING refuses.
     const QString staging = base + "/staging";
+    QString reason;
+    ASSERT_TRUE(CStagingFolder::prepare(staging, reason)) << reason.toStdString();
     put(staging + "/baseline/a.zip", "a");
     put(staging + "/b.txt", "b");
-    ASSERT_EQ(::chmod(QFile::encodeName(staging).constData(), 0700), 0);
     patchDocument(kSettings, R"({"RequestStatus": "Staged"})");
     patchDocument(kRoot, R"({"StagingDirectory": ")" + staging.toStdString() + R"("})");
     {
@@ -87,12 +91,13 @@ TEST_F(FactorySim, MustShowClearStagingByStatusAndFolderAndHelpOnTheConsole)
         CRISInterface ris(*a, false);
         const CommandRun linked = createAndRun(*a, ris, 11);
         EXPECT_EQ(linked.result, 1);
-        EXPECT_EQ(linked.console, "Failed to clear staging directory\n");
+        EXPECT_EQ(linked.console, "Failed to clear staging directory: the staging directory " + base.toStdString()
+                                      + "/link is a symbolic link\n");
         EXPECT_TRUE(QFile::exists(canary + "/keep.txt"));
         EXPECT_TRUE(QFile::exists(canary + "/sub/deeper.txt"));
     }
 
-    // Idle, a root-owned 0700 folder with files: emptied, kept.
+    // Idle, Krt's own folder with files: emptied, kept.
     patchDocument(kRoot, R"({"StagingDirectory": ")" + staging.toStdString() + R"("})");
     {
         CRISInterface ris(*a, false);

@@ -1,7 +1,8 @@
 // The clear-staging executor on a registered namespace: when the request
 // status lets it clear, the older installation's folder moved to the
 // current default, and the staging-folder rule, live only on folders of the
-// test's own.
+// test's own in the binary's private /tmp (the rule looks at every folder
+// above the staging folder, so they must not depend on TMPDIR).
 #include "ns_sim_fixture.h"
 
 #include "cclearstagingdirectorycommandexecutor.h"
@@ -12,17 +13,63 @@
 #include "logcapture.h"
 #include "qtprint.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace rest_sim;
 
 namespace {
+
+const uid_t kOtherUser = 65534;
+
+void put(const QString& path, const QByteArray& content = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QStringList entries(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Every entry below PATH (links not followed) with its kind, owner, mode
+// and content: what a clearing must leave as it was.
+QByteArray treeSum(const QString& path)
+{
+    QCryptographicHash sum(QCryptographicHash::Sha256);
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QStringList lines;
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        struct stat info
+        {};
+        ::lstat(QFile::encodeName(entry).constData(), &info);
+        QByteArray content;
+        QFile file(entry);
+        if (S_ISREG(info.st_mode) && file.open(QIODevice::ReadOnly))
+            content = file.readAll().toHex();
+        lines << QStringLiteral("%1 %2 %3 %4 %5")
+                     .arg(entry)
+                     .arg(info.st_mode, 0, 8)
+                     .arg(info.st_uid)
+                     .arg(QFileInfo(entry).symLinkTarget(), QString::fromLatin1(content));
+    }
+    lines.sort();
+    sum.addData(lines.join(QLatin1Char('\n')).toUtf8());
+    return sum.result().toHex();
+}
 
 class ClearStagingSim : public NamespaceSim
 {
@@ -38,34 +85,33 @@ protected:
     }
     void TearDown() override
     {
+        CStagingFolder::g_checkedHook = nullptr;
         CGlobal::g_engineTmpDir = savedEngine_;
         CGlobal::g_oldZKKRTDir = savedOld_;
         if (sim_)
             NamespaceSim::TearDown();
     }
 
-    // A folder of the test's own (made), canonical.
+    // A folder of the test's own (made as any program would), canonical.
     QString folder(const QString& name)
     {
-        const QString path = QDir(scratch_.path()).canonicalPath() + "/" + name;
+        const QString path = base() + "/" + name;
         EXPECT_TRUE(QDir().mkpath(path));
         return path;
     }
-    static void put(const QString& path, const QByteArray& content = "x")
+    QString base() const { return QDir(scratch_.path()).canonicalPath(); }
+    // A folder Krt made for staging.
+    QString staging(const QString& name)
     {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        const QString path = base() + "/" + name;
+        QString reason;
+        EXPECT_TRUE(CStagingFolder::prepare(path, reason)) << reason.toStdString();
+        return path;
     }
-    static QStringList entries(const QString& path)
-    {
-        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
-    void seed(const QString& status, const QString& staging)
+    void seed(const QString& status, const QString& directory)
     {
         patchDocument(kSettings, R"({"RequestStatus": ")" + status.toStdString() + R"("})");
-        patchDocument(kRoot, R"({"StagingDirectory": ")" + staging.toStdString() + R"("})");
+        patchDocument(kRoot, R"({"StagingDirectory": ")" + directory.toStdString() + R"("})");
     }
     struct Run {
         int result;
@@ -78,7 +124,7 @@ protected:
         return {result, testing::internal::GetCapturedStdout()};
     }
 
-    QTemporaryDir scratch_;
+    QTemporaryDir scratch_{QStringLiteral("/tmp/clearstaging-XXXXXX")};
     QDir savedEngine_;
     QDir savedOld_;
 };
@@ -89,7 +135,7 @@ TEST_F(ClearStagingSim, TheRequestStatusAndHowItWasBuiltDecideWhetherItClears)
 {
     start(3);
     auto a = registered();
-    const QString staging = folder("staging");
+    const QString folder = staging("staging");
     const struct {
         const char* status;
         const char* allowed;
@@ -100,11 +146,11 @@ TEST_F(ClearStagingSim, TheRequestStatusAndHowItWasBuiltDecideWhetherItClears)
         {"InstallFailed", "++++"},
     };
     for (const auto& c : cases) {
-        seed(c.status, staging);
+        seed(c.status, folder);
         for (int build = 0; build < 4; ++build) {
             const bool internalUse = build & 1;
             const bool queued = build & 2;
-            put(staging + "/file");
+            put(folder + "/file");
             CRISInterface ris(*a, false);
             CClearStagingDirectoryCommandExecutor clear(false, false, ris, internalUse, queued);
             const bool allowed = c.allowed[build] == '+';
@@ -115,7 +161,10 @@ TEST_F(ClearStagingSim, TheRequestStatusAndHowItWasBuiltDecideWhetherItClears)
                                             : "Current deploy status is " + std::string(c.status)
                                                   + ". Staging directory cannot be cleared in this state\n")
                 << what;
-            EXPECT_EQ(entries(staging).isEmpty(), allowed) << what;
+            // The folder's mark stays, so it can be cleared again.
+            EXPECT_EQ(entries(folder),
+                      allowed ? QStringList{STAGING_FOLDER_MARK} : QStringList({STAGING_FOLDER_MARK, "file"}))
+                << what;
         }
     }
 }
@@ -131,6 +180,7 @@ TEST_F(ClearStagingSim, TheOlderInstallationsFolderMovesToTheCurrentDefault)
     seed("Idle", old);
     CRISInterface ris(*a, false);
     ASSERT_EQ(ris.getString(RIZERED_NS, STAGING_DIRECTORY_TAG), old);
+    // The default needs no mark.
     put(current + "/tool/a.zip");
     ASSERT_EQ(::chmod(QFile::encodeName(current).constData(), 0700), 0);
 
@@ -165,22 +215,51 @@ TEST_F(ClearStagingSim, TheOlderInstallationsFolderMovesToTheCurrentDefault)
     EXPECT_TRUE(log.hasMessage("ERROR", "Clear staging: Staging directory " + current + " does not exist"));
 }
 
-// Refused folders are never emptied: whatever lies behind them stays.
-TEST_F(ClearStagingSim, TheStagingFolderRuleRefusesWhatMustNotBeEmptied)
+// Refused folders are never emptied: the tree behind each stays as it was,
+// and the refusal is one line naming the folder and why.
+TEST_F(ClearStagingSim, TheStagingFolderRuleRefusesWhatIsNotKrtsOwn)
 {
     start(3);
     auto a = registered();
-    const QString canary = folder("canary");
-    put(canary + "/keep.txt", "k");
-    ASSERT_TRUE(QFile::link(canary, scratch_.path() + "/link"));
-    const QString foreign = folder("foreign");
+    const QString own = staging("own");
+    put(own + "/keep.txt", "k");
+    ASSERT_TRUE(QFile::link(own, base() + "/link"));
+    const QString notMade = folder("notmade");
+    ::chmod(QFile::encodeName(notMade).constData(), 0700);
+    put(notMade + "/keep.txt");
+    const QString foreign = staging("foreign");
     put(foreign + "/keep.txt");
-    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
-    // The engine folder lies inside the one named.
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), kOtherUser, kOtherUser), 0);
+    const QString open = staging("open");
+    put(open + "/keep.txt");
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    const QString groupOpen = staging("groupopen");
+    put(groupOpen + "/keep.txt");
+    ASSERT_EQ(::chmod(QFile::encodeName(groupOpen).constData(), 0770), 0);
+    // Krt's own folders below a folder another user may change.
+    const QString theirs = folder("theirs");
+    const QString inTheirs = staging("theirs/stage");
+    put(inTheirs + "/keep.txt");
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kOtherUser, kOtherUser), 0);
+    const QString shared = folder("shared");
+    const QString inShared = staging("shared/stage");
+    put(inShared + "/keep.txt");
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(base()).constData(), QFile::encodeName(base() + "/userlink").constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(base() + "/userlink").constData(), kOtherUser, kOtherUser), 0);
+    // The engine folder (logs, database) lies inside, or holds, the one named.
     const QString holder = folder("holder");
+    put(holder + "/engine/krt_1.log");
+    const QString inEngine = staging("holder/engine/other");
+    put(inEngine + "/keep.txt");
     CGlobal::g_engineTmpDir = QDir(holder + "/engine");
-    put(holder + "/engine/krt.pdb");
-    const QString file = scratch_.path() + "/plain";
+    ::chmod(QFile::encodeName(holder).constData(), 0700);
+    // A mount point, though Krt's own in all else.
+    const QString mounted = folder("mounted");
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(mounted).constData(), "tmpfs", 0, "mode=0700"), 0);
+    put(mounted + "/" + STAGING_FOLDER_MARK, "");
+    put(mounted + "/keep.txt");
+    const QString file = base() + "/plain";
     put(file);
     // An empty path must never mean the working folder.
     const QString working = folder("working");
@@ -188,84 +267,194 @@ TEST_F(ClearStagingSim, TheStagingFolderRuleRefusesWhatMustNotBeEmptied)
     const QString savedWorking = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(working));
 
+    const QString refusal = "Failed to clear staging directory: the staging directory ";
     const struct {
         const char* what;
-        QString staging;
-        int result;
+        QString named;
         std::string console;
-        QString kept;  // a file that stays
+        QString tree; // what stays as it was
     } cases[] = {
-        {"a link to a folder", scratch_.path() + "/link", 1, "Failed to clear staging directory\n", canary + "/keep.txt"},
-        {"a link named with a closing slash", scratch_.path() + "/link/", 1, "Failed to clear staging directory\n",
-         canary + "/keep.txt"},
-        {"a folder of another owner", foreign, 1, "Failed to clear staging directory\n", foreign + "/keep.txt"},
-        {"a folder holding the engine folder", holder, 1, "Failed to clear staging directory\n",
-         holder + "/engine/krt.pdb"},
+        {"a link to Krt's own", base() + "/link", (refusal + base() + "/link is a symbolic link\n").toStdString(), own},
+        {"a link named with a closing slash", base() + "/link/",
+         (refusal + base() + "/link is a symbolic link\n").toStdString(), own},
+        {"a folder Krt did not make", notMade, (refusal + notMade + " was not made by Krt\n").toStdString(), notMade},
+        {"a folder of another owner", foreign, (refusal + foreign + " is not owned by root\n").toStdString(), foreign},
+        {"a world-writable folder", open, (refusal + open + " may be written by others than root\n").toStdString(),
+         open},
+        {"a group-writable folder", groupOpen,
+         (refusal + groupOpen + " may be written by others than root\n").toStdString(), groupOpen},
+        {"in a folder of another user", inTheirs,
+         (refusal + inTheirs + " lies in " + theirs + ", which others than root may change\n").toStdString(), theirs},
+        {"in a world-writable folder", inShared,
+         (refusal + inShared + " lies in " + shared + ", which others than root may change\n").toStdString(), shared},
+        {"through another user's link", base() + "/userlink/own",
+         (refusal + base() + "/userlink/own passes through " + base() + "/userlink, a link of another user\n")
+             .toStdString(),
+         own},
+        {"through \"..\"", own + "/../own",
+         ("Failed to clear staging directory: the staging directory \"" + own
+          + "/../own\" names a parent folder "
+            "(\"..\")\n")
+             .toStdString(),
+         own},
+        {"a folder holding the engine folder", holder,
+         (refusal + holder + " is, holds or lies in a system or Krt folder\n").toStdString(), holder},
+        {"a folder in the engine folder", inEngine,
+         (refusal + inEngine + " is, holds or lies in a system or Krt folder\n").toStdString(), holder},
+        {"a mount point", mounted, (refusal + mounted + " is a mount point\n").toStdString(), mounted},
         // The root then fails its rule and reads as empty: never the
         // working folder.
-        {"no path at all", "", 1,
-         "Invalid options: Staging directory path cannot be empty\nFailed to clear staging directory\n",
-         working + "/keep.txt"},
-        {"a file", file, 0, "Clear staging: Staging directory " + file.toStdString() + " does not exist\n", file},
+        {"no path at all", "",
+         "Invalid options: Staging directory path cannot be empty\nFailed to clear staging directory: the staging "
+         "directory \"\" is no absolute path\n",
+         working},
     };
     for (const auto& c : cases) {
-        seed("Idle", c.staging);
+        seed("Idle", c.named);
+        const QByteArray before = treeSum(c.tree);
         CRISInterface ris(*a, false);
         LogCapture log;
         CClearStagingDirectoryCommandExecutor clear(false, false, ris, false, false);
         const Run done = run(clear);
-        EXPECT_EQ(done.result, c.result) << c.what;
+        EXPECT_EQ(done.result, 1) << c.what;
         EXPECT_EQ(done.console, c.console) << c.what;
-        if (!c.kept.isEmpty()) {
-            EXPECT_TRUE(QFile::exists(c.kept)) << c.what;
-        }
-        if (c.result == 1) {
-            EXPECT_TRUE(log.has("ERROR", "Not clearing the staging directory: ")) << c.what;
-        }
+        EXPECT_EQ(treeSum(c.tree), before) << c.what;
+        EXPECT_EQ(log.count("Failed to clear staging directory"), 1) << c.what;
     }
+    // A file is no folder to clear: reported missing, as the graphs expect.
+    seed("Idle", file);
+    CRISInterface ris(*a, false);
+    CClearStagingDirectoryCommandExecutor clear(false, false, ris, false, false);
+    const Run done = run(clear);
+    EXPECT_EQ(done.result, 0);
+    EXPECT_EQ(done.console, "Clear staging: Staging directory " + file.toStdString() + " does not exist\n");
+    EXPECT_TRUE(QFileInfo(file).isFile());
     QDir::setCurrent(savedWorking);
+    ::umount(QFile::encodeName(mounted).constData());
 }
 
-TEST(StagingFolder, AMissingFolderIsMadeForRootAloneAndOnlyARealFolderOfRootsPasses)
+// The folder is cleared through what was checked: a link swapped in for it
+// between the check and the clearing is never followed.
+QString g_swapFolder;
+QString g_swapTarget;
+void swapInALink(const QString& path)
+{
+    ASSERT_EQ(::rename(QFile::encodeName(path).constData(), QFile::encodeName(g_swapFolder).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(g_swapTarget).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+TEST_F(ClearStagingSim, ALinkSwappedInAfterTheCheckIsNotFollowed)
+{
+    start(3);
+    auto a = registered();
+    const QString folder = staging("stage");
+    put(folder + "/tool/a.zip");
+    g_swapFolder = base() + "/moved";
+    g_swapTarget = this->folder("victim");
+    put(g_swapTarget + "/keep.txt", "k");
+    put(g_swapTarget + "/sub/keep.txt", "k");
+    const QByteArray victim = treeSum(g_swapTarget);
+    seed("Idle", folder);
+    CStagingFolder::g_checkedHook = &swapInALink;
+
+    CRISInterface ris(*a, false);
+    CClearStagingDirectoryCommandExecutor clear(false, false, ris, false, false);
+    const Run done = run(clear);
+    EXPECT_EQ(done.result, 0);
+    EXPECT_EQ(done.console, "Cleared Staging directory\n");
+    EXPECT_TRUE(QFileInfo(folder).isSymLink());
+    EXPECT_EQ(treeSum(g_swapTarget), victim);
+    EXPECT_EQ(entries(g_swapFolder), QStringList{STAGING_FOLDER_MARK}) << "the checked folder is the one emptied";
+}
+
+// A file system mounted inside the folder is not Krt's to empty: the
+// clearing stops there and says so.
+TEST_F(ClearStagingSim, AClearingNeverEntersAnotherFileSystem)
+{
+    start(3);
+    auto a = registered();
+    const QString folder = staging("stage");
+    put(folder + "/a.zip");
+    const QString mounted = folder + "/mounted";
+    ASSERT_TRUE(QDir().mkpath(mounted));
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(mounted).constData(), "tmpfs", 0, "mode=0700"), 0);
+    put(mounted + "/keep.txt", "k");
+    seed("Idle", folder);
+
+    CRISInterface ris(*a, false);
+    CClearStagingDirectoryCommandExecutor clear(false, false, ris, false, false);
+    const Run done = run(clear);
+    EXPECT_EQ(done.result, 1);
+    EXPECT_EQ(done.console, "Failed to clear staging directory\n");
+    EXPECT_TRUE(QFile::exists(mounted + "/keep.txt"));
+    ::umount(QFile::encodeName(mounted).constData());
+}
+
+TEST(StagingFolder, AMissingFolderIsMadeAndMarkedAndOnlyKrtsOwnIsTaken)
 {
     ASSERT_EQ(::geteuid(), 0u) << "the ownership rule needs root";
-    QTemporaryDir scratch;
+    QTemporaryDir scratch(QStringLiteral("/tmp/stagingfolder-XXXXXX"));
     ASSERT_TRUE(scratch.isValid());
     const QString base = scratch.path();
     QString reason;
 
     const QString made = base + "/new/stagingdirectory";
     const mode_t saved = ::umask(0);
-    EXPECT_TRUE(CStagingFolder::checkFolder(made, true, reason)) << reason.toStdString();
+    EXPECT_TRUE(CStagingFolder::prepare(made, reason)) << reason.toStdString();
     ::umask(saved);
     struct stat info {};
     ASSERT_EQ(::lstat(QFile::encodeName(made).constData(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_TRUE(CStagingFolder::checkFolder(made, true, reason)) << "an existing one is taken as it is";
+    ASSERT_EQ(::lstat(QFile::encodeName(base + "/new").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u) << "a parent nobody else may write to";
+    EXPECT_EQ(entries(made), QStringList{STAGING_FOLDER_MARK});
+    EXPECT_TRUE(CStagingFolder::prepare(made, reason)) << "an own one is taken as it is";
 
-    EXPECT_FALSE(CStagingFolder::checkFolder(base + "/absent", false, reason));
-    EXPECT_FALSE(QFileInfo::exists(base + "/absent"));
+    // A folder Krt did not make: the administrator's SET takes it only
+    // while a listing shows nothing in it.
+    ASSERT_TRUE(QDir().mkpath(base + "/empty"));
+    ASSERT_TRUE(QDir().mkpath(base + "/full"));
+    ::chmod(QFile::encodeName(base + "/empty").constData(), 0700);
+    ::chmod(QFile::encodeName(base + "/full").constData(), 0700);
+    put(base + "/full/data");
+    EXPECT_FALSE(CStagingFolder::prepare(base + "/empty", reason));
+    EXPECT_EQ(reason, "the staging directory " + base + "/empty was not made by Krt");
+    bool marked = true;
+    EXPECT_FALSE(CStagingFolder::adopt(base + "/full", reason, marked));
+    EXPECT_FALSE(marked);
+    EXPECT_EQ(entries(base + "/full"), QStringList{"data"});
+    EXPECT_TRUE(CStagingFolder::adopt(base + "/empty", reason, marked)) << reason.toStdString();
+    EXPECT_TRUE(marked);
+    EXPECT_TRUE(CStagingFolder::prepare(base + "/empty", reason)) << reason.toStdString();
+    EXPECT_TRUE(CStagingFolder::adopt(base + "/empty", reason, marked));
+    EXPECT_FALSE(marked) << "Krt's own already";
+    CStagingFolder::disown(base + "/empty");
+    EXPECT_FALSE(CStagingFolder::prepare(base + "/empty", reason));
 
-    ASSERT_TRUE(QFile::link(made, base + "/link"));
-    EXPECT_FALSE(CStagingFolder::checkFolder(base + "/link", true, reason));
-    EXPECT_TRUE(reason.contains("symbolic link")) << reason.toStdString();
-
+    // Nothing is made through a link or in a folder another user planted.
     ASSERT_TRUE(QFile::link(base + "/nowhere", base + "/dangling"));
-    EXPECT_FALSE(CStagingFolder::checkFolder(base + "/dangling", true, reason));
+    EXPECT_FALSE(CStagingFolder::prepare(base + "/dangling", reason));
     EXPECT_FALSE(QFileInfo::exists(base + "/nowhere"));
+    ASSERT_TRUE(QDir().mkpath(base + "/planted"));
+    ASSERT_EQ(::chown(QFile::encodeName(base + "/planted").constData(), kOtherUser, kOtherUser), 0);
+    EXPECT_FALSE(CStagingFolder::prepare(base + "/planted/stagingdirectory", reason));
+    EXPECT_FALSE(QFileInfo::exists(base + "/planted/stagingdirectory"));
+    EXPECT_FALSE(CStagingFolder::prepare("/etc/krt-stage", reason));
+    EXPECT_FALSE(QFileInfo::exists("/etc/krt-stage"));
 
-    ASSERT_TRUE(QDir().mkpath(base + "/foreign"));
-    ASSERT_EQ(::chown(QFile::encodeName(base + "/foreign").constData(), 65534, 65534), 0);
-    EXPECT_FALSE(CStagingFolder::checkFolder(base + "/foreign", true, reason));
-    EXPECT_TRUE(reason.contains("not owned by root")) << reason.toStdString();
+    put(base + "/plain");
+    EXPECT_FALSE(CStagingFolder::prepare(base + "/plain", reason));
+    EXPECT_EQ(reason, "the staging directory " + base + "/plain is no directory");
+    EXPECT_FALSE(CStagingFolder::prepare("relative/x", reason));
+    EXPECT_FALSE(CStagingFolder::prepare("", reason));
 
-    QFile plain(base + "/plain");
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    EXPECT_FALSE(CStagingFolder::checkFolder(base + "/plain", true, reason));
-    EXPECT_FALSE(CStagingFolder::checkFolder("relative/x", true, reason));
-    EXPECT_FALSE(CStagingFolder::checkFolder("", true, reason));
+    // Removal takes the folder with its mark; a folder Krt did not make stays.
+    put(made + "/tool/a.zip");
+    EXPECT_TRUE(CStagingFolder::remove(made, reason)) << reason.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(made));
+    EXPECT_FALSE(CStagingFolder::remove(base + "/full", reason));
+    EXPECT_EQ(entries(base + "/full"), QStringList{"data"});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "cexportconfigcommandexecutor.h"
 #include "crisinterface.h"
 #include "csetcommandexecutor.h"
+#include "cstagingfolder.h"
 #include "probeexecutor.h"
 #include "qtprint.h"
 
@@ -194,11 +195,18 @@ TEST_F(SetCommandSim, ARequestChangedMeanwhileSurvivesTheWholeRecordPut)
 
 TEST_F(SetCommandSim, TheStagingDirectoryMustBeARealFolderOutsideTheOldOneAndEmpty)
 {
-    QTemporaryDir work;
+    // In the binary's own /tmp: the staging-folder rule looks at every
+    // folder above the staging folder.
+    QTemporaryDir work(QStringLiteral("/tmp/setstaging-XXXXXX"));
     ASSERT_TRUE(work.isValid());
     const QString base = QFileInfo(work.path()).canonicalFilePath();
     const QString old = base + QStringLiteral("/old");
-    ASSERT_TRUE(QDir().mkpath(old + QStringLiteral("/inner")));
+    const auto makeOld = [&old] {
+        QString reason;
+        ASSERT_TRUE(CStagingFolder::prepare(old, reason)) << reason.toStdString();
+        ASSERT_TRUE(QDir().mkpath(old + QStringLiteral("/inner")));
+    };
+    makeOld();
     ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/full")));
     QFile(base + QStringLiteral("/full/file")).open(QIODevice::WriteOnly);
     ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/target")));
@@ -216,6 +224,9 @@ TEST_F(SetCommandSim, TheStagingDirectoryMustBeARealFolderOutsideTheOldOneAndEmp
         {"holding the old one", base, false, old},
         {"a link", base + QStringLiteral("/link"), false, old},
         {"not empty", base + QStringLiteral("/full"), false, old},
+        // Never after the caller's working folder, never in a system folder.
+        {"a relative path", QStringLiteral("../../etc"), false, old},
+        {"a new folder in /etc", QStringLiteral("/etc/krt-staging"), false, old},
         {"written untidy: made canonical", base + QStringLiteral("/./fresh/"), true, base + QStringLiteral("/fresh")},
     };
     for (const Row& row : rows) {
@@ -227,9 +238,10 @@ TEST_F(SetCommandSim, TheStagingDirectoryMustBeARealFolderOutsideTheOldOneAndEmp
         EXPECT_EQ(QDir(old).exists(), !row.applied);
         if (row.applied) {
             EXPECT_EQ(QFileInfo(row.stored).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
-            ASSERT_TRUE(QDir().mkpath(old + QStringLiteral("/inner")));
+            makeOld();
         }
     }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/etc/krt-staging")));
     EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("/full/file")));
     EXPECT_TRUE(QDir(base + QStringLiteral("/target")).exists());
 }
@@ -357,10 +369,14 @@ TEST_F(SetCommandSim, ASettingsPageThatFailsItsRuleIsLeftAsItIsAndTheCommandFail
 // old one goes.
 TEST_F(SetCommandSim, AStagedRequestsFilesMoveIntoTheNewStagingFolder)
 {
-    QTemporaryDir work;
+    // Krt's own old folder, in the binary's own /tmp: only such a folder
+    // is removed.
+    QTemporaryDir work(QStringLiteral("/tmp/setmove-XXXXXX"));
     ASSERT_TRUE(work.isValid());
     const QString base = QFileInfo(work.path()).canonicalFilePath();
     const QString old = base + QStringLiteral("/old");
+    QString reason;
+    ASSERT_TRUE(CStagingFolder::prepare(old, reason)) << reason.toStdString();
     ASSERT_TRUE(QDir().mkpath(old + QStringLiteral("/agent_conf")));
     QFile package(old + QStringLiteral("/agent.rpm"));
     ASSERT_TRUE(package.open(QIODevice::WriteOnly));

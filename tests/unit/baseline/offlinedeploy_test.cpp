@@ -1,11 +1,25 @@
 // The install set as the offline deploy reads it: which items become entries
 // and with what, and which file names it takes from the floppy at all.
 #include "chighsecurityofflinedeploycommandexecutor.h"
+#include "constants.h"
 #include "logcapture.h"
+#include "privatetmp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// The staging-folder rule looks at every folder above the target: they lie
+// in a /tmp of the binary's own.
+[[maybe_unused]] const auto* const kPrivateTmp =
+    ::testing::AddGlobalTestEnvironment(new krt::test::PrivateTmpEnvironment);
 
 struct Entry {
     QString fileName;
@@ -121,6 +135,43 @@ TEST(InstallSetNames, OnlyPlainFileNamesAreTakenAndEveryOtherIsRefusedWithAnErro
         EXPECT_TRUE(log.has("ERROR", QStringLiteral("Refusing the install set's file name \"%1\"").arg(name)))
             << name.toStdString() << "\n"
             << log.records().toStdString();
+    }
+}
+
+// The target folder is made or taken under the staging-folder rule: never
+// through a link, never a folder of another user's.
+TEST(OfflinePackages, TheTargetFolderFollowsTheStagingFolderRule)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "needs root to plant another user's folder";
+    QTemporaryDir scratch(QStringLiteral("/tmp/offline-XXXXXX"));
+    ASSERT_TRUE(scratch.isValid());
+    const QString base = scratch.path();
+    ASSERT_TRUE(QDir().mkpath(base + "/source") && QDir().mkpath(base + "/victim") && QDir().mkpath(base + "/theirs"));
+    QFile package(base + "/source/c1.rpm");
+    ASSERT_TRUE(package.open(QIODevice::WriteOnly));
+    package.close();
+    ASSERT_TRUE(QFile::link(base + "/victim", base + "/link"));
+    ASSERT_TRUE(QFile(base + "/theirs/" + STAGING_FOLDER_MARK).open(QIODevice::WriteOnly));
+    ASSERT_EQ(::chown(QFile::encodeName(base + "/theirs").constData(), 65534, 65534), 0);
+    const QList<InstallSetEntry> entries = {{QStringLiteral("c1.rpm"), QString(), 0}};
+    const struct
+    {
+        const char* what;
+        QString target;
+        bool copied;
+        QString checked; // where the package lands, or must not
+    } cases[] = {
+        {"a missing folder is made", base + "/made", true, base + "/made/c1.rpm"},
+        {"a link", base + "/link", false, base + "/victim/c1.rpm"},
+        {"another user's folder", base + "/theirs", false, base + "/theirs/c1.rpm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        EXPECT_EQ(CHighSecurityOfflineDeployCommandExecutor::copyPackages(base + "/source", c.target, entries),
+                  c.copied);
+        EXPECT_EQ(QFile::exists(c.checked), c.copied);
+        EXPECT_EQ(log.has("ERROR", QStringLiteral("Staging directory refused: ")), !c.copied);
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -115,6 +117,45 @@ TEST(OfflineUploadGathering, AsksForTheProgramsScriptAndItsLogsAndGathersNothing
         EXPECT_EQ(risInterface.gatherOfflineLogs(dir.path(), QStringLiteral("Deploy")), RC_FAILURE);
         EXPECT_EQ(g_gathered.calls, 1);
         EXPECT_TRUE(log.has("ERROR", QStringLiteral("Unable to gatherlogs"))) << log.records().toStdString();
+    }
+}
+
+// The tool's script names its archive; an archive of an earlier run under
+// the prefixed name must never pass for the new one.
+TEST(GatherLogs, TheNewArchiveReplacesAStaleOneOfTheSameNameAndAMissingOneLeavesNone)
+{
+    QTemporaryDir tool(QStringLiteral("/tmp/gatherlogs-XXXXXX"));
+    ASSERT_TRUE(tool.isValid());
+    const QString script = tool.filePath(QStringLiteral("gatherlogs.sh"));
+    const QString stale = tool.filePath(QStringLiteral("Deploy_BXM_KRT_Logs_1.tar.gz"));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    };
+    const struct
+    {
+        const char* what;
+        QByteArray script;
+        QByteArray archive;
+    } cases[] = {
+        {"made anew", "#!/bin/sh\necho new > BXM_KRT_Logs_1.tar.gz\necho BXM_KRT_Logs_1.tar.gz\n", "new\n"},
+        {"named but not made", "#!/bin/sh\necho BXM_KRT_Logs_1.tar.gz\n", "(none)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(script, c.script);
+        ASSERT_EQ(::chmod(QFile::encodeName(script).constData(), 0700), 0);
+        write(stale, "stale\n");
+        QString archive;
+        EXPECT_TRUE(
+            CZKBXMAdapter::gatherLogs(QStringLiteral("Deploy"), true, false, tool.path(), archive, false, false));
+        EXPECT_EQ(archive, stale);
+        EXPECT_EQ(read(stale), c.archive);
     }
 }
 

@@ -145,7 +145,9 @@ TEST_F(ParameterRules, RecordAcceptedParametersAndCompleteOnlyAcceptedCommands)
         {6, "", false, {}},
         {6, "mode=autodeploy", true, {{"MODE", "autodeploy", 2}}},
         {6, "Force=downgrade,all RebootAllowed=yes", true, {{"FORCE", "ALL", 4}, {"REBOOTALLOWED", "True", 23}}},
-        {6, "mode=ondemand mode=autostage", true, {{"MODE", "ondemand", 2}, {"MODE", "autostage", 2}}},
+        // One key twice, in any letter case: the line is refused.
+        {6, "mode=ondemand MODE=autostage", false, {{"MODE", "ondemand", 2}},
+         "Invalid options: MODE is given more than once\n"},
         {6, "vskusername=admin vskpassword=", true,
          {{"VSKUSERNAME", "admin", 25}, {"VSKPASSWORD", "", 26}}},
         {6, "operationrequestor=x", false, {}},

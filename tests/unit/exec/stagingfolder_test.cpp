@@ -1,5 +1,5 @@
-// The staging directory's refusal rule, as a pure function over paths: what
-// may never be emptied, whatever the namespace says.
+// The staging directory's path rule, as a pure function over paths: what may
+// never be emptied, whatever the namespace says.
 #include "cstagingfolder.h"
 #include "qtprint.h"
 
@@ -7,9 +7,10 @@
 
 namespace {
 
-TEST(StagingFolderRule, RefusesTheRootTopLevelSystemAndKrtFoldersAndWhatHoldsThem)
+TEST(StagingFolderRule, RefusesSystemHomeAndKrtFoldersWhatHoldsThemAndWhatLiesInThemButTheDefaults)
 {
     const QStringList kept = {"/var/tmp/krt", "/opt/krt", "/usr/local/krt", "/srv/real/engine"};
+    const QStringList defaults = {"/var/tmp/krt/stagingdirectory", "/etc/stagingdirectory"};
     const struct {
         const char* path;
         bool refused;
@@ -19,7 +20,10 @@ TEST(StagingFolderRule, RefusesTheRootTopLevelSystemAndKrtFoldersAndWhatHoldsThe
         {"/tmp", true},
         {"/home", true},
         {"/var", true},
+        {"/opt", true},
         {"/root", true},
+        {"/root/.ssh", true},
+        {"/home/admin/stage", true},
         {"/bin/x", true},
         {"/boot/grub", true},
         {"/dev/shm/stage", true},
@@ -34,24 +38,30 @@ TEST(StagingFolderRule, RefusesTheRootTopLevelSystemAndKrtFoldersAndWhatHoldsThe
         {"/usr/local/krt/stage", true},
         {"/var/tmp", true},
         {"/var/tmp/krt", true},
-        {"/opt", true},
+        {"/var/tmp/krt/2_3_6_0", true},
         {"/opt/krt", true},
+        {"/opt/krt/bin", true},
+        {"/opt/krt/doc", true},
+        {"/opt/krt/stagingdirectory", true},
         {"/srv/real", true},
         {"/srv/real/engine", true},
+        {"/srv/real/engine/x", true},
+        // A default lifts the Krt-folder part only.
+        {"/etc/stagingdirectory", true},
         {"/var/tmp/krt/stagingdirectory", false},
         {"/var/tmp/krt/stagingdirectory/", false},
-        {"/opt/krt/stagingdirectory", false},
+        {"/var/tmp/krt/stagingdirectory/x", true},
         {"/tmp/stage", false},
+        {"/tmp/krt/stagingdirectory", false},
         {"/var/tmp/krtx", false},
         {"/srv/real/engine2", false},
         {"/srv/realer", false},
-        {"/home/admin/stage", false},
         {"/binaries/stage", false},
         {"relative/stage", true},
         {"", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CStagingFolder::refusedForClearing(QString::fromLatin1(c.path), kept), c.refused) << c.path;
+        EXPECT_EQ(CStagingFolder::refusedForClearing(QString::fromLatin1(c.path), kept, defaults), c.refused) << c.path;
 }
 
 }  // namespace

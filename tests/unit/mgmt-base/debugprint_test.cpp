@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -148,6 +150,47 @@ TEST_F(DebugPrint, ReportsAnUnopenableFileOnce)
     _DebugPrint("Func: one\n");
     _DebugPrint("Func: two\n");
     EXPECT_EQ("Failed to open log file: " + missing + "\n", testing::internal::GetCapturedStderr());
+}
+
+// As root, the default's folder is anyone's: a planted link or another
+// user's file is reported, never written; the own file is for root alone.
+TEST_F(DebugPrint, NeverWritesThroughALinkOrIntoAnotherUsersFile)
+{
+    ASSERT_EQ(geteuid(), 0u) << "needs root to plant another user's file";
+    const std::string victim = m_dir + "/victim";
+    {
+        std::ofstream(victim) << "keep\n";
+    }
+    const std::string link = m_dir + "/link.log";
+    const std::string foreign = m_dir + "/foreign.log";
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    {
+        std::ofstream(foreign) << "theirs\n";
+    }
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    for (const std::string& name : {link, foreign}) {
+        SCOPED_TRACE(name);
+        _DebugPrintInitialize(nullptr, name.c_str(), nullptr);
+        testing::internal::CaptureStderr();
+        _DebugPrint("Func: one\n");
+        EXPECT_EQ("Failed to open log file: " + name + "\n", testing::internal::GetCapturedStderr());
+        _DebugPrintTerminate();
+    }
+    std::ifstream kept(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep\n");
+    std::ifstream theirs(foreign);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(theirs), {}), "theirs\n");
+
+    _DebugPrintInitialize(nullptr, m_file.c_str(), nullptr);
+    _DebugPrint("Func: own\n");
+    _DebugPrintTerminate();
+    struct stat info
+    {};
+    ASSERT_EQ(stat(m_file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    unlink(link.c_str());
+    unlink(foreign.c_str());
+    unlink(victim.c_str());
 }
 
 } // namespace

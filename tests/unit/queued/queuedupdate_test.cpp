@@ -215,7 +215,7 @@ TEST(QueuedConfiguration, Base64JsonOfTypeFileUpToItsFirstNul)
     }
 }
 
-TEST(QueuedConfiguration, TheFileIsWrittenFreshAtAnAbsoluteNameOnly)
+TEST(QueuedConfiguration, TheFileIsWrittenFreshAtAnAbsoluteNameWithoutDotDotOrLinkOnly)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -232,15 +232,18 @@ TEST(QueuedConfiguration, TheFileIsWrittenFreshAtAnAbsoluteNameOnly)
     ASSERT_TRUE(Executor::generateComponentConfigFile(configuration(nested, QStringLiteral("b=2"))));
     EXPECT_EQ(readAll(nested), QByteArray("b=2")) << "replaced, not appended to";
 
-    // A link at the name is replaced; what it pointed to stays.
+    // A link at the name, or a ".." on the way, is refused; what the link
+    // points to stays.
     const QString target = dir.filePath(QStringLiteral("target"));
     QFile(target).open(QIODevice::WriteOnly);
     const QString link = dir.filePath(QStringLiteral("link.cfg"));
     ASSERT_TRUE(QFile::link(target, link));
-    ASSERT_TRUE(Executor::generateComponentConfigFile(configuration(link, QStringLiteral("c=3"))));
-    EXPECT_FALSE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readAll(link), QByteArray("c=3"));
+    EXPECT_FALSE(Executor::generateComponentConfigFile(configuration(link, QStringLiteral("c=3"))));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readAll(target), QByteArray());
+    EXPECT_FALSE(Executor::generateComponentConfigFile(
+        configuration(dir.filePath(QStringLiteral("made/../dotdot.cfg")), QStringLiteral("d=4"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("dotdot.cfg"))));
 
     const QString here = QDir::currentPath();
     QDir::setCurrent(dir.path());

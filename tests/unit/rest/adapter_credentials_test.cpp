@@ -4,6 +4,7 @@
 #include "crisadapter.h"
 
 #include "chintent.h"
+#include "cpooledquery.h"
 #include "cryptotestsupport.h"
 #include "fake_local_transport.h"
 #include "logrecords.h"
@@ -159,6 +160,38 @@ TEST_F(AdapterCredentials, SavingAfterAReadMakesNewKeysWhileAFreshRunKeepsThem)
     auto last = nextRun();
     ASSERT_EQ(last->readVskCredentials(), RC_SUCCESS);
     EXPECT_EQ(held(*last), std::make_pair(kUser, QStringLiteral("pw-3")));
+}
+
+// New keys are made when the adapter holds keys already; the record write
+// that should follow the key file fails. The previous pair stays usable, and
+// nothing of the new one is left.
+TEST_F(AdapterCredentials, ARecordWriteThatFailsAfterNewKeysLeavesThePreviousCredentialsWorking)
+{
+    auto a = nextRun();
+    ASSERT_EQ(a->saveVskCredentials(kUser, QStringLiteral("pw-1")), RC_SUCCESS);
+    const QByteArray key1 = keyFileText();
+    const Stored s1 = stored();
+    {
+        CPooledQuery refuse(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON CKRTVskDetails "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        ASSERT_TRUE(refuse.run(QStringLiteral("trigger")));
+    }
+    LogRecordCapture log;
+    EXPECT_EQ(a->saveVskCredentials(kUser, QStringLiteral("pw-2")), RC_FAILURE);
+    EXPECT_TRUE(log.messages("ERROR").contains(QStringLiteral("Failed to update Vsk credentials to DB")));
+    EXPECT_EQ(keyFileText(), key1);
+    EXPECT_EQ(stored().passphrase, s1.passphrase);
+    EXPECT_FALSE(QFileInfo::exists(keyFile() + QStringLiteral(".new")));
+    {
+        CPooledQuery allow(QStringLiteral("DROP TRIGGER refuse_update"));
+        ASSERT_TRUE(allow.run(QStringLiteral("trigger")));
+    }
+    auto next = nextRun();
+    ASSERT_EQ(next->readVskCredentials(), RC_SUCCESS);
+    EXPECT_EQ(held(*next), std::make_pair(kUser, QStringLiteral("pw-1")));
+    // The same process reads the stored pair again too.
+    ASSERT_EQ(a->readVskCredentials(), RC_SUCCESS);
+    EXPECT_EQ(held(*a), std::make_pair(kUser, QStringLiteral("pw-1")));
 }
 
 TEST_F(AdapterCredentials, AKeyFileWithoutRecordGetsFreshKeys)

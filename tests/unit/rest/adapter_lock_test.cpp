@@ -123,28 +123,53 @@ TEST_F(AdapterLock, ChildrenOfTheHolderDoNotKeepTheLock)
     ::waitpid(child, nullptr, 0);
 }
 
+// A file of root's for a planted link to name.
+void plantVictim()
+{
+    QFile victim(QStringLiteral("/tmp/victim"));
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("keep");
+}
+
 struct PlantedCase {
     const char* name;
     void (*plant)();
     const char* message;
 };
 
-TEST_F(AdapterLock, ALinkOrAnotherKindOfFileIsNeverUsedAsTheLock)
+TEST_F(AdapterLock, ALinkAnotherKindOfFileOrAnotherUsersFileIsNeverUsedAsTheLock)
 {
     const PlantedCase cases[] = {
         {"dangling link", [] { ASSERT_EQ(::symlink("/tmp/victim", kLockPath), 0); },
          "Unable to create /tmp/vskrest.lock file"},
-        {"link to a file", [] {
-             QFile victim(QStringLiteral("/tmp/victim"));
-             ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
-             victim.write("keep");
-             victim.close();
+        {"link to a file",
+         [] {
+             plantVictim();
              ASSERT_EQ(::symlink("/tmp/victim", kLockPath), 0);
          },
          "Unable to create /tmp/vskrest.lock file"},
         {"fifo", [] { ASSERT_EQ(::mkfifo(kLockPath, 0600), 0); }, "Lock file /tmp/vskrest.lock is not a regular file"},
         {"folder", [] { ASSERT_EQ(::mkdir(kLockPath, 0700), 0); }, "Unable to create /tmp/vskrest.lock file"},
+        // What root meets in production: a file another user planted, which
+        // root could open and lock, and hold up for as long as that user
+        // holds the lock; or a second name of a file of root's.
+        {"another user's file",
+         [] {
+             const int fd = ::open(kLockPath, O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::fchmod(fd, 0666), 0);
+             ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+             ::close(fd);
+         },
+         "Lock file /tmp/vskrest.lock is owned by another user"},
+        {"a second link",
+         [] {
+             plantVictim();
+             ASSERT_EQ(::link("/tmp/victim", kLockPath), 0);
+         },
+         "Lock file /tmp/vskrest.lock has more than one link"},
     };
+    ASSERT_EQ(::geteuid(), 0u) << "needs root, as production runs, to plant another user's file";
     for (const PlantedCase& c : cases) {
         SCOPED_TRACE(c.name);
         ::unlink("/tmp/victim");

@@ -76,6 +76,8 @@ TEST(ActuatorSignature, OnlyAGoodSignatureOfATrustedPrimaryKeyPassesOnTheStatusL
         {"BADSIG", "[GNUPG:] BADSIG 1234 Krt test\n", false},
         {"ERRSIG beside VALIDSIG", validsig(kTrusted, kTrusted) + "[GNUPG:] ERRSIG 99 1 8 00 1709251200 9\n", false},
         {"EXPKEYSIG beside VALIDSIG", "[GNUPG:] EXPKEYSIG 1234 x\n" + validsig(kTrusted, kTrusted), false},
+        {"REVKEYSIG beside VALIDSIG", "[GNUPG:] REVKEYSIG 1234 x\n" + validsig(kTrusted, kTrusted), false},
+        {"EXPSIG beside VALIDSIG", "[GNUPG:] EXPSIG 1234 x\n" + validsig(kTrusted, kTrusted), false},
         {"the text outside a status line", "gpg: VALIDSIG " + kTrusted.toUtf8() + "\n", false},
         {"nothing", "", false},
     };

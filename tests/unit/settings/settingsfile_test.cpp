@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -99,6 +100,8 @@ TEST(SettingsFileReader, TakesEachNameWithTheNextValueAndRefusesTheWholeFileAtAF
         {"an unknown name", {"[<MODE>]", "OnDemand", "[<vskpassword2>]", "x"}, false, {"MODE/2/OnDemand"},
          "Parameter name VSKPASSWORD2 is invalid"},
         {"a refused value", {"[<MODE>]", "bad"}, false, {}, "Parameter value bad for parameter MODE is invalid"},
+        {"a key named twice, in any case", {"[<MODE>]", "AutoStage", "[<mode>]", "OnDemand"}, false,
+         {"MODE/2/AutoStage"}, "Parameter MODE is named twice; config file incorrect"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -128,4 +131,35 @@ TEST(SettingsFileReader, ReadsFilesWithEitherLineEndAndRefusesTheFaultFixtures)
     EXPECT_FALSE(CSettingsFile::readFile(QStringLiteral(KRT_FIXTURES "/missing.dat"), knownName, checkedValue, records,
                                          fault));
     EXPECT_EQ(fault, QStringLiteral("File read operation failed"));
+}
+
+// The limit is the file's size, not what its lines hold: one byte over it,
+// even of comments, is refused before any line is looked at.
+TEST(SettingsFileReader, AFileLargerThanTheLimitIsNotRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray entry = "[<MODE>]\nAutoStage\n";
+    const QByteArray filler(SETTINGS_FILE_MAX_BYTES - entry.size() - 1, '#');
+    const struct {
+        const char* what;
+        QByteArray content;
+        bool ok;
+    } cases[] = {
+        {"at the limit", entry + filler + "\n", true},
+        {"one byte over it", entry + filler + "#\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("settings.dat"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        QList<QSharedPointer<CHIntent>> records;
+        QString fault;
+        EXPECT_EQ(CSettingsFile::readFile(path, knownName, checkedValue, records, fault), c.ok);
+        EXPECT_EQ(records.size(), c.ok ? 1 : 0);
+        EXPECT_EQ(fault, c.ok ? QString() : "The settings file " + path + " is larger than 1048576 bytes");
+    }
 }
