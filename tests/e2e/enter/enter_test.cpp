@@ -184,7 +184,7 @@ TEST(Enter, AClockScaleInstallsTheProgramOnTheMovedClockAndItAloneSetsTheScale) 
       {{}, "shipped scale="},
   };
   const std::string script =
-      "cmp -s /opt/krt/bin/krt \"$KRT_BUILD_DIR/tests/e2e/support/krt_moved_clock\" && printf moved; "
+      "cmp -s /opt/krt/bin/krt \"$KRT_BUILD_DIR/devhost/moved-clock/bin/krt\" && printf moved; "
       "cmp -s /opt/krt/bin/krt \"$KRT_BUILD_DIR/src/krt\" && printf shipped; echo \" scale=${KRT_CLOCK_SCALE:-}\"";
   for (const auto& row : rows) {
     std::vector<std::string> args = row.options;
