@@ -2,6 +2,7 @@
 // "krt /svc" (a stand-in one where a service must misbehave), and the host
 // commands of the esxcli stand-in that the reboot road runs: reboot requests
 // and the maintenance mode.
+// The waits pass on the moved clock (devhost/enter --clock-scale).
 #include "devhost_run.h"
 #include "json_text.h"
 
@@ -29,7 +30,7 @@ const std::string kStandIn = std::string("mkdir -p /opt/krt/bin; cp ") + SVC_STA
 
 Outcome inHost(const std::string& script, const std::vector<std::string>& env = {})
 {
-    return e2e::enter({"--seed", kSeed, "--", "/bin/sh", "-c", kPrelude + script}, env);
+    return e2e::enter({"--seed", kSeed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", kPrelude + script}, env);
 }
 
 long secondsAfter(const std::string& text, const std::string& tag)

@@ -207,7 +207,8 @@ echo @@log; logs
 
 // The management appliance's request: Krt, asked for the reset while the
 // request still reads "Installing", waits 30 s once for the appliance to move
-// it on; the appliance does so meanwhile, and the reset follows.
+// it on; the appliance does so meanwhile, and the reset follows. The wait
+// passes on the moved clock at a sixth: 5 s for the appliance to act.
 TEST(RoadAppliance, AResetWhileTheAppliancesRequestIsInstallingWaitsOnceForItToMoveOn)
 {
     Folder folder;
@@ -217,7 +218,7 @@ TEST(RoadAppliance, AResetWhileTheAppliancesRequestIsInstallingWaitsOnceForItToM
         {"root.Mode=AutoDeployReboot", "root.OperationRequestor=ZKKembra", "settings.RequestStatus=Installing",
          "root.ServiceState=Stopped"},
         kSource + "/devhost/scenarios/krt-appliance.json");
-    const e2e::Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
+    const e2e::Outcome run = e2e::enter({"--seed", seed, "--clock-scale", "6", "--", "/bin/sh", "-c", kHelpers + R"SH(
 . "$KRT_DEVHOST/lib/host-boot.sh"
 OS=/redfish/v1/systems/1/zkserversettings/firmwaredriverbaselinesettings/
 vsksimctl --quiet "{\"cmd\":\"resource\",\"path\":\"$OS\",\"patch\":{\"InstallState\":{\"State\":\"Installing\"}}}"

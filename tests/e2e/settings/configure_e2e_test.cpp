@@ -5,6 +5,7 @@
 // whose key comes with the floppy. The material is made by
 // make_actuator_fixtures.sh; gpg runs through a wrapper that records its
 // argument lists.
+// The waits pass on the moved clock (devhost/enter --clock-scale).
 #include "devhost_run.h"
 #include "json_text.h"
 
@@ -116,7 +117,7 @@ protected:
             env.push_back("KRT_HOST_SCENARIO=" + path);
         }
         HostRun run;
-        run.outcome = e2e::enter({"--seed", kAppliance, "--", "/bin/sh", "-c", kPrelude + script}, env);
+        run.outcome = e2e::enter({"--seed", kAppliance, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", kPrelude + script}, env);
         run.sections = e2e::sections(run.outcome.output);
         return run;
     }

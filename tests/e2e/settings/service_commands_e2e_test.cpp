@@ -1,7 +1,8 @@
 // REGISTER, START and STOP as an administrator runs them: the installed krt
 // in the stand-in host, on seeds with Krt registered, the real "krt /svc" it
 // starts and signals, and ServiceState as vsksim holds it. The waits (5 s
-// after the installation, 20 s after a start or a stop signal) are real.
+// after the installation, 20 s after a start or a stop signal) pass on the
+// moved clock, at a tenth: the service they wait for starts in real time.
 #include "devhost_run.h"
 #include "json_text.h"
 #include "seeds.h"
@@ -53,7 +54,7 @@ protected:
 
     static e2e::Outcome inHost(const std::string& seed, const std::string& script)
     {
-        return e2e::enter({"--seed", s_folder + "/" + seed, "--", "/bin/sh", "-c", kPrelude + script});
+        return e2e::enter({"--seed", s_folder + "/" + seed, "--clock-scale", "10", "--", "/bin/sh", "-c", kPrelude + script});
     }
 
     static std::string s_folder;

@@ -10,6 +10,8 @@
 
 namespace e2e {
 
+const char* const kClockScale = "60";
+
 namespace {
 
 const std::string kEnter = std::string(KRT_SOURCE_DIR) + "/devhost/enter";

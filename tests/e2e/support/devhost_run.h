@@ -20,6 +20,10 @@ struct Started {
     int fd = -1;
 };
 
+// The scale of the moved clock the e2e tests ask for ("--clock-scale",
+// kClockScale): a 5 s turn in under a tenth of a second, a 60 s retry in one.
+extern const char* const kClockScale;
+
 // Starts the program ARGV[0] with ARGV; KRT_BUILD_DIR and the ENV entries
 // ("NAME=value") are set for it.
 Started startProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
