@@ -156,11 +156,22 @@ TEST(Enter, ATreeUnderTmpWithABlankRunsAndOneInKrtsOwnFolderIsRefused) {
       {"/tmp", "/tmp/a b", 0, "installed /tmp/a b/src/devhost/bin"},
       {"/var/tmp", "/var/tmp/krt", 125, "lies in /var/tmp/krt, which Krt uses in the stand-in host"},
   };
+  // The trees are held on a tmpfs elsewhere while the new one covers their
+  // place: a clone under /tmp is itself beneath that tmpfs.
   const std::string script = R"SH(set -e
+for hold in /mnt /media /srv /run; do
+  case "$3/ $4/" in *"$hold/"*) continue ;; esac
+  break
+done
+mount -t tmpfs krt-test-hold "$hold"
+mkdir "$hold/src" "$hold/build"
+mount --bind "$3" "$hold/src"
+mount --bind "$4" "$hold/build"
 mount -t tmpfs krt-test-tree "$1"
 mkdir -p "$2/src" "$2/build"
-mount --bind "$3" "$2/src"
-mount --bind "$4" "$2/build"
+mount --move "$hold/src" "$2/src"
+mount --move "$hold/build" "$2/build"
+umount "$hold"
 KRT_BUILD_DIR="$2/build" "$2/src/devhost/enter" -- /bin/sh -c \
   'test -x /opt/krt/bin/krt && vsksimctl --quiet "{\"cmd\":\"ping\"}" && echo "installed ${PATH%%:*}"'
 )SH";
