@@ -93,6 +93,9 @@ int runApplication(int& argc, char** argv, const QString& argument, bool service
     } catch (const std::runtime_error& error) {
         application.reset();
         KRT_LOG_ERROR(QStringLiteral("Caught runtime error: %1").arg(QString::fromUtf8(error.what())));
+        // A command that ends here still says why.
+        if (!service)
+            CGlobal::printOnConsole(QString::fromUtf8(error.what()), true);
         return EXIT_REFUSED;
     }
     application.reset();

@@ -99,6 +99,10 @@ const QString REDFISH_MANAGER_URI = QStringLiteral("/redfish/v1/Managers/1/");
 const QString REDFISH_SYSTEM_URI = QStringLiteral("/redfish/v1/Systems/1/");
 const QString REDFISH_REGISTRY_EN_URI =
     QStringLiteral("/redfish/v1/registrystore/registries/en/krtreg.v2_3_6.krtreg/");
+// "jp", although the registry's Language is "ja" (ISO 639-1): Krt has
+// always published its Japanese registry at this address, and clients that
+// resolve Krt's message ids look for it here. The file name KRTRegistryJP_
+// keeps the same word.
 const QString REDFISH_REGISTRY_JP_URI =
     QStringLiteral("/redfish/v1/registrystore/registries/jp/krtreg.v2_3_6.krtreg/");
 const QString REDFISH_SCHEMA_ROOT_URI = QStringLiteral("/redfish/v1/schemastore/en/KRT.v2_3_6.KRT/");
@@ -825,6 +829,9 @@ const QString REPORT_WAITING_FOR_STAGING = QStringLiteral("Waiting for staging")
 const QString REPORT_RULE = QStringLiteral("--------------------");
 const QString REGISTRY_MESSAGES_TAG = QStringLiteral("Messages");
 const QString REGISTRY_RESOLUTION_TAG = QStringLiteral("Resolution");
+const QString REGISTRY_MESSAGE_TAG = QStringLiteral("Message");
+const QString REGISTRY_SEVERITY_TAG = QStringLiteral("Severity");
+const QString REGISTRY_SEVERITY_OK = QStringLiteral("OK");
 const QString OPTIONAL_COMPONENTS_TAG = QStringLiteral("OptionalComponents");
 const QString OPTIONAL_COMPONENT_NMX = QStringLiteral("NMX");
 const QString OPTIONAL_COMPONENT_SNMP = QStringLiteral("SNMP");

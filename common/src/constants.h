@@ -182,6 +182,9 @@ extern const QString MEDIA_CONNECTION_LIMIT;
 extern const QString KRT_SERVICE_VERSION;
 extern const QString MODE_TAG;
 extern const QString POLLING_INTERVAL_TAG;
+// The range of "PollingIntervalInMinutes".
+inline const int POLLING_INTERVAL_MIN_MINUTES = 2;
+inline const int POLLING_INTERVAL_MAX_MINUTES = 1440;
 extern const QString STAGING_DIRECTORY_TAG;
 extern const QString OPERATION_REQUESTOR_TAG;
 extern const QString SERVICE_VERSION_TAG;
@@ -913,6 +916,9 @@ extern const QString REPORT_RULE;
 // The message registry's members that hold a message id's entry and its advice.
 extern const QString REGISTRY_MESSAGES_TAG;
 extern const QString REGISTRY_RESOLUTION_TAG;
+extern const QString REGISTRY_MESSAGE_TAG;
+extern const QString REGISTRY_SEVERITY_TAG;
+extern const QString REGISTRY_SEVERITY_OK;
 // Label and value widths of a report line, and the label of a reason line.
 inline const int REPORT_COLUMN_WIDTH = 40;
 inline const int REPORT_REASON_LABEL_WIDTH = 30;

@@ -118,6 +118,9 @@ public:
     // ------------------------------------------------------------------
     static void printOnConsole(QString text, bool newLine);
     static void printOnConsoleT(QString text);
+    // How many writes to standard output the process made so far, so that
+    // a run can tell whether it said anything.
+    static quint64 consoleWrites();
     static int getch();
     static QString getContentFromConsole(QString prompt, bool showInput);
     // One line of standard input as getContentFromConsole reads it, without

@@ -24,8 +24,11 @@ const int kDelete = 127;
 const char* const kDefaultPasswordPrompt = "Password: ";
 const char* const kEraseOnScreen = "\b \b";
 
+quint64 g_consoleWrites = 0;
+
 void writeOut(const QByteArray& bytes)
 {
+    ++g_consoleWrites;
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
 }
@@ -88,6 +91,11 @@ void CGlobal::printOnConsole(QString text, bool newLine)
         bytes.append('\n');
     writeOut(bytes);
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+}
+
+quint64 CGlobal::consoleWrites()
+{
+    return g_consoleWrites;
 }
 
 void CGlobal::printOnConsoleT(QString text)

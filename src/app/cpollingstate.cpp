@@ -1,5 +1,6 @@
 #include "cpollingstate.h"
 
+#include "constants.h"
 #include "logmacro.h"
 
 #include <exception>
@@ -47,17 +48,41 @@ qint64 CPollingState::elapsed(const Watch& watch)
     return watch.started ? nowMs() - watch.startedAt : 0;
 }
 
+int CPollingState::interval(Service& service, QString& problem)
+{
+    try {
+        const int minutes = service.pollingInterval();
+        if (minutes >= POLLING_INTERVAL_MIN_MINUTES && minutes <= POLLING_INTERVAL_MAX_MINUTES)
+            return minutes;
+        // A root that cannot be loaded, or that its rule refuses, reads as 0.
+        if (minutes == 0)
+            problem = QStringLiteral("PollingIntervalInMinutes could not be read from the root page");
+        else
+            problem = QStringLiteral("PollingIntervalInMinutes %1 lies outside %2 to %3")
+                          .arg(minutes)
+                          .arg(POLLING_INTERVAL_MIN_MINUTES)
+                          .arg(POLLING_INTERVAL_MAX_MINUTES);
+    } catch (const std::exception& error) {
+        problem = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        problem = QStringLiteral("Unknown application error");
+    }
+    return kFallbackIntervalMinutes;
+}
+
 void CPollingState::turn(Service& service)
 {
-    // A read that throws leaves the fallback and skips the self-update checks.
-    int minutes = kFallbackIntervalMinutes;
-    guarded([&] {
-        minutes = service.pollingInterval();
-        followSelfUpdate(service, minutes);
-    });
+    // An unusable interval leaves the fallback and skips the self-update
+    // checks.
+    QString problem;
+    int minutes = interval(service, problem);
+    if (problem.isEmpty())
+        guarded([&] { followSelfUpdate(service, minutes); });
 
-    if (m_timeElapsed == 0)
+    if (m_timeElapsed == 0) {
         firstTurn(service, minutes);
+        logFallback(problem);
+    }
 
     if (m_timeElapsed >= threshold(service, minutes)) {
         KRT_LOG_INFO(QStringLiteral("Polling interval reached\n"));
@@ -66,8 +91,19 @@ void CPollingState::turn(Service& service)
             guarded([&] { service.cycle(); });
         }
         start(m_time);
+        logFallback(problem);
     }
     m_timeElapsed = elapsed(m_time) + 1;
+}
+
+// Said once for each wait the fallback sets, not on every turn of it.
+void CPollingState::logFallback(const QString& problem)
+{
+    if (problem.isEmpty())
+        return;
+    KRT_LOG_WARN(QStringLiteral("The polling interval cannot be used (%1); the next cycle follows in %2 minutes")
+                     .arg(problem)
+                     .arg(kFallbackIntervalMinutes));
 }
 
 void CPollingState::followSelfUpdate(Service& service, int& minutes)

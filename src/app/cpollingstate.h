@@ -12,6 +12,7 @@
 
 #include "global.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -24,7 +25,8 @@ public:
     {
     public:
         virtual ~Service();
-        // The root's "PollingIntervalInMinutes".
+        // The root's "PollingIntervalInMinutes". One that throws, or lies
+        // outside 2 to 1440, counts as unreadable: 2 minutes.
         virtual int pollingInterval() = 0;
         virtual bool selfUpdateInProgress() = 0;
         // Reads the root and its Settings again.
@@ -70,6 +72,8 @@ private:
     void start(Watch& watch);
     qint64 elapsed(const Watch& watch);
 
+    int interval(Service& service, QString& problem);
+    void logFallback(const QString& problem);
     void followSelfUpdate(Service& service, int& minutes);
     void endHoldOrRecheck(Service& service, bool inProgress, int& minutes);
     void firstTurn(Service& service, int minutes);

@@ -106,10 +106,12 @@ private:
     // The on-demand path's pieces (crizeredapplication_ondemand.cpp).
     QStringList commandLineEntries();
     int runOnDemand(CCommandLineParser& parser, const QStringList& entries, int& id);
+    void reportSilentFailure(int result, const QString& word);
     bool refusedByRecoveryMarker(const QStringList& entries);
     // False when the update mode refuses the command.
     bool preparedForCommand(int commandId, bool& queuedMode);
-    bool followUpdateMode(int mode, bool stageOrDeploy, bool& queuedMode);
+    bool refusedPage(int commandId);
+    bool followUpdateMode(int mode, int commandId, bool& queuedMode);
     int runCommand(int commandId, const QList<QSharedPointer<CHIntent>>& parameters, bool queuedMode);
     void finishOnDemand(int commandId);
     void saveCredentialsForSet(const QString& user, const QString& password);

@@ -10,6 +10,7 @@
 #include "ccommandlineparser.h"
 #include "chintent.h"
 #include "constants.h"
+#include "crisadapter.h"
 #include "global.h"
 #include "logger.h"
 #include "logmacro.h"
@@ -26,6 +27,8 @@ const char* const INITIALIZATION_IN_PROGRESS = "KRT initialization is in progres
 const char* const NO_ACTION_NEEDED =
     "No action needed, firmware deployment request and Vsk task queue both are empty.";
 const char* const PASSWORD_PROMPT = "Provide Vsk password for Vsk username: ";
+const char* const MODE_UNKNOWN =
+    "Not able to determine the update mode: the management processor's task queue could not be read";
 
 // A line that could not be parsed counts as id 0.
 const int NO_COMMAND = 0;
@@ -42,9 +45,14 @@ void printAndLog(const QString& text)
     KRT_LOG_INFO(text);
 }
 
+bool isDeploy(int id)
+{
+    return id == CCommand::CMD_DEPLOY || id == CCommand::CMD_DEPLOYREBOOT;
+}
+
 bool isStageOrDeploy(int id)
 {
-    return id == CCommand::CMD_STAGE || id == CCommand::CMD_DEPLOY || id == CCommand::CMD_DEPLOYREBOOT;
+    return id == CCommand::CMD_STAGE || isDeploy(id);
 }
 
 // Commands that run under the recovery marker and need no preparation.
@@ -102,9 +110,33 @@ int CRIZEREDApplication::executeOnDemandMode()
     const QStringList entries = commandLineEntries();
 
     int id = NO_COMMAND;
+    const quint64 said = CGlobal::consoleWrites();
     const int result = runOnDemand(parser, entries, id);
+    if (result != RC_SUCCESS && result != RC_COMMAND_SUCCESS && CGlobal::consoleWrites() == said)
+        reportSilentFailure(result, entries.isEmpty() ? QString() : entries.first());
     finishOnDemand(id);
     return result;
+}
+
+// A failure that printed nothing still says what failed: the registry's
+// text of the failure this run recorded, else the result code and the log.
+void CRIZEREDApplication::reportSilentFailure(int result, const QString& word)
+{
+    QString id = CCommandExecutor::lastRecordedMessageId();
+    if (id.isEmpty())
+        id = convertRetCodeToMessageID(static_cast<RetCode>(result));
+    const QSharedPointer<CHIntent> entry = id.isEmpty() ? QSharedPointer<CHIntent>() : m_adapter.registryEntry(id);
+    bool ok = false;
+    const bool failure = entry && entry->gs(REGISTRY_SEVERITY_TAG, ok) != REGISTRY_SEVERITY_OK;
+    const QString text = failure ? entry->gs(REGISTRY_MESSAGE_TAG, ok) : QString();
+    if (!text.isEmpty()) {
+        printAndLog(text);
+        return;
+    }
+    printAndLog(QStringLiteral("krt %1 failed (result %2); the log %3 holds the cause.")
+                    .arg(word)
+                    .arg(result)
+                    .arg(CGlobal::g_gLogFilepath));
 }
 
 int CRIZEREDApplication::runOnDemand(CCommandLineParser& parser, const QStringList& entries, int& id)
@@ -156,19 +188,39 @@ bool CRIZEREDApplication::preparedForCommand(int commandId, bool& queuedMode)
     restoreProvider(false, m_risInterface, m_adapter, m_offlineEnvironment);
     migrateProvider(false);
     m_risInterface.syncFromRIS(true, true, true, true);
+    if (refusedPage(commandId))
+        return false;
     logOSDetailsAndVskDetails();
     const int mode = m_risInterface.checkUpdateMode();
     KRT_LOG_INFO(QStringLiteral("Mode of update is detected as %1.").arg(mode));
 
-    const bool refused = followUpdateMode(mode, isStageOrDeploy(commandId), queuedMode);
+    const bool refused = followUpdateMode(mode, commandId, queuedMode);
     if (m_offlineEnvironment)
         m_risInterface.syncTaskSettingsFromKMB();
     return !refused;
 }
 
-bool CRIZEREDApplication::followUpdateMode(int mode, bool stageOrDeploy, bool& queuedMode)
+// A page that its rule refused reads as empty: no command acts on that as
+// if it had been read. The set command goes on, as it corrects the page.
+bool CRIZEREDApplication::refusedPage(int commandId)
 {
+    const QString refusal = m_risInterface.pageRefusal();
+    if (refusal.isEmpty())
+        return false;
+    CGlobal::printOnConsole(refusal, true);
+    KRT_LOG_ERROR(refusal);
+    return commandId != CCommand::CMD_SET;
+}
+
+bool CRIZEREDApplication::followUpdateMode(int mode, int commandId, bool& queuedMode)
+{
+    const bool stageOrDeploy = isStageOrDeploy(commandId);
     queuedMode = false;
+    // An unread queue would send a deployment down the baseline graph.
+    if (mode == RC_FAILURE && isDeploy(commandId)) {
+        printAndLog(QLatin1String(MODE_UNKNOWN));
+        return true;
+    }
     if (mode >= MODE_QUEUED_OS_REQUEST && mode <= MODE_QUEUED_LAST) {
         m_risInterface.syncOStoRIZered(true);
         if (mode == MODE_QUEUED_OS_REQUEST) {
@@ -181,7 +233,9 @@ bool CRIZEREDApplication::followUpdateMode(int mode, bool stageOrDeploy, bool& q
     }
     if (mode == MODE_LEGACY_REQUEST) {
         if (stageOrDeploy) {
-            KRT_LOG_INFO(QStringLiteral("A legacy update is initiated on a VMWare system. Skipping the request"));
+            // The command fails here: its cause is a warning, not a note.
+            KRT_LOG_WARN(QStringLiteral("A legacy update is initiated on a VMWare system. Skipping the request: "
+                                        "Vsk queued updates are not enabled (EnableVskQueuedUpdates)"));
             CGlobal::printOnConsole(QStringLiteral("Firmware update request is not supported"), true);
             return true;
         }

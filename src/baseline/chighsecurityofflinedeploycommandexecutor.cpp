@@ -52,7 +52,8 @@ bool CHighSecurityOfflineDeployCommandExecutor::isCommandAllowed()
 {
     if (m_offlineEnvironment)
         return true;
-    KRT_LOG_INFO(QStringLiteral("This command is not supported; it is supported only in offline mode"));
+    printUserMessage(QStringLiteral("This command is not supported; it is supported only in offline mode"), true, true,
+                     MSG_ERROR, 0);
     return false;
 }
 
@@ -63,7 +64,7 @@ int CHighSecurityOfflineDeployCommandExecutor::execute()
     QString floppy;
     CISOMounter::findFloppyMountedPath(floppy, {INSTALLSET_FILE_NAME});
     if (floppy.isEmpty()) {
-        KRT_LOG_ERROR(QStringLiteral("Unable to detect floppy mount location"));
+        printUserMessage(QStringLiteral("Unable to detect floppy mount location"), true, true, MSG_ERROR, 0);
         return RC_FAILURE;
     }
     KRT_LOG(INFO, QStringLiteral("Floppy mounted at %1").arg(floppy), kHealthLogCategory);
@@ -77,18 +78,22 @@ int CHighSecurityOfflineDeployCommandExecutor::execute()
             KRT_LOG_ERROR(
                 QStringLiteral("No component found in installset.json or error while parsing file; file content: %1")
                     .arg(text));
-        else
-            KRT_LOG_ERROR(QStringLiteral("Could not read the file %1").arg(installSet));
+        printUserMessage(QStringLiteral("No component found in %1, or it could not be read").arg(installSet), true,
+                         true, MSG_ERROR, 0);
         return RC_FAILURE;
     }
 
     const QList<InstallSetEntry> plain = plainEntries(entries);
     const QString source = QDir(OFFLINE_BOOT_PACKAGES).exists() ? OFFLINE_BOOT_PACKAGES : OFFLINE_BOOT_SWPACKAGES;
     if (!copyPackages(source, OFFLINE_STAGING_DIRECTORY, plain)) {
-        KRT_LOG_ERROR(QStringLiteral("Unable to copy folder"));
+        printUserMessage(QStringLiteral("Unable to copy folder"), true, true, MSG_ERROR, 0);
         return RC_FAILURE;
     }
     deployEntries(OFFLINE_STAGING_DIRECTORY, plain);
+    printUserMessage(QStringLiteral("The offline high-security deployment is not taken on this platform: the "
+                                    "packages were copied to %1 and nothing was installed")
+                         .arg(OFFLINE_STAGING_DIRECTORY),
+                     true, true, MSG_ERROR, 0);
     return RC_FAILURE;
 }
 

@@ -75,14 +75,19 @@ int CInstallFinishCommandExecutor::execute()
     }
     if (!sameWord(requestStatus, REQUEST_STATE_STAGED) && !sameWord(requestStatus, REQUEST_STATE_SCHEDULED))
         return RC_SUCCESS;
-    if (sameWord(mp_interface->getString(RIZERED_NS, SELF_UPDATE_STATUS_TAG), SELF_UPDATE_STATUS_IN_PROGRESS)) {
-        mp_interface->syncFromRIS(true, true, true, true);
-        finalizeSelfUpdate();
-        if (sameWord(mp_interface->getString(RIZERED_NS, MODE_TAG), MODE_ONDEMAND))
-            m_deployCommand->execute();
-        else
-            KRT_LOG_INFO(QStringLiteral("Mode is not ondemand; so exiting"));
+    if (!sameWord(mp_interface->getString(RIZERED_NS, SELF_UPDATE_STATUS_TAG), SELF_UPDATE_STATUS_IN_PROGRESS)) {
+        printUserMessage(QStringLiteral("There is no deployment to finish: the request is %1 and no self-update is "
+                                        "in progress")
+                             .arg(requestStatus),
+                         true, true, MSG_INFO, 0);
+        return RC_FAILURE;
     }
+    mp_interface->syncFromRIS(true, true, true, true);
+    finalizeSelfUpdate();
+    if (sameWord(mp_interface->getString(RIZERED_NS, MODE_TAG), MODE_ONDEMAND))
+        m_deployCommand->execute();
+    else
+        printUserMessage(QStringLiteral("Mode is not ondemand; so exiting"), true, true, MSG_INFO, 0);
     return RC_FAILURE;
 }
 
@@ -96,13 +101,35 @@ bool CInstallFinishCommandExecutor::performInstallInitialization()
                    QStringLiteral("Backup config file successfully deleted after import"));
     deleteRestored(user, INSTALLER_USER_CONFIG_FILE,
                    QStringLiteral("User config file successfully deleted after import"));
-    if (provider != RC_SUCCESS || backup != RC_SUCCESS || user != RC_SUCCESS || !QFile::exists(RECOVERY_MARKER_FILE))
+    const bool marker = QFile::exists(RECOVERY_MARKER_FILE);
+    if (provider != RC_SUCCESS || backup != RC_SUCCESS || user != RC_SUCCESS || !marker) {
+        reportIncompleteInitialization(provider == RC_SUCCESS, backup == RC_SUCCESS, user == RC_SUCCESS, marker);
         return false;
+    }
     KRT_LOG_INFO(QStringLiteral("Recovery file exists, removing it"));
     if (!CGlobal::deleteFile(RECOVERY_MARKER_FILE))
         return false;
     KRT_LOG_INFO(QStringLiteral("Recovery file successfully deleted after initialisation"));
     return true;
+}
+
+void CInstallFinishCommandExecutor::reportIncompleteInitialization(bool provider, bool backup, bool user, bool marker)
+{
+    const QString failed = QStringLiteral("Completing the installation failed: %1");
+    if (!provider)
+        printUserMessage(failed.arg(QStringLiteral("the KRT provider could not be registered")), true, true, MSG_ERROR,
+                         0);
+    for (const auto& restored :
+         {qMakePair(backup, INSTALLER_BACKUP_CONFIG_FILE), qMakePair(user, INSTALLER_USER_CONFIG_FILE)}) {
+        if (!restored.first)
+            printUserMessage(
+                failed.arg(QStringLiteral("the settings file %1 could not be imported; it stays for the next attempt")
+                               .arg(restored.second)),
+                true, true, MSG_ERROR, 0);
+    }
+    if (!marker)
+        printUserMessage(failed.arg(QStringLiteral("the recovery file %1 is missing").arg(RECOVERY_MARKER_FILE)), true,
+                         true, MSG_ERROR, 0);
 }
 
 int CInstallFinishCommandExecutor::restoreBackup(const QString& file, const QString& record)

@@ -45,6 +45,8 @@ public:
 
     // True only when every step succeeded and the recovery file was removed.
     bool performInstallInitialization();
+    // Says which step kept the initialisation from completing.
+    void reportIncompleteInitialization(bool provider, bool backup, bool user, bool marker);
     RetCode waitForBXMAndFinalize();
     // Clears the immutable attribute of an earlier layout's staging folder.
     void removeStagingDirectoryLock();

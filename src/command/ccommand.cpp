@@ -196,11 +196,26 @@ bool CCommand::validateParametersSetCommand()
     return true;
 }
 
+QString CCommand::configFileProblem(const QString& path)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.exists())
+        return QStringLiteral("Config file %1 does not exist").arg(path);
+    if (file.isDir())
+        return QStringLiteral("Config file %1 is a folder, not a file").arg(path);
+    if (!file.isFile())
+        return QStringLiteral("Config file %1 is not a regular file").arg(path);
+    return QString();
+}
+
 bool CCommand::validateParametersImportConfigCommand()
 {
     const QString path = m_parameterString.trimmed();
-    if (!checkFileExists(path))
+    if (!checkFileExists(path)) {
+        if (!path.isEmpty())
+            printAndLogMessage(configFileProblem(path), false);
         return false;
+    }
     createAndAppendParameters(PARAM_FILENAME, path);
     addParamToCommand();
     return true;

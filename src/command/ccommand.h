@@ -145,6 +145,10 @@ public:
     // VSKPASSWORD token and the credentials of every http(s) address hidden.
     static QString maskCommandLine(QString text);
 
+    // Why PATH cannot be read as a settings file (missing, a folder, not a
+    // regular file); empty for a regular file.
+    static QString configFileProblem(const QString& path);
+
 private:
     // The list rule of the commands that also run without parameters.
     bool validateNoParamOrFromList(const QStringList& allowed);

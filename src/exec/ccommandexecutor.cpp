@@ -13,7 +13,14 @@ namespace {
 const int kAdditionalMessageIdCount = 10;
 const int kStateCategory = 7;
 
+QString g_lastRecordedMessageId;
+
 }  // namespace
+
+QString CCommandExecutor::lastRecordedMessageId()
+{
+    return g_lastRecordedMessageId;
+}
 
 CCommandExecutor::CCommandExecutor(bool serviceMode, bool silence, CRISInterface* risInterface)
     : m_serviceMode(serviceMode), m_silence(silence), mp_risInterface(risInterface)
@@ -91,6 +98,7 @@ RetCode CCommandExecutor::setStatusAndMessageID(QString state, RetCode code, QLi
     KRT_LOG_INFO(QStringLiteral("AdditionalMessageID count=%1").arg(additional.size()));
     if (id.isEmpty())
         return code;
+    g_lastRecordedMessageId = id;
 
     if (mp_risInterface->setString(RIZERED_SETTINGS_NS, MESSAGE_ID_TAG, id) != RC_SUCCESS
         || mp_risInterface->setString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG, state) != RC_SUCCESS) {

@@ -41,6 +41,9 @@ public:
     // "HasFailedDependencies".
     RetCode setStatusAndMessageID(QString state, RetCode code, QList<RetCode> additional,
                                   bool skipActivatedCheck);
+    // The message id the process's last setStatusAndMessageID recorded (also
+    // when its write failed); empty before one did.
+    static QString lastRecordedMessageId();
     // Writes the additional message ids alone, then mirrors; 1 for an empty
     // list (nothing written) or a failed write.
     RetCode setAdditionalMessageID(QList<RetCode> codes);

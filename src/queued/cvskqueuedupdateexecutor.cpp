@@ -174,8 +174,7 @@ void CVSKQueuedUpdateExecutor::walkEntry(const QString& uri, Walk& walk)
 void CVSKQueuedUpdateExecutor::ownPendingEntry(const QSharedPointer<CHIntent>& entry, const QString& uri, Walk& walk)
 {
     const QString fileName = textOf(entry, QUEUE_RECORD_TASK_FILENAME);
-    const RetCode window = withinSchedule(interface->getVskCurrentTime(), textOf(entry, QUEUE_RECORD_START_AFTER),
-                                          textOf(entry, QUEUE_RECORD_EXPIRE));
+    const RetCode window = entryWindow(entry, uri);
     if (window == RC_QUEUE_ENTRY_EXPIRED) {
         setEntryUpdate(QUEUE_STATE_EXPIRED, QUEUE_OWNERSHIP_MARKER, QString());
         printUserMessage(QStringLiteral("Component schedule expired for component %1, skip polling").arg(fileName),
@@ -224,6 +223,15 @@ void CVSKQueuedUpdateExecutor::ownPendingEntry(const QSharedPointer<CHIntent>& e
         return;
     }
     walk.firstDueEntryHandled = true;
+}
+
+RetCode CVSKQueuedUpdateExecutor::entryWindow(const QSharedPointer<CHIntent>& entry, const QString& uri)
+{
+    const QString startAfter = textOf(entry, QUEUE_RECORD_START_AFTER);
+    if (!startAfter.isEmpty() && !QDateTime::fromString(startAfter, Qt::ISODate).isValid())
+        KRT_LOG_WARN(QStringLiteral("Queue entry %1 is not due: its StartAfter \"%2\" does not read as a time")
+                         .arg(uri, startAfter));
+    return withinSchedule(interface->getVskCurrentTime(), startAfter, textOf(entry, QUEUE_RECORD_EXPIRE));
 }
 
 void CVSKQueuedUpdateExecutor::firstDueEntry(Walk& walk)
@@ -278,8 +286,7 @@ void CVSKQueuedUpdateExecutor::runOwnCommand(const QSharedPointer<CHIntent>& ent
 void CVSKQueuedUpdateExecutor::foreignPendingEntry(const QSharedPointer<CHIntent>& entry, const QString& uri,
                                                    Walk& walk)
 {
-    const RetCode window = withinSchedule(interface->getVskCurrentTime(), textOf(entry, QUEUE_RECORD_START_AFTER),
-                                          textOf(entry, QUEUE_RECORD_EXPIRE));
+    const RetCode window = entryWindow(entry, uri);
     if (window == RC_QUEUE_ENTRY_NOT_YET_DUE) {
         cumulativeReboot = false;
         walk.stopped = true;
@@ -484,8 +491,10 @@ RetCode CVSKQueuedUpdateExecutor::withinSchedule(const QString& currentTime, con
     // not read as a time is no bound at all.
     const QDateTime end = QDateTime::fromString(expire, Qt::ISODate);
     const bool expired = !expire.isEmpty() && end.isValid() && end < now;
+    // A StartAfter that does not read as a time is a bound not yet reached:
+    // taken as no bound, it would install the entry at once.
     const QDateTime start = QDateTime::fromString(startAfter, Qt::ISODate);
-    if (!startAfter.isEmpty() && now < start)
+    if (!startAfter.isEmpty() && (!start.isValid() || now < start))
         return expired ? RC_QUEUE_ENTRY_EXPIRED : RC_QUEUE_ENTRY_NOT_YET_DUE;
     return expired ? RC_QUEUE_ENTRY_EXPIRED : RC_QUEUE_ENTRY_IN_WINDOW;
 }

@@ -53,7 +53,7 @@ public:
     // ---- Pure rules of the walk.
     // 83 expired, 84 due, 85 not yet due, from the management processor's
     // time and the entry's bounds (ISO 8601). An empty or unreadable Expire
-    // never expires; an unreadable current time is never due.
+    // never expires; an unreadable current time or StartAfter is never due.
     static RetCode withinSchedule(const QString& currentTime, const QString& startAfter, const QString& expire);
     // The entry (or component) names Krt among its agents; a null one not.
     static bool updatableByAgent(const QSharedPointer<CHIntent>& entry);
@@ -107,6 +107,8 @@ private:
     bool prepareStagingDirectory(int& result);
     void walkEntry(const QString& uri, Walk& walk);
     void ownPendingEntry(const QSharedPointer<CHIntent>& entry, const QString& uri, Walk& walk);
+    // withinSchedule for the entry at URI, an unreadable StartAfter logged.
+    RetCode entryWindow(const QSharedPointer<CHIntent>& entry, const QString& uri);
     void runOwnCommand(const QSharedPointer<CHIntent>& entry, Walk& walk);
     void foreignPendingEntry(const QSharedPointer<CHIntent>& entry, const QString& uri, Walk& walk);
     void ownInProgressEntry(const QSharedPointer<CHIntent>& entry, const QString& uri, Walk& walk);

@@ -105,20 +105,10 @@ void CRIZeredReport::displayOneLine(QString label, QString value, bool withRule)
 
 QString CRIZeredReport::getResolutionForMessageID(QString messageId)
 {
-    const QString path = m_risadapter.installedFile(REGISTRY_EN);
-    QString text;
-    if (!CGlobal::readFromFile(text, path)) {
-        KRT_LOG_INFO(QStringLiteral("Reading Contents from file %1 failed").arg(path));
+    const QSharedPointer<CHIntent> entry = m_risadapter.registryEntry(messageId);
+    if (!entry)
         return QString();
-    }
-    const QSharedPointer<CHIntent> registry = CHIntent::toHIntentFromJson(text);
     bool ok = false;
-    const QSharedPointer<CHIntent> messages = registry ? registry->gh(REGISTRY_MESSAGES_TAG, ok) : nullptr;
-    const QSharedPointer<CHIntent> entry = messages ? messages->gh(messageId, ok) : nullptr;
-    if (!entry) {
-        KRT_LOG_INFO(QStringLiteral("File %1 does not contain %2 code").arg(path, messageId));
-        return QString();
-    }
     const QString resolution = entry->gs(REGISTRY_RESOLUTION_TAG, ok);
     KRT_LOG_INFO(QStringLiteral("Resolution message is%1").arg(resolution));
     return resolution;

@@ -20,6 +20,15 @@ const int STATE_FIPS = 5;
 const char* const GET_FAILURE = "Error value from Transaction is : %1 and error name is %2";
 const char* const UPDATE_FAILURE = "Error value from Transaction is : %1 and error name is is %2";
 
+// An expected absence is information; every other failure an error.
+void logFailure(const QString& text, bool expected)
+{
+    if (expected)
+        KRT_LOG_INFO(text);
+    else
+        KRT_LOG_ERROR(text);
+}
+
 } // namespace
 
 CRedfishLib::CRedfishLib(QString user, QString password)
@@ -53,16 +62,21 @@ int CRedfishLib::login()
     return result;
 }
 
-void CRedfishLib::logTransactionFailure(int code, const char* format, const QString* body)
+void CRedfishLib::logTransactionFailure(int code, const char* format, const QString* body, bool expected)
 {
-    KRT_LOG_ERROR(QString::fromLatin1(format).arg(code).arg(QString::fromUtf8(redfish::GetErrorMessage(code))));
+    logFailure(QString::fromLatin1(format).arg(code).arg(QString::fromUtf8(redfish::GetErrorMessage(code))), expected);
     // Image and baseline URIs of a body may carry user:password@host.
     if (body != nullptr)
         KRT_LOG_INFO(QStringLiteral("Content provided for the Transaction is : %1").arg(maskCredentialsInText(*body)));
     if (m_client.GetLastResult() == redfish::RF_HTTP_ERROR_STATUS) {
-        KRT_LOG_ERROR(QStringLiteral("HTTP status: %1").arg(m_reply.StatusCode));
+        logFailure(QStringLiteral("HTTP status: %1").arg(m_reply.StatusCode), expected);
         KRT_LOG_INFO(QStringLiteral("HTTP status output is: %1").arg(QString::fromUtf8(m_reply.StatusText.c_str(), static_cast<int>(m_reply.StatusText.length()))));
     }
+}
+
+bool CRedfishLib::answeredNotFound()
+{
+    return m_client.GetLastResult() == redfish::RF_HTTP_ERROR_STATUS && m_reply.StatusCode == 404;
 }
 
 int CRedfishLib::executeGet(QString uri)
@@ -72,7 +86,7 @@ int CRedfishLib::executeGet(QString uri)
     const int result = m_client.Transaction("GET", path.constData(), nullptr, nullptr, 0, &m_reply);
     if (result == redfish::RF_OK)
         return RC_SUCCESS;
-    logTransactionFailure(result, GET_FAILURE, nullptr);
+    logTransactionFailure(result, GET_FAILURE, nullptr, m_absenceExpected && answeredNotFound());
     return RC_FAILURE;
 }
 

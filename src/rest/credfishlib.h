@@ -43,14 +43,20 @@ public:
     // server selection; RF_GENERAL_FAILURE before the first one.
     int lastLoginResult() const { return m_lastLoginResult; }
 
+    // While set, a GET answered 404 is logged as information, not as an
+    // error: the caller reads a page that may well be absent.
+    void setAbsenceExpected(bool expected) { m_absenceExpected = expected; }
+
 private:
     int runCall(const QString& operation, const QString& link, const QString& body, QByteArray& output,
                 bool repeat);
     int dispatch(const QString& operation, const QString& link, const QString& body, bool& download);
     int loginAgainAfterUnauthorized(const QString& operation, const QString& link, const QString& body,
                                     QByteArray& output, bool repeat);
-    // An update's body is logged with the credentials of its URIs hidden.
-    void logTransactionFailure(int code, const char* format, const QString* body);
+    // An update's body is logged with the credentials of its URIs hidden;
+    // an expected absence is logged as information.
+    void logTransactionFailure(int code, const char* format, const QString* body, bool expected = false);
+    bool answeredNotFound();
 
     redfish::Client m_client;
     redfish::Response m_reply;
@@ -58,4 +64,5 @@ private:
     QString m_userName;
     QString m_password;
     int m_lastLoginResult;
+    bool m_absenceExpected = false;
 };

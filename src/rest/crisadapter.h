@@ -148,6 +148,13 @@ public:
     // they came; every other failure 1.
     RetCode getRIZeredNS(CRIZeredNS& record);
     RetCode getRIZeredSettingsNS(CRIZeredSettingsNS& record);
+    // A root or Settings page whose last read its rule refused: the line
+    // naming the refused member, value and allowed values (the root's
+    // first), and the page as it was read. Empty and null when the last read
+    // of that page passed or failed otherwise.
+    QString pageRefusal() const;
+    QSharedPointer<CRIZeredNS> refusedRootPage() const { return m_refusedRoot; }
+    QSharedPointer<CRIZeredSettingsNS> refusedSettingsPage() const { return m_refusedSettings; }
     RetCode getTaskSettingsNS(CTaskSettingsNS& record);
     RetCode getRIZeredSystemInventoryNS(CRIZeredSystemInventoryNS& record);
     RetCode getOperatingSystemSettingsNS(COperatingSystemSettingsNS& record);
@@ -201,6 +208,9 @@ public:
     // An installed file's absolute path: the relative path taken against
     // the executable's directory, cleaned.
     QString installedFile(const QString& relativePath) const;
+    // The entry of MESSAGEID in the installed English message registry;
+    // null (logged) when the file cannot be read or lacks it.
+    QSharedPointer<CHIntent> registryEntry(const QString& messageId) const;
 
 private:
     void fillUriAndFileTable();
@@ -280,10 +290,17 @@ private:
     CCryptoInterface* m_crypto;   // owned
     CRedfishLib* m_redfishlib;    // owned
     bool m_redfishLibCreated;
+    // Set while a GET reads a page whose 404 is no error.
+    bool m_absenceExpected = false;
     QString m_aesKeyFile;
     int m_zkrestLockFd;
     // The virtual-media device found for each media type (lower case).
     QHash<QString, QString> m_vmediaDevicePaths;
     // Set once a registration of this process has written every page.
     bool m_registered;
+    // The pages the validity rules refused at their last read, and why.
+    QSharedPointer<CRIZeredNS> m_refusedRoot;
+    QString m_rootRefusal;
+    QSharedPointer<CRIZeredSettingsNS> m_refusedSettings;
+    QString m_settingsRefusal;
 };

@@ -13,6 +13,7 @@
 #include "cvsktaskqueuens.h"
 #include "global.h"
 #include "logmacro.h"
+#include "recordchecks.h"
 
 #include <QDir>
 
@@ -44,14 +45,30 @@ QString joinedPage(const QString& base, const QString& ending, const QString& se
     return base + QLatin1Char('/') + segment;
 }
 
-// A validated read's outcome: the caller's record is assigned only from a
-// page that was read and passed its rule.
+const QString kRootPageLabel = QStringLiteral("Krt root page");
+const QString kSettingsPageLabel = QStringLiteral("Krt settings page");
+
+bool passes(const CTaskSettingsNS& record, recordchecks::Refusal*)
+{
+    return record.isValid();
+}
+
 template <typename Record>
-RetCode validatedRead(int code, Record& fresh, Record& record, const QString& failure)
+bool passes(const Record& record, recordchecks::Refusal* refusal)
+{
+    return record.isValid(refusal);
+}
+
+// A validated read's outcome: the caller's record is assigned only from a
+// page that was read and passed its rule; REFUSAL gets the rule's first
+// failed check.
+template <typename Record>
+RetCode validatedRead(int code, Record& fresh, Record& record, const QString& failure,
+                      recordchecks::Refusal* refusal = nullptr)
 {
     RetCode result = RC_FAILURE;
     if (code == RC_SUCCESS)
-        result = fresh.isValid() ? RC_SUCCESS : RC_FAILURE;
+        result = passes(fresh, refusal) ? RC_SUCCESS : RC_FAILURE;
     else if (code == RC_HTTP_NO_CONTENT || code == RC_REST_TOOL_RETURNED_75)
         result = static_cast<RetCode>(code);
     if (result == RC_SUCCESS)
@@ -59,6 +76,20 @@ RetCode validatedRead(int code, Record& fresh, Record& record, const QString& fa
     else
         KRT_LOG_INFO(failure);
     return result;
+}
+
+// Keeps the page a rule refused, or forgets the one kept before.
+template <typename Record>
+void keepRefusal(const recordchecks::Refusal& refusal, const QString& page, const Record& fresh,
+                 QSharedPointer<Record>& refused, QString& line)
+{
+    if (!refusal.failed()) {
+        refused.clear();
+        line.clear();
+        return;
+    }
+    refused.reset(new Record(fresh));
+    line = recordchecks::refusalLine(page, refusal);
 }
 
 } // namespace
@@ -82,8 +113,13 @@ RetCode CRISAdapter::get(QString name, CHIntent& record, QString subName)
     if (uri.isEmpty())
         return RC_FAILURE;
     QSharedPointer<CHIntent> fetched;
+    // The OS-settings pages exist only once an appliance wrote them: their
+    // 404 is an expected absence and starts no registration.
+    const bool applianceOwned = name == osSettingsPage();
+    m_absenceExpected = applianceOwned;
     int code = funcRISGet(uri, fetched);
-    if (code == RC_HTTP_NOT_FOUND && name != osSettingsPage()) {
+    m_absenceExpected = false;
+    if (code == RC_HTTP_NOT_FOUND && !applianceOwned) {
         initializeZKKRTNS(false);
         fetched.clear();
         code = funcRISGet(uri, fetched);
@@ -105,15 +141,26 @@ RetCode CRISAdapter::putPatch(CHIntent* record, QString name, QString operation,
 RetCode CRISAdapter::getRIZeredNS(CRIZeredNS& record)
 {
     CRIZeredNS fresh;
-    return validatedRead(get(QString(), fresh, QString()), fresh, record,
-                         QStringLiteral("Failed to get data from krt name space"));
+    recordchecks::Refusal refusal;
+    const RetCode code = validatedRead(get(QString(), fresh, QString()), fresh, record,
+                                       QStringLiteral("Failed to get data from krt name space"), &refusal);
+    keepRefusal(refusal, kRootPageLabel, fresh, m_refusedRoot, m_rootRefusal);
+    return code;
 }
 
 RetCode CRISAdapter::getRIZeredSettingsNS(CRIZeredSettingsNS& record)
 {
     CRIZeredSettingsNS fresh;
-    return validatedRead(get(settingsPage(), fresh, QString()), fresh, record,
-                         QStringLiteral("Failed to get data from krt settings name space"));
+    recordchecks::Refusal refusal;
+    const RetCode code = validatedRead(get(settingsPage(), fresh, QString()), fresh, record,
+                                       QStringLiteral("Failed to get data from krt settings name space"), &refusal);
+    keepRefusal(refusal, kSettingsPageLabel, fresh, m_refusedSettings, m_settingsRefusal);
+    return code;
+}
+
+QString CRISAdapter::pageRefusal() const
+{
+    return m_rootRefusal.isEmpty() ? m_settingsRefusal : m_rootRefusal;
 }
 
 RetCode CRISAdapter::getTaskSettingsNS(CTaskSettingsNS& record)

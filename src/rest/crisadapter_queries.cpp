@@ -23,7 +23,10 @@ const int kTypeWithMinimum = 4;
 
 const QString kFirmwareTooOld =
     QStringLiteral("Current Vsk version is less than v%1. Upgrade Vsk firmware to v%1 or higher");
-const QString kFenwallLock = QStringLiteral("Fenwall lock is on. KRT cannot function when Fenwall lock is on");
+// What a 401 means: the session and credentials were refused, not a lock.
+const QString kUnauthorized =
+    QStringLiteral("The Vsk refused KRT's requests as unauthorized (HTTP 401). Use krt -set "
+                   "vskusername=<username> vskpassword=<password> to set Vsk credentials it accepts.");
 const QString kNoDriver = QStringLiteral(
     "Vsk Channel Interface Driver is not installed; KRT cannot function with out Vsk Channel Interface Driver");
 const QString kCommunicationFailed = QStringLiteral(
@@ -84,7 +87,7 @@ void CRISAdapter::VskversionAndFWLcheckMessaging()
     if (code == RC_VSK_FIRMWARE_TOO_OLD) {
         message = kFirmwareTooOld.arg(kMinimumFirmwareText);
     } else if (code == RC_VSK_SECURITY_LOCKED) {
-        message = kFenwallLock;
+        message = kUnauthorized;
     } else if (!CGlobal::isDLEXDriverAvailable()) {
         message = kNoDriver;
     } else {

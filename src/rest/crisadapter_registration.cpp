@@ -191,3 +191,19 @@ RetCode CRISAdapter::deregisterRIZeredNS()
     QByteArray output;
     return static_cast<RetCode>(performRIScalls(REST_DELETE, providerUri, output, CHIntent()));
 }
+
+QSharedPointer<CHIntent> CRISAdapter::registryEntry(const QString& messageId) const
+{
+    QString text;
+    if (!CGlobal::readFromFile(text, m_registryEnFile)) {
+        KRT_LOG_INFO(QStringLiteral("Reading Contents from file %1 failed").arg(m_registryEnFile));
+        return QSharedPointer<CHIntent>();
+    }
+    const QSharedPointer<CHIntent> registry = CHIntent::toHIntentFromJson(text);
+    bool ok = false;
+    const QSharedPointer<CHIntent> messages = registry ? registry->gh(REGISTRY_MESSAGES_TAG, ok) : nullptr;
+    const QSharedPointer<CHIntent> entry = messages ? messages->gh(messageId, ok) : nullptr;
+    if (!entry)
+        KRT_LOG_INFO(QStringLiteral("File %1 does not contain %2 code").arg(m_registryEnFile, messageId));
+    return entry;
+}

@@ -14,6 +14,7 @@ RetCode CRISAdapter::runRedfishLib(QString operation, QString link, QByteArray& 
     if (!takeZKRESTLock())
         return RC_FAILURE;
     createRedfishLibIfNeeded();
+    m_redfishlib->setAbsenceExpected(m_absenceExpected);
     const int result = m_redfishlib->executeRedfishCall(operation, link, body, output);
     unlockZKREST();
     return static_cast<RetCode>(result);

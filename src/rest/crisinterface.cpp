@@ -224,6 +224,25 @@ CRIZeredSettingsNS CRISInterface::getRIZeredSettingsNS()
     return m_settings;
 }
 
+CRIZeredNS CRISInterface::getRIZeredNSAsHeld()
+{
+    if (initialize(RIZERED_NS) == RC_SUCCESS || !m_adapter->refusedRootPage())
+        return m_root;
+    return *m_adapter->refusedRootPage();
+}
+
+CRIZeredSettingsNS CRISInterface::getRIZeredSettingsNSAsHeld()
+{
+    if (initialize(RIZERED_SETTINGS_NS) == RC_SUCCESS || !m_adapter->refusedSettingsPage())
+        return m_settings;
+    return *m_adapter->refusedSettingsPage();
+}
+
+QString CRISInterface::pageRefusal() const
+{
+    return m_adapter->pageRefusal();
+}
+
 CTaskSettingsNS CRISInterface::getTaskSettingsNS()
 {
     initialize(RIZERED_TASKSETTINGS_NS);

@@ -94,6 +94,13 @@ public:
     // Whole records: loaded (the load's result ignored) and copied.
     CRIZeredNS getRIZeredNS();
     CRIZeredSettingsNS getRIZeredSettingsNS();
+    // As those, but a page that its validity rule refused comes as it was
+    // read: what the set command corrects.
+    CRIZeredNS getRIZeredNSAsHeld();
+    CRIZeredSettingsNS getRIZeredSettingsNSAsHeld();
+    // The line naming the member for which the root or Settings page was
+    // refused by its rule at its last read (CRISAdapter::pageRefusal).
+    QString pageRefusal() const;
     CTaskSettingsNS getTaskSettingsNS();
     CKMBTaskSettingsNS getKMBTaskSettingsNS();
     COperatingSystemSettingsNS getOperatingSystemSettingsNS();

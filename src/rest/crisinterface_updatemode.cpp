@@ -31,7 +31,9 @@ RetCode CRISInterface::processVskTaskQueue()
     if (m_taskQueueMemberCount <= 0)
         return RC_SUCCESS;
     QSharedPointer<CHIntent> queue;
-    if (m_adapter->executeRawGetCommand(EXPANDED_VSK_TASK_QUEUE_QUERY, queue) == RC_FAILURE)
+    // A queue that could not be read says nothing about its tasks: taken as
+    // completed, it would have the service rewrite the reboot options.
+    if (m_adapter->executeRawGetCommand(EXPANDED_VSK_TASK_QUEUE_QUERY, queue) != RC_SUCCESS)
         return RC_FAILURE;
     bool ok = false;
     const QList<QSharedPointer<CHIntent>> tasks = queue ? queue->ghl(MEMBERS_TAG, ok) : QList<QSharedPointer<CHIntent>>();

@@ -123,21 +123,22 @@ int CConfigureCommandExecutor::stageRun()
     bool insertedHere = false;
     if (path.isEmpty()) {
         if (usbMountsExist && !ejectWrongFloppy()) {
-            KRT_LOG_ERROR(wrongPath);
+            printUserMessage(wrongPath, true, true, MSG_ERROR, 0);
             return RC_FAILURE;
         }
         KRT_LOG_INFO(QStringLiteral("Krt will mount the correct image available in TaskSettings."));
         path = mountAndFindMountedPath();
         insertedHere = true;
         if (path.isEmpty()) {
-            KRT_LOG_ERROR(wrongPath);
+            printUserMessage(wrongPath, true, true, MSG_ERROR, 0);
             return RC_FAILURE;
         }
     }
     KRT_LOG_INFO(QStringLiteral("Floppy location = %1").arg(path));
 
     if (!QDir(SIGNATURE_FILES_DIR).mkpath(SIGNATURE_FILES_DIR)) {
-        KRT_LOG_ERROR(QStringLiteral("The creation of the signature folder failed. Cannot continue with configure."));
+        printUserMessage(QStringLiteral("The creation of the signature folder failed. Cannot continue with configure."),
+                         true, true, MSG_ERROR, 0);
         return RC_FAILURE;
     }
     int result = RC_SUCCESS;
@@ -146,9 +147,10 @@ int CConfigureCommandExecutor::stageRun()
                                     "/opt/krt/signature_files")
                          .arg(path));
     } else {
-        KRT_LOG_ERROR(QStringLiteral("The copy of signature files from [%1] failed. Signature verification will "
-                                     "fail during configure.")
-                          .arg(path));
+        printUserMessage(QStringLiteral("The copy of signature files from [%1] failed. Signature verification will "
+                                        "fail during configure.")
+                             .arg(path),
+                         true, true, MSG_ERROR, 0);
         result = RC_FAILURE;
     }
     if (insertedHere) {

@@ -8,11 +8,11 @@
 #include "cstagingfolder.h"
 #include "global.h"
 #include "logmacro.h"
+#include "messageids.h"
 #include "words.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QPair>
 
 #include <map>
@@ -54,50 +54,11 @@ QString stringOf(const QSharedPointer<CHIntent>& record, const QString& member)
     return ok ? text : QString();
 }
 
-const QHash<int, QString>& biosExitIds()
-{
-    static const QHash<int, QString> ids = {
-        {1, QStringLiteral("BiosSettingFailLoadSettingsBlob")},
-        {2, QStringLiteral("BiosSettingFailLoadCurrentSettings")},
-        {3, QStringLiteral("BiosSettingFailApplySettings")},
-        {4, QStringLiteral("BiosSettingFailValidateSettings")},
-        {101, QStringLiteral("BiosSettingInternalError")},
-        {201, QStringLiteral("BiosWriteResultToBlobFailed")},
-    };
-    return ids;
-}
-
-const QHash<int, QString>& storageExitIds()
-{
-    static const QHash<int, QString> ids = {
-        {1, QStringLiteral("LssStorageSettingFailLoadSettingsBlob")},
-        {2, QStringLiteral("LssFailEstablishInitialState")},
-        {3, QStringLiteral("LssFailEstablishReadControllerNode")},
-        {4, QStringLiteral("LssMismatchConfigurationsNotSupportedEncryption")},
-        {5, QStringLiteral("LssReinitializeControllerFailed")},
-        {6, QStringLiteral("LssInternalError")},
-        {7, QStringLiteral("LssMultipleLogicalDrives")},
-        {8, QStringLiteral("LssMismatchGuid")},
-        {9, QStringLiteral("LssMismatchConfigurationsNotSupported")},
-        {10, QStringLiteral("LssLogicalDriveAddFailed")},
-        {11, QStringLiteral("LssSetPriorityNoneFailed")},
-        {13, QStringLiteral("LssInternalErrorDuringExecution")},
-        {14, QStringLiteral("LssWriteResultToBlobFailed")},
-        {15, QStringLiteral("LssMismatchConfigurationsNotSupportedVmtDrivetype")},
-        {111, QStringLiteral("LssSetPriorityPrimaryFailed")},
-        {170, QStringLiteral("LssNoLogicalDriveResent")},
-        {171, QStringLiteral("LssQ880EMismatchGuid")},
-        {173, QStringLiteral("LssUnableDeleteLogicalDrive")},
-    };
-    return ids;
-}
-
 } // namespace
 
 QString CConfigureCommandExecutor::mapExitCodeForConfigure(int exitCode, QString type)
 {
-    const QHash<int, QString>& ids = sameWord(type, TASK_TYPE_BIOS_WORD) ? biosExitIds() : storageExitIds();
-    return ids.value(exitCode, CONFIGURE_ID_INCORRECT_EXIT_CODE);
+    return CMessageIds::ofConfigureExit(exitCode, sameWord(type, TASK_TYPE_BIOS_WORD));
 }
 
 QString CConfigureCommandExecutor::taskStateText(OfflineStatus status)

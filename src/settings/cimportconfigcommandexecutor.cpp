@@ -1,5 +1,6 @@
 #include "cimportconfigcommandexecutor.h"
 
+#include "ccommand.h"
 #include "constants.h"
 #include "crisinterface.h"
 #include "crizeredsysteminventoryns.h"
@@ -76,8 +77,9 @@ QString CImportConfigCommandExecutor::filePath() const
 
 int CImportConfigCommandExecutor::importSettings(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        printUserMessage(QStringLiteral("Config file %1 does not exist").arg(path), true, true, MSG_ERROR, 0);
+    const QString problem = CCommand::configFileProblem(path);
+    if (!problem.isEmpty()) {
+        printUserMessage(problem, true, true, MSG_ERROR, 0);
         return RC_FAILURE;
     }
     QList<QSharedPointer<CHIntent>> records;

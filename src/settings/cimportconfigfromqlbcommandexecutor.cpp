@@ -3,6 +3,7 @@
 #include "cisomounter.h"
 #include "constants.h"
 #include "crisinterface.h"
+#include "global.h"
 #include "logmacro.h"
 
 #include <QDir>
@@ -30,7 +31,9 @@ bool CImportConfigFromQLBCommandExecutor::isCommandAllowed()
     const bool selfUpdate = m_risInterface.getBool(RIZERED_NS, IS_SELF_UPDATE_TAG);
     if (selfUpdate && state.compare(REQUEST_STATE_INSTALLING, Qt::CaseInsensitive) == 0)
         return true;
-    printUserMessage(CImportConfigReader::refusal(state), true, true, MSG_INFO, 0);
+    const QString refusal = CImportConfigReader::refusal(state);
+    KRT_LOG_INFO(refusal);
+    tellFailure(refusal);
     return false;
 }
 
@@ -45,10 +48,12 @@ int CImportConfigFromQLBCommandExecutor::execute()
     const int mounted = mounter.mountISO(uri, mountPoint, false, MEDIA_TYPE_DVD);
     if (mounted == RC_VIRTUAL_MEDIA_MAX_CONNECTIONS) {
         KRT_LOG_ERROR(QStringLiteral("Unable to mount QLB because Vsk virtual media is busy"));
+        tellFailure(QStringLiteral("Unable to mount QLB because Vsk virtual media is busy"));
         return mounted;
     }
     if (mounted != RC_SUCCESS) {
         KRT_LOG_ERROR(QStringLiteral("Unable to mount QLB"));
+        tellFailure(QStringLiteral("Unable to mount QLB"));
         return mounted;
     }
     int result = RC_SUCCESS;
@@ -61,6 +66,14 @@ int CImportConfigFromQLBCommandExecutor::execute()
     if (mounter.disMount(false, MEDIA_TYPE_DVD) != RC_SUCCESS)
         KRT_LOG_INFO(QStringLiteral("Dismounting ISO failed\n"));
     return result;
+}
+
+// Quiet as the command is, a failure that ends it says why on the command
+// line.
+void CImportConfigFromQLBCommandExecutor::tellFailure(const QString& text)
+{
+    if (!m_serviceMode)
+        CGlobal::printOnConsole(text, true);
 }
 
 QString CImportConfigFromQLBCommandExecutor::settingsFileOf(const QString& mountPoint)

@@ -33,6 +33,7 @@ public:
 
 private:
     int applySettingsFile(const QString& path);
+    void tellFailure(const QString& text);
 
     CRISInterface& m_risInterface;
     CRISAdapter& m_adapter;

@@ -7,6 +7,7 @@
 #include "cstagingfolder.h"
 #include "global.h"
 #include "logmacro.h"
+#include "words.h"
 
 #include <QDir>
 
@@ -27,6 +28,15 @@ struct CSetCommandExecutor::Run {
     bool settingsChanged = false;
     bool requestStatusSet = false;
     int result = RC_SUCCESS;
+    // A setting of the command line that was refused or failed: the set
+    // command does not end as a success, whatever else it wrote.
+    int notApplied = RC_SUCCESS;
+
+    void failed(int code)
+    {
+        if (notApplied == RC_SUCCESS)
+            notApplied = code;
+    }
 };
 
 namespace {
@@ -93,8 +103,10 @@ void CSetCommandExecutor::setParameterList(QList<QSharedPointer<CHIntent>> param
 
 int CSetCommandExecutor::execute()
 {
-    const CRIZeredNS root = m_risInterface.getRIZeredNS();
-    Run run(root, m_risInterface.getRIZeredSettingsNS());
+    // A page that its rule refused is taken as held, so that the run can
+    // correct it.
+    const CRIZeredNS root = m_risInterface.getRIZeredNSAsHeld();
+    Run run(root, m_risInterface.getRIZeredSettingsNSAsHeld());
     for (const QSharedPointer<CHIntent>& parameter : m_parameters)
         applyParameter(parameter, run);
 
@@ -114,7 +126,11 @@ int CSetCommandExecutor::execute()
         finishBaselineChange();
     if (run.result == RC_SUCCESS && mp_backup)
         mp_backup->execute();
-    return run.result;
+    // The imports keep their own rule: a refused entry of a file does not
+    // fail them.
+    if (m_import || run.result != RC_SUCCESS)
+        return run.result;
+    return run.notApplied;
 }
 
 void CSetCommandExecutor::applyParameter(const QSharedPointer<CHIntent>& parameter, Run& run)
@@ -133,11 +149,13 @@ void CSetCommandExecutor::applyParameter(const QSharedPointer<CHIntent>& paramet
         return;
     if (!isCommandAllowed(id, value)) {
         run.result = kNotAllowed;
+        run.failed(kNotAllowed);
         return;
     }
     if (!isArgumentsValueValid(id, value)) {
         printUserMessage(QStringLiteral("Argument value provided is invalid %1").arg(id), true, true, MSG_ERROR, 0);
         run.result = kInvalidValue;
+        run.failed(kInvalidValue);
         return;
     }
     applySetting(id, value, run);
@@ -149,16 +167,22 @@ void CSetCommandExecutor::applySetting(int id, const QString& value, Run& run)
     CHIntent& settings = run.settings;
     QString& sm = run.settingsMessages;
     bool changed = false;
+    bool unchanged = false;
     switch (id) {
     case CCommand::SETID_POLLINGINTERVALINMINUTES: changed = setPollingInterval(value.toInt(), root, run.rootMessages); break;
     case CCommand::SETID_MODE:
+        // A mode already in place is no failure.
+        unchanged = sameWord(m_risInterface.getString(RIZERED_NS, MODE_TAG), value);
         changed = setMode(value, root, run.rootMessages, run.registerRequest, run.deregisterRequest);
         break;
     case CCommand::SETID_STAGINGDIRECTORY: {
         bool present = false;
         const QString old = root.gs(STAGING_DIRECTORY_TAG, present);
-        if (!present)
+        if (!present) {
+            run.rootMessages += QStringLiteral("Failed to set StagingDirectory: the KRT root page holds none\n");
+            run.failed(RC_FAILURE);
             return;
+        }
         run.previousDirectory = old;
         changed = setStagingDirectory(old, value, root, run.rootMessages, run.directoryChanged);
         break;
@@ -190,6 +214,8 @@ void CSetCommandExecutor::applySetting(int id, const QString& value, Run& run)
     case CCommand::SETID_DIRECTDEPLOY: changed = setDirectDeploy(value, settings); break;
     default: return;  // the credentials: taken by the application
     }
+    if (!changed && !unchanged)
+        run.failed(RC_FAILURE);
     if (changed) {
         if (isRootSetting(id))
             run.rootChanged = true;
@@ -200,7 +226,6 @@ void CSetCommandExecutor::applySetting(int id, const QString& value, Run& run)
     if (id == CCommand::SETID_ENABLEVSKQUEUEDUPDATES && run.settingsChanged && !m_import
         && value.compare(SET_WORD_TRUE, Qt::CaseInsensitive) == 0) {
         run.baselineChanged = false;
-        sm += QLatin1Char('\n');
         setUriBaseline(BASELINE_URI_NONE, settings, sm, run.baselineChanged, true);
     }
 }

@@ -189,18 +189,18 @@ bool CSetCommandExecutor::setMode(QString value, CHIntent& root, QString& messag
         return false;
     }
     if (!root.amm(MODE_TAG, value)) {
-        messages += QStringLiteral("Failed to set Mode");
+        messages += QStringLiteral("Failed to set Mode\n");
         return false;
     }
     messages += QStringLiteral("Set Mode: %1\n").arg(value);
     QString event;
     if (sameWord(current, SET_MODE_ON_DEMAND) && value.contains(SET_MODE_AUTO_WORD, Qt::CaseInsensitive)) {
         registerRequest = true;
-        messages += QStringLiteral("Service will be registered and started");
+        messages += QStringLiteral("Service will be registered and started\n");
         event = SET_EVENT_TO_AUTOMATIC;
     } else if (current.contains(SET_MODE_AUTO_WORD, Qt::CaseInsensitive) && sameWord(value, SET_MODE_ON_DEMAND)) {
         deregisterRequest = true;
-        messages += QStringLiteral("Service will be stopped and unregistered");
+        messages += QStringLiteral("Service will be stopped and unregistered\n");
         event = SET_EVENT_TO_ON_DEMAND;
     }
     if (!event.isEmpty()) {
@@ -315,8 +315,9 @@ bool CSetCommandExecutor::setRebootAllowed(QString value, CHIntent& settings, QS
 {
     const bool flag = sameWord(value, SET_WORD_TRUE);
     const bool written = settings.amm(REBOOT_ALLOWED_TAG, flag);
-    messages += (written ? QStringLiteral("Successfully set reboot allowed flag to : %1")
-                         : QStringLiteral("Failed to set reboot allowed flag to : %1")).arg(trueFalse(flag));
+    messages += (written ? QStringLiteral("Successfully set reboot allowed flag to : %1\n")
+                         : QStringLiteral("Failed to set reboot allowed flag to : %1\n"))
+                    .arg(trueFalse(flag));
     return written;
 }
 
@@ -324,13 +325,14 @@ bool CSetCommandExecutor::setEnableVskQueuedUpdates(QString value, CHIntent& set
 {
     CRISAdapter* adapter = m_risInterface.adapter();
     if (!adapter || !adapter->isLyn10OrHigher()) {
-        messages += QStringLiteral("Set enable vsk queued flag is valid only on systems Lyn10 and above");
+        messages += QStringLiteral("Set enable vsk queued flag is valid only on systems Lyn10 and above\n");
         return false;
     }
     const bool flag = sameWord(value, SET_WORD_TRUE);
     const bool written = settings.amm(ENABLE_VSK_QUEUED_UPDATES_TAG, flag);
-    messages += (written ? QStringLiteral("Successfully set Enable Vsk queued update to : %1")
-                         : QStringLiteral("Failed to set Enable Vsk queued update to : %1")).arg(trueFalse(flag));
+    messages += (written ? QStringLiteral("Successfully set Enable Vsk queued update to : %1\n")
+                         : QStringLiteral("Failed to set Enable Vsk queued update to : %1\n"))
+                    .arg(trueFalse(flag));
     return written;
 }
 

@@ -9,6 +9,8 @@
 #include "logmacro.h"
 #include "servicestatus.h"
 
+#include <QFile>
+
 #include <stdexcept>
 
 namespace {
@@ -21,12 +23,14 @@ const int kStateCategory = 7;
 } // namespace
 
 CStopCommandExecutor::CStopCommandExecutor(bool serviceMode, bool silence,
-                                           QSharedPointer<CRIZeredServiceManager> serviceManager,
-                                           CRISAdapter& adapter, CRISInterface& risInterface)
-    : CCommandExecutor(serviceMode, silence, &risInterface),
-      m_serviceManager(serviceManager),
-      mp_risAdapter(&adapter),
-      m_vskAccessible(false)
+                                           QSharedPointer<CRIZeredServiceManager> serviceManager, CRISAdapter& adapter,
+                                           CRISInterface& risInterface)
+    : CCommandExecutor(serviceMode, silence, &risInterface)
+    , m_serviceManager(serviceManager)
+    , mp_risAdapter(&adapter)
+    , m_vskAccessible(false)
+    , m_accepted(false)
+    , m_scheduled(false)
 {
     if (m_serviceManager.isNull())
         throw std::runtime_error("Uninitialized pointer of type CRIZeredServiceManagerSharedPtr");
@@ -36,6 +40,7 @@ CStopCommandExecutor::~CStopCommandExecutor() = default;
 
 bool CStopCommandExecutor::isCommandAllowed()
 {
+    m_accepted = false;
     const bool namespaceExists = mp_risAdapter->doesZKKRTNameSpaceExists();
     if (!m_vskAccessible || !namespaceExists)
         return true;
@@ -47,13 +52,9 @@ bool CStopCommandExecutor::isCommandAllowed()
                          || (updateMode != RC_QUEUED_UPDATE_IN_PROGRESS
                              && updateMode != RC_QUEUED_UPDATE_NOT_APPLICABLE);
     if (allowed) {
-        if (requestStatus.compare(REQUEST_STATE_SCHEDULED, Qt::CaseInsensitive) == 0)
-            printUserMessage(QStringLiteral("A deploy request has been Scheduled at %1. Scheduled deploy request "
-                                            "will not be processed when the service is stopped.")
-                                 .arg(mp_risInterface->getScheduleTime()),
-                             true, true, MSG_INFO, 0);
-        printUserMessage(QStringLiteral("KRT Service accepted the stop request successfully"), true, true, MSG_INFO,
-                         0);
+        // Said once a service is found to take the request.
+        m_accepted = true;
+        m_scheduled = requestStatus.compare(REQUEST_STATE_SCHEDULED, Qt::CaseInsensitive) == 0;
         return true;
     }
     if (updateMode == RC_QUEUED_UPDATE_IN_PROGRESS
@@ -66,19 +67,44 @@ bool CStopCommandExecutor::isCommandAllowed()
     return false;
 }
 
+void CStopCommandExecutor::announceAcceptance()
+{
+    if (!m_accepted)
+        return;
+    if (m_scheduled)
+        printUserMessage(QStringLiteral("A deploy request has been Scheduled at %1. Scheduled deploy request "
+                                        "will not be processed when the service is stopped.")
+                             .arg(mp_risInterface->getScheduleTime()),
+                         true, true, MSG_INFO, 0);
+    printUserMessage(QStringLiteral("KRT Service accepted the stop request successfully"), true, true, MSG_INFO, 0);
+}
+
+// A pid file that is left while no service runs is junk or stale.
+void CStopCommandExecutor::reportLeftPidFile()
+{
+    if (QFile::exists(SERVICE_PID_FILE))
+        printUserMessage(
+            QStringLiteral("The KRT service pid file %1 names no running KRT service").arg(SERVICE_PID_FILE), true,
+            true, MSG_INFO, 0);
+}
+
 int CStopCommandExecutor::execute()
 {
     m_vskAccessible = mp_risAdapter->VskversionAndFWLcheck() == RC_SUCCESS;
     const QString mode = mp_risInterface->getString(RIZERED_NS, MODE_TAG);
     if (!isCommandAllowed())
         return CServiceCommandRules::kNotAllowed;
-    switch (m_serviceManager->getServiceStatus()) {
+    const int status = m_serviceManager->getServiceStatus();
+    switch (status) {
     case SERVICE_RUNNING:
+        announceAcceptance();
         if (stopRunningService() != 0)
             return 1;
         return finish(mode);
     case SERVICE_NOT_RUNNING:
+        announceAcceptance();
         printUserMessage(QStringLiteral("KRT is not running as a service"), true, true, MSG_INFO, 0);
+        reportLeftPidFile();
         return finish(mode);
     case SERVICE_NOT_INSTALLED:
         KRT_LOG_WARN(QStringLiteral("Failed to get details of KRT Service; KRT may not be registered as a service\n"));
@@ -86,9 +112,14 @@ int CStopCommandExecutor::execute()
     default:
         break;
     }
-    if (CServiceCommandRules::holds(mode, SERVICE_MODE_ON_DEMAND_WORD))
+    if (CServiceCommandRules::holds(mode, SERVICE_MODE_ON_DEMAND_WORD)) {
         printUserMessage(QStringLiteral("This operation is not allowed as the mode is onDemand"), true, true,
                          MSG_INFO, 0);
+    } else if (status == SERVICE_NOT_INSTALLED) {
+        printUserMessage(QStringLiteral("KRT is not registered as a service; there is no service to stop"), true, true,
+                         MSG_INFO, 0);
+        reportLeftPidFile();
+    }
     return 1;
 }
 

@@ -30,8 +30,13 @@ private:
     // Polls while the stop is pending: 0 or 1.
     int waitForStop();
     int finish(const QString& mode);
+    // The acceptance that isCommandAllowed() found, once a service takes it.
+    void announceAcceptance();
+    void reportLeftPidFile();
 
     QSharedPointer<CRIZeredServiceManager> m_serviceManager;
     CRISAdapter* mp_risAdapter;  // not owned
     bool m_vskAccessible;
+    bool m_accepted;
+    bool m_scheduled;
 };

@@ -73,20 +73,20 @@ public:
     }
 
     // Looks up preferred, else substitute into the same pointer; a missing
-    // pair is reported under the preferred name.
+    // pair is reported under the preferred name. Newer libraries lack the
+    // preferred names by design, so the lookups are debug records only.
     template <typename Fn>
     bool requireEither(const char* preferred, const char* substitute, Fn& target)
     {
         if (find(preferred, target))
             return true;
-        KRT_LOG_INFO(QString("Unable to find symbol %1, [%2]").arg(QString::fromLatin1(preferred), m_error));
-        KRT_LOG_INFO(QString("Look for %1").arg(QString::fromLatin1(substitute)));
+        logSubstituteLookup(QString::fromLatin1(preferred), QString::fromLatin1(substitute));
         if (!find(substitute, target)) {
             KRT_LOG_ERROR(QString::fromLatin1(MISSING_SYMBOL).arg(QString::fromLatin1(preferred), m_error));
             return false;
         }
-        KRT_LOG_INFO(QString("Using %1 in place of %2")
-                            .arg(QString::fromLatin1(substitute), QString::fromLatin1(preferred)));
+        m_substitutes
+            << QString("%1 in place of %2").arg(QString::fromLatin1(substitute), QString::fromLatin1(preferred));
         return true;
     }
 
@@ -98,10 +98,13 @@ public:
             return require("EVP_DigestVerifyFinal", CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyFinal);
         }
         CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyFinal = nullptr;
-        KRT_LOG_INFO(QString("Unable to find symbol EVP_DigestVerifyInit, [%1]").arg(m_error));
-        KRT_LOG_INFO(QString("Look for EVP_DigestInit_ex"));
-        return require("EVP_DigestInit_ex", CGlobal::g_OpenSSL_fptr_EVP_DigestInit)
-            && require("EVP_VerifyFinal", CGlobal::g_OpenSSL_fptr_EVP_VerifyFinal);
+        logSubstituteLookup(QString("EVP_DigestVerifyInit"), QString("EVP_DigestInit_ex"));
+        if (!require("EVP_DigestInit_ex", CGlobal::g_OpenSSL_fptr_EVP_DigestInit)
+            || !require("EVP_VerifyFinal", CGlobal::g_OpenSSL_fptr_EVP_VerifyFinal))
+            return false;
+        m_substitutes << QString("EVP_DigestInit_ex and EVP_VerifyFinal in place of EVP_DigestVerifyInit and "
+                                 "EVP_DigestVerifyFinal");
+        return true;
     }
 
     // The context is opaque to Krt, so it is always allocated and freed by
@@ -138,9 +141,22 @@ public:
             && require("EVP_DecryptUpdate", CGlobal::g_OpenSSL_fptr_EVP_DecryptUpdate);
     }
 
+    // The substitutes bound, one line for all; empty when none was needed.
+    QString substitutesUsed() const
+    {
+        return m_substitutes.isEmpty() ? QString() : QString("Using %1").arg(m_substitutes.join(", "));
+    }
+
 private:
+    void logSubstituteLookup(const QString& preferred, const QString& substitute)
+    {
+        KRT_LOG_DEBUG(QString("Unable to find symbol %1, [%2]").arg(preferred, m_error));
+        KRT_LOG_DEBUG(QString("Look for %1").arg(substitute));
+    }
+
     void* m_handle;
     QString m_error;
+    QStringList m_substitutes;
 };
 
 void clearCryptoBindings()
@@ -191,6 +207,8 @@ bool loadCryptoCandidate(const QString& name)
     CGlobal::g_openSSLHandle = handle;
     CryptoSymbolBinder binder(handle);
     if (binder.bindAll()) {
+        if (!binder.substitutesUsed().isEmpty())
+            KRT_LOG_INFO(binder.substitutesUsed());
         KRT_LOG_INFO(QString("OpenSSL library %1 on the system is going to be used").arg(name));
         return true;
     }

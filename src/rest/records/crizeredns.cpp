@@ -19,22 +19,22 @@ CRIZeredNS::CRIZeredNS(const CRIZeredNS& other)
 
 CRIZeredNS::~CRIZeredNS() = default;
 
-bool CRIZeredNS::isValid() const
+bool CRIZeredNS::isValid(Refusal* refusal) const
 {
-    bool valid = checkRange(*this, POLLING_INTERVAL_TAG, 2, 1440,
+    bool valid = checkRange(*this, POLLING_INTERVAL_TAG, POLLING_INTERVAL_MIN_MINUTES, POLLING_INTERVAL_MAX_MINUTES,
                             QStringLiteral("Unable to find polling interval in krt settings namespace"),
-                            QStringLiteral("PollingIntervalInMinutes value %1 is invalid"));
+                            QStringLiteral("PollingIntervalInMinutes value %1 is invalid"), refusal);
     valid &= checkValueRule(*this, STAGING_DIRECTORY_TAG, CCommand::SETID_STAGINGDIRECTORY,
                             QStringLiteral("Unable to find Staging directory in krt settings namespace"),
-                            QStringLiteral("Staging directory value %1 is invalid"), false);
-    valid &= checkValueRule(*this, MODE_TAG, CCommand::SETID_MODE,
-                            QStringLiteral("Unable to find mode in krt namespace"),
-                            QStringLiteral("Mode value %1 is invalid"), false);
+                            QStringLiteral("Staging directory value %1 is invalid"), false, refusal);
+    valid &=
+        checkValueRule(*this, MODE_TAG, CCommand::SETID_MODE, QStringLiteral("Unable to find mode in krt namespace"),
+                       QStringLiteral("Mode value %1 is invalid"), false, refusal);
     const QStringList requestors{OPERATION_REQUESTOR_KEMBRA, OPERATION_REQUESTOR_OS_ADMINISTRATOR,
                                  OPERATION_REQUESTOR_HUBLANE};
     valid &= checkWord(*this, OPERATION_REQUESTOR_TAG, requestors,
                        QStringLiteral("Unable to find OperationRequestor in zkkrt namespace"),
-                       QStringLiteral("OperationRequestor value %1 is invalid"), Level::Error);
+                       QStringLiteral("OperationRequestor value %1 is invalid"), Level::Error, refusal);
     return valid;
 }
 

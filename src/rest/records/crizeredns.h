@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cnamespacerecord.h"
+#include "recordchecks.h"
 
 class CRIZeredNS : public CNamespaceRecord<CRIZeredNS>
 {
@@ -11,6 +12,7 @@ public:
     ~CRIZeredNS() override;
 
     // Polling interval, staging directory, mode and operation requestor;
-    // every check runs and logs, whatever the ones before it found.
-    bool isValid() const;
+    // every check runs and logs, whatever the ones before it found. A
+    // REFUSAL gets the first check that failed.
+    bool isValid(recordchecks::Refusal* refusal = nullptr) const;
 };

@@ -32,47 +32,53 @@ const QStringList& CRIZeredSettingsNS::requestStates()
     return states;
 }
 
-bool CRIZeredSettingsNS::isValid() const
+bool CRIZeredSettingsNS::isValid(Refusal* refusal) const
 {
     static const QStringList operationModes{OPERATION_MODE_OFFLINE, OPERATION_MODE_ONLINE};
 
     bool valid = checkValueRule(*this, URI_BASELINE_TAG, CCommand::SETID_BASELINEURI,
                                 QStringLiteral("Unable to find Baseline uri in krt settings namespace"),
-                                QStringLiteral("Baseline uri value %1 is invalid"), true);
+                                QStringLiteral("Baseline uri value %1 is invalid"), true, refusal);
     valid &= checkValueRule(*this, ADDITIONAL_BASELINE_TAG, CCommand::SETID_BASELINEURI,
                             QStringLiteral("Unable to find Additional Baseline uri in krt settings namespace"),
-                            QStringLiteral("Additional Baseline uri value %1 is invalid"), true);
+                            QStringLiteral("Additional Baseline uri value %1 is invalid"), true, refusal);
     valid &= checkWord(*this, REQUEST_STATUS_TAG, requestStates(),
                        QStringLiteral("Unable to find request status in krt settings namespace"),
-                       QStringLiteral("Request Status value %1 is invalid"), Level::Info);
+                       QStringLiteral("Request Status value %1 is invalid"), Level::Info, refusal);
     valid &= checkWord(*this, OPERATION_MODE_TAG, operationModes,
                        QStringLiteral("Unable to find Operation Mode in krt settings namespace"),
-                       QStringLiteral("Operation Mode value %1 is invalid"), Level::Info);
-    valid &= rebootOptionsValid();
+                       QStringLiteral("Operation Mode value %1 is invalid"), Level::Info, refusal);
+    valid &= rebootOptionsValid(refusal);
     valid &= checkPresentBool(*this, REBOOT_ALLOWED_TAG,
-                              QStringLiteral("Unable to find reboot allowed flag in krt settings namespace"));
+                              QStringLiteral("Unable to find reboot allowed flag in krt settings namespace"), refusal);
     return valid;
 }
 
-bool CRIZeredSettingsNS::rebootOptionsValid() const
+bool CRIZeredSettingsNS::rebootOptionsValid(Refusal* refusal) const
 {
     static const QStringList actions{QStringLiteral("Always"), QStringLiteral("Never"), QStringLiteral("Yes"),
                                      QStringLiteral("No"), QStringLiteral("IfNeeded")};
 
-    const QSharedPointer<CHIntent> options =
-        objectOrLog(*this, REBOOT_OPTIONS_TAG,
-                    QStringLiteral("Unable to find reboot options in krt settings namespace"), Level::Info);
+    const QSharedPointer<CHIntent> options = objectOrLog(
+        *this, REBOOT_OPTIONS_TAG, QStringLiteral("Unable to find reboot options in krt settings namespace"),
+        Level::Info, refusal, QStringLiteral("an object with Action, DelaySeconds and RebootMessage"));
     if (!options)
         return false;
+    // The nested checks name their members below the object.
+    Refusal nested;
+    Refusal* inner = refusal ? &nested : nullptr;
+    nested.scope = REBOOT_OPTIONS_TAG + QLatin1Char('.');
     bool valid = checkRange(*options, REBOOT_DELAY_TAG, 60, 3600,
                             QStringLiteral("Unable to find reboot delay in krt settings namespace"),
-                            QStringLiteral("Reboot delay value %1 is invalid"));
+                            QStringLiteral("Reboot delay value %1 is invalid"), inner);
     valid &= checkValueRule(*options, REBOOT_MESSAGE_TAG, CCommand::SETID_REBOOTMESSAGE,
                             QStringLiteral("Unable to find reboot message in krt settings namespace"),
-                            QStringLiteral("Reboot message value %1 is invalid"), false);
+                            QStringLiteral("Reboot message value %1 is invalid"), false, inner);
     valid &= checkWord(*options, REBOOT_ACTION_TAG, actions,
                        QStringLiteral("Unable to find reboot action in krt settings namespace"),
-                       QStringLiteral("Reboot action value %1 is invalid"), Level::Info);
+                       QStringLiteral("Reboot action value %1 is invalid"), Level::Info, inner);
+    if (refusal && nested.failed() && !refusal->failed())
+        *refusal = nested;
     return valid;
 }
 

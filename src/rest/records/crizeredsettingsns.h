@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cnamespacerecord.h"
+#include "recordchecks.h"
 
 class CRIZeredSettingsNS : public CNamespaceRecord<CRIZeredSettingsNS>
 {
@@ -12,12 +13,12 @@ public:
 
     // Baselines, request status, operation mode, reboot options and the
     // reboot flag; every check runs and logs, whatever the ones before it
-    // found.
-    bool isValid() const;
+    // found. A REFUSAL gets the first check that failed.
+    bool isValid(recordchecks::Refusal* refusal = nullptr) const;
     // The request states the page accepts as "RequestStatus" (compared
     // without regard to case).
     static const QStringList& requestStates();
 
 private:
-    bool rebootOptionsValid() const;
+    bool rebootOptionsValid(recordchecks::Refusal* refusal) const;
 };

@@ -43,6 +43,7 @@ const std::string kNoCredentials = "Unable to remove Vsk credentials from databa
 const std::string kQueuedOn = "vsksimctl --quiet '{\"cmd\":\"resource\",\"path\":\"/redfish/v1/systems/1/zkkrt/"
                               "settings/\",\"patch\":{\"EnableVskQueuedUpdates\":true}}'";
 const std::string kKeysFailed = "The Import of public keys has failed. Check Logs for more details.";
+const std::string kOnlineOffline = "This command is not supported; it is supported only in offline mode";
 
 // What a row sent to the management processor: nothing at all, the
 // preparation (whose last read is the update task queue's), or something.
@@ -57,6 +58,9 @@ struct Row {
     std::string alsoSays = "";
     std::string mustSend = "";  // "METHOD PATH" among the requests
     bool onlyReads = false;     // no request but GET
+    // A start-up switch that ends with 1 and prints nothing by its rule;
+    // every other run that ends non-zero prints what failed.
+    bool silentSwitch = false;
 };
 
 // "row NAME" starts a row's section with an empty request log; "done NAME
@@ -94,6 +98,9 @@ void expectRows(const std::vector<Row>& rows, const e2e::Outcome& run)
         ASSERT_NE(printed, sections.end()) << run.output;
         const std::string& text = printed->second;
         EXPECT_TRUE(hasLine(text, "exit=" + std::to_string(row.exitCode))) << text;
+        if (row.exitCode != 0 && !row.silentSwitch) {
+            EXPECT_GT(e2e::lines(text).size(), 1u) << "a failure that says nothing";
+        }
         for (const std::string& line : {row.says, row.alsoSays}) {
             if (!line.empty()) {
                 EXPECT_TRUE(hasLine(text, line)) << text;
@@ -197,7 +204,8 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-version long", "-version short", kShortVersion, 0, Sent::Nothing},
         // Without the recovery file the initialisation (whose provider
         // registration writes the pages afresh) does not complete.
-        {"-deployfinish x=1", "-deployfinish krtreturncode=0; s=$?; " + kQueuedOn + "; (exit $s)", "", 1,
+        {"-deployfinish x=1", "-deployfinish krtreturncode=0; s=$?; " + kQueuedOn + "; (exit $s)",
+         "Completing the installation failed: the recovery file /usr/local/krt/krt_recovery.dat is missing", 1,
          Sent::Some},
         {"-verify x", "-verify", "Current deploy status is Idle. Verify command is not allowed", 1,
          Sent::Preparation},
@@ -205,8 +213,9 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-configure options=none", "-configure options=bios",
          "Configure Command, Mode is recognised as Online. Will not continue", 1, Sent::Preparation},
         {"-importkeys dir=/no/such/file", "-importkeys dir=/etc/hostname", kKeysFailed, 1, Sent::Preparation},
-        // Quiet throughout: its refusal outside a self-update reaches the log only.
-        {"-importconfigfromqlb x", "-importconfigfromqlb", "", 1, Sent::Preparation},
+        // Quiet otherwise: its refusal outside a self-update.
+        {"-importconfigfromqlb x", "-importconfigfromqlb",
+         "Current deploy status is Idle. ImportConfig command is not allowed", 1, Sent::Preparation},
         {"-clearvskcreds x", "-clearvskcreds", kNoCredentials, 1, Sent::Some},
     };
     std::vector<Row> rows;
@@ -221,8 +230,8 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
     // Without the appliance's pages the summary is empty.
     rows.push_back({"serversettings skips the preparation", "krt -status serversettings", "", 0, Sent::Some, "", "",
                     true});
-    rows.push_back({"offlinehighsecurity skips the preparation", "krt -deploy offlinehighsecurity", "", 1,
-                    Sent::Nothing});
+    rows.push_back({"offlinehighsecurity skips the preparation", "krt -deploy offlinehighsecurity", kOnlineOffline,
+                    1, Sent::Nothing});
     rows.push_back({"only the first argument picks the service", "krt -deploy /svc", kInvalid, 1, Sent::Nothing});
     // Last, as it takes the provider away: the service was never registered
     // here, so its step fails and that code stays while the provider goes.
@@ -230,6 +239,61 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
     rows.push_back({"accepted -deregister", "krt -deregister", "Failed to stop service. Service deregistration failed",
                     1, Sent::Some, "Successfully removed KRT RIS Provider"});
     expectRows(rows, runRows(seed("queued-empty.json"), rows));
+}
+
+// Each failure names what actually happened, in one line of its own, and the
+// run ends with 1.
+TEST_F(KrtProgram, MustShowEachFailureSaysWhatFailed)
+{
+    const std::string settings = "/redfish/v1/systems/1/zkkrt/settings/";
+    const auto patch = [](const std::string& page, const std::string& members) {
+        return "vsksimctl --quiet '{\"cmd\":\"resource\",\"path\":\"" + page + "\",\"patch\":" + members + "}'";
+    };
+    const std::string root = "/redfish/v1/systems/1/zkkrt/";
+    const std::string delayLine = "The Krt settings page holds RebootOptions.DelaySeconds 0; allowed 60 to 3600. "
+                                  "Correct it with krt -set rebootdelay=...";
+    const std::string backup = "/usr/local/krt/krt_cfg_bkp.dat";
+    const std::vector<Row> rows = {
+        {"a staging folder of the system", "krt -set stagingdirectory=/etc savelogs=true",
+         "Failed to set StagingDirectory: Target directory is not empty", 1, Sent::Preparation, "Set SaveLogs: True"},
+        {"the root folder as staging folder", "krt -set stagingdirectory=/",
+         "Failed to set StagingDirectory: Target directory cannot be the root directory", 1, Sent::Preparation},
+        {"importconfig of a missing file", "krt -importconfig /root/nonexistent.cfg",
+         "Config file /root/nonexistent.cfg does not exist", 1, Sent::Nothing},
+        {"importconfig of a folder", "krt -importconfig /tmp", "Config file /tmp is a folder, not a file", 1,
+         Sent::Preparation},
+        {"importconfig of a device", "krt -importconfig /dev/zero", "Config file /dev/zero is not a regular file", 1,
+         Sent::Preparation},
+        {"the offline deploy without its floppy", "KESTREL=1 krt -deploy offlinehighsecurity",
+         "Unable to detect floppy mount location", 1, Sent::Nothing},
+        {"deployfinish with a faulty backup",
+         "touch $M; printf 'not a settings file\\n' > " + backup + "; krt -deployfinish; s=$?; rm -f $M " + backup
+             + "; " + kQueuedOn + "; exit $s",
+         "Completing the installation failed: the settings file " + backup
+             + " could not be imported; it stays for the next attempt",
+         1, Sent::Some},
+        {"stop in the on-demand mode", "krt -stop", "This operation is not allowed as the mode is onDemand", 1,
+         Sent::Preparation},
+        {"stop with a junk pid file and no service",
+         patch(root, "{\"Mode\":\"AutoDeploy\"}") + "; echo junk > /var/run/krtd.pid; krt -stop; s=$?; "
+             "rm /var/run/krtd.pid; " + patch(root, "{\"Mode\":\"OnDemand\"}") + "; exit $s",
+         "KRT is not registered as a service; there is no service to stop", 1, Sent::Preparation,
+         "The KRT service pid file /var/run/krtd.pid names no running KRT service"},
+        {"status with a reboot delay of 0",
+         patch(settings, "{\"RebootOptions\":{\"DelaySeconds\":0}}") + "; krt -status", delayLine, 1, Sent::Some},
+        {"activate with it", "echo yes | krt -activate", delayLine, 1, Sent::Some},
+        {"deploy with it", "krt -deploy", delayLine, 1, Sent::Some},
+        {"the set command corrects it", "krt -set rebootdelay=300", "Set RebootDelay: 300", 0, Sent::Some,
+         delayLine},
+        {"status after it", "krt -status", kReported, 0, Sent::Preparation},
+    };
+    const e2e::Outcome run = runRows(seed("queued-empty.json"), rows);
+    expectRows(rows, run);
+    const auto sections = e2e::sections(run.output);
+    for (const char* row : {"stop in the on-demand mode", "stop with a junk pid file and no service"})
+        EXPECT_FALSE(hasLine(sections.at(row), "KRT Service accepted the stop request successfully")) << row;
+    for (const char* row : {"activate with it", "deploy with it"})
+        EXPECT_EQ(sections.at(row).find("Current deploy status is ."), std::string::npos) << row;
 }
 
 TEST_F(KrtProgram, TheRecoveryMarkerRefusesAllButItsExceptions)
@@ -242,7 +306,7 @@ TEST_F(KrtProgram, TheRecoveryMarkerRefusesAllButItsExceptions)
         {"version", "krt -version", kBanner, 0, Sent::Nothing},
         {"clearvskcreds", "krt -clearvskcreds", kNoCredentials, 1, Sent::Some},
         {"serversettings", "krt -status serversettings", "", 0, Sent::Some, "", "", true},
-        {"offlinehighsecurity", "krt -deploy offlinehighsecurity", "", 1, Sent::Nothing},
+        {"offlinehighsecurity", "krt -deploy offlinehighsecurity", kOnlineOffline, 1, Sent::Nothing},
         // It completes the initialisation and removes the marker.
         {"deployfinish", "krt -deployfinish; s=$?; [ -e $M ] || echo marker-removed; " + kQueuedOn + "; exit $s",
          "marker-removed", 0, Sent::Some},
@@ -255,10 +319,16 @@ TEST_F(KrtProgram, StageAndDeployAreRefusedInModes74And75)
 {
     for (const std::string& seedName : {std::string("queued-empty.json"), std::string("legacy.json")}) {
         SCOPED_TRACE(seedName);
-        const std::string says = seedName == "legacy.json" ? kLegacy : kNoAction;
+        const bool legacy = seedName == "legacy.json";
+        const std::string says = legacy ? kLegacy : kNoAction;
+        // The refusal of mode 75 is a failure: its cause is logged as a warning.
+        const std::string warned = "J | grep -q '\\[WARN\\] :: [^[]*:: \\[[^]]*\\] :: A legacy update is initiated on a "
+                                   "VMWare system. Skipping the request: Vsk queued updates are not enabled' && "
+                                   "echo cause-warned";
         const std::vector<Row> rows = {
             {"stage", "krt -stage", says, 1, Sent::Preparation},
-            {"deploy", "krt -deploy", says, 1, Sent::Preparation},
+            {"deploy", "rm -f /var/tmp/krt/krt_*.log; krt -deploy; s=$?; " + warned + "; exit $s", says, 1,
+             Sent::Preparation, legacy ? "cause-warned" : ""},
             {"deployreboot", "krt -deployreboot", says, 1, Sent::Preparation},
             {"status runs", "krt -status", kReported, 0, Sent::Preparation},
         };
@@ -272,7 +342,7 @@ TEST_F(KrtProgram, StartUpRefusalsAndSwitches)
         {"installer lock", "touch $L; krt -status", kInstalling, 1, Sent::Nothing},
         {"-installer elsewhere does not help", "krt -status -installer", kInstalling, 1, Sent::Nothing},
         {"-installer first", "krt -installer -deploy", kNoAction, 1, Sent::Preparation},
-        {"-migratedb under the lock", "krt -migratedb", "", 1, Sent::Nothing},
+        {"-migratedb under the lock", "krt -migratedb", "", 1, Sent::Nothing, "", "", false, true},
         {"lock gone, the details logged",
          "rm $L; krt -deploy; s=$?; J | grep -qF '|          VSK Type: Vsk5' && echo details-logged; exit $s",
          kNoAction, 1, Sent::Preparation, "details-logged"},

@@ -249,7 +249,9 @@ TEST_F(VerifyInHost, RefusalsAndAnActivatedRequestVerifyNothing)
 
 TEST_F(VerifyInHost, AnIncompleteStagingFolderFailsTheActivationWithMissingFiles)
 {
-    const std::vector<std::string> failed = {"exit=1"};
+    // The message id's text, from the registry.
+    const std::vector<std::string> failed = {"Activation failed because files of the deployment are missing.",
+                                             "exit=1"};
     const std::vector<Row> rows = {
         {"no staging folder", "both_active; rm -rf $ST", failed, "ActivateFailed",
          "ActivationFailedDueToMissingFiles", "noVerify"},

@@ -132,7 +132,11 @@ echo @@files; files
 echo @@status; krt -status 2>&1; echo "exit=$?"
 echo @@log; logged "Unable to import settings from backup"
 )SH");
-    EXPECT_EQ(console(s, "finish"), (Lines{"exit=1"})) << output_;
+    EXPECT_EQ(console(s, "finish"), (Lines{"Completing the installation failed: the settings file "
+                                           "/usr/local/krt/krt_cfg_bkp.dat could not be imported; it stays for the "
+                                           "next attempt",
+                                           "exit=1"}))
+        << output_;
     EXPECT_EQ(console(s, "files"), (Lines{"krt_recovery.dat", "krt_cfg_bkp.dat"})) << output_;
     EXPECT_EQ(console(s, "status"), (Lines{kMarkerRefusal, "exit=1"})) << output_;
     EXPECT_EQ(console(s, "log"), (Lines{"logged"}));
@@ -242,10 +246,12 @@ state Scheduled automatic; echo "@@automatic-left"; ls $ST/$KRTPKG 2>&1 | grep -
     EXPECT_EQ(console(s, "activated"), (Lines{"exit=0"})) << output_;
     EXPECT_EQ(console(s, "pending"), (Lines{"exit=0"}));
     // "Staged" after a finished self-update: nothing done, the package stays.
-    EXPECT_EQ(console(s, "completed"), (Lines{"exit=1"}));
+    EXPECT_EQ(console(s, "completed"),
+              (Lines{"There is no deployment to finish: the request is Staged and no self-update is in progress",
+                     "exit=1"}));
     EXPECT_EQ(console(s, "completed-left"), (Lines{"/tmp/krt/stagingdirectory/krt-2.4.0.rpm"}));
     // Outside the on-demand mode the self-update ends without a deploy.
-    EXPECT_EQ(console(s, "automatic"), (Lines{"exit=1"}));
+    EXPECT_EQ(console(s, "automatic"), (Lines{"Mode is not ondemand; so exiting", "exit=1"}));
     EXPECT_EQ(console(s, "automatic-left"), (Lines{"1"})) << "the package is deleted";
     EXPECT_EQ(console(s, "automatic-log"), (Lines{"logged"}));
 }

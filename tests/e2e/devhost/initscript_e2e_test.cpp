@@ -3,6 +3,7 @@
 // installed into, and the systemctl stand-in; "krt /svc" is the stand-in
 // service program.
 #include "devhost_run.h"
+#include "seeds.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -80,6 +81,18 @@ P2=$(cat $F)
 step "restart running" restart
 [ "$(cat $F)" != "$P2" ] && echo restart-made-a-new-service
 step "stop again" stop
+step "try-restart stopped" try-restart
+step "force-reload stopped" force-reload
+P3=$(cat $F)
+step "reload running" reload
+[ "$(cat $F)" = "$P3" ] && echo reload-kept-the-service
+step "try-restart running" try-restart
+[ "$(cat $F)" != "$P3" ] && echo try-restart-made-a-new-service
+P4=$(cat $F)
+step "force-reload running" force-reload
+[ "$(cat $F)" != "$P4" ] && echo force-reload-made-a-new-service
+step "stop after the reloads" stop
+step "reload stopped" reload
 sh -c 'exit 0' & D=$!; wait $D; echo $D > $F
 step "status with a stale pid file" status
 step "start over a stale pid file" start
@@ -114,6 +127,13 @@ step "no word"
         "restart stopped: 0 pidfile=yes services=1",
         "restart running: 0 pidfile=yes services=1",
         "stop again: 0 pidfile=no services=0",
+        "try-restart stopped: 0 pidfile=no services=0",
+        "force-reload stopped: 0 pidfile=yes services=1",
+        "reload running: 3 pidfile=yes services=1",
+        "try-restart running: 0 pidfile=yes services=1",
+        "force-reload running: 0 pidfile=yes services=1",
+        "stop after the reloads: 0 pidfile=no services=0",
+        "reload stopped: 3 pidfile=no services=0",
         "status with a stale pid file: 1 pidfile=yes services=0",
         "start over a stale pid file: 0 pidfile=yes services=1",
         "stop over it: 0 pidfile=no services=0",
@@ -134,7 +154,8 @@ step "no word"
     };
     EXPECT_EQ(stepLines(run), expected) << run.output;
     for (const char* line : {"same-service", "/opt/krt/bin", "/dev/null", "own-session", "stopped-service-gone",
-                             "restart-made-a-new-service", "sleep-runs", "sleep-still-runs"})
+                             "restart-made-a-new-service", "reload-kept-the-service", "try-restart-made-a-new-service",
+                             "force-reload-made-a-new-service", "sleep-runs", "sleep-still-runs"})
         EXPECT_TRUE(has(run, line)) << line << "\n" << run.output;
 }
 
@@ -178,12 +199,15 @@ TEST(InitScriptFiles, TheHeaderAndTheUnitSayWhatTheServiceIs)
 {
     const std::string script = fileText(kSource + "/scripts/krtd");
     for (const char* pattern : {"^#!/bin/sh\n", "\n### BEGIN INIT INFO\n", "\n# Provides: +krtd\n",
-                                "\n# Default-Start: +3 5\n", "\n# Default-Stop: +0 1 6\n", "\n### END INIT INFO\n"})
+                                "\n# Required-Start: +\\$network \\$syslog \\$remote_fs\n",
+                                "\n# Default-Start: +2 3 4 5\n", "\n# Default-Stop: +0 1 6\n", "\n### END INIT INFO\n"})
         EXPECT_TRUE(std::regex_search(script, std::regex(pattern))) << pattern;
     const std::vector<std::string> unit = e2e::lines(fileText(kSource + "/scripts/krt.service"));
-    for (const char* line : {"[Service]", "Type=simple", "WorkingDirectory=/opt/krt/bin",
-                             "ExecStart=/opt/krt/bin/krt /svc", "KillSignal=SIGUSR1", "TimeoutStopSec=300",
-                             "[Install]", "WantedBy=multi-user.target"})
+    for (const char* line : {"Documentation=file:/opt/krt/doc/OnDemandHelp.txt", "After=network-online.target",
+                             "Wants=network-online.target", "[Service]", "Type=simple", "WorkingDirectory=/opt/krt/bin",
+                             "ExecStart=/opt/krt/bin/krt /svc", "KillSignal=SIGUSR1", "KillMode=mixed",
+                             // krt -stop waits 20 s, then polls for up to 310 s.
+                             "TimeoutStopSec=330", "[Install]", "WantedBy=multi-user.target"})
         EXPECT_NE(std::find(unit.begin(), unit.end(), line), unit.end()) << line;
 }
 
@@ -197,6 +221,84 @@ TEST(ServiceUnit, VerifiesCleanlyWithTheProgramInPlace)
     if (has(run, "no-analyzer"))
         GTEST_SKIP() << "systemd-analyze is not installed: the unit is not verified";
     EXPECT_EQ(run.output, "verify=0\n") << "no complaint at all";
+}
+
+// systemd's stop of the installed unit, played in the stand-in host: the
+// service runs in a session of its own, as a unit runs in its own control
+// group; the stop sends the unit's KillSignal as its KillMode says (to every
+// process of the group, or to the main process alone), waits for the main
+// process and then kills what is left. The queue holds one component that
+// runs until it is released, a few seconds after the stop.
+const std::string kSystemdStop = R"SH(
+set -u
+S=/run/devhost; U=/opt/krt/scripts/krt.service; F=/var/run/krtd.pid
+key() { sed -n "s/^$1=//p" "$U" | tail -n 1; }
+signal=$(key KillSignal); signal=${signal:-SIGTERM}; signal=${signal#SIG}
+mode=$(key KillMode); mode=${mode:-control-group}
+members() {
+  for s in /proc/[0-9]*/stat; do
+    [ "$(sed 's/.*) //' "$s" 2>/dev/null | cut -d' ' -f4)" = "$P" ] || continue
+    p=${s#/proc/}; echo "${p%/stat}"
+  done
+}
+# bounded SECONDS WHAT COMMAND...
+bounded() {
+  n=$(($1 * 10)); what=$2; shift 2
+  until "$@"; do n=$((n - 1)); [ $n -gt 0 ] || { echo "no $what"; cat /tmp/svc.out; exit 1; }; sleep 0.1; done
+}
+component_runs() { grep -q '"pid"' $S/vmexe/calls 2>/dev/null; }
+service_gone() { st=$(sed 's/.*) //' /proc/$P/stat 2>/dev/null | cut -c1); [ -z "$st" ] || [ "$st" = Z ]; }
+(cd "$(key WorkingDirectory)" && exec setsid $(key ExecStart)) </dev/null >/tmp/svc.out 2>&1 &
+P=$!
+bounded 60 "component started by the service" component_runs
+C=$(tail -n 1 $S/vmexe/calls | python3 -c 'import json, sys; print(json.load(sys.stdin)["pid"])')
+echo "stop: $mode $signal"
+case $mode in
+  control-group) for p in $(members); do kill -s "$signal" "$p" 2>/dev/null; done ;;
+  none) ;;
+  *) kill -s "$signal" "$P" ;;
+esac
+sleep 2
+kill -0 "$C" 2>/dev/null && echo component-ran-on
+touch $S/vmexe/release
+bounded 60 "end of the service" service_gone
+wait "$P"; echo "service-exit=$?"
+[ "$mode" = process ] || [ "$mode" = none ] || for p in $(members); do kill -KILL "$p" 2>/dev/null; done
+[ -e $F ] && echo pidfile-left
+vsksimctl '{"cmd":"resource","path":"/redfish/v1/UpdateService/UpdateTaskQueue/1/"}' '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/"}' | python3 -c '
+import json, sys
+entry, root = (json.loads(line)["document"] for line in sys.stdin)
+print("entry=%s/%s" % (entry["State"], entry.get("Result", {}).get("MessageId")))
+print("ServiceState=" + root["ServiceState"])'
+echo "error-records=$(cat /var/tmp/krt/krtservice_*.log | grep -c '^\[ERROR\]')"
+echo "symbol-notes=$(cat /var/tmp/krt/krtservice_*.log | grep -c '^\[INFO\].*Unable to find symbol')"
+)SH";
+
+TEST(ServiceUnit, StoppedAsSystemdStopsItDuringAnInstallationTheEntryCompletes)
+{
+    const std::string folder = e2e::makeTempFolder("unitstop");
+    ASSERT_FALSE(folder.empty());
+    const std::string entries = folder + "/entries.json";
+    {
+        std::ofstream out(entries);
+        out << R"([{"name": "Long tool", "component": {"filename": "longtool.zip", "version": "1.0",
+                   "make": ["--layout", "vmexe", "--block", "--exit", "0"]}}])";
+    }
+    const std::string seed = folder + "/seed.json";
+    const Outcome made = e2e::run({kSource + "/devhost/lib/make-queue-seed", "--set", "root.Mode=AutoDeploy",
+                                   "--set", "root.OperationRequestor=OS Administrator", "--set",
+                                   "root.ServiceState=Stopped", entries, seed});
+    ASSERT_EQ(made.status, 0) << made.output;
+    const Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kSystemdStop});
+    e2e::removeTempFolder(folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line : {"stop: mixed USR1", "component-ran-on", "service-exit=0", "entry=Complete/Success",
+                             "ServiceState=Stopped"})
+        EXPECT_TRUE(has(run, line)) << line << "\n" << run.output;
+    EXPECT_FALSE(has(run, "pidfile-left")) << run.output;
+    // A normal run: nothing went wrong, and nothing was noted that is not news.
+    EXPECT_TRUE(has(run, "error-records=0")) << run.output;
+    EXPECT_TRUE(has(run, "symbol-notes=0")) << run.output;
 }
 
 // The first entry of the machine's /etc/init.d, or empty.

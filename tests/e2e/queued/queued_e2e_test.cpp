@@ -5,6 +5,7 @@
 // installed krt runs on the moved clock: its 30 s polls pass in half a second.
 #include "devhost_run.h"
 #include "json_text.h"
+#include "logtext.h"
 #include "seeds.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,47 @@ TEST_F(QueuedWalk, MustShowAFileNameLeavingTheStagingFolderIsRefusedBeforeAnyDow
     EXPECT_EQ(e2e::lines(w.s.at("outside")), std::vector<std::string>{"stagingdirectory"}) << w.run.output;
     EXPECT_TRUE(w.printed("The component file name [../evil.zip] does not name a file of the staging directory"))
         << w.run.output;
+}
+
+TEST_F(QueuedWalk, MustShowAnUnreadableStartAfterLeavesTheEntryPendingAndInstallsNothing)
+{
+    const Walked w =
+        walk(R"([{"start_after": "01/01/2999 00:00", "component": {"filename": "bundle.zip",
+                  "make": ["--layout", "bundle"]}}])",
+             {}, "krt -deploy", "",
+             "echo @@esxcli; cat /run/devhost/calls/esxcli 2>/dev/null | grep -c 'software vib install' || true\n"
+             "echo @@krtlog; cat /var/tmp/krt/krt_*.log");
+    EXPECT_EQ(w.exitStatus(), 0) << w.run.output;
+    EXPECT_TRUE(w.entryPatches(1).empty()) << w.s.at("patches");
+    EXPECT_EQ(w.entry(1)["State"], "Pending");
+    EXPECT_EQ(e2e::lines(w.s.at("esxcli")), std::vector<std::string>{"0"}) << w.run.output;
+    EXPECT_GT(recordsHolding(QString::fromStdString(w.s.at("krtlog")),
+                             QStringLiteral("Queue entry /redfish/v1/UpdateService/UpdateTaskQueue/1/ is not due: its "
+                                            "StartAfter \"01/01/2999 00:00\" does not read as a time"),
+                             QStringLiteral("WARN")),
+              0)
+        << w.s.at("krtlog");
+}
+
+TEST_F(QueuedWalk, MustShowAnUnreadableQueueRefusesTheDeploymentsWithoutTheBaselineGraph)
+{
+    for (const std::string command : {"krt -deploy", "krt -deployreboot"}) {
+        SCOPED_TRACE(command);
+        const Walked w = walk(R"([{"component": {"filename": "a.zip"}}])", {}, command,
+                              "vsksimctl --quiet '{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"status\":500,"
+                              "\"method\":\"GET\",\"path\":\"/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=.\"}'",
+                              "echo @@krtlog; cat /var/tmp/krt/krt_*.log");
+        EXPECT_EQ(w.exitStatus(), 1) << w.run.output;
+        EXPECT_TRUE(w.printed("Not able to determine the update mode: the management processor's task queue could "
+                              "not be read"))
+            << w.run.output;
+        EXPECT_TRUE(w.entryPatches(1).empty()) << w.s.at("patches");
+        EXPECT_EQ(w.reboots(), 0);
+        const QString log = QString::fromStdString(w.s.at("krtlog"));
+        EXPECT_GT(recordsHolding(log, QStringLiteral("Mode of update is detected as 1.")), 0) << w.s.at("krtlog");
+        EXPECT_EQ(recordsHolding(log, QStringLiteral("Deployment not allowed")), 0) << w.s.at("krtlog");
+        EXPECT_EQ(recordsHolding(log, QStringLiteral("Object creation successfull")), 0) << w.s.at("krtlog");
+    }
 }
 
 // ---- The walk's situations, each on its own queue

@@ -3,7 +3,8 @@
 // missing from the repository, one for the processor and the firmware) and a
 // wait entry, seeded by devhost/lib/make-queue-seed. The output must match
 // the golden byte for byte; with either collection failing the command
-// still succeeds and prints what it could read.
+// still succeeds and prints what it could read (a queue that cannot be read
+// leaves the mode unknown and the report without its queue part).
 #include "devhost_run.h"
 #include "logtext.h"
 #include "seeds.h"
@@ -45,7 +46,7 @@ status() {
   echo "@@$1 log"; cat /var/tmp/krt/krt_*.log
 }
 status plain
-status "queue failing" '/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=.' 2
+status "queue failing" '/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=.' 1
 status "repository failing" '/redfish/v1/UpdateService/ComponentRepository/?$expand=.' 1
 )SH";
 
@@ -109,12 +110,10 @@ TEST_F(QueuedStatusInHost, TheQueueAndTheRepositoryMatchTheGoldenAndAFailedReadS
     EXPECT_EQ(missingRecords(s["plain log"]), 1) << s["plain log"];
     EXPECT_EQ(missingRecords(s["plain log"], "storage-tool-3.0.zip"), 1) << s["plain log"];
 
+    // An unread queue leaves the update mode unknown (1), not queued: the
+    // report has no queue part.
     EXPECT_EQ(s["queue failing exit"], "0\n");
-    EXPECT_EQ(inventoryPart(s["queue failing"]),
-              "\n--------------------\n[ INVENTORY REPORT ]\n--------------------\n\n"
-                  + padded("ComponentCountInVskTaskQueue", "0") + "\n" + padded("KRTUpdateableComponents", "0")
-                  + "\n" + padded("UEFIUpdateableComponents", "0") + "\n" + padded("VskUpdateableComponents", "0")
-                  + "\n" + padded("RebootRequiredAfterDeploy", "no") + "\n");
+    EXPECT_EQ(inventoryPart(s["queue failing"]), "") << s["queue failing"];
 
     const std::string& noRepository = s["repository failing"];
     EXPECT_EQ(s["repository failing exit"], "0\n");

@@ -268,6 +268,52 @@ TEST(AutoMode, AFailedCompletionUnderTheRecoveryMarkerEndsTheCycleBeforeItsReads
     EXPECT_EQ(requests.find("zkserversettings"), std::string::npos) << requests;
 }
 
+TEST(AutoMode, MustShowAnUnreadableQueueIsMode1AndLeavesTheRebootOptionsAlone)
+{
+    // Read as completed, the queue would have the reboot options rewritten.
+    const std::string options =
+        R"(settings.RebootOptions={"Action": "Never", "DelaySeconds": 300, "RebootMessage": "Administrator's own"})";
+    const Outcome run = inHost(kComplete, {options, "root.Mode=AutoDeploy"},
+                               "vsksimctl --quiet '{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"status\":500,"
+                               "\"method\":\"GET\",\"path\":\"/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=.\"}'\n"
+                               "\"$PROBE\" cycle; pages; requests; log");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run, "cycle=ok")) << run.output;
+    EXPECT_TRUE(logHolds(run, "Mode of update is detected as 1.")) << run.output;
+    EXPECT_TRUE(logHolds(run, "Not able to determine the update mode", "ERROR")) << run.output;
+    const std::string requests = section(run, "requests");
+    EXPECT_NE(requests.find("GET /redfish/v1/UpdateService/UpdateTaskQueue/?$expand=. 500"), std::string::npos)
+        << requests;
+    EXPECT_EQ(requests.find("PATCH /redfish/v1/systems/1/zkkrt/settings/"), std::string::npos) << requests;
+    const Json::Value kept = pageMember(run, "/redfish/v1/systems/1/zkkrt/settings/", "RebootOptions");
+    EXPECT_EQ(kept["Action"].asString(), "Never");
+    EXPECT_EQ(kept["DelaySeconds"].asInt(), 300);
+}
+
+// On the virtual clock of the probe; vsksim answers in real time.
+TEST(AutoMode, MustShowAnUnreadableRootPollsEveryTwoMinutesWithOneLineACycle)
+{
+    const Outcome run = inHost("[]", {"root.PollingIntervalInMinutes=1", "root.Mode=AutoDeploy"},
+                               "vsksimctl --quiet '{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"status\":500,"
+                               "\"method\":\"GET\",\"path\":\"/redfish/v1/systems/1/zkkrt/\"}'\n"
+                               "\"$PROBE\" poll 180; requests; log");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run, "poll=ok")) << run.output;
+    // Each cycle reads the update task queue's page once, nothing else does.
+    int cycles = 0;
+    for (const std::string& line : e2e::lines(section(run, "requests")))
+        cycles += line.rfind("GET /redfish/v1/updateService/updatetaskqueue/ ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(cycles, 2) << section(run, "requests");
+    const QString log = QString::fromStdString(section(run, "log"));
+    EXPECT_EQ(recordsHolding(log, QStringLiteral("Running automode")), 2) << log.toStdString();
+    EXPECT_EQ(recordsHolding(log,
+                             QStringLiteral("The polling interval cannot be used (PollingIntervalInMinutes could not "
+                                            "be read from the root page); the next cycle follows in 2 minutes"),
+                             QStringLiteral("WARN")),
+              2)
+        << log.toStdString();
+}
+
 struct SelfUpdateRow
 {
     const char* name;

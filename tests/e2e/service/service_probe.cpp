@@ -10,12 +10,16 @@
 //   schedule    the schedule state the process holds: "schedule=<state>"
 //   recover     the recover command as the service runs it: "recover=<result>"
 //   recover-ondemand  the same without the service flag
+//   poll SECONDS  the service's polling steps and waits on a virtual clock
+//               until SECONDS have passed on it: "poll=ok"
 // An exception a step lets out is printed as "<step>=threw <what>".
 #include "constants.h"
 #include "crizeredapplication.h"
+#include "fakeclock.h"
 #include "global.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -79,7 +83,17 @@ int main(int argc, char** argv)
             guardedStep(step, [&] { return std::to_string(application.recover(true)); });
         else if (!std::strcmp(step, "recover-ondemand"))
             guardedStep(step, [&] { return std::to_string(application.recover(false)); });
-        else if (!std::strcmp(step, "schedule"))
+        else if (!std::strcmp(step, "poll") && i + 1 < argc) {
+            const qint64 until = std::atoll(argv[++i]) * 1000;
+            guardedStep(step, [&] {
+                FakeClock clock;
+                while (clock.steadyMs() < until) {
+                    application.doPolling();
+                    application.waitForPollingInterval();
+                }
+                return std::string("ok");
+            });
+        } else if (!std::strcmp(step, "schedule"))
             guardedStep(step, [&] { return std::to_string(application.risInterface().getScheduleState()); });
         else {
             std::printf("unknown step %s\n", step);

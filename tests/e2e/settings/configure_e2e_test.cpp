@@ -404,7 +404,10 @@ TEST_F(Configure, AFloppyInPlaceIsUsedAsItIsAndABadImageUrlInsertsNothing)
                                    + "; requests ftp",
                                "usb.stick=" + kFixtures + "/nofiles\n" + images);
     ASSERT_EQ(ftp.outcome.status, 0) << ftp.outcome.output;
-    EXPECT_EQ(e2e::lines(ftp.section("ftp")), std::vector<std::string>{"exit=1"}) << ftp.outcome.output;
+    EXPECT_EQ(e2e::lines(ftp.section("ftp")),
+              (std::vector<std::string>{
+                  "Staging for configuration operation failed. The discovered floppy path is incorrect", "exit=1"}))
+        << ftp.outcome.output;
     EXPECT_TRUE(patches(ftp, "ftp requests", kFloppy).empty()) << "no insert attempt";
 }
 

@@ -348,8 +348,10 @@ qlb busy good
     for (const char* state : {"idle", "installing", "staged"}) {
         SCOPED_TRACE(state);
         const std::string name = state;
-        EXPECT_EQ(sectionOf(sections, name), "exit=1\n") << run.output;
         const std::string shown = name == "idle" ? "Idle" : name == "installing" ? "Installing" : "Staged";
+        EXPECT_EQ(sectionOf(sections, name),
+                  "Current deploy status is " + shown + ". ImportConfig command is not allowed\nexit=1\n")
+            << run.output;
         EXPECT_TRUE(logHolds(sections, name + " log",
                              "Current deploy status is " + shown + ". ImportConfig command is not allowed", "INFO"));
         EXPECT_EQ(sectionOf(sections, name + " writes"), "");
@@ -377,7 +379,8 @@ qlb busy good
 
     // Once read, the set executor's result decides (krt exits 1 for any
     // failure); the ISSELFUPDATE of the file grants no waiver.
-    EXPECT_EQ(sectionOf(sections, "refused"), "exit=1\n");
+    EXPECT_EQ(sectionOf(sections, "refused"),
+              "krt -importconfigfromqlb failed (result 14); the log /var/tmp/krt/krt_1.log holds the cause.\nexit=1\n");
     EXPECT_TRUE(logHolds(sections, "refused log", "Failed to import configuration settings", "ERROR"));
     EXPECT_TRUE(logHolds(sections, "refused log", "Setting enable vsk queued update flag is not allowed in state "
                                                   "Installing", "ERROR"));
@@ -391,7 +394,7 @@ qlb busy good
         << first;
 
     // Busy: at once, and no eject follows.
-    EXPECT_EQ(sectionOf(sections, "busy"), "exit=1\n");
+    EXPECT_EQ(sectionOf(sections, "busy"), "Unable to mount QLB because Vsk virtual media is busy\nexit=1\n");
     EXPECT_TRUE(logHolds(sections, "busy log", "Unable to mount QLB because Vsk virtual media is busy", "ERROR"));
     EXPECT_EQ(e2e::lines(sectionOf(sections, "busy writes")), std::vector<std::string>{dvdWrite});
 }

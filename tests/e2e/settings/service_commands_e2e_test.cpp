@@ -106,7 +106,9 @@ echo @@after; kill -0 $L && echo sleep-runs; state
     auto sections = e2e::sections(run.output);
     EXPECT_EQ(e2e::lines(sections["stop"]),
               (std::vector<std::string>{"KRT Service accepted the stop request successfully",
-                                        "KRT is not running as a service", "exit=0"}))
+                                        "KRT is not running as a service",
+                                        "The KRT service pid file /var/run/krtd.pid names no running KRT service",
+                                        "exit=0"}))
         << run.output;
     EXPECT_EQ(e2e::lines(sections["after"]), (std::vector<std::string>{"sleep-runs", "state=Stopped"}));
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -113,6 +114,24 @@ vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/"}'
         EXPECT_EQ(backup.find(internal), std::string::npos) << internal;
     EXPECT_NE(backup.find("[<POLLINGINTERVALINMINUTES>]\n30\n"), std::string::npos) << backup;
     EXPECT_NE(backup.find("[<OPTIONALCOMPONENTS>]\nSNMP\n"), std::string::npos) << backup;
+}
+
+TEST_F(SettingsCommands, EachMessageOfASetHasItsOwnLine)
+{
+    const e2e::Outcome run = inHost("ondemand.json", R"SH(
+echo @@flags; krt -set rebootallowed=yes baselineuri=http://10.0.0.1/b.iso && echo "exit=0" || echo "exit=$?"
+echo @@mode; krt -set mode=autodeploy pollingintervalinminutes=5 && echo "exit=0" || echo "exit=$?"
+)SH");
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto sections = e2e::sections(run.output);
+    const std::vector<std::string> flags = e2e::lines(sections["flags"]);
+    for (const char* line : {"Successfully set reboot allowed flag to : true", "Set Baseline URI: http://10.0.0.1/b.iso",
+                             "exit=0"})
+        EXPECT_NE(std::find(flags.begin(), flags.end(), line), flags.end()) << line << "\n" << run.output;
+    const std::vector<std::string> mode = e2e::lines(sections["mode"]);
+    for (const char* line : {"Set Mode: autodeploy", "Service will be registered and started",
+                             "Set PollingIntervalInMinutes : 5"})
+        EXPECT_NE(std::find(mode.begin(), mode.end(), line), mode.end()) << line << "\n" << run.output;
 }
 
 TEST_F(SettingsCommands, MustShowTheUserExportEqualsItsGoldenFile)

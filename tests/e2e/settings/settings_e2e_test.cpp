@@ -117,8 +117,15 @@ echo @@healthlog; vsksimctl '{"cmd":"healthlog"}'
 )SH";
     const e2e::Outcome run =
         e2e::enter({"--seed", kSource + "/devhost/scenarios/krt.json", "--", "/bin/sh", "-c", script}, {kHost});
-    EXPECT_EQ(e2e::lines(section(run, "online")), std::vector<std::string>{"exit=1"}) << run.output;
-    EXPECT_EQ(e2e::lines(section(run, "offline")), std::vector<std::string>{"exit=1"}) << run.output;
+    EXPECT_EQ(e2e::lines(section(run, "online")),
+              (std::vector<std::string>{"This command is not supported; it is supported only in offline mode", "exit=1"}))
+        << run.output;
+    EXPECT_EQ(e2e::lines(section(run, "offline")),
+              (std::vector<std::string>{"The offline high-security deployment is not taken on this platform: the "
+                                        "packages were copied to /var/tmp/krt/stagingdirectory and nothing was "
+                                        "installed",
+                                        "exit=1"}))
+        << run.output;
     EXPECT_EQ(e2e::lines(section(run, "staged")), (std::vector<std::string>{"c1.rpm", "c2.rpm"})) << run.output;
     const std::string log = section(run, "log");
     EXPECT_TRUE(holds(log, "This command is not supported; it is supported only in offline mode")) << log;

@@ -134,7 +134,12 @@ TEST_F(PagesSim, AMissingToolPageRegistersOnceAndIsReadAgain)
     // Registered in this process: a page gone again is not registered again.
     fault(R"({"name": "redfish_status", "status": 404, "count": 2, "method": "GET", "path": ")" + kSettings + "\"}");
     since = lastRequest();
-    EXPECT_EQ(a->getRIZeredSettingsNS(settings), 1);
+    {
+        LogRecordCapture log;
+        EXPECT_EQ(a->getRIZeredSettingsNS(settings), 1);
+        EXPECT_EQ(log.messages("ERROR").filter(QStringLiteral("HTTP status: 404")).size(), 2)
+            << "a tool page's absence is an error";
+    }
     EXPECT_EQ(linesSince(since), (std::vector<std::string>{"GET " + kSettings + " 404", "GET " + kSettings + " 404"}));
 
     // The update task queue counts as a tool page; the plain read returns 66.
@@ -159,8 +164,14 @@ TEST_F(PagesSim, TheOsSettingsPagesNeverRegisterAndLiveAtTheirOwnPaths)
     int64_t since = lastRequest();
     COperatingSystemSettingsNS os;
     CKMBTaskSettingsNS tasks;
-    EXPECT_EQ(a->getOperatingSystemSettingsNS(os), 66);
-    EXPECT_EQ(a->getKMBTaskSettingsNS(tasks), 66);
+    {
+        // Absent until an appliance writes them: information, not errors.
+        LogRecordCapture log;
+        EXPECT_EQ(a->getOperatingSystemSettingsNS(os), 66);
+        EXPECT_EQ(a->getKMBTaskSettingsNS(tasks), 66);
+        EXPECT_EQ(log.messages("ERROR"), QStringList());
+        EXPECT_EQ(log.messages("INFO").filter(QStringLiteral("HTTP status: 404")).size(), 2);
+    }
     EXPECT_EQ(linesSince(since),
               (std::vector<std::string>{"GET " + kOsSettings + " 404", "GET " + kApplianceTasks + " 404"}));
 

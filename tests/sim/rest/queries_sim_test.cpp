@@ -18,7 +18,9 @@ const std::string kManager = "/redfish/v1/Managers/1/";
 const std::string kSystem1 = "/redfish/v1/Systems/1/";
 
 const std::string kFirmwareTooOld = "Current Vsk version is less than v2.30. Upgrade Vsk firmware to v2.30 or higher";
-const std::string kFenwall = "Fenwall lock is on. KRT cannot function when Fenwall lock is on";
+const std::string kUnauthorized =
+    "The Vsk refused KRT's requests as unauthorized (HTTP 401). Use krt -set "
+    "vskusername=<username> vskpassword=<password> to set Vsk credentials it accepts.";
 const std::string kNoDriver =
     "Vsk Channel Interface Driver is not installed; KRT cannot function with out Vsk Channel Interface Driver";
 const std::string kCommunication =
@@ -117,7 +119,7 @@ TEST_F(QueriesSim, TheFirmwareGatePassesTheMinimumItselfAndExplainsEachRefusal)
     }
 }
 
-TEST_F(QueriesSim, AccessMessagesNameTheLockTheDriverOrTheSecurityMode)
+TEST_F(QueriesSim, AccessMessagesNameTheRefusedLoginTheDriverOrTheSecurityMode)
 {
     start(3);
     auto a = adapter();
@@ -133,7 +135,7 @@ TEST_F(QueriesSim, AccessMessagesNameTheLockTheDriverOrTheSecurityMode)
     fault(refused);
     EXPECT_EQ(a->VskversionAndFWLcheck(), 25);
     fault(refused);
-    EXPECT_EQ(accessMessage(*a), kFenwall);
+    EXPECT_EQ(accessMessage(*a), kUnauthorized);
 
     const std::string broken =
         R"({"name": "redfish_status", "status": 500, "count": 1, "method": "GET", "path": "/redfish/v1/Managers/1/"})";

@@ -228,13 +228,18 @@ TEST_F(ImportConfigSim, OnlyAFirstRecordNamedExactlyFilenameNamesTheFile)
     struct Row {
         const char* name;
         Parameters parameters;
-        QString named;  // the path the error names
+        QString error;
     };
+    const QString missing = QStringLiteral("Config file  does not exist");
     const std::vector<Row> rows = {
-        {"lower case", {parameter(QStringLiteral("filename"), path)}, QString()},
-        {"second record", {parameter(PARAM_IMPORTEVERYTHING, QString()), parameter(PARAM_FILENAME, path)}, QString()},
-        {"a folder", {parameter(PARAM_FILENAME, work_.path())}, work_.path()},
-        {"no file there", {parameter(PARAM_FILENAME, path + QStringLiteral(".gone"))}, path + QStringLiteral(".gone")},
+        {"lower case", {parameter(QStringLiteral("filename"), path)}, missing},
+        {"second record", {parameter(PARAM_IMPORTEVERYTHING, QString()), parameter(PARAM_FILENAME, path)}, missing},
+        {"a folder", {parameter(PARAM_FILENAME, work_.path())},
+         QStringLiteral("Config file %1 is a folder, not a file").arg(work_.path())},
+        {"a device", {parameter(PARAM_FILENAME, QStringLiteral("/dev/zero"))},
+         QStringLiteral("Config file /dev/zero is not a regular file")},
+        {"no file there", {parameter(PARAM_FILENAME, path + QStringLiteral(".gone"))},
+         QStringLiteral("Config file %1.gone does not exist").arg(path)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -243,8 +248,7 @@ TEST_F(ImportConfigSim, OnlyAFirstRecordNamedExactlyFilenameNamesTheFile)
         options.parameters = row.parameters;
         EXPECT_EQ(run(QString(), options), 1);
         EXPECT_EQ(set_->runs, 0);
-        EXPECT_TRUE(log.hasMessage("ERROR", QStringLiteral("Config file %1 does not exist").arg(row.named).simplified()))
-            << log.records().toStdString();
+        EXPECT_TRUE(log.hasMessage("ERROR", row.error.simplified())) << log.records().toStdString();
     }
 }
 

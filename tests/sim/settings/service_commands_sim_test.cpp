@@ -364,9 +364,11 @@ TEST_F(ServiceCommandsSim, StopSignalsUnderTheRestLockWaitsForTheEndAndRecordsTh
         {"runs on while polled", "AutoStage", {8, 13, 8}, 1, {kAccepted, stopping, waiting, failed}, "Running", 1},
         {"runs on after the wait", "AutoStage", {8, 8}, 1, {kAccepted, stopping, failed}, "Running", 0},
         {"not running", "OnDemand", {9}, 0, {kAccepted, kNotRunning}, "Disabled", 0},
-        {"not installed", "AutoStage", {10}, 1, {kAccepted}, "Running", 0},
-        {"not installed, on demand", "OnDemand", {10}, 1, {kAccepted, kOnDemand}, "Running", 0},
-        {"a start pending elsewhere", "OnDemand", {12}, 1, {kAccepted, kOnDemand}, "Running", 0},
+        // Accepted only where a service takes the request.
+        {"not installed", "AutoStage", {10}, 1, {"KRT is not registered as a service; there is no service to stop"},
+         "Running", 0},
+        {"not installed, on demand", "OnDemand", {10}, 1, {kOnDemand}, "Running", 0},
+        {"a start pending elsewhere", "OnDemand", {12}, 1, {kOnDemand}, "Running", 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -110,17 +110,30 @@ TEST_F(SetCommandSim, AModeChangeFollowsTheCurrentModeAndTheRequestState)
     }
 }
 
-TEST_F(SetCommandSim, RefusalsAndTheSelfUpdateFlagDecidePerSettingAndALaterWriteResetsTheResult)
+TEST_F(SetCommandSim, RefusalsAndTheSelfUpdateFlagDecidePerSettingAndOnlyAnImportSucceedsAfterOne)
 {
     seed(R"({"Mode": "OnDemand"})", R"({"RequestStatus": "Idle", "SaveLogs": false})");
     EXPECT_EQ(run({setting(0, QStringLiteral("x")), setting(28, QStringLiteral("x"))}), 14);
     EXPECT_EQ(backupProbe_->runs, 0);
 
-    // An internal key before ISSELFUPDATE "true" is refused silently, those after it applied.
+    // The set command: a refused mode fails the run, the other setting is
+    // written and backed up all the same.
+    seed(R"({"Mode": "AutoDeploy"})", R"({"RequestStatus": "Staging", "SaveLogs": false})");
+    EXPECT_EQ(run({setting(CCommand::SETID_MODE, QStringLiteral("OnDemand")),
+                   setting(CCommand::SETID_SAVELOGS, QStringLiteral("true"))}),
+              14);
+    EXPECT_EQ(rootMember("Mode"), "AutoDeploy");
+    EXPECT_TRUE(document(kSettings)["SaveLogs"].asBool());
+    EXPECT_EQ(backupProbe_->runs, 1);
+
+    // A settings file: an internal key before ISSELFUPDATE "true" is refused
+    // silently, those after it applied, and the import succeeds.
+    seed(R"({"Mode": "OnDemand"})", R"({"RequestStatus": "Idle", "SaveLogs": false})");
     EXPECT_EQ(run({setting(CCommand::SETID_REQUESTSTATUS, QStringLiteral("Staged")),
                    setting(CCommand::SETID_ISSELFUPDATE, QStringLiteral("TRUE")),
                    setting(CCommand::SETID_KRTCOMPNAME, QStringLiteral("krt-next.zip")),
-                   setting(CCommand::SETID_SAVELOGS, QStringLiteral("true"))}),
+                   setting(CCommand::SETID_SAVELOGS, QStringLiteral("true"))},
+                  true),
               0);
     EXPECT_EQ(settingsMember("RequestStatus"), "Idle");
     EXPECT_EQ(rootMember("KRTCompName"), "krt-next.zip");
@@ -207,7 +220,8 @@ TEST_F(SetCommandSim, TheStagingDirectoryMustBeARealFolderOutsideTheOldOneAndEmp
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         seed(R"({"StagingDirectory": ")" + old.toStdString() + R"("})", R"({"RequestStatus": "Idle"})");
-        run({setting(CCommand::SETID_STAGINGDIRECTORY, row.value)});
+        // A directory not taken fails the command.
+        EXPECT_EQ(run({setting(CCommand::SETID_STAGINGDIRECTORY, row.value)}) == 0, row.applied);
         EXPECT_EQ(QString::fromStdString(rootMember("StagingDirectory")), row.stored);
         EXPECT_EQ(QDir(old).exists(), !row.applied);
         if (row.applied) {

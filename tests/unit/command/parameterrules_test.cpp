@@ -119,7 +119,7 @@ TEST_F(ParameterRules, RecordAcceptedParametersAndCompleteOnlyAcceptedCommands)
         {7, "%T/cfg file.dat", true, {{"FILENAME", "%T/cfg file.dat", -1}}},
         {7, "%T", true, {{"FILENAME", "%T", -1}}},
         {7, "", false, {}},
-        {7, "%T/missing.dat", false, {}},
+        {7, "%T/missing.dat", false, {}, QStringLiteral("Config file %T/missing.dat does not exist\n")},
         {8, "", true, {{"FILENAME", "", -1}}},
         {8, "%T/out file.json", true, {{"FILENAME", "%T/out file.json", -1}}},
         {20, "options=bios,localstorage", true, {{"OPTIONS", "bios,localstorage", -1}}},
@@ -170,7 +170,7 @@ TEST_F(ParameterRules, RecordAcceptedParametersAndCompleteOnlyAcceptedCommands)
 
         testing::internal::CaptureStdout();
         EXPECT_EQ(command.validateParameterAndValues(), c.accepted) << what;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), s(c.console)) << what;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), s(withFolder(c.console))) << what;
 
         std::vector<Param> expected = c.params;
         for (Param& p : expected)

@@ -68,10 +68,15 @@ struct RuleCase {
     bool valid;
     std::vector<std::string> records;  // "TYPE message", in order
     std::string console;
+    // The line that names the first refusal ("" checks only that a refused
+    // record has one).
+    std::string line = "";
 };
 
-// Runs each case on a fresh copy of BASE and compares result, log and console.
-template <typename Record> void runRuleCases(const Record& base, const std::vector<RuleCase>& cases)
+// Runs each case on a fresh copy of BASE and compares result, log, console
+// and the refusal's line for PAGE.
+template <typename Record>
+void runRuleCases(const Record& base, const std::vector<RuleCase>& cases, const QString& page)
 {
     for (const RuleCase& c : cases) {
         Record record(base);
@@ -79,9 +84,14 @@ template <typename Record> void runRuleCases(const Record& base, const std::vect
         const QString before = record.toJsonFromHIntent();
         LogRecordCapture log;
         testing::internal::CaptureStdout();
-        const bool valid = record.isValid();
+        recordchecks::Refusal refusal;
+        const bool valid = record.isValid(&refusal);
         const std::string console = testing::internal::GetCapturedStdout();
         EXPECT_EQ(valid, c.valid) << c.what;
+        EXPECT_EQ(refusal.failed(), !c.valid) << c.what;
+        if (!c.line.empty()) {
+            EXPECT_EQ(s(recordchecks::refusalLine(page, refusal)), c.line) << c.what;
+        }
         std::vector<std::string> expected;
         for (const std::string& r : c.records)
             expected.push_back(asLogged(r));
@@ -195,23 +205,32 @@ TEST(RootRule, ChecksEveryMemberAndLogsEachFailure)
          {"INFO Unable to find polling interval in krt settings namespace",
           "INFO Unable to find Staging directory in krt settings namespace", "INFO Unable to find mode in krt namespace",
           "ERROR Unable to find OperationRequestor in zkkrt namespace"},
-         ""},
+         "", "The Krt root page lacks PollingIntervalInMinutes; allowed 2 to 1440. Correct it with krt -set "
+             "pollingintervalinminutes=..."},
         {"polling 1", set("PollingIntervalInMinutes", 1), false,
-         {"INFO PollingIntervalInMinutes value 1 is invalid"}, ""},
+         {"INFO PollingIntervalInMinutes value 1 is invalid"}, "",
+         "The Krt root page holds PollingIntervalInMinutes 1; allowed 2 to 1440. Correct it with krt -set "
+         "pollingintervalinminutes=..."},
         {"polling 2", set("PollingIntervalInMinutes", 2), true, {}, ""},
         {"polling 1440", set("PollingIntervalInMinutes", 1440), true, {}, ""},
         {"polling 1441", set("PollingIntervalInMinutes", 1441), false,
          {"INFO PollingIntervalInMinutes value 1441 is invalid"}, ""},
         {"polling as text", set("PollingIntervalInMinutes", "30"), true, {}, ""},
         {"empty staging directory", set("StagingDirectory", ""), false,
-         {"INFO " + kStagingRefusal, "INFO Staging directory value  is invalid"}, kStagingRefusal + "\n"},
+         {"INFO " + kStagingRefusal, "INFO Staging directory value  is invalid"}, kStagingRefusal + "\n",
+         "The Krt root page holds StagingDirectory \"\"; allowed a folder path. Correct it with krt -set "
+         "stagingdirectory=..."},
         {"mode in lower case", set("Mode", "autodeployreboot"), true, {}, ""},
         {"unknown mode", set("Mode", "Manual"), false, {"INFO " + kModeRefusal, "INFO Mode value Manual is invalid"},
-         kModeRefusal + "\n"},
+         kModeRefusal + "\n",
+         "The Krt root page holds Mode \"Manual\"; allowed OnDemand, AutoStage, AutoDeploy, AutoDeployReboot. "
+         "Correct it with krt -set mode=..."},
         {"requestor in lower case", set("OperationRequestor", "zkkembra"), true, {}, ""},
         {"requestor vsk", set("OperationRequestor", "VSK HUBLANE"), true, {}, ""},
         {"unknown requestor", set("OperationRequestor", "Operator"), false,
-         {"ERROR OperationRequestor value Operator is invalid"}, ""},
+         {"ERROR OperationRequestor value Operator is invalid"}, "",
+         "The Krt root page holds OperationRequestor \"Operator\"; allowed ZKKembra, OS Administrator, Vsk "
+         "Hublane."},
         {"two failures, both told",
          [](CHIntent& r) {
              set("PollingIntervalInMinutes", 0)(r);
@@ -219,9 +238,10 @@ TEST(RootRule, ChecksEveryMemberAndLogsEachFailure)
          },
          false,
          {"INFO PollingIntervalInMinutes value 0 is invalid", "ERROR Unable to find OperationRequestor in zkkrt namespace"},
-         ""},
+         "", "The Krt root page holds PollingIntervalInMinutes 0; allowed 2 to 1440. Correct it with krt -set "
+             "pollingintervalinminutes=..."},
     };
-    runRuleCases(recordOf<CRIZeredNS>(kRoot), cases);
+    runRuleCases(recordOf<CRIZeredNS>(kRoot), cases, QStringLiteral("Krt root page"));
 }
 
 TEST(SettingsRule, ChecksEveryMemberAndLogsEachFailure)
@@ -256,7 +276,9 @@ TEST(SettingsRule, ChecksEveryMemberAndLogsEachFailure)
         {"status in lower case", set("RequestStatus", "pending"), true, {}, ""},
         {"status InstalledPendingReboot", set("RequestStatus", "InstalledPendingReboot"), true, {}, ""},
         {"status NotFound", set("RequestStatus", "NotFound"), false, {"INFO Request Status value NotFound is invalid"},
-         ""},
+         "", "The Krt settings page holds RequestStatus \"NotFound\"; allowed Idle, Pending, Staging, Staged, "
+             "StageFailed, Installing, InstalledPendingReboot, InstallFailed, Activating, ActivateFailed, Activated, "
+             "ScheduleFailed, Scheduled."},
         {"operation mode offline", set("OperationMode", "offline"), true, {}, ""},
         {"operation mode unknown", set("OperationMode", "Local"), false,
          {"INFO Operation Mode value Local is invalid"}, ""},
@@ -267,20 +289,25 @@ TEST(SettingsRule, ChecksEveryMemberAndLogsEachFailure)
         {"refused baseline with credentials", set("UriBaseline", "https://admin:S3cret@depot/base.img"), false,
          {"INFO " + kUriRefusal, "INFO the masked uri is : https://<********>depot/base.img",
           "INFO Baseline uri value https://<********>depot/base.img is invalid"},
-         kUriRefusal + "\n"},
+         kUriRefusal + "\n",
+         "The Krt settings page holds UriBaseline \"https://<********>depot/base.img\"; allowed None, or an http:// "
+         "or https:// address ending in .iso. Correct it with krt -set baselineuri=..."},
         {"refused additional baseline", set("AdditionalBaseline", "http://u:pw@h/x.zip"), false,
          {"INFO " + kUriRefusal, "INFO the masked uri is : http://<********>h/x.zip",
           "INFO Additional Baseline uri value http://<********>h/x.zip is invalid"},
          kUriRefusal + "\n"},
         {"reboot options as text", set("RebootOptions", "Always"), false,
-         {"INFO Unable to find reboot options in krt settings namespace"}, ""},
+         {"INFO Unable to find reboot options in krt settings namespace"}, "",
+         "The Krt settings page lacks RebootOptions; allowed an object with Action, DelaySeconds and RebootMessage."},
         {"reboot options empty",
          [](CHIntent& r) { r.amm("RebootOptions", QSharedPointer<CHIntent>(new CHIntent()), false); }, false,
          {"INFO Unable to find reboot delay in krt settings namespace",
           "INFO Unable to find reboot message in krt settings namespace",
           "INFO Unable to find reboot action in krt settings namespace"},
          ""},
-        {"delay 59", reboot("DelaySeconds", 59), false, {"INFO Reboot delay value 59 is invalid"}, ""},
+        {"delay 59", reboot("DelaySeconds", 59), false, {"INFO Reboot delay value 59 is invalid"}, "",
+         "The Krt settings page holds RebootOptions.DelaySeconds 59; allowed 60 to 3600. Correct it with krt -set "
+         "rebootdelay=..."},
         {"delay 60", reboot("DelaySeconds", 60), true, {}, ""},
         {"delay 3600", reboot("DelaySeconds", 3600), true, {}, ""},
         {"delay 3601", reboot("DelaySeconds", 3601), false, {"INFO Reboot delay value 3601 is invalid"}, ""},
@@ -290,12 +317,15 @@ TEST(SettingsRule, ChecksEveryMemberAndLogsEachFailure)
         {"action yes", reboot("Action", "yes"), true, {}, ""},
         {"action unknown", reboot("Action", "Later"), false, {"INFO Reboot action value Later is invalid"}, ""},
         {"no action", rebootDrop("Action"), false, {"INFO Unable to find reboot action in krt settings namespace"},
-         ""},
+         "", "The Krt settings page lacks RebootOptions.Action; allowed Always, Never, Yes, No, IfNeeded. Correct it "
+             "with krt -set action=..."},
         {"reboot allowed false", set("RebootAllowed", false), true, {}, ""},
         {"no reboot allowed", drop("RebootAllowed"), false,
-         {"INFO Unable to find reboot allowed flag in krt settings namespace"}, ""},
+         {"INFO Unable to find reboot allowed flag in krt settings namespace"}, "",
+         "The Krt settings page lacks RebootAllowed; allowed true or false. Correct it with krt -set "
+         "rebootallowed=..."},
     };
-    runRuleCases(recordOf<CRIZeredSettingsNS>(kSettings), cases);
+    runRuleCases(recordOf<CRIZeredSettingsNS>(kSettings), cases, QStringLiteral("Krt settings page"));
 }
 
 TEST(SettingsRule, TheMaskedBaselineStaysWholeInTheRecord)

@@ -1,7 +1,8 @@
-// The installed message registries: every result code that has a message id
-// has its message, in English and in Japanese, in the message-registry form
-// the status report and the management processor read.
+// The installed message registries: every message id Krt can write into its
+// pages has its message, in English and in Japanese, in the message-registry
+// form the status report, the management processor and Redfish clients read.
 #include "constants.h"
+#include "messageids.h"
 #include "retcode.h"
 
 #include "qtprint.h"
@@ -31,29 +32,64 @@ QJsonObject registryFile(const QString& relativePath)
 
 } // namespace
 
-TEST(MessageRegistries, BothHoldAnEntryForEveryResultCodeWithAMessageId)
+// The table holds whatever the writers' lookups can give: the id of any
+// result code and of any exit code of either configure actuator.
+TEST(MessageIds, TheTableHoldsEveryIdTheLookupsGive)
 {
-    const QStringList severities{"OK", "Warning", "Critical"};
+    QStringList all = CMessageIds::all();
+    EXPECT_EQ(all.removeDuplicates(), 0);
+    int withId = 0;
+    for (int code = -1; code <= 255; ++code) {
+        const QString id = convertRetCodeToMessageID(static_cast<RetCode>(code));
+        if (id.isEmpty())
+            continue;
+        ++withId;
+        EXPECT_TRUE(all.contains(id)) << code << " " << id.toStdString();
+    }
+    EXPECT_GT(withId, 0);
+    for (bool bios : {true, false})
+        for (int exitCode = -1; exitCode <= 300; ++exitCode) {
+            const QString id = CMessageIds::ofConfigureExit(exitCode, bios);
+            EXPECT_TRUE(all.contains(id)) << bios << " " << exitCode << " " << id.toStdString();
+        }
+    for (const QString& id : {CONFIGURE_ID_SUCCESS, CONFIGURE_ID_INVALID_SCRIPT, CONFIGURE_ID_BLOB_READ_FAILED,
+                              CONFIGURE_ID_SIGNATURE_FAILED, CONFIGURE_ID_UNABLE_TO_RUN})
+        EXPECT_TRUE(all.contains(id)) << id.toStdString();
+}
+
+TEST(MessageRegistries, BothHoldAnEntryForEveryIdKrtWrites)
+{
     for (const QString& file : {REGISTRY_EN, REGISTRY_JP}) {
         const QJsonObject registry = registryFile(file);
         const QJsonObject messages = registry.value("Messages").toObject();
         EXPECT_FALSE(registry.value("RegistryPrefix").toString().isEmpty()) << file.toStdString();
-        int withId = 0;
-        for (int code = 0; code <= 255; ++code) {
-            const QString id = convertRetCodeToMessageID(static_cast<RetCode>(code));
-            if (id.isEmpty())
-                continue;
-            ++withId;
-            const std::string what = file.toStdString() + " " + std::to_string(code) + " " + id.toStdString();
+        for (const QString& id : CMessageIds::all()) {
+            const std::string what = file.toStdString() + " " + id.toStdString();
             ASSERT_TRUE(messages.contains(id)) << what;
             const QJsonObject entry = messages.value(id).toObject();
             EXPECT_FALSE(entry.value("Message").toString().isEmpty()) << what;
+            EXPECT_FALSE(entry.value("Description").toString().isEmpty()) << what;
             EXPECT_FALSE(entry.value("Resolution").toString().isEmpty()) << what;
-            EXPECT_TRUE(severities.contains(entry.value("Severity").toString())) << what;
             EXPECT_TRUE(entry.value("NumberOfArgs").isDouble()) << what;
             EXPECT_EQ(entry.value("NumberOfArgs").toInt(-1), 0) << what << ": no message takes arguments";
         }
-        EXPECT_GT(withId, 0);
+    }
+}
+
+// Older readers take "Severity", the current MessageRegistry schema requires
+// "MessageSeverity": every message carries both, the same.
+TEST(MessageRegistries, EveryMessageCarriesBothSeverities)
+{
+    const QStringList severities{"OK", "Warning", "Critical"};
+    for (const QString& file : {REGISTRY_EN, REGISTRY_JP}) {
+        const QJsonObject messages = registryFile(file).value("Messages").toObject();
+        EXPECT_FALSE(messages.isEmpty()) << file.toStdString();
+        for (const QString& id : messages.keys()) {
+            const QJsonObject entry = messages.value(id).toObject();
+            const std::string what = file.toStdString() + " " + id.toStdString();
+            EXPECT_TRUE(severities.contains(entry.value("MessageSeverity").toString())) << what;
+            EXPECT_EQ(entry.value("Severity"), entry.value("MessageSeverity")) << what;
+        }
     }
 }
 
@@ -65,7 +101,8 @@ TEST(MessageRegistries, TheJapaneseRegistryHasTheEnglishIdsAndItsOwnTexts)
     for (const QString& id : english.keys()) {
         const QJsonObject en = english.value(id).toObject();
         const QJsonObject ja = japanese.value(id).toObject();
-        EXPECT_EQ(ja.value("Severity"), en.value("Severity")) << id.toStdString();
+        EXPECT_EQ(ja.value("MessageSeverity"), en.value("MessageSeverity")) << id.toStdString();
         EXPECT_NE(ja.value("Message"), en.value("Message")) << id.toStdString() << ": not translated";
+        EXPECT_NE(ja.value("Resolution"), en.value("Resolution")) << id.toStdString() << ": not translated";
     }
 }

@@ -117,7 +117,7 @@ TEST(CryptoLoader, GreatestNameIsTriedFirstAndUnopenableOnesAreSkipped)
     EXPECT_EQ(loadedIdentity(), "old");
     EXPECT_TRUE(log.has("ERROR", "Failed opening library libcrypto.so.91.absent, error is [libcrypto.so.91.absent: "));
     EXPECT_TRUE(log.has("INFO", "OpenSSL library libcrypto.so.90.old on the system is going to be used"));
-    EXPECT_FALSE(log.has("INFO", "Look for")) << log.records().toStdString();
+    EXPECT_FALSE(log.holds("in place of")) << log.records().toStdString();
     EXPECT_BOUND_TO(g_OpenSSL_fptr_EVP_MD_CTX_create, "EVP_MD_CTX_create");
     EXPECT_BOUND_TO(g_OpenSSL_fptr_EVP_CIPHER_CTX_init, "EVP_CIPHER_CTX_init");
     EXPECT_BOUND_TO(g_OpenSSL_fptr_EVP_DigestVerifyInit, "EVP_DigestVerifyInit");
@@ -127,13 +127,21 @@ TEST(CryptoLoader, GreatestNameIsTriedFirstAndUnopenableOnesAreSkipped)
 TEST(CryptoLoader, RejectedCandidateGivesWayToTheNextWithSubstitutes)
 {
     CandidateFolder folder({fake("new3"), fake("nocipherinit")});
-    LogCapture log;
+    LogCapture log(true);
     ASSERT_EQ(load(folder), 0);
     EXPECT_EQ(loadedIdentity(), "new3");
     EXPECT_TRUE(log.has("ERROR", "Unable to find symbol EVP_CIPHER_CTX_init, error is ["));
-    EXPECT_TRUE(log.has("INFO", "Unable to find symbol EVP_MD_CTX_create, ["));
-    EXPECT_TRUE(log.has("INFO", "Look for EVP_MD_CTX_new"));
-    EXPECT_TRUE(log.has("INFO", "Look for EVP_CIPHER_CTX_reset"));
+    // The lookups of names a newer library lacks are debug records; one
+    // information record names the substitutes of the library taken.
+    EXPECT_TRUE(log.has("DEBUG", "Unable to find symbol EVP_MD_CTX_create, ["));
+    EXPECT_TRUE(log.has("DEBUG", "Look for EVP_MD_CTX_new"));
+    EXPECT_TRUE(log.has("DEBUG", "Look for EVP_CIPHER_CTX_reset"));
+    EXPECT_FALSE(log.has("INFO", "Unable to find symbol")) << log.records().toStdString();
+    EXPECT_FALSE(log.has("INFO", "Look for")) << log.records().toStdString();
+    EXPECT_TRUE(log.hasMessage("INFO", "Using EVP_MD_CTX_new in place of EVP_MD_CTX_create, EVP_CIPHER_CTX_reset in "
+                                       "place of EVP_CIPHER_CTX_init"))
+        << log.records().toStdString();
+    EXPECT_EQ(log.count("in place of"), 1) << "the rejected candidate names no substitutes";
     EXPECT_TRUE(log.has("INFO", "OpenSSL library libcrypto.so.90.new3 on the system is going to be used"));
     EXPECT_BOUND_TO(g_OpenSSL_fptr_EVP_MD_CTX_create, "EVP_MD_CTX_new");
     EXPECT_BOUND_TO(g_OpenSSL_fptr_EVP_CIPHER_CTX_init, "EVP_CIPHER_CTX_reset");
@@ -146,10 +154,13 @@ TEST(CryptoLoader, RejectedCandidateGivesWayToTheNextWithSubstitutes)
 TEST(CryptoLoader, OlderVerificationPairIsAccepted)
 {
     CandidateFolder folder({fake("verifyalt")});
-    LogCapture log;
+    LogCapture log(true);
     ASSERT_EQ(load(folder), 0);
-    EXPECT_TRUE(log.has("INFO", "Unable to find symbol EVP_DigestVerifyInit, ["));
-    EXPECT_TRUE(log.has("INFO", "Look for EVP_DigestInit_ex"));
+    EXPECT_TRUE(log.has("DEBUG", "Unable to find symbol EVP_DigestVerifyInit, ["));
+    EXPECT_TRUE(log.has("DEBUG", "Look for EVP_DigestInit_ex"));
+    EXPECT_TRUE(log.hasMessage("INFO", "Using EVP_DigestInit_ex and EVP_VerifyFinal in place of EVP_DigestVerifyInit "
+                                       "and EVP_DigestVerifyFinal"))
+        << log.records().toStdString();
     EXPECT_EQ(CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyInit, nullptr);
     EXPECT_EQ(CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyFinal, nullptr);
     EXPECT_BOUND_TO(g_OpenSSL_fptr_EVP_DigestInit, "EVP_DigestInit_ex");

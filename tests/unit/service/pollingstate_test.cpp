@@ -127,26 +127,48 @@ TEST(PollingTurns, TheCycleRunsOnTheFirstTurnThenOnceThePreviousTurnsReadingReac
     }
 }
 
-TEST(PollingTurns, AnUnreadableIntervalCountsAsTwoMinutesAndSkipsTheSelfUpdateCheck)
+TEST(PollingTurns, AnUnusableIntervalCountsAsTwoMinutesSaidOncePerCycleAndSkipsTheSelfUpdateCheck)
 {
-    LogCapture log;
-    FakeClock clock;
-    ScriptedService service(clock);
-    service.intervalThrows = true;
-    service.inProgress = [](qint64, size_t) { return true; };
-    // No clock given: the process's, where the fake one stands.
-    CPollingState state;
+    // Three minutes of turns: the first cycle and one more, whatever the
+    // root gives. 0 is what an unreadable root reads as.
+    const struct
+    {
+        const char* name;
+        int interval;
+        bool throws;
+        const char* why;
+    } rows[] = {
+        {"the read throws", 0, true, "Type mismatch when reading field PollingIntervalInMinutes from Vsk"},
+        {"the root cannot be loaded", 0, false, "PollingIntervalInMinutes could not be read from the root page"},
+        {"one minute", 1, false, "PollingIntervalInMinutes 1 lies outside 2 to 1440"},
+        {"above a day", 1441, false, "PollingIntervalInMinutes 1441 lies outside 2 to 1440"},
+        {"negative", -5, false, "PollingIntervalInMinutes -5 lies outside 2 to 1440"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogCapture log;
+        FakeClock clock;
+        ScriptedService service(clock);
+        service.interval = row.interval;
+        service.intervalThrows = row.throws;
+        service.inProgress = [](qint64, size_t) { return true; };
+        // No clock given: the process's, where the fake one stands.
+        CPollingState state;
 
-    runTurns(state, service, clock, 260000);
+        runTurns(state, service, clock, 180000);
 
-    EXPECT_EQ(service.firstCycles, std::vector<qint64>{0});
-    EXPECT_EQ((service.cycles), (std::vector<qint64>{125000, 250000}));
-    EXPECT_EQ(service.statusReads, 0);
-    EXPECT_FALSE(state.selfUpdateHold());
-    EXPECT_TRUE(log.has(
-        "ERROR",
-        QStringLiteral("Application error: Type mismatch when reading field PollingIntervalInMinutes from Vsk")));
-    EXPECT_TRUE(log.has("INFO", QStringLiteral("PollingIntervalInMinutes=2 minutes")));
+        EXPECT_EQ(service.firstCycles, std::vector<qint64>{0});
+        EXPECT_EQ(service.cycles, std::vector<qint64>{125000});
+        EXPECT_EQ(service.statusReads, 0);
+        EXPECT_FALSE(state.selfUpdateHold());
+        const QString said = QStringLiteral("The polling interval cannot be used (%1); the next cycle follows in 2 "
+                                            "minutes")
+                                 .arg(QLatin1String(row.why));
+        EXPECT_EQ(log.count(said), 2);
+        EXPECT_TRUE(log.has("WARN", said));
+        EXPECT_FALSE(log.holds(QStringLiteral("Application error")));
+        EXPECT_TRUE(log.has("INFO", QStringLiteral("PollingIntervalInMinutes=2 minutes")));
+    }
 }
 
 TEST(PollingTurns, AFailingCycleIsLoggedAndThePollingClockStillRestarts)

@@ -98,7 +98,7 @@ TEST(FlagSetters, TakeTrueOrFalseInAnyCaseAndAWrongTypedMemberFails)
     // The reboot-allowed flag: only "TRUE" is true, everything else false.
     messages.clear();
     EXPECT_TRUE(set.setRebootAllowed(QStringLiteral("maybe"), settings, messages));
-    EXPECT_EQ(messages, QStringLiteral("Successfully set reboot allowed flag to : false"));
+    EXPECT_EQ(messages, QStringLiteral("Successfully set reboot allowed flag to : false\n"));
     EXPECT_FALSE(settings.gb(REBOOT_ALLOWED_TAG, ok));
 }
 
