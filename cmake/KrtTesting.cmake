@@ -2,14 +2,18 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # The time a test may take before it fails as hung: far above what any needs
-# (about 20 s at the most), so a slow one is seen and a stuck one ends the
-# run instead of holding it. The sanitizers slow everything about threefold.
+# (about 20 s at the most, a few times that on a machine loaded by other
+# builds), so a stuck one ends the run instead of holding it. The sanitizers
+# slow everything about threefold.
 if(KRT_SANITIZE)
-  set(_krt_test_timeout 180)
+  set(_krt_test_timeout 300)
 else()
-  set(_krt_test_timeout 60)
+  set(_krt_test_timeout 120)
 endif()
-set(KRT_TEST_TIMEOUT ${_krt_test_timeout} CACHE STRING "Seconds a test may take (the TIMEOUT of every test)")
+# -DKRT_TEST_TIMEOUT=SECONDS sets another.
+if(NOT KRT_TEST_TIMEOUT)
+  set(KRT_TEST_TIMEOUT ${_krt_test_timeout})
+endif()
 
 # krt_test(NAME LABEL SOURCES src... LIBS lib... [ENV VAR=VAL...]
 #          [LOADER_ENV VAR=VAL])

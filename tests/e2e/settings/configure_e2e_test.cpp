@@ -5,7 +5,8 @@
 // whose key comes with the floppy. The material is made by
 // make_actuator_fixtures.sh; gpg runs through a wrapper that records its
 // argument lists.
-// The waits pass on the moved clock (devhost/enter --clock-scale).
+// The waits pass on the moved clock at the host's pace: the host notices a
+// virtual medium in real time.
 #include "devhost_run.h"
 #include "json_text.h"
 
@@ -117,7 +118,7 @@ protected:
             env.push_back("KRT_HOST_SCENARIO=" + path);
         }
         HostRun run;
-        run.outcome = e2e::enter({"--seed", kAppliance, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", kPrelude + script}, env);
+        run.outcome = e2e::enter({"--seed", kAppliance, "--clock-scale", e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", kPrelude + script}, env);
         run.sections = e2e::sections(run.outcome.output);
         return run;
     }

@@ -54,7 +54,7 @@ protected:
 
     static e2e::Outcome inHost(const std::string& seed, const std::string& script)
     {
-        return e2e::enter({"--seed", s_folder + "/" + seed, "--clock-scale", "10", "--", "/bin/sh", "-c", kPrelude + script});
+        return e2e::enter({"--seed", s_folder + "/" + seed, "--clock-scale", e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", kPrelude + script});
     }
 
     static std::string s_folder;

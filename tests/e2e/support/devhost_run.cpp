@@ -11,6 +11,7 @@
 namespace e2e {
 
 const char* const kClockScale = "60";
+const char* const kHostPaceClockScale = "10";
 
 namespace {
 

@@ -20,9 +20,13 @@ struct Started {
     int fd = -1;
 };
 
-// The scale of the moved clock the e2e tests ask for ("--clock-scale",
-// kClockScale): a 5 s turn in under a tenth of a second, a 60 s retry in one.
+// The scales of the moved clock the e2e tests ask for ("--clock-scale", ...):
+// kClockScale, a 5 s turn in under a tenth of a second, a 60 s retry in one;
+// kHostPaceClockScale where the program waits for what the stand-in host does
+// in real time (it notices a virtual medium, a service it starts comes up),
+// a 15 s wait in 1.5 s.
 extern const char* const kClockScale;
+extern const char* const kHostPaceClockScale;
 
 // Starts the program ARGV[0] with ARGV; KRT_BUILD_DIR and the ENV entries
 // ("NAME=value") are set for it.
