@@ -35,7 +35,15 @@ Started startProgram(const std::vector<std::string>& argv, const std::vector<std
 // Runs the program to its end.
 Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
-// Starts devhost/enter with ARGS, as startProgram does.
+// TEXT with the whole path TREE (not the start of a longer name), where a
+// shell word cannot carry it unquoted, replaced by ALIAS.
+std::string aliased(std::string text, const std::string& tree, const std::string& alias);
+// TEXT with the paths of the checkout and the build tree replaced by the
+// plain aliases devhost/enter gives them where they hold a blank.
+std::string plainTrees(const std::string& text);
+
+// Starts devhost/enter with ARGS, as startProgram does; the arguments after
+// "--" name the trees by plainTrees.
 Started startEnter(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
 // Reads what a started run prints until it ends.
