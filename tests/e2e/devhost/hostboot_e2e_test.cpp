@@ -169,6 +169,11 @@ TEST(HostBootCycle, OnlyAServiceIsSignalledAHungOneIsKilledAndFailuresAreLoud)
         {"a service that ends at its start",
          "export SVC_STANDIN_EXIT=3; service_start 2>$S/err || echo \"start=$?\"; sed 's/pid [0-9]*/pid P/' $S/err",
          {"start=1", "host-boot: the service (pid P) ended at its start; /run/devhost/service.log ends with: "}},
+        {"a service that is a moment in coming",
+         "mkdir /opt/krt/real; mv /opt/krt/bin/krt /opt/krt/real/krt\n"
+         "printf '#!/bin/sh\\nsleep 1\\nexec /opt/krt/real/krt \"$@\"\\n' > /opt/krt/bin/krt; chmod +x /opt/krt/bin/krt\n"
+         "service_start && echo started",
+         {"started"}},
         {"a second start",
          "service_start; service_start 2>$S/err || echo \"start=$?\"; sed 's/pid [0-9]*/pid P/' $S/err",
          {"start=1", "host-boot: the service runs already (pid P)"}},
