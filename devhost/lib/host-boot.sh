@@ -70,12 +70,18 @@ hb_wait() {
   done
 }
 
+# Whether PID has ended: gone, or a zombie not yet reaped.
+hb_ended() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+
 # Whether PID is a live (not a zombie) "krt /svc".
 hb_is_service() {
-  local pid=$1 state args
+  local pid=$1 args
   case $pid in '' | *[!0-9]* | 0*) return 1 ;; esac
-  state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1)
-  [ -n "$state" ] && [ "$state" != Z ] || return 1
+  ! hb_ended "$pid" || return 1
   args=$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null) || return 1
   [ "$(printf '%s\n' "$args" | wc -l)" -eq 2 ] &&
     [ "$(printf '%s\n' "$args" | sed -n 2p)" = /svc ] &&
@@ -107,8 +113,10 @@ hb_names_started() {
   [ "$(hb_pid_file_pid)" = "$HOST_SERVICE_PID" ] && hb_is_service "$HOST_SERVICE_PID"
 }
 
+# Until the started process is "krt /svc" it may still be the shell that
+# runs it, or a wrapper: only its end is an end.
 hb_started_or_ended() {
-  hb_names_started || hb_not_service "$HOST_SERVICE_PID"
+  hb_names_started || hb_ended "$HOST_SERVICE_PID"
 }
 
 service_start() {

@@ -3,6 +3,7 @@
 // with the recovery marker, the installer's lock, the generation check and
 // credentials given on the line. Rows of one seed share a sandbox; each row
 // starts with an empty request log.
+// The waits pass on the moved clock (devhost/enter --clock-scale).
 #include "devhost_run.h"
 #include "seeds.h"
 #include "json_text.h"
@@ -162,7 +163,7 @@ protected:
     static e2e::Outcome runRows(const std::string& seedFile, const std::vector<Row>& rows,
                                 const std::vector<std::string>& env = {})
     {
-        return e2e::enter({"--seed", seedFile, "--", "/bin/sh", "-c", scriptOf(rows)}, env);
+        return e2e::enter({"--seed", seedFile, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", scriptOf(rows)}, env);
     }
 
     static std::string s_folder;

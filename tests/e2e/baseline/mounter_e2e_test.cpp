@@ -3,6 +3,8 @@
 // insert (its own folder, the virtual DVD-ROM drive mounted here, a foreign
 // drive, nothing), two new folders, a busy management processor, a listing
 // that fails before the insert, and the floppy among USB folders.
+// The waits pass on the moved clock at the host's pace: the host notices a
+// virtual medium in real time.
 #include "devhost_run.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +45,7 @@ struct MountRun {
 MountRun inHost(const std::string& scenario, const std::string& script)
 {
     MountRun run;
-    run.outcome = e2e::enter({"--seed", kSeed, "--", "/bin/sh", "-c", kPrelude + script},
+    run.outcome = e2e::enter({"--seed", kSeed, "--clock-scale", e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", kPrelude + script},
                              {"KRT_HOST_SCENARIO=" + kHere + "/scenarios/" + scenario});
     std::string withoutRecords;
     for (const std::string& line : e2e::lines(run.outcome.output)) {

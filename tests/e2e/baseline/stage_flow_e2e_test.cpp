@@ -4,6 +4,8 @@
 // folder, the eject, and the early ends of the flow. The update-task-queue's
 // expanded read fails, so the program leaves the update mode undecided and
 // takes the on-demand road to the stage command.
+// The waits pass on the moved clock at the host's pace: the host notices a
+// virtual medium in real time.
 #include "devhost_run.h"
 #include "json_text.h"
 #include "seeds.h"
@@ -159,7 +161,7 @@ protected:
                   R"("path":"/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=."})");
         std::vector<std::string> environment{"KRT_HOST_SCENARIO=" + s_folder + "/" + scenarioName};
         environment.insert(environment.end(), env.begin(), env.end());
-        outcome = e2e::enter({"--seed", s_folder + "/" + seed, "--", "/bin/sh", "-c", prelude + script}, environment);
+        outcome = e2e::enter({"--seed", s_folder + "/" + seed, "--clock-scale", e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", prelude + script}, environment);
         return e2e::sections(outcome.output);
     }
 

@@ -2,6 +2,7 @@
 // for its verification in vsksim, a staging folder of make-baseline with the
 // tool stand-in, the host's components and boot time, and the service that
 // the deployment registered for the verification after the reboot.
+// The waits pass on the moved clock (devhost/enter --clock-scale).
 #include "devhost_run.h"
 #include "json_text.h"
 #include "seeds.h"
@@ -41,7 +42,7 @@ protected:
     Sections inHost(const std::string& script)
     {
         const Outcome run = e2e::enter(
-            {"--seed", folder_ + "/seed.json", "--", "/bin/sh", "-c",
+            {"--seed", folder_ + "/seed.json", "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c",
              "KRT_SOURCE=" + kSource + "; . $KRT_SOURCE/tests/e2e/queued/activate.sh; . $KRT_SOURCE/tests/e2e/"
              "baseline/verify.sh; cd /tmp; fresh; staged\n" + script},
             {"KRT_HOST_SCENARIO=" + kSource + "/tests/e2e/queued/activate.host"});

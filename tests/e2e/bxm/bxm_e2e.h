@@ -1,6 +1,7 @@
 // What the update-manager tool's end-to-end tests share: the stand-in host
 // with the baseline builder, the JSON lines a run printed, and the input-file
 // frame of a text.
+// The waits pass on the moved clock (devhost/enter --clock-scale).
 #pragma once
 
 #include "bxmframe.h"
@@ -26,7 +27,7 @@ inline e2e::Outcome inHost(const std::string& script, const std::string& prelude
     const std::string common = "MB=" + kSource + "/devhost/bxm/make-baseline; S=/run/devhost; cd /tmp; "
                                "state() { vsksimctl --quiet "
                                "\"{\\\"cmd\\\":\\\"config\\\",\\\"set\\\":{\\\"security_state\\\":$1}}\"; }; ";
-    return e2e::enter({"--seed", kSeed, "--", "/bin/sh", "-c", common + prelude + script});
+    return e2e::enter({"--seed", kSeed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", common + prelude + script});
 }
 
 // The JSON lines of a text, in order.

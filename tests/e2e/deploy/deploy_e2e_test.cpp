@@ -3,6 +3,7 @@
 // inventory as that run left it), the real command with a real reboot
 // command and doubles for stage, register and verify, vsksim's pages and the
 // stand-ins' records.
+// The waits pass on the moved clock (devhost/enter --clock-scale).
 #include "devhost_run.h"
 #include "json_text.h"
 
@@ -40,7 +41,7 @@ e2e::Outcome inHost(const std::string& script)
         " --install " + kSource + "/bin --user krtadmin --password Krt-Sim-Pass1\"; "
         "H=\"python3 $KRT_DEVHOST/lib/hoststate.py\"; S=/run/devhost; B=" + kSource + "/tests/e2e/bxm/tmpblobs; "
         "cd /tmp; ";
-    return e2e::enter({"--seed", kSeed, "--", "/bin/sh", "-c", prelude + script});
+    return e2e::enter({"--seed", kSeed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", prelude + script});
 }
 
 std::vector<Json::Value> jsonLines(const std::string& text)

@@ -1,7 +1,9 @@
 // "krt -deployfinish" from end to end in the stand-in host: the installer's
 // recovery file and settings backups, the self-update's end, the wait for a
 // tool run that a deploy left behind (a real `sleep` stands for it), and the
-// recover command of the service's baseline turn beside and after it.
+// recover command of the service's baseline turn beside and after it. The
+// program and the probes run on the moved clock: the wait's 10 s probes of
+// the tool pass in a sixth of a second.
 #include "devhost_run.h"
 #include "json_text.h"
 #include "seeds.h"
@@ -44,7 +46,7 @@ protected:
     Sections inHost(const std::string& script)
     {
         const Outcome run = e2e::enter(
-            {"--seed", folder_ + "/seed.json", "--", "/bin/sh", "-c",
+            {"--seed", folder_ + "/seed.json", "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c",
              "KRT_SOURCE=" + kSource + "; DEPLOY_PROBE=" DEPLOY_PROBE_PATH "; L=" SERVICE_PROBE_PATH
              "; . $KRT_SOURCE/tests/e2e/queued/activate.sh; . $KRT_SOURCE/tests/e2e/baseline/verify.sh; "
              ". $KRT_SOURCE/tests/e2e/deployfinish/deployfinish.sh; cd /tmp\n" + script});

@@ -2,6 +2,7 @@
 // "krt /svc" (a stand-in one where a service must misbehave), and the host
 // commands of the esxcli stand-in that the reboot road runs: reboot requests
 // and the maintenance mode.
+// The waits pass on the moved clock (devhost/enter --clock-scale).
 #include "devhost_run.h"
 #include "json_text.h"
 
@@ -29,7 +30,7 @@ const std::string kStandIn = std::string("mkdir -p /opt/krt/bin; cp ") + SVC_STA
 
 Outcome inHost(const std::string& script, const std::vector<std::string>& env = {})
 {
-    return e2e::enter({"--seed", kSeed, "--", "/bin/sh", "-c", kPrelude + script}, env);
+    return e2e::enter({"--seed", kSeed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", kPrelude + script}, env);
 }
 
 long secondsAfter(const std::string& text, const std::string& tag)
@@ -168,6 +169,11 @@ TEST(HostBootCycle, OnlyAServiceIsSignalledAHungOneIsKilledAndFailuresAreLoud)
         {"a service that ends at its start",
          "export SVC_STANDIN_EXIT=3; service_start 2>$S/err || echo \"start=$?\"; sed 's/pid [0-9]*/pid P/' $S/err",
          {"start=1", "host-boot: the service (pid P) ended at its start; /run/devhost/service.log ends with: "}},
+        {"a service that is a moment in coming",
+         "mkdir /opt/krt/real; mv /opt/krt/bin/krt /opt/krt/real/krt\n"
+         "printf '#!/bin/sh\\nsleep 1\\nexec /opt/krt/real/krt \"$@\"\\n' > /opt/krt/bin/krt; chmod +x /opt/krt/bin/krt\n"
+         "service_start && echo started",
+         {"started"}},
         {"a second start",
          "service_start; service_start 2>$S/err || echo \"start=$?\"; sed 's/pid [0-9]*/pid P/' $S/err",
          {"start=1", "host-boot: the service runs already (pid P)"}},

@@ -144,8 +144,9 @@ TEST(Enter, ASignalEndsTheRunAndNothingStaysBehind) {
 
 // The checkout and the build tree bound at another place in a namespace of
 // their own, as a clone there would lie: under /tmp with a blank in the path
-// the stand-in host still reaches both; in a folder Krt fills itself it is
-// refused, not mixed with the program's files.
+// the stand-in host still reaches both, also at plain aliases that scripts
+// may name unquoted; in a folder Krt fills itself it is refused, not mixed
+// with the program's files.
 TEST(Enter, ATreeUnderTmpWithABlankRunsAndOneInKrtsOwnFolderIsRefused) {
   const struct {
     const char* mountOn;
@@ -153,16 +154,28 @@ TEST(Enter, ATreeUnderTmpWithABlankRunsAndOneInKrtsOwnFolderIsRefused) {
     int status;
     const char* shown;
   } rows[] = {
-      {"/tmp", "/tmp/a b", 0, "installed /tmp/a b/src/devhost/bin"},
+      {"/tmp", "/tmp/a b", 0, "installed /tmp/a b/src/devhost/bin plain /run/krt-tree/source/devhost"},
       {"/var/tmp", "/var/tmp/krt", 125, "lies in /var/tmp/krt, which Krt uses in the stand-in host"},
   };
+  // The trees are held on a tmpfs elsewhere while the new one covers their
+  // place: a clone under /tmp is itself beneath that tmpfs.
   const std::string script = R"SH(set -e
+for hold in /mnt /media /srv /run; do
+  case "$3/ $4/" in *"$hold/"*) continue ;; esac
+  break
+done
+mount -t tmpfs krt-test-hold "$hold"
+mkdir "$hold/src" "$hold/build"
+mount --bind "$3" "$hold/src"
+mount --bind "$4" "$hold/build"
 mount -t tmpfs krt-test-tree "$1"
 mkdir -p "$2/src" "$2/build"
-mount --bind "$3" "$2/src"
-mount --bind "$4" "$2/build"
+mount --move "$hold/src" "$2/src"
+mount --move "$hold/build" "$2/build"
+umount "$hold"
 KRT_BUILD_DIR="$2/build" "$2/src/devhost/enter" -- /bin/sh -c \
-  'test -x /opt/krt/bin/krt && vsksimctl --quiet "{\"cmd\":\"ping\"}" && echo "installed ${PATH%%:*}"'
+  'test -x /opt/krt/bin/krt && vsksimctl --quiet "{\"cmd\":\"ping\"}" && test -x $KRT_DEVHOST/enter &&
+    test -d /run/krt-tree/build/devhost/installed && echo "installed ${PATH%%:*} plain $KRT_DEVHOST"'
 )SH";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.place);
@@ -184,7 +197,7 @@ TEST(Enter, AClockScaleInstallsTheProgramOnTheMovedClockAndItAloneSetsTheScale) 
       {{}, "shipped scale="},
   };
   const std::string script =
-      "cmp -s /opt/krt/bin/krt \"$KRT_BUILD_DIR/tests/e2e/support/krt_moved_clock\" && printf moved; "
+      "cmp -s /opt/krt/bin/krt \"$KRT_BUILD_DIR/devhost/moved-clock/bin/krt\" && printf moved; "
       "cmp -s /opt/krt/bin/krt \"$KRT_BUILD_DIR/src/krt\" && printf shipped; echo \" scale=${KRT_CLOCK_SCALE:-}\"";
   for (const auto& row : rows) {
     std::vector<std::string> args = row.options;

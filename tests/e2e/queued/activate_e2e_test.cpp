@@ -1,6 +1,7 @@
 // The reboot executor inside the stand-in host: admission, the reboot
 // actions, the prompt, the esxcli reboot and the maintenance-mode query, in
 // both modes, through a probe that runs it with the flags each graph gives.
+// The waits pass on the moved clock (devhost/enter --clock-scale).
 #include "devhost_run.h"
 #include "json_text.h"
 #include "logtext.h"
@@ -56,7 +57,7 @@ protected:
     Outcome inHost(const std::string& script) { return inHost(seed_, script); }
     Outcome inHost(const std::string& seed, const std::string& script)
     {
-        return e2e::enter({"--seed", seed, "--", "/bin/sh", "-c",
+        return e2e::enter({"--seed", seed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c",
                            "set -e; . " + kSource + "/tests/e2e/queued/activate.sh\n" + script},
                           {"KRT_HOST_SCENARIO=" + kSource + "/tests/e2e/queued/activate.host"});
     }

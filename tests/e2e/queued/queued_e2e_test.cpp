@@ -1,7 +1,8 @@
 // The queued-update walk inside the stand-in host: the installed krt (or a
 // probe building the factory's queued graphs) over queues seeded by
 // devhost/lib/make-queue-seed, judged by vsksim's request log, the pages
-// and entries afterwards, the console and the host's reboot requests.
+// and entries afterwards, the console and the host's reboot requests. The
+// installed krt runs on the moved clock: its 30 s polls pass in half a second.
 #include "devhost_run.h"
 #include "json_text.h"
 #include "logtext.h"
@@ -31,17 +32,30 @@ const std::string kHint = "Set the krt service mode to autodeployreboot using co
                           "mode=autodeployreboot or issue krt -deployreboot ondemand command";
 
 // After COMMAND: its exit status, every PATCH as "PATH BODY", the pages, the
-// entries, the reboot requests, the probe's log and what the script adds.
+// entries (all read by one Python on vsksim's control socket), the reboot
+// requests, the probe's log and what the script adds.
 const std::string kReport = R"SH(
 echo "exit=$status"
-echo @@patches
-vsksimctl '{"cmd":"requests","method":"PATCH"}' | python3 -c 'import json, sys
-for r in json.load(sys.stdin)["requests"]:
-    print(r["path"], json.dumps(json.loads(r.get("body") or "{}"), separators=(",", ":")))'
-doc() { vsksimctl "{\"cmd\":\"resource\",\"path\":\"$1\"}" | python3 -c 'import json, sys; print(json.dumps(json.load(sys.stdin).get("document")))'; }
-echo @@root; doc /redfish/v1/systems/1/zkkrt/
-echo @@settings; doc /redfish/v1/systems/1/zkkrt/settings/
-n=1; while [ $n -le $ENTRIES ]; do echo "@@entry $n"; doc /redfish/v1/UpdateService/UpdateTaskQueue/$n/; n=$((n + 1)); done
+python3 -c '
+import json, os, socket, sys
+stream = socket.socket(socket.AF_UNIX)
+stream.connect(os.environ["VSKSIM_CONTROL"])
+stream = stream.makefile("rw")
+def ask(request):
+    stream.write(json.dumps(request) + "\n")
+    stream.flush()
+    return json.loads(stream.readline())
+def doc(name, path):
+    print("@@" + name)
+    print(json.dumps(ask({"cmd": "resource", "path": path}).get("document")))
+print("@@patches")
+for r in ask({"cmd": "requests", "method": "PATCH"})["requests"]:
+    print(r["path"], json.dumps(json.loads(r.get("body") or "{}"), separators=(",", ":")))
+doc("root", "/redfish/v1/systems/1/zkkrt/")
+doc("settings", "/redfish/v1/systems/1/zkkrt/settings/")
+for n in range(1, int(sys.argv[1]) + 1):
+    doc("entry %d" % n, "/redfish/v1/UpdateService/UpdateTaskQueue/%d/" % n)
+' "$ENTRIES"
 echo @@reboots; cat /run/devhost/reboots 2>/dev/null || true
 echo @@boot; date -d "@$(($(cat /run/devhost/boottime) / 1000000))" +%Y%m%d%H%M%S
 echo @@log; cat /tmp/probe.log 2>/dev/null || true
@@ -110,7 +124,7 @@ protected:
         const Outcome made = e2e::run(argv);
         EXPECT_EQ(made.status, 0) << made.output;
         const int count = static_cast<int>(e2e::parseJson(entries).size());
-        walked.run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c",
+        walked.run = e2e::enter({"--seed", seed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c",
                                  "ENTRIES=" + std::to_string(count) + "\n" + before + "\n" + command
                                      + "\nstatus=$?\n" + kReport + after});
         walked.s = e2e::sections(walked.run.output);
@@ -495,19 +509,19 @@ TEST_F(QueuedWalk, AnotherAgentsEntryIsWaitedForUntilItIsFinal)
         const std::string rule = "vsksimctl --quiet '{\"cmd\":\"timeline\",\"path\":\"" + kQueue
                                  + "1/\",\"after_gets\":" + std::to_string(gets)
                                  + ",\"patch\":{\"State\":\"Complete\",\"Result\":{\"MessageId\":\"SystemResetRequired\"}}}'";
-        const Walked w = walk(entries, {}, "start=$(date +%s); krt -deploy", rule,
-                              "echo @@seconds; echo $(( $(date +%s) - start ))");
+        const Walked w = walk(entries, {}, "krt -deploy", rule,
+                              "echo @@reads; vsksimctl '{\"cmd\":\"requests\",\"method\":\"GET\"}' | python3 -c "
+                              "'import json, sys; print(sum(r[\"path\"].lower().endswith(\"updatetaskqueue/1/\") "
+                              "for r in json.load(sys.stdin)[\"requests\"]))'");
         EXPECT_EQ(w.exitStatus(), 0) << w.run.output;
         EXPECT_TRUE(w.printed("Wait for the component bmc.zip to be updated")) << w.run.output;
         EXPECT_TRUE(w.printed("Component [bmc.zip] deployment completed")) << w.run.output;
         EXPECT_TRUE(w.entryPatches(1).empty());
         EXPECT_EQ(w.entryPatches(2).size(), 2u);
         EXPECT_EQ(w.page("settings")["MessageID"], "VskQueuedUpdateRebootRequired");
-        const int seconds = std::stoi(e2e::lines(w.s.at("seconds")).at(0));
-        if (gets == 2)
-            EXPECT_GE(seconds, 30) << "one poll";
-        else
-            EXPECT_LT(seconds, 30) << "final at the first read";
+        // The walk's read of the entry, then the wait's: final at its first
+        // read, or after one poll.
+        EXPECT_EQ(w.s.at("reads"), std::to_string(gets + 1) + "\n");
     }
 }
 

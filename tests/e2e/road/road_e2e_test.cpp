@@ -227,12 +227,13 @@ service_start || exit 1
 
 // The management appliance's request: Krt, asked for the reset while the
 // request still reads "Installing", waits 30 s once for the appliance to move
-// it on; the appliance does so meanwhile, and the reset follows.
+// it on; the appliance does so meanwhile, and the reset follows. The wait
+// passes on the moved clock at a sixth: 5 s for the appliance to act.
 TEST(RoadAppliance, AResetWhileTheAppliancesRequestIsInstallingWaitsOnceForItToMoveOn)
 {
     Folder folder;
     const std::string seed = applianceSeed(folder);
-    const e2e::Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + kApplianceStart + R"SH(
+    const e2e::Outcome run = e2e::enter({"--seed", seed, "--clock-scale", "6", "--", "/bin/sh", "-c", kHelpers + kApplianceStart + R"SH(
 n=0
 until logs 2>/dev/null | grep -q "KRT will Wait for 30 seconds"; do
   n=$((n + 1)); [ $n -le 600 ] || { echo "no wait within 120 s"; logs | tail -n 40; exit 1; }

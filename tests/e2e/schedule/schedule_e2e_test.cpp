@@ -4,6 +4,8 @@
 // of the schedule command, a baseline ISO served as virtual media and the
 // tool stand-in. The processor's clock stands still between the turns; the
 // test moves it on instead of waiting.
+// The waits pass on the moved clock at the host's pace: the host notices a
+// virtual medium in real time.
 #include "devhost_run.h"
 #include "json_text.h"
 #include "seeds.h"
@@ -111,7 +113,7 @@ protected:
             + ctl(R"({"cmd":"clock","advance_seconds":120})") + between + "echo @@turn2; $P 2>&1; "
             + "echo @@after2; " + show + showRoot + showRequest + "echo @@reboots; cat $S/reboots 2>/dev/null; "
             + "echo @@runs; grep -c '\"operation\": \"deploy\"' $S/bxm/runs.jsonl; echo @@log; cat /var/tmp/krt/*.log";
-        outcome = e2e::enter({"--seed", s_folder + "/seed.json", "--", "/bin/sh", "-c", script},
+        outcome = e2e::enter({"--seed", s_folder + "/seed.json", "--clock-scale", e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", script},
                              {"KRT_HOST_SCENARIO=" + s_folder + "/iso.host"});
         return e2e::sections(outcome.output);
     }

@@ -4,6 +4,7 @@
 // request state and the requestor, what it leaves of the reboot options after
 // a completed update, and what a failed completion of an interrupted
 // installation leaves out.
+// The waits pass on the moved clock (devhost/enter --clock-scale).
 #include "devhost_run.h"
 #include "json_text.h"
 #include "logtext.h"
@@ -52,7 +53,7 @@ Outcome inHost(const std::string& entries, const std::vector<std::string>& sets,
         e2e::removeTempFolder(folder);
         return Outcome{made.status, "make-queue-seed: " + made.output};
     }
-    const Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", R"SH(
+    const Outcome run = e2e::enter({"--seed", seed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", R"SH(
 set -e
 PROBE=$0
 pages() {

@@ -5,6 +5,8 @@
 // whose key comes with the floppy. The material is made by
 // make_actuator_fixtures.sh; gpg runs through a wrapper that records its
 // argument lists.
+// The waits pass on the moved clock at the host's pace: the host notices a
+// virtual medium in real time.
 #include "devhost_run.h"
 #include "json_text.h"
 
@@ -107,7 +109,7 @@ protected:
         std::filesystem::remove_all(kFixtures, ignored);
     }
 
-    // MOVED: on a clock moved sixty-fold.
+    // MOVED: on a clock moved sixty-fold, else at the host's pace.
     HostRun inHost(const std::string& script, const std::string& scenario = "", bool moved = false)
     {
         std::vector<std::string> env;
@@ -117,11 +119,9 @@ protected:
             env.push_back("KRT_HOST_SCENARIO=" + path);
         }
         HostRun run;
-        std::vector<std::string> args{"--seed", kAppliance};
-        if (moved)
-            args.insert(args.end(), {"--clock-scale", "60"});
-        args.insert(args.end(), {"--", "/bin/sh", "-c", kPrelude + script});
-        run.outcome = e2e::enter(args, env);
+        run.outcome = e2e::enter({"--seed", kAppliance, "--clock-scale", moved ? e2e::kClockScale : e2e::kHostPaceClockScale,
+                                  "--", "/bin/sh", "-c", kPrelude + script},
+                                 env);
         run.sections = e2e::sections(run.outcome.output);
         return run;
     }

@@ -2,7 +2,9 @@
 // a round trip through an exported file over a fresh registration, the
 // self-update backup that the provider migration writes and imports, and the
 // import from the baseline's own settings file on vsksim's virtual media,
-// with the baselines made by make-baseline.
+// with the baselines made by make-baseline. The waits after an eject and
+// between inserts pass on the moved clock at the host's pace: the host
+// notices a virtual medium in real time.
 #include "devhost_run.h"
 #include "json_text.h"
 #include "seeds.h"
@@ -152,7 +154,9 @@ protected:
         std::vector<std::string> env;
         if (!host.empty())
             env.push_back("KRT_HOST_SCENARIO=" + s_folder + "/" + host);
-        return e2e::enter({"--seed", s_folder + "/" + seed, "--", "/bin/sh", "-c", kPrelude + script}, env);
+        return e2e::enter(
+            {"--seed", s_folder + "/" + seed, "--clock-scale", e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", kPrelude + script},
+            env);
     }
 
     static std::string s_folder;

@@ -1,7 +1,8 @@
 // REGISTER, START and STOP as an administrator runs them: the installed krt
 // in the stand-in host, on seeds with Krt registered, the real "krt /svc" it
 // starts and signals, and ServiceState as vsksim holds it. The waits (5 s
-// after the installation, 20 s after a start or a stop signal) are real.
+// after the installation, 20 s after a start or a stop signal) pass on the
+// moved clock, at a tenth: the service they wait for starts in real time.
 #include "devhost_run.h"
 #include "json_text.h"
 #include "seeds.h"
@@ -54,11 +55,8 @@ protected:
     // MOVED: the program on a clock moved sixty-fold.
     static e2e::Outcome inHost(const std::string& seed, const std::string& script, bool moved = false)
     {
-        std::vector<std::string> args{"--seed", s_folder + "/" + seed};
-        if (moved)
-            args.insert(args.end(), {"--clock-scale", "60"});
-        args.insert(args.end(), {"--", "/bin/sh", "-c", kPrelude + script});
-        return e2e::enter(args);
+        return e2e::enter({"--seed", s_folder + "/" + seed, "--clock-scale",
+                           moved ? e2e::kClockScale : e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", kPrelude + script});
     }
 
     static std::string s_folder;

@@ -1,7 +1,9 @@
 // SET and EXPORTCONFIG as an administrator runs them: the installed krt in
 // the stand-in host on seeds with Krt registered, what they print, the order
 // of the record writes in vsksim's request log, the settings backup, and the
-// exported file against its golden copy.
+// exported file against its golden copy. A SET that registers and starts
+// the service waits on the moved clock, at a tenth: the service it starts
+// comes up in real time.
 #include "devhost_run.h"
 #include "json_text.h"
 #include "seeds.h"
@@ -55,7 +57,8 @@ protected:
 
     static e2e::Outcome inHost(const std::string& seed, const std::string& script)
     {
-        return e2e::enter({"--seed", s_folder + "/" + seed, "--", "/bin/sh", "-c", "set -e; cd /tmp\n" + script});
+        return e2e::enter(
+            {"--seed", s_folder + "/" + seed, "--clock-scale", e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", "set -e; cd /tmp\n" + script});
     }
 
     static std::string s_folder;

@@ -6,13 +6,23 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace e2e {
 
+const char* const kClockScale = "60";
+const char* const kHostPaceClockScale = "10";
+
 namespace {
 
 const std::string kEnter = std::string(KRT_SOURCE_DIR) + "/devhost/enter";
+// devhost/enter's TREE_ALIAS folders.
+const std::string kSourceAlias = "/run/krt-tree/source";
+const std::string kBuildAlias = "/run/krt-tree/build";
+const char kPlainPathCharacters[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+,@%:=-";
+const char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-";
 const char kInHost[] = "KRT_TEST_IN_HOST";
 
 void putEnvironment(const std::vector<std::string>& env)
@@ -25,6 +35,30 @@ void putEnvironment(const std::vector<std::string>& env)
 }
 
 } // namespace
+
+std::string aliased(std::string text, const std::string& tree, const std::string& alias)
+{
+    if (tree.find_first_not_of(kPlainPathCharacters) == std::string::npos)
+        return text;
+    for (size_t at = text.find(tree); at != std::string::npos; at = text.find(tree, at)) {
+        const size_t end = at + tree.size();
+        if (end < text.size() && std::strchr(kNameCharacters, text[end]) != nullptr) {
+            at = end; // a longer name that begins alike
+            continue;
+        }
+        text.replace(at, tree.size(), alias);
+        at += alias.size();
+    }
+    return text;
+}
+
+// The tests' scripts write the checkout's and the build tree's paths as
+// shell words without quotes; where such a path holds a blank, devhost/enter
+// also shows the tree at a plain alias, which the script then names.
+std::string plainTrees(const std::string& text)
+{
+    return aliased(aliased(text, KRT_BINARY_DIR, kBuildAlias), KRT_SOURCE_DIR, kSourceAlias);
+}
 
 Started startProgram(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
@@ -59,7 +93,11 @@ Started startProgram(const std::vector<std::string>& args, const std::vector<std
 Started startEnter(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
     std::vector<std::string> argv{kEnter};
-    argv.insert(argv.end(), args.begin(), args.end());
+    bool command = false;
+    for (const std::string& arg : args) {
+        argv.push_back(command ? plainTrees(arg) : arg);
+        command = command || arg == "--";
+    }
     return startProgram(argv, env);
 }
 

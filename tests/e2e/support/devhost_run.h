@@ -20,6 +20,14 @@ struct Started {
     int fd = -1;
 };
 
+// The scales of the moved clock the e2e tests ask for ("--clock-scale", ...):
+// kClockScale, a 5 s turn in under a tenth of a second, a 60 s retry in one;
+// kHostPaceClockScale where the program waits for what the stand-in host does
+// in real time (it notices a virtual medium, a service it starts comes up),
+// a 15 s wait in 1.5 s.
+extern const char* const kClockScale;
+extern const char* const kHostPaceClockScale;
+
 // Starts the program ARGV[0] with ARGV; KRT_BUILD_DIR and the ENV entries
 // ("NAME=value") are set for it.
 Started startProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
@@ -27,7 +35,15 @@ Started startProgram(const std::vector<std::string>& argv, const std::vector<std
 // Runs the program to its end.
 Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
-// Starts devhost/enter with ARGS, as startProgram does.
+// TEXT with the whole path TREE (not the start of a longer name), where a
+// shell word cannot carry it unquoted, replaced by ALIAS.
+std::string aliased(std::string text, const std::string& tree, const std::string& alias);
+// TEXT with the paths of the checkout and the build tree replaced by the
+// plain aliases devhost/enter gives them where they hold a blank.
+std::string plainTrees(const std::string& text);
+
+// Starts devhost/enter with ARGS, as startProgram does; the arguments after
+// "--" name the trees by plainTrees.
 Started startEnter(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
 // Reads what a started run prints until it ends.

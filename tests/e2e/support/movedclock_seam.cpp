@@ -7,7 +7,7 @@
 #include "dlexapi.clock.h"
 #include "movedclock.h"
 
-#include <QByteArray>
+#include <QString>
 
 #include <chrono>
 #include <thread>

@@ -433,7 +433,8 @@ TEST(Images, AreWhatTheGeneratorWrites)
 {
     char folder[] = "/tmp/krt-smbios-gen-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string command = "python3 " + FixturePath("make_smbios.py") + " " + folder;
+    // The checkout's path may hold a blank.
+    std::string command = "python3 '" + FixturePath("make_smbios.py") + "' " + folder;
     ASSERT_EQ(system(command.c_str()), 0) << command;
     for (const char* image : {"smbios.bin", "smbios-short.bin", "smbios-dup-type0.bin",
                               "smbios-empty-strings.bin", "smbios-truncated.bin", "smbios-fallback.bin"}) {
