@@ -22,7 +22,12 @@ OUT=$1
 HERE=$(cd "$(dirname "$0")" && pwd)
 KEYS=$HERE/../../fixtures/components/keys
 mkdir -p "$OUT"
-RING=$(mktemp -d "$OUT/ring.XXXXXX")
+# gpg's agent listens on sockets inside the ring, and a socket's path holds
+# at most 107 bytes: a ring below a deep OUT (a sanitizer build, a long
+# checkout path) left gpg without its agent. TMPDIR when it is short enough.
+ring_parent=${TMPDIR:-/tmp}
+[ ${#ring_parent} -le 60 ] || ring_parent=/tmp
+RING=$(mktemp -d "$ring_parent/krt-ring.XXXXXX")
 trap 'gpgconf --homedir "$RING" --kill all >/dev/null 2>&1 || true; rm -rf "$RING"' EXIT
 G() { gpg --batch --quiet --no-tty --homedir "$RING" "$@"; }
 
