@@ -1,0 +1,16 @@
+# Sourced by devhost/enter and scripts/test (POSIX sh).
+# Folders Krt itself fills in the stand-in host: a checkout or build tree
+# inside one would meet the program's own files there (its work folder, its
+# installation), so neither may lie in one.
+KRT_FOLDERS="/var/tmp/krt /opt/krt /opt/zk /usr/local/krt /mnt/boot"
+
+# krt_folder_holding PATH: prints the folder of KRT_FOLDERS that holds PATH
+# (or is PATH); fails when none does.
+krt_folder_holding() {
+  for krt_folder in $KRT_FOLDERS; do
+    case "$1/" in
+      "$krt_folder"/*) echo "$krt_folder"; return 0 ;;
+    esac
+  done
+  return 1
+}
