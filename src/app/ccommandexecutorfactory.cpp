@@ -23,38 +23,50 @@ CCommandExecutorFactory::CCommandExecutorFactory(CRISAdapter& adapter, CRISInter
 
 CCommandExecutorFactory::~CCommandExecutorFactory() = default;
 
+const QHash<int, CCommandExecutorFactory::Builder>& CCommandExecutorFactory::builders()
+{
+    typedef CCommandExecutorFactory F;
+    static const QHash<int, Builder> table{
+        {CCommand::CMD_HELP, &F::buildHelp},
+        {CCommand::CMD_STATUS, &F::buildStatus},
+        {CCommand::CMD_STAGE, &F::buildStage},
+        {CCommand::CMD_DEPLOY, &F::buildDeploy},
+        {CCommand::CMD_DEPLOYREBOOT, &F::buildDeployReboot},
+        {CCommand::CMD_SET, &F::buildSet},
+        {CCommand::CMD_IMPORTCONFIG, &F::buildImportConfig},
+        {CCommand::CMD_EXPORTCONFIG, &F::buildExportConfig},
+        {CCommand::CMD_REGISTER, &F::buildRegister},
+        {CCommand::CMD_DEREGISTER, &F::buildDeregister},
+        {CCommand::CMD_CLEARSTAGING, &F::buildClearStaging},
+        {CCommand::CMD_ACTIVATE, &F::buildActivate},
+        {CCommand::CMD_STOP, &F::buildStop},
+        {CCommand::CMD_START, &F::buildStart},
+        {CCommand::CMD_VERSION, &F::buildVersion},
+        {CCommand::CMD_DEPLOYFINISH, &F::buildDeployFinish},
+        {CCommand::CMD_VERIFY, &F::buildVerify},
+        {CCommand::CMD_RECOVER, &F::buildRecover},
+        {CCommand::CMD_ISSELFUPDATE, &F::buildIsSelfUpdate},
+        {CCommand::CMD_CONFIGURE, &F::buildConfigure},
+        {CCommand::CMD_SCHEDULE, &F::buildSchedule},
+        {CCommand::CMD_IMPORTKEYS, &F::buildImportKeys},
+        {CCommand::CMD_IMPORTCONFIGFROMQLB, &F::buildImportConfigFromQlb},
+        {CCommand::CMD_VSKQUEUEDUPDATE, &F::buildQueuedDeployFinish},
+        {CCommand::CMD_CLEARVSKCREDS, &F::buildClearVskCreds},
+    };
+    return table;
+}
+
+QList<int> CCommandExecutorFactory::builtIds()
+{
+    return builders().keys();
+}
+
 bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& executor)
 {
-    [[maybe_unused]] const bool serverSettings = anyNamed(parameters, PARAM_SERVERSETTINGS);
-    Executor made;
-    switch (id) {
-    case CCommand::CMD_HELP: made = buildHelp(); break;
-    case CCommand::CMD_STATUS: made = buildStatus(serverSettings); break;
-    case CCommand::CMD_CLEARSTAGING: made = buildClearStaging(); break;
-    case CCommand::CMD_ACTIVATE: made = buildActivate(parameters); break;
-    case CCommand::CMD_DEPLOY: made = buildDeploy(parameters); break;
-    case CCommand::CMD_DEPLOYREBOOT: made = buildDeployReboot(parameters); break;
-    case CCommand::CMD_DEPLOYFINISH: made = buildDeployFinish(parameters); break;
-    case CCommand::CMD_STAGE: made = buildStage(); break;
-    case CCommand::CMD_REGISTER: made = buildRegister(); break;
-    case CCommand::CMD_DEREGISTER: made = buildDeregister(); break;
-    case CCommand::CMD_STOP: made = buildStop(); break;
-    case CCommand::CMD_START: made = buildStart(); break;
-    case CCommand::CMD_SET: made = buildSet(parameters); break;
-    case CCommand::CMD_EXPORTCONFIG: made = buildExportConfig(parameters); break;
-    case CCommand::CMD_IMPORTCONFIG: made = buildImportConfig(parameters); break;
-    case CCommand::CMD_IMPORTCONFIGFROMQLB: made = buildImportConfigFromQlb(parameters); break;
-    case CCommand::CMD_CONFIGURE: made = buildConfigure(parameters, serverSettings); break;
-    case CCommand::CMD_VERSION: made = buildVersion(parameters); break;
-    case CCommand::CMD_ISSELFUPDATE: made = buildIsSelfUpdate(); break;
-    case CCommand::CMD_IMPORTKEYS: made = buildImportKeys(parameters); break;
-    case CCommand::CMD_VERIFY: made = buildVerify(); break;
-    case CCommand::CMD_RECOVER: made = buildRecover(); break;
-    case CCommand::CMD_VSKQUEUEDUPDATE: made = buildQueuedDeployFinish(parameters); break;
-    case CCommand::CMD_CLEARVSKCREDS: made = buildClearVskCreds(); break;
-    case CCommand::CMD_SCHEDULE: made = buildSchedule(); break;
-    default: unsupported();
-    }
+    const Builder build = builders().value(id, nullptr);
+    if (!build)
+        unsupported();
+    const Executor made = (this->*build)(parameters);
     if (!made)
         return false;
     executor = made;
@@ -119,12 +131,12 @@ CCommandExecutorFactory::Parameters CCommandExecutorFactory::backupFileParameter
 
 // ---- Rows of the framework's own executors.
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildHelp()
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildHelp(Parameters&)
 {
     return Executor(new CHelpCommandExecutor(m_service, m_silence, m_risInterface));
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildClearStaging()
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildClearStaging(Parameters&)
 {
     return Executor(new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, false, false));
 }

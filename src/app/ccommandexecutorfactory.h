@@ -3,14 +3,15 @@
 // service manager and the package-verification utility they share, and hands
 // out the top executor. Executors are constructed nowhere else.
 //
-// Each command is one case of create() calling its builder, and each builder
-// (and building block) lives in the source file of the executors it makes:
-// ccommandexecutorfactory_<area>.cpp. A builder declared here whose command
-// is not built yet has no definition and no case.
+// Each command is one row of builders(), the id and its builder, and each
+// builder (and building block) lives in the source file of the executors it
+// makes: ccommandexecutorfactory_<area>.cpp. The words, rules and on-demand
+// traits of the ids are the command table's (src/command).
 #pragma once
 
 #include "chintent.h"
 
+#include <QHash>
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
@@ -37,9 +38,11 @@ public:
     // Builds the graph of ID into EXECUTOR: true when one was made; false
     // only for the queued deploy finish (25) outside the queued mode, with
     // EXECUTOR left as it was. Throws std::runtime_error for an id without a
-    // case, and passes on what a read while building throws (EXECUTOR then
+    // builder, and passes on what a read while building throws (EXECUTOR then
     // unchanged).
     bool create(int id, Parameters parameters, Executor& executor);
+    // The ids create() builds.
+    static QList<int> builtIds();
 
     // Sets (never clears) the two flags when any record is so named.
     void getOptions(Parameters& parameters, bool& noAutoVerify, bool& offlineHighSecurity);
@@ -70,32 +73,36 @@ private:
     // Throws the unsupported-command error.
     [[noreturn]] static void unsupported();
 
-    // ---- Rows of create(), one per command id.
-    Executor buildHelp();                                          // 1
-    Executor buildStatus(bool serverSettings);                     // 2
-    Executor buildStage();                                         // 3
+    // ---- The builders of create(), one per command id, all of one form.
+    typedef Executor (CCommandExecutorFactory::*Builder)(Parameters& parameters);
+    // Id -> builder: an id without a row is unsupported.
+    static const QHash<int, Builder>& builders();
+
+    Executor buildHelp(Parameters& parameters);                    // 1
+    Executor buildStatus(Parameters& parameters);                  // 2
+    Executor buildStage(Parameters& parameters);                   // 3
     Executor buildDeploy(Parameters& parameters);                  // 4
     Executor buildDeployReboot(Parameters& parameters);            // 5
     Executor buildSet(Parameters& parameters);                     // 6
     Executor buildImportConfig(Parameters& parameters);            // 7
     Executor buildExportConfig(Parameters& parameters);            // 8
-    Executor buildRegister();                                      // 9
-    Executor buildDeregister();                                    // 10
-    Executor buildClearStaging();                                  // 11
+    Executor buildRegister(Parameters& parameters);                // 9
+    Executor buildDeregister(Parameters& parameters);              // 10
+    Executor buildClearStaging(Parameters& parameters);            // 11
     Executor buildActivate(Parameters& parameters);                // 12
-    Executor buildStop();                                          // 13
-    Executor buildStart();                                         // 14
+    Executor buildStop(Parameters& parameters);                    // 13
+    Executor buildStart(Parameters& parameters);                   // 14
     Executor buildVersion(Parameters& parameters);                 // 15
     Executor buildDeployFinish(Parameters& parameters);            // 16
-    Executor buildVerify();                                        // 17
-    Executor buildRecover();                                       // 18
-    Executor buildIsSelfUpdate();                                  // 19
-    Executor buildConfigure(Parameters& parameters, bool serverSettings);  // 20
-    Executor buildSchedule();                                      // 21
+    Executor buildVerify(Parameters& parameters);                  // 17
+    Executor buildRecover(Parameters& parameters);                 // 18
+    Executor buildIsSelfUpdate(Parameters& parameters);            // 19
+    Executor buildConfigure(Parameters& parameters);               // 20
+    Executor buildSchedule(Parameters& parameters);                // 21
     Executor buildImportKeys(Parameters& parameters);              // 22
     Executor buildImportConfigFromQlb(Parameters& parameters);     // 23
     Executor buildQueuedDeployFinish(Parameters& parameters);      // 25
-    Executor buildClearVskCreds();                                 // 26
+    Executor buildClearVskCreds(Parameters& parameters);           // 26
     // STATUS outside the queued-update modes (2) and DEPLOY offlinehighsecurity (4).
     Executor buildOrdinaryStatus(bool serverSettings);
     Executor buildHighSecurityOfflineDeploy();

@@ -2,10 +2,11 @@
 #include "ccommandexecutorfactory.h"
 
 #include "cconfigurecommandexecutor.h"
+#include "constants.h"
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildConfigure(Parameters& parameters,
-                                                                          bool serverSettings)
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildConfigure(Parameters& parameters)
 {
+    const bool serverSettings = anyNamed(parameters, PARAM_SERVERSETTINGS);
     return Executor(new CConfigureCommandExecutor(m_service, m_silence, parameters, m_risInterface, m_adapter,
                                                   m_offlineEnvironment, serverSettings));
 }

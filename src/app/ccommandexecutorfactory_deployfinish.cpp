@@ -74,7 +74,7 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildInstallFinish(co
                                                       returnCode, initialise, false, false));
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildRecover()
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildRecover(Parameters&)
 {
     return Executor(new CRecoverCommandExecutor(m_service, m_silence, m_risInterface,
                                                 buildInstallFinish(QStringLiteral("1"), false, false)));

@@ -7,7 +7,7 @@
 #include "crisinterface.h"
 #include "cschedulecommandexecutor.h"
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildSchedule()
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildSchedule(Parameters&)
 {
     writeScheduleVerify(Parameters());
     const bool rebootAfterDeploy =

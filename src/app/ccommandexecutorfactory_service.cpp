@@ -21,7 +21,7 @@ Manager newServiceManager(CRISInterface& risInterface)
 
 } // namespace
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildRegister()
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildRegister(Parameters&)
 {
     const Manager manager = newServiceManager(m_risInterface);
     const Executor start(
@@ -31,19 +31,19 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildRegister()
                                                  m_risInterface, false, false));
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildStart()
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildStart(Parameters&)
 {
     return Executor(new CStartCommandExecutor(m_service, m_silence, newServiceManager(m_risInterface), m_adapter,
                                               m_risInterface, m_queuedMode));
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildStop()
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildStop(Parameters&)
 {
     return Executor(
         new CStopCommandExecutor(m_service, m_silence, newServiceManager(m_risInterface), m_adapter, m_risInterface));
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildDeregister()
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildDeregister(Parameters&)
 {
     const Manager manager = newServiceManager(m_risInterface);
     const Executor stop(new CStopCommandExecutor(m_service, m_silence, manager, m_adapter, m_risInterface));

@@ -18,7 +18,7 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildVersion(Paramete
     return Executor(new CVersionCommandExecutor(m_service, m_silence, m_risInterface, shortForm));
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildIsSelfUpdate()
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildIsSelfUpdate(Parameters&)
 {
     return Executor(new CIsSelfUpdateCommandExecutor(m_service, m_silence, m_risInterface));
 }
@@ -30,7 +30,7 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildImportKeys(Param
                                                    parameters));
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildClearVskCreds()
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildClearVskCreds(Parameters&)
 {
     return Executor(new CClearVSKCredsCommandExecutor(m_service, m_silence, m_risInterface, m_adapter));
 }

@@ -7,7 +7,7 @@
 #include "csecurityutilitylinux.h"
 #include "cstagecommandexecutor.h"
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildStage()
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildStage(Parameters&)
 {
     QSharedPointer<CSecurityUtility> security(new CSecurityUtilityLinux());
     Executor clear(new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, true, m_queuedMode));

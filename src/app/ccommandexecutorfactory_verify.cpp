@@ -39,7 +39,7 @@ void CCommandExecutorFactory::writeScheduleVerify(const Parameters& parameters)
         writeVerify(VERIFY_AUTO, QStringLiteral("successfully set verify field to autoverify\n"));
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildVerify()
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildVerify(Parameters&)
 {
     const QSharedPointer<CRIZeredServiceManager> manager(new CRIZeredLinuxServiceManager(m_risInterface));
     const Executor stop(new CStopCommandExecutor(m_service, m_silence, manager, m_adapter, m_risInterface));

@@ -9,6 +9,7 @@
 #include "ccommandexecutorfactory.h"
 #include "ccommandlineparser.h"
 #include "chintent.h"
+#include "commandtable.h"
 #include "constants.h"
 #include "cqueuewalklock.h"
 #include "crisadapter.h"
@@ -50,7 +51,7 @@ void printAndLog(const QString& text)
 
 bool isDeploy(int id)
 {
-    return id == CCommand::CMD_DEPLOY || id == CCommand::CMD_DEPLOYREBOOT;
+    return commandHas(id, CommandRow::DEPLOYS);
 }
 
 // The Settings hold a baseline request the deploy command takes: a baseline
@@ -66,46 +67,14 @@ bool holdsBaselineRequest(CRISInterface& ris)
 
 bool isStageOrDeploy(int id)
 {
-    return id == CCommand::CMD_STAGE || isDeploy(id);
+    return commandHas(id, CommandRow::STAGES) || isDeploy(id);
 }
 
-// Commands that run under the recovery marker and need no preparation.
-bool runsWithoutPreparation(int id)
+// An id without a row is prepared fully.
+CommandRow::Preparation preparationOf(int id)
 {
-    return id == CCommand::CMD_HELP || id == CCommand::CMD_DEPLOYFINISH || id == CCommand::CMD_VERSION ||
-           id == CCommand::CMD_CLEARVSKCREDS;
-}
-
-// Commands that walk the queue, stage, deploy, clear staging or change the
-// settings: one such run at a time. Reading and service-control commands
-// never wait for it, nor does the verification after a reboot: it runs
-// beside the service started for it, and stops that service itself.
-bool takesQueueWalkLock(int id)
-{
-    switch (id) {
-    case CCommand::CMD_STAGE:
-    case CCommand::CMD_DEPLOY:
-    case CCommand::CMD_DEPLOYREBOOT:
-    case CCommand::CMD_SET:
-    case CCommand::CMD_IMPORTCONFIG:
-    case CCommand::CMD_CLEARSTAGING:
-    case CCommand::CMD_ACTIVATE:
-    case CCommand::CMD_DEPLOYFINISH:
-    case CCommand::CMD_RECOVER:
-    case CCommand::CMD_CONFIGURE:
-    case CCommand::CMD_SCHEDULE:
-    case CCommand::CMD_IMPORTCONFIGFROMQLB:
-    case CCommand::CMD_VSKQUEUEDUPDATE:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Commands whose run keeps the REST session for a later process.
-bool keepsSession(int id)
-{
-    return id == CCommand::CMD_HELP || id == CCommand::CMD_VERSION || id == CCommand::CMD_CLEARVSKCREDS;
+    const CommandRow* row = commandRow(id);
+    return row ? row->preparation : CommandRow::PREPARE_FULLY;
 }
 
 bool hasWholeEntry(const QStringList& entries, const QString& word)
@@ -201,7 +170,7 @@ int CRIZEREDApplication::runOnDemand(CCommandLineParser& parser, const QStringLi
     KRT_LOG_INFO(QStringLiteral("Executing command %1").arg(id));
     // Taken before anything is written, and held until the command ends.
     std::optional<CQueueWalkLock> lock;
-    if (takesQueueWalkLock(id) && !lock.emplace().taken()) {
+    if (commandHas(id, CommandRow::TAKES_QUEUE_WALK_LOCK) && !lock.emplace().taken()) {
         printAndLog(QUEUE_WALK_REFUSED);
         return RC_FAILURE;
     }
@@ -210,11 +179,11 @@ int CRIZEREDApplication::runOnDemand(CCommandLineParser& parser, const QStringLi
     handleVSKCredentials(id, command, parameters);
 
     bool queuedMode = false;
-    if (!runsWithoutPreparation(id)) {
+    const CommandRow::Preparation preparation = preparationOf(id);
+    if (preparation != CommandRow::PREPARE_NOTHING) {
         if (refusedByRecoveryMarker(entries))
             return RC_FAILURE;
-        const bool prepare = id != CCommand::CMD_REGISTER && id != CCommand::CMD_DEREGISTER &&
-                             !offlineOrServerSettingsLine(entries);
+        const bool prepare = preparation == CommandRow::PREPARE_FULLY && !offlineOrServerSettingsLine(entries);
         if (prepare && !preparedForCommand(id, queuedMode))
             return RC_NOTHING_TO_RECOVER;
     }
@@ -247,7 +216,7 @@ bool CRIZEREDApplication::preparedForCommand(int commandId, bool& queuedMode)
 }
 
 // A page that its rule refused reads as empty: no command acts on that as
-// if it had been read. The set command goes on, as it corrects the page.
+// if it had been read, but for one that corrects the page (the set command).
 bool CRIZEREDApplication::refusedPage(int commandId)
 {
     const QString refusal = m_risInterface.pageRefusal();
@@ -255,7 +224,7 @@ bool CRIZEREDApplication::refusedPage(int commandId)
         return false;
     CGlobal::printOnConsole(refusal, true);
     KRT_LOG_ERROR(refusal);
-    return commandId != CCommand::CMD_SET;
+    return !commandHas(commandId, CommandRow::CORRECTS_REFUSED_PAGE);
 }
 
 bool CRIZEREDApplication::followUpdateMode(int mode, int commandId, bool& queuedMode)
@@ -317,7 +286,7 @@ void CRIZEREDApplication::finishOnDemand(int commandId)
 {
     if (CGlobal::gp_logger)
         CGlobal::gp_logger->postLogsToWDR();
-    if (!keepsSession(commandId))
+    if (!commandHas(commandId, CommandRow::KEEPS_SESSION))
         callDeleteSession();
 }
 
@@ -350,7 +319,7 @@ void CRIZEREDApplication::handleVSKCredentials(int commandId, QSharedPointer<CHI
     if (password.isEmpty())
         password = CGlobal::getPassword(QLatin1String(PASSWORD_PROMPT)).trimmed();
     m_adapter.setVskCredentials(user, password);
-    if (commandId == CCommand::CMD_SET)
+    if (commandHas(commandId, CommandRow::STORES_CREDENTIALS))
         saveCredentialsForSet(user, password);
 }
 

@@ -1,5 +1,6 @@
 #include "ccommand.h"
 
+#include "commandtable.h"
 #include "constants.h"
 #include "logmacro.h"
 
@@ -56,34 +57,11 @@ void CCommand::initialize(int id, QString word, QString parameterString)
         initSetCommandParamHash(m_userSetKeys, m_internalSetKeys);
 }
 
+// Ids without a row or a rule are refused.
 bool CCommand::validateParameterAndValues()
 {
-    switch (m_commandId) {
-    case CMD_HELP: return validateParametersHelpCommand();
-    case CMD_STATUS: return validateParametersStatusCommand();
-    case CMD_STAGE: return validateParametersStageCommand();
-    case CMD_DEPLOY: return validateParametersInstallCommand();
-    case CMD_DEPLOYREBOOT: return validateParametersInstallrebootCommand();
-    case CMD_SET: return validateParametersSetCommand();
-    case CMD_IMPORTCONFIG: return validateParametersImportConfigCommand();
-    case CMD_EXPORTCONFIG: return validateParametersExportConfigCommand();
-    case CMD_REGISTER: return validateParametersRegisterCommand();
-    case CMD_DEREGISTER: return validateParametersDeregisterCommand();
-    case CMD_CLEARSTAGING: return validateParametersClearStagingCommand();
-    case CMD_ACTIVATE: return validateParametersActivateCommand();
-    case CMD_STOP: return validateParametersStopCommand();
-    case CMD_START: return validateParametersStartCommand();
-    case CMD_VERSION: return validateParametersVersionCommand();
-    case CMD_DEPLOYFINISH: return validateParametersInstallFinishCommand();
-    case CMD_VERIFY: return validateParametersVerifyCommand();
-    case CMD_ISSELFUPDATE: return validateParametersIsSelfUpdateCommand();
-    case CMD_CONFIGURE: return validateParametersConfigureCommand();
-    case CMD_IMPORTKEYS: return validateParametersImportKeysCommand();
-    case CMD_IMPORTCONFIGFROMQLB: return validateParametersImportConfigFromQLBCommand();
-    case CMD_VSKQUEUEDUPDATE: return validateParametersVskQueuedUpdateCommand();
-    case CMD_CLEARVSKCREDS: return validateParametersClearVSKCredsCommand();
-    default: return false;
-    }
+    const CommandRow* row = commandRow(m_commandId);
+    return row && row->rule && (this->*row->rule)();
 }
 
 void CCommand::createAndAppendParameters(QString name, QString value)

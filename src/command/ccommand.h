@@ -96,7 +96,7 @@ public:
     bool checkFileExists(QString path);
     bool checkDirExists(QString path);
 
-    // The rules, one per command id.
+    // The rules, one per command id; the command table names each id's rule.
     bool validateParametersHelpCommand();
     bool validateParametersStatusCommand();
     bool validateParametersStageCommand();

@@ -1,6 +1,7 @@
 #include "ccommandlineparser.h"
 
 #include "ccommand.h"
+#include "commandtable.h"
 #include "constants.h"
 #include "logmacro.h"
 
@@ -17,29 +18,10 @@ CCommandLineParser::~CCommandLineParser() = default;
 void CCommandLineParser::initialize()
 {
     m_commandWords.clear();
-    m_commandWords.insert(CMDWORD_HELP, CCommand::CMD_HELP);
-    m_commandWords.insert(CMDWORD_HELP_SHORT, CCommand::CMD_HELP);
-    m_commandWords.insert(CMDWORD_STATUS, CCommand::CMD_STATUS);
-    m_commandWords.insert(CMDWORD_STAGE, CCommand::CMD_STAGE);
-    m_commandWords.insert(CMDWORD_DEPLOY, CCommand::CMD_DEPLOY);
-    m_commandWords.insert(CMDWORD_DEPLOYREBOOT, CCommand::CMD_DEPLOYREBOOT);
-    m_commandWords.insert(CMDWORD_SET, CCommand::CMD_SET);
-    m_commandWords.insert(CMDWORD_IMPORTCONFIG, CCommand::CMD_IMPORTCONFIG);
-    m_commandWords.insert(CMDWORD_EXPORTCONFIG, CCommand::CMD_EXPORTCONFIG);
-    m_commandWords.insert(CMDWORD_REGISTER, CCommand::CMD_REGISTER);
-    m_commandWords.insert(CMDWORD_DEREGISTER, CCommand::CMD_DEREGISTER);
-    m_commandWords.insert(CMDWORD_CLEARSTAGING, CCommand::CMD_CLEARSTAGING);
-    m_commandWords.insert(CMDWORD_ACTIVATE, CCommand::CMD_ACTIVATE);
-    m_commandWords.insert(CMDWORD_STOP, CCommand::CMD_STOP);
-    m_commandWords.insert(CMDWORD_START, CCommand::CMD_START);
-    m_commandWords.insert(CMDWORD_VERSION, CCommand::CMD_VERSION);
-    m_commandWords.insert(CMDWORD_DEPLOYFINISH, CCommand::CMD_DEPLOYFINISH);
-    m_commandWords.insert(CMDWORD_VERIFY, CCommand::CMD_VERIFY);
-    m_commandWords.insert(CMDWORD_ISSELFUPDATE, CCommand::CMD_ISSELFUPDATE);
-    m_commandWords.insert(CMDWORD_CONFIGURE, CCommand::CMD_CONFIGURE);
-    m_commandWords.insert(CMDWORD_IMPORTKEYS, CCommand::CMD_IMPORTKEYS);
-    m_commandWords.insert(CMDWORD_IMPORTCONFIGFROMQLB, CCommand::CMD_IMPORTCONFIGFROMQLB);
-    m_commandWords.insert(CMDWORD_CLEARVSKCREDS, CCommand::CMD_CLEARVSKCREDS);
+    for (const CommandRow& row : commandTable()) {
+        for (const QString& word : row.words)
+            m_commandWords.insert(word, row.id);
+    }
 }
 
 bool CCommandLineParser::parseCommandLine(QString line)

@@ -23,7 +23,7 @@ public:
     CCommandLineParser(const CCommandLineParser&) = delete;
     CCommandLineParser& operator=(const CCommandLineParser&) = delete;
 
-    // Fills the command-word table afresh.
+    // Fills the command-word table afresh from the command table's words.
     void initialize();
     bool parseCommandLine(QString line);
     bool parseSingleCommand(QString line);

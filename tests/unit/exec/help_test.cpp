@@ -2,6 +2,7 @@
 // folder: this binary runs from a bin/ folder of its own, so the test owns
 // that doc/ folder.
 #include "chelpcommandexecutor.h"
+#include "commandtable.h"
 #include "constants.h"
 #include "logcapture.h"
 #include "unusedrisinterface.h"
@@ -84,19 +85,16 @@ TEST(HelpCommand, ShowsTheBannerThenTheTextUnchangedAndLogsOnlyTheBanner)
     EXPECT_TRUE(doc.removeRecursively());
 }
 
-// The installed text names every command word of the parser.
+// The installed text names every command word of the command table.
 TEST(HelpText, NamesEveryCommandWord)
 {
     QFile file(QStringLiteral(KRT_SOURCE_DIR "/doc/OnDemandHelp.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    const QStringList words = {CMDWORD_HELP, CMDWORD_HELP_SHORT, CMDWORD_STATUS, CMDWORD_STAGE, CMDWORD_DEPLOY,
-                               CMDWORD_DEPLOYREBOOT, CMDWORD_SET, CMDWORD_IMPORTCONFIG, CMDWORD_EXPORTCONFIG,
-                               CMDWORD_REGISTER, CMDWORD_DEREGISTER, CMDWORD_CLEARSTAGING, CMDWORD_ACTIVATE,
-                               CMDWORD_STOP, CMDWORD_START, CMDWORD_VERSION, CMDWORD_DEPLOYFINISH, CMDWORD_VERIFY,
-                               CMDWORD_ISSELFUPDATE, CMDWORD_CONFIGURE, CMDWORD_IMPORTKEYS,
-                               CMDWORD_IMPORTCONFIGFROMQLB, CMDWORD_CLEARVSKCREDS};
-    ASSERT_EQ(words.size(), 23);
+    QStringList words;
+    for (const CommandRow& row : commandTable())
+        words += row.words;
+    ASSERT_FALSE(words.isEmpty());
     for (const QString& word : words) {
         const QRegularExpression named(QStringLiteral("(^|[\\s,])-%1([\\s,\\[]|$)").arg(QRegularExpression::escape(word)),
                                        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);

@@ -1,0 +1,47 @@
+// The two tables of the commands agree: every row of the command table has a
+// builder in the executor factory and every builder a row; a command line
+// reaches a row only through its words and its rule.
+#include "ccommandexecutorfactory.h"
+#include "commandtable.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// No command line reaches these: the service and the recovery paths run them.
+const QSet<int> kServiceOnly{CCommand::CMD_RECOVER, CCommand::CMD_SCHEDULE, CCommand::CMD_VSKQUEUEDUPDATE};
+
+TEST(CommandTable, EveryRowHasABuilderAndAWordWithARuleOrIsTheServicesOwn)
+{
+    const QList<int> built = CCommandExecutorFactory::builtIds();
+    QSet<int> ids;
+    QSet<QString> words;
+    for (const CommandRow& row : commandTable()) {
+        const std::string what = "id " + std::to_string(row.id);
+        EXPECT_FALSE(ids.contains(row.id)) << what << " has two rows";
+        ids.insert(row.id);
+        EXPECT_TRUE(built.contains(row.id)) << what << " has no builder";
+        EXPECT_EQ(commandRow(row.id), &row) << what;
+        if (row.words.isEmpty()) {
+            EXPECT_TRUE(kServiceOnly.contains(row.id)) << what << " has no word";
+            continue;
+        }
+        EXPECT_FALSE(kServiceOnly.contains(row.id)) << what << " is the service's own";
+        EXPECT_TRUE(row.rule != nullptr) << what << " has no parameter rule";
+        for (const QString& word : row.words) {
+            // The parser looks up the typed word upper-cased.
+            EXPECT_EQ(word, word.toUpper()) << what;
+            EXPECT_FALSE(word.isEmpty()) << what;
+            EXPECT_FALSE(words.contains(word)) << what << ": " << word.toStdString() << " names two commands";
+            words.insert(word);
+        }
+    }
+    for (int id : built)
+        EXPECT_TRUE(ids.contains(id)) << "the builder of id " << id << " has no row";
+    EXPECT_EQ(commandRow(0), nullptr);
+    EXPECT_EQ(commandRow(24), nullptr);
+}
+
+} // namespace
