@@ -35,7 +35,7 @@ LAYERS = [
                   "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/queued", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security",
                     "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/zktoolslinuxservicemanager", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
+    ("src/servicemanager", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/vmedia", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
                     "common/src/db", "common/src/intent", "mgmtlib"]),
     ("src/bxm", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
