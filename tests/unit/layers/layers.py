@@ -1,0 +1,57 @@
+"""The layers of the product code: the one table both the link check and the
+include check read.
+
+Each line is a folder of product code and the folders it stands on, lowest
+first. A layer may link the targets and include the headers of every layer
+it reaches through that list, and of nothing else: a link or include of a
+layer it does not reach is one upward or sideways. A new layer is one more
+line below the layers it stands on; src itself (the program and whatever is
+left in it) stays last.
+"""
+
+BELOW = "every folder listed above"
+
+LAYERS = [
+    ("mgmtlib", []),
+    ("common/src/db", []),
+    ("common/src/intent", ["common/src/db"]),
+    ("common/src", ["mgmtlib", "common/src/intent"]),
+    # Side by side above common/src: neither stands on the other.
+    ("common/src/migration", ["common/src"]),
+    ("common/src/security", ["common/src"]),
+    ("src/command", ["common/src"]),
+    ("src/rest/records", ["src/command"]),
+    ("src/rest", ["src/rest/records", "src/command", "common/src/security"]),
+    ("src/exec", ["src/rest", "src/command"]),
+    ("src/vmedia", ["src/rest"]),
+    ("src/bxm", ["src/rest"]),
+    ("src/servicemanager", ["src/exec", "src/rest"]),
+    ("src/report", ["src/exec", "src/rest"]),
+    # The executors, side by side: none stands on another.
+    ("src/queued", ["src/exec", "common/src/security"]),
+    ("src/baseline", ["src/exec", "src/rest", "src/vmedia", "src/bxm", "src/report",
+                      "common/src/security"]),
+    ("src/settings", ["src/exec", "src/rest", "src/vmedia", "src/report", "common/src/security"]),
+    ("src/app", BELOW),
+    ("src", BELOW),
+]
+
+
+def reach(layers):
+    """Each layer's folder with every folder it stands on, directly or through
+    others, itself among them; and what is wrong with the table itself."""
+    reached = {}
+    problems = []
+    for folder, below in layers:
+        if folder in reached:
+            problems.append("LAYERS names %s twice" % folder)
+        earlier = list(reached)
+        names = earlier if below == BELOW else list(below)
+        folders = {folder}
+        for name in names:
+            if name in reached:
+                folders |= reached[name]
+            else:
+                problems.append("LAYERS: %s stands on %s, which is not listed above it" % (folder, name))
+        reached[folder] = folders
+    return reached, problems
