@@ -3,7 +3,7 @@
 
 A file may include headers of its own folder and of the folders its layer
 reaches in the table of layers.py, and a *.internal.h only from its own
-folder. Tests may include any product header, but reach shared test helpers
+folder or, in a library of several layers, from the library's folders. Tests may include any product header, but reach shared test helpers
 by linking them, never through "../". A folder of product code that LAYERS does not name fails the check.
 
 Usage: check_includes.py [CHECKOUT]   (default: the checkout holding this file)
@@ -13,7 +13,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from layers import LAYERS, reach  # noqa: E402
+from layers import LAYERS, library_of, reach  # noqa: E402
 
 PRODUCT_ROOTS = ("mgmtlib", "common", "src")
 TEST_ROOT = "tests"
@@ -67,8 +67,8 @@ def check_product_file(root, path, allowed, problems):
             problems.append("%s reaches %s, which is in no layer" % (where, target))
         elif target not in allowed[folder]:
             problems.append("%s reaches %s, which %s may not include" % (where, target, folder))
-        elif name.endswith(".internal.h") and target != folder:
-            problems.append("%s: an internal header of %s, used outside its folder" % (where, target))
+        elif name.endswith(".internal.h") and library_of(target) != library_of(folder):
+            problems.append("%s: an internal header of %s, used outside its library" % (where, target))
 
 
 def check_test_file(root, path, problems):

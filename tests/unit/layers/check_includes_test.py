@@ -10,9 +10,11 @@ import check_includes  # noqa: E402
 
 # A tree that follows the layers; each case adds files to it.
 GOOD = {
-    "mgmtlib/dlexapi.h": "",
-    "mgmtlib/dlexapi.internal.h": "",
-    "mgmtlib/dlexapi.cpp": '#include "dlexapi.h"\n#include "dlexapi.internal.h"\n',
+    "mgmtlib/channel/dlexapi.h": "",
+    "mgmtlib/channel/dlexapi.internal.h": "",
+    "mgmtlib/channel/dlexapi.cpp": '#include "dlexapi.h"\n#include "dlexapi.internal.h"\n',
+    "mgmtlib/channelsecurity/dlexsecurity.h": '#include "dlexapi.h"\n',
+    "mgmtlib/commands/tulk.command.cpp": '#include "dlexapi.internal.h"\n',
     "common/db/cdb.h": "",
     "common/intent/chintent.h": '#include "cdb.h"\n',
     "common/src/global.h": '#include "chintent.h"\n#include "dlexapi.h"\n',
@@ -23,18 +25,20 @@ GOOD = {
 }
 
 CASES = [
-    ("an upward include", {"mgmtlib/zkci.cpp": '#include "global.h"\n'},
-     'mgmtlib/zkci.cpp:1: #include "global.h" reaches common/src, which mgmtlib may not include'),
+    ("an upward include", {"mgmtlib/channel/zkci.cpp": '#include "global.h"\n'},
+     'mgmtlib/channel/zkci.cpp:1: #include "global.h" reaches common/src, which mgmtlib/channel may not include'),
+    ("a cycle inside a library", {"mgmtlib/channel/dlexapi.exchange.cpp": '#include "dlexsecurity.h"\n'},
+     "reaches mgmtlib/channelsecurity, which mgmtlib/channel may not include"),
     ("a sideways include", {"common/migration/cm2.cpp": '#include "csecurity.h"\n'},
      "reaches common/security, which common/migration may not include"),
     ("the model below its store's user", {"common/db/cdb2.cpp": '#include "chintent.h"\n'},
      "reaches common/intent, which common/db may not include"),
     ("an internal header from a layer above", {"common/src/g.cpp": '#include "dlexapi.internal.h"\n'},
-     "an internal header of mgmtlib, used outside its folder"),
+     "an internal header of mgmtlib/channel, used outside its library"),
     ("a folder in no layer", {"src/nolayer/cnew.cpp": ""},
      "src/nolayer/cnew.cpp: its folder src/nolayer is in no layer"),
-    ("a relative include into another folder", {"mgmtlib/x.cpp": '#include "../common/src/global.h"\n'},
-     "reaches common/src, which mgmtlib may not include"),
+    ("a relative include into another folder", {"mgmtlib/base/x.cpp": '#include "../../common/src/global.h"\n'},
+     "reaches common/src, which mgmtlib/base may not include"),
     ("a header that is nowhere", {"src/other.cpp": '#include "missing.h"\n'},
      '#include "missing.h" names no file of the product code'),
     ("a name in two layers", {"common/db/global.h": "", "src/two.cpp": '#include "global.h"\n'},

@@ -11,8 +11,20 @@ left in it) stays last.
 
 BELOW = "every folder listed above"
 
+# Folders whose sub-folders are the layers of one library: their internal
+# headers are the library's, shared by its layers.
+LIBRARIES = ["mgmtlib"]
+
 LAYERS = [
-    ("mgmtlib", []),
+    # The access library krt_mgmt, in its folders; mgmtlib itself is all of them.
+    ("mgmtlib/base", []),
+    ("mgmtlib/channel", ["mgmtlib/base"]),
+    ("mgmtlib/channelsecurity", ["mgmtlib/channel"]),
+    ("mgmtlib/commands", ["mgmtlib/channel"]),
+    ("mgmtlib/healthlog", ["mgmtlib/channel"]),
+    ("mgmtlib/redfish", ["mgmtlib/commands", "mgmtlib/channelsecurity"]),
+    ("mgmtlib/smbios", ["mgmtlib/base"]),
+    ("mgmtlib", BELOW),
     ("common/db", []),
     ("common/intent", ["common/db"]),
     ("common/src", ["mgmtlib", "common/intent"]),
@@ -55,3 +67,12 @@ def reach(layers):
                 problems.append("LAYERS: %s stands on %s, which is not listed above it" % (folder, name))
         reached[folder] = folders
     return reached, problems
+
+
+def library_of(folder):
+    """The library a folder's internal headers belong to: its own folder, or
+    the library of LIBRARIES it is a layer of."""
+    for library in LIBRARIES:
+        if folder.startswith(library + "/"):
+            return library
+    return folder
