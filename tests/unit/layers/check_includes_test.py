@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""The include check against small trees, one fault each: it must name the
-fault, and pass the tree without it."""
+"""The layer checks against small trees and link graphs, one fault each: a
+check must name the fault, and pass the tree or graph without it."""
 import os
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_includes  # noqa: E402
+import check_links  # noqa: E402
 
 # A tree that follows the layers; each case adds files to it.
 GOOD = {
@@ -48,6 +49,36 @@ CASES = [
 ]
 
 
+# A link graph in the build's format that follows the layers; each case adds
+# lines to it.
+GRAPH = """\
+krt_mgmt|mgmtlib|krt_mbedtls Threads::Threads
+krt_db|common/db|Qt5::Core
+krt_intent_archive|common/intent|krt_db
+krt_intent|common/intent|$<LINK_LIBRARY:WHOLE_ARCHIVE,krt_intent_archive>
+krt_common|common/src|krt_mgmt krt_intent
+krt_migration|common/migration|krt_common
+krt_security|common/security|krt_common dl
+krt_exec|src/exec|krt_security
+krt_queued|src/queued|krt_exec krt_mgmt
+krt_settings|src/settings|krt_exec
+krt_app|src/app|krt_queued krt_settings krt_migration
+"""
+
+LINK_CASES = [
+    ("an upward link", "krt_mgmt2|mgmtlib|krt_common\n",
+     "krt_mgmt2 (mgmtlib) links krt_common (common/src), which mgmtlib does not stand on"),
+    ("a sideways link", "krt_migration2|common/migration|krt_security\n",
+     "links krt_security (common/security), which common/migration does not stand on"),
+    ("an executor on another", "krt_settings2|src/settings|krt_queued\n",
+     "links krt_queued (src/queued), which src/settings does not stand on"),
+    ("an upward link inside a generator expression", "krt_db2|common/db|$<LINK_ONLY:krt_intent>\n",
+     "links krt_intent (common/intent), which common/db does not stand on"),
+    ("a folder in no layer", "krt_new|src/nolayer|krt_exec\n",
+     "krt_new: its folder src/nolayer is in no layer"),
+]
+
+
 def write_tree(root, files):
     for path, text in files.items():
         full = os.path.join(root, path)
@@ -62,15 +93,26 @@ def problems_of(files, layers=check_includes.LAYERS):
         return check_includes.check(root, layers)[0]
 
 
-def main():
+def graph_problems(text):
+    return check_links.check(check_links.read_graph(text))
+
+
+def missed(kind, good, cases, problems, merge):
+    """What a check failed to find, or found in the good input."""
     failures = []
-    found = problems_of(GOOD)
+    found = problems(good)
     if found:
-        failures.append("the good tree fails: %s" % found)
-    for what, added, expected in CASES:
-        found = problems_of(dict(GOOD, **added))
+        failures.append("the good %s fails: %s" % (kind, found))
+    for what, added, expected in cases:
+        found = problems(merge(good, added))
         if not any(expected in problem for problem in found):
             failures.append("%s: expected a problem with %r, got %s" % (what, expected, found))
+    return failures
+
+
+def main():
+    failures = missed("tree", GOOD, CASES, problems_of, lambda good, added: dict(good, **added))
+    failures += missed("graph", GRAPH, LINK_CASES, graph_problems, lambda good, added: good + added)
     # The table itself: a layer may only stand on layers listed above it.
     upside_down = [("common/src", ["mgmtlib"]), ("mgmtlib", [])]
     found = problems_of({"mgmtlib/a.h": ""}, upside_down)
@@ -79,7 +121,7 @@ def main():
     for failure in failures:
         print(failure)
     if not failures:
-        print("every fault was found, and the good tree passes")
+        print("every fault was found, and the good tree and graph pass")
     return 1 if failures else 0
 
 
