@@ -1,7 +1,7 @@
 #include "cverifycommandexecutor.h"
 
+#include "boottime.h"
 #include "constants.h"
-#include "crebootcommandexecutor.h"
 #include "crisinterface.h"
 #include "crizeredservicemanager.h"
 #include "crizeredsysteminventoryns.h"
@@ -51,7 +51,7 @@ CVerifyCommandExecutor::RebootCheck CVerifyCommandExecutor::checkReboot(const QS
         return RECORD_UNREADABLE;
     if (!currentBootTime.isValid())
         return BOOT_TIME_UNREADABLE;
-    return CRebootCommandExecutor::rebootDetected(recordedBootTime, currentBootTime) ? REBOOT_DETECTED : NO_REBOOT;
+    return rebootedSince(recordedBootTime, currentBootTime) ? REBOOT_DETECTED : NO_REBOOT;
 }
 
 bool CVerifyCommandExecutor::isCommandAllowed()

@@ -10,7 +10,7 @@ class CRIZeredServiceManager
 {
 public:
     // A small status code of the service (installed, running, a request
-    // pending); the implementation defines the values.
+    // pending): one of ServiceStatus (servicestatus.h).
     virtual int getServiceStatus() = 0;
     // The remaining operations answer 0 on success and 1 on failure.
     virtual int startService() = 0;

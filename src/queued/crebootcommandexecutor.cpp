@@ -1,5 +1,6 @@
 #include "crebootcommandexecutor.h"
 
+#include "boottime.h"
 #include "constants.h"
 #include "crisinterface.h"
 #include "global.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-// A boot within this many seconds of the recorded one is that boot itself.
-const int kBootTimeMarginSeconds = 5;
 const int kRebootDetectedCategory = 7;
 // The audit event: no component, not an installation, to the system log and
 // the health log, destination 1 of the system-log writer.
@@ -46,16 +45,6 @@ CRebootCommandExecutor::CRebootCommandExecutor(bool serviceFlag, bool quietFlag,
 
 CRebootCommandExecutor::~CRebootCommandExecutor() = default;
 
-bool CRebootCommandExecutor::rebootDetected(const QString& recordedBootTime, const QDateTime& currentBootTime)
-{
-    const QDateTime recorded = QDateTime::fromString(recordedBootTime, LAST_BOOT_UPTIME_FORMAT);
-    // Qt orders an invalid time before every valid one: without both times
-    // there is no comparison, and no reboot is seen.
-    if (!recorded.isValid() || !currentBootTime.isValid())
-        return false;
-    return recorded.addSecs(kBootTimeMarginSeconds) < currentBootTime;
-}
-
 bool CRebootCommandExecutor::isRebootAction(const QString& action)
 {
     return action == REBOOT_ACTION_ALWAYS || action == REBOOT_ACTION_IF_NEEDED || action == REBOOT_ACTION_YES
@@ -86,7 +75,7 @@ bool CRebootCommandExecutor::isCommandAllowed()
                          true, true, MSG_INFO, 0);
         return false;
     }
-    if (rebootDetected(recorded, currentBoot)) {
+    if (rebootedSince(recorded, currentBoot)) {
         printUserMessage(QStringLiteral("Reboot detected. Use -verify command to move the state to activated"), true,
                          true, MSG_INFO, kRebootDetectedCategory);
         return false;

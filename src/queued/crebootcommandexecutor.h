@@ -36,11 +36,6 @@ public:
     // True when esxcli's reboot ended with exit status 0.
     bool rebootEsxiServer(QString message, unsigned int delaySeconds);
 
-    // Whether the host booted since the boot time recorded as
-    // "yyyyMMddhhmmss": the record plus 5 s lies before the current boot. A
-    // record that does not read as such a time ("none", empty) means no boot
-    // yet, as does an unknown current boot time.
-    static bool rebootDetected(const QString& recordedBootTime, const QDateTime& currentBootTime);
     // The reboot actions that allow a reboot, compared exactly.
     static bool isRebootAction(const QString& action);
     // The answer holds "yes" anywhere, in any case.

@@ -1,10 +1,10 @@
 #include "cvskqueuedupdateexecutor.h"
 
+#include "boottime.h"
 #include "cinstall.h"
 #include "constants.h"
 #include "cqueueoutcomerecord.h"
 #include "cqueuewalklock.h"
-#include "crebootcommandexecutor.h"
 #include "crisinterface.h"
 #include "csecurityutility.h"
 #include "cstagingfolder.h"
@@ -364,7 +364,7 @@ void CVSKQueuedUpdateExecutor::ownInProgressEntry(const QSharedPointer<CHIntent>
         entryUpdate->clearHIntent();
         QDateTime currentBoot;
         CGlobal::getLastBootTime(currentBoot);
-        if (CRebootCommandExecutor::rebootDetected(interface->getString(RIZERED_NS, LAST_BOOT_UPTIME_TAG), currentBoot))
+        if (rebootedSince(interface->getString(RIZERED_NS, LAST_BOOT_UPTIME_TAG), currentBoot))
             setEntryUpdate(QUEUE_STATE_COMPLETE, QUEUE_OWNERSHIP_MARKER, UpdateSuccessOnly);
         break;
     }

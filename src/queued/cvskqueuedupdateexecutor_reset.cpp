@@ -4,9 +4,9 @@
 // wait for another agent's entry, and the result tests of complete entries.
 #include "cvskqueuedupdateexecutor.h"
 
+#include "boottime.h"
 #include "cinstall.h"
 #include "constants.h"
-#include "crebootcommandexecutor.h"
 #include "crisinterface.h"
 #include "cvskupdatetask.h"
 #include "global.h"
@@ -134,7 +134,7 @@ bool CVSKQueuedUpdateExecutor::requiredRebootDetected()
         KRT_LOG_INFO(QStringLiteral("Last reboot time is not set, reboot is not yet performed"));
         return false;
     }
-    if (!CRebootCommandExecutor::rebootDetected(recorded, currentBoot))
+    if (!rebootedSince(recorded, currentBoot))
         return false;
     KRT_LOG_INFO(QStringLiteral("Requested reboot is already performed"));
     KRT_LOG_INFO(QStringLiteral("Recorded last boot time : %1").arg(recorded));

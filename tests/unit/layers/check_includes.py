@@ -2,10 +2,9 @@
 """Checks every #include "..." line of the product code against its layers.
 
 A file may include headers of its own folder and of the folders its layer
-stands on, and a *.internal.h only from its own folder. Tests may include any
-product header, but reach shared test helpers by linking them, never through
-"../". A folder of product code that LAYERS does not name fails the check:
-a new layer is one more line in the table.
+reaches in the table of layers.py, and a *.internal.h only from its own
+folder or, in a library of several layers, from the library's folders. Tests may include any product header, but reach shared test helpers
+by linking them, never through "../". A folder of product code that LAYERS does not name fails the check.
 
 Usage: check_includes.py [CHECKOUT]   (default: the checkout holding this file)
 """
@@ -13,61 +12,13 @@ import os
 import re
 import sys
 
-BELOW = "every folder listed above"
-
-# Folders of product code, lowest first, and the folders each may include
-# besides itself. A new layer goes in as one line below the layers it stands
-# on; src itself (the program and whatever is left in it) stays last.
-LAYERS = [
-    ("mgmtlib", []),
-    ("common/src/db", []),
-    ("common/src/intent", ["common/src/db"]),
-    ("common/src", ["mgmtlib", "common/src/db", "common/src/intent"]),
-    # Side by side above common/src: neither includes the other.
-    ("common/src/migration", ["common/src", "common/src/db", "common/src/intent"]),
-    ("common/src/security", ["common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
-    # Subsystems 5 to 10, each on the layers below it.
-    ("src/command", ["common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/rest/records", ["src/command", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/rest", ["src/rest/records", "src/command", "common/src/security", "common/src",
-                  "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/exec", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
-                  "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/queued", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security",
-                    "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/zktoolslinuxservicemanager", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/bxm", ["src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
-                 "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/report", ["src/exec", "src/rest", "src/rest/records", "src/command", "common/src/security",
-                    "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/baseline", ["src/exec", "src/bxm", "src/report", "src/queued", "src/zktoolslinuxservicemanager", "src/rest", "src/rest/records", "src/command", "common/src/security", "common/src",
-                      "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/settings", ["src/zktoolslinuxservicemanager", "src/report", "src/baseline", "src/bxm", "src/exec", "src/rest", "src/rest/records", "src/command",
-                      "common/src/security", "common/src", "common/src/db", "common/src/intent", "mgmtlib"]),
-    ("src/app", BELOW),
-    ("src", BELOW),
-]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from layers import LAYERS, library_of, reach  # noqa: E402
 
 PRODUCT_ROOTS = ("mgmtlib", "common", "src")
 TEST_ROOT = "tests"
 SOURCES = (".h", ".hpp", ".c", ".cc", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-
-
-def allowed_folders(layers):
-    """Each layer's folder with the folders it may include, itself among them."""
-    allowed = {}
-    problems = []
-    for index, (folder, below) in enumerate(layers):
-        if folder in allowed:
-            problems.append("LAYERS names %s twice" % folder)
-        earlier = [name for name, _ in layers[:index]]
-        names = earlier if below == BELOW else list(below)
-        for name in names:
-            if name not in earlier:
-                problems.append("LAYERS: %s may include %s, which is not listed above it" % (folder, name))
-        allowed[folder] = set(names) | {folder}
-    return allowed, problems
 
 
 def source_files(root, top):
@@ -99,8 +50,8 @@ def resolve(root, path, name, folders):
 def check_product_file(root, path, allowed, problems):
     folder = os.path.dirname(path)
     if folder not in allowed:
-        problems.append("%s: its folder %s is in no layer; add it to LAYERS in %s"
-                        % (path, folder, os.path.relpath(__file__, root)))
+        problems.append("%s: its folder %s is in no layer; add it to LAYERS in layers.py"
+                        % (path, folder))
         return
     for number, name in includes_of(root, path):
         where = "%s:%d: #include \"%s\"" % (path, number, name)
@@ -116,8 +67,8 @@ def check_product_file(root, path, allowed, problems):
             problems.append("%s reaches %s, which is in no layer" % (where, target))
         elif target not in allowed[folder]:
             problems.append("%s reaches %s, which %s may not include" % (where, target, folder))
-        elif name.endswith(".internal.h") and target != folder:
-            problems.append("%s: an internal header of %s, used outside its folder" % (where, target))
+        elif name.endswith(".internal.h") and library_of(target) != library_of(folder):
+            problems.append("%s: an internal header of %s, used outside its library" % (where, target))
 
 
 def check_test_file(root, path, problems):
@@ -130,7 +81,7 @@ def check_test_file(root, path, problems):
 
 def check(root, layers=LAYERS):
     """The problems found, and how many files were read."""
-    allowed, problems = allowed_folders(layers)
+    allowed, problems = reach(layers)
     count = 0
     for top in PRODUCT_ROOTS:
         for path in source_files(root, top):

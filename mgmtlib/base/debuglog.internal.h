@@ -4,9 +4,8 @@
 // T, I, S). Not for users of the library.
 #pragma once
 
+#include "debuglevel.internal.h"
 #include "debugprintimpl.h"
-
-enum DebugLevel { LEVEL_ERROR = 2, LEVEL_WARNING = 4, LEVEL_TRACE = 6, LEVEL_INFO = 8, LEVEL_DETAIL = 10 };
 
 #define DEBUG_LOG(level, ...)          \
     do {                               \

@@ -6,7 +6,7 @@
 #include "dlexapi.clock.h"
 #include "dlexapi.h"
 #include "dlexapi.internal.h"
-#include "dlexsecurity.h"
+#include "dlexapi.security.internal.h"
 
 using namespace dlexinternal;
 

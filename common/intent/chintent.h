@@ -203,7 +203,7 @@ public:
     static bool addAllElements(QString className, QStringList& list);
     static void dumpRegisteredClasses();
 
-    // ---- State database table scheme (defined in common/src/chintent_table.cpp) ----
+    // ---- State database table scheme (defined in chintent_table.cpp) ----
     static void initializeDataBase();
     bool createTable();
     int migrationCheck(QSharedPointer<CDBConnection>& connection);
@@ -290,7 +290,7 @@ private:
     void pr_writeNormalMember(QXmlStreamWriter& writer, QString const& name, QVariant const& value) const;
     void pr_writeTypedMember(QXmlStreamWriter& writer, QString const& name, QVariant const& value) const;
 
-    // ---- State database table scheme helpers (common/src/chintent_table.cpp) ----
+    // ---- State database table scheme helpers (chintent_table.cpp) ----
     struct TableColumns;
     bool pr_createTableSet(QSharedPointer<CDBConnection>& connection);
     bool pr_readTableColumns(QSharedPointer<CDBConnection>& connection, TableColumns& columns);

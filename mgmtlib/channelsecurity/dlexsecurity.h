@@ -1,13 +1,12 @@
-// Channel security: the hooks the channel layer calls at fixed points of a
-// channel's life and for every packet on a secured channel, the queries for
-// the library's users, and the process's one set of login credentials.
+// Channel security: the hooks the channel layer calls (declared by the channel
+// layer, dlexapi.security.internal.h), the queries for the library's users,
+// and the process's one set of login credentials.
 #pragma once
 
 #include <stdint.h>
 
 #include "dlexapi.h"
-
-struct CHANNEL;
+#include "dlexapi.security.internal.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -49,8 +48,6 @@ typedef struct DLEX_CREDENTIALS
     int32_t PrivateKeySize;
 } DLEX_CREDENTIALS;
 
-// 1 supported, 0 not supported, -1 undetermined.
-int DlexIsSecuritySupported(void);
 int DlexIsSecurityRequired(void);
 // 0 generation not yet read, 1 none or disabled, 2 optional, 3 required.
 int DlexGetSecuritySupport(void);
@@ -69,22 +66,6 @@ int DlexSaveCredentialsToFile(const DLEX_CREDENTIALS* pCredentials, const char* 
 void DlexFreeLoadedCredentials(DLEX_CREDENTIALS* pCredentials);
 // Wipes and frees what the record holds and zeroes it.
 void FreeCredentialData(DLEX_CREDENTIALS* pCredentials);
-
-void DlexSec_Initialize(void);
-void DlexSec_Terminate(void);
-uint32_t DlexSec_GetContextSize(void);
-int DlexSec_CreateChannel(struct CHANNEL* channel);
-void DlexSec_CloseChannel(struct CHANNEL* channel);
-// 0 session ready, 95 no encryption available, anything else fails.
-int DlexSec_NegotiateEncryption(struct CHANNEL* channel);
-// 0 logged in or no login needed, 95 no login available, anything else fails.
-int DlexSec_Authenticate(struct CHANNEL* channel);
-bool DlexSec_ShouldEncryptPacket(const DLEXHDR* packet);
-int DlexSec_PrepareSendPacket(struct CHANNEL* channel, const DLEXHDR* packet, uint32_t length,
-                              uint8_t* output, uint32_t* outputLength);
-// *length: the caller's capacity on entry, the bytes delivered on return.
-int DlexSec_ProcessRecvPacket(struct CHANNEL* channel, const uint8_t* received,
-                              uint32_t receivedLength, void* buffer, uint32_t* length);
 
 #ifdef __cplusplus
 }

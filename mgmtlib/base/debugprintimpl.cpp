@@ -1,6 +1,6 @@
 #include "debugprintimpl.h"
 
-#include "debuglog.internal.h"
+#include "debuglevel.internal.h"
 
 #include <algorithm>
 #include <atomic>
