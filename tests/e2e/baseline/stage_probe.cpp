@@ -31,6 +31,7 @@
 #include "crisinterface.h"
 #include "csecurityutilitylinux.h"
 #include "czkbxmadapter.h"
+#include "probeadapter.h"
 #include "probemain.h"
 #include "proberecords.h"
 
@@ -54,12 +55,7 @@ public:
     int execute() override { return 0; }
 };
 
-struct Options {
-    bool offline = false;
-    QString user;
-    QString password;
-    QString install;
-};
+using Options = ProbeAdapterOptions;
 
 // The arguments each step takes; -1 for an unknown step. The status step
 // takes an optional fourth word.
@@ -79,14 +75,12 @@ class Run : public probe::Steps
 public:
     explicit Run(const Options& options)
         : m_options(options),
-          m_risAdapter(options.install.isEmpty() ? QCoreApplication::applicationDirPath() : options.install,
-                       options.offline, true),
+          m_risAdapter(options.installDir(), options.offline, true),
           m_risInterface(m_risAdapter, options.offline),
           m_stage(false, false, m_risAdapter, m_risInterface, QSharedPointer<CCommandExecutor>(),
                   QSharedPointer<CSecurityUtility>(new CSecurityUtilityLinux()), options.offline, false)
     {
-        if (!options.user.isEmpty())
-            m_risAdapter.setVskCredentials(options.user, options.password);
+        options.useAccount(m_risAdapter);
     }
 
     void step(const QString& name, const QStringList& a) override
@@ -180,11 +174,7 @@ int main(int argc, char** argv)
     Options options;
     probe::StepProbe stage{"stage_probe",
                            "usage: stage_probe [--offline] [--user U --password P] [--install DIR] STEP...",
-                           ProbeOptions()
-                               .flag("--offline", options.offline)
-                               .value("--user", options.user)
-                               .value("--password", options.password)
-                               .value("--install", options.install),
+                           options.parser(),
                            argumentsOf,
                            {},
                            [&options] { return std::make_unique<Run>(options); }};

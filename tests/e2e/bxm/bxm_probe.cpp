@@ -55,6 +55,7 @@
 #include "crizeredsysteminventoryns.h"
 #include "fakeclock.h"
 #include "global.h"
+#include "probeadapter.h"
 #include "probemain.h"
 #include "proberecords.h"
 
@@ -72,14 +73,10 @@ namespace {
 using probe::print;
 using probe::json;
 
-struct Options {
+struct Options : ProbeAdapterOptions {
     QString tool;
     QString source;
     QString lyn10 = QStringLiteral("1");
-    bool offline = false;
-    QString user;
-    QString password;
-    QString install;
     QString tmpDir;
     bool fakeClock = false;
 };
@@ -92,11 +89,9 @@ class Run : public probe::Steps
 public:
     explicit Run(const Options& options)
         : m_options(options),
-          m_risAdapter(options.install.isEmpty() ? QCoreApplication::applicationDirPath() : options.install,
-                       options.offline, options.lyn10 == QLatin1String("1"))
+          m_risAdapter(options.installDir(), options.offline, options.lyn10 == QLatin1String("1"))
     {
-        if (!options.user.isEmpty())
-            m_risAdapter.setVskCredentials(options.user, options.password);
+        options.useAccount(m_risAdapter);
         m_risInterface.reset(new CRISInterface(m_risAdapter, options.offline));
         if (options.fakeClock)
             m_clock = std::make_unique<FakeClock>(QDateTime::currentDateTime());
@@ -227,15 +222,11 @@ int main(int argc, char** argv)
     probe::StepProbe bxm{
         "bxm_probe",
         "usage: bxm_probe --tool DIR [--source DIR] [--lyn10 0|1] [--offline] [--user U --password P] [--install DIR] [--tmpdir DIR] [--fake-clock] STEP...",
-        ProbeOptions()
-            .flag("--offline", options.offline)
+        options.parser()
             .flag("--fake-clock", options.fakeClock)
             .required("--tool", options.tool)
             .value("--source", options.source)
             .value("--lyn10", options.lyn10)
-            .value("--user", options.user)
-            .value("--password", options.password)
-            .value("--install", options.install)
             .value("--tmpdir", options.tmpDir),
         probe::counts({{"register", 0},  {"debranded", 0},  {"version", 0},   {"highsecurity", 0}, {"files", 0},
                        {"qlb", 1},       {"qlbversion", 0}, {"cache", 1},     {"details", 0},      {"tpm", 0},

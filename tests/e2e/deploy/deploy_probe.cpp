@@ -42,6 +42,7 @@
 #include "czkbxmadapter.h"
 #include "fakeclock.h"
 #include "global.h"
+#include "probeadapter.h"
 #include "probemain.h"
 
 #include <QCoreApplication>
@@ -80,15 +81,11 @@ public:
     int runs = 0;
 };
 
-struct Options {
-    bool offline = false;
+struct Options : ProbeAdapterOptions {
     bool service = false;
     bool reboot = false;
     bool backup = false;
     bool fakeClock = false;
-    QString user;
-    QString password;
-    QString install;
     QString stage = QStringLiteral("33");
     QString verify = QString::number(RC_COMMAND_SUCCESS);
     QString registerResult = QStringLiteral("0");
@@ -99,8 +96,7 @@ class Run : public probe::Steps
 public:
     explicit Run(const Options& options)
         : m_options(options),
-          m_risAdapter(options.install.isEmpty() ? QCoreApplication::applicationDirPath() : options.install,
-                       options.offline, true),
+          m_risAdapter(options.installDir(), options.offline, true),
           m_risInterface(m_risAdapter, options.offline),
           m_stage(new Double(m_risInterface, options.stage.section(':', 0, 0).toInt(),
                              options.stage.section(':', 1))),
@@ -110,8 +106,7 @@ public:
           m_deploy(options.service, false, m_risInterface, m_risAdapter, m_stage, m_reboot, m_register, m_verify,
                    QSharedPointer<CSecurityUtility>(new CSecurityUtilityLinux()), options.reboot, options.offline)
     {
-        if (!options.user.isEmpty())
-            m_risAdapter.setVskCredentials(options.user, options.password);
+        options.useAccount(m_risAdapter);
         if (options.fakeClock)
             m_clock = std::make_unique<FakeClock>(QDateTime::currentDateTime());
         if (options.backup)
@@ -195,15 +190,11 @@ int main(int argc, char** argv)
     Options options;
     probe::StepProbe deploy{"deploy_probe",
                             "usage: deploy_probe [OPTION...] STEP...",
-                            ProbeOptions()
-                                .flag("--offline", options.offline)
+                            options.parser()
                                 .flag("--service", options.service)
                                 .flag("--reboot", options.reboot)
                                 .flag("--backup", options.backup)
                                 .flag("--fake-clock", options.fakeClock)
-                                .value("--user", options.user)
-                                .value("--password", options.password)
-                                .value("--install", options.install)
                                 .value("--stage", options.stage)
                                 .value("--verify", options.verify)
                                 .value("--register", options.registerResult),
