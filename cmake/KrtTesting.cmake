@@ -24,7 +24,7 @@ endif()
 # set before the process starts (e.g. LD_LIBRARY_PATH); ctest sets it.
 function(krt_test name label)
   cmake_parse_arguments(T "" "LOADER_ENV" "SOURCES;LIBS;ENV" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/suite_main.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   # The helpers every test may use (tests/support), by name.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)

@@ -13,6 +13,7 @@
 #include "crisadapter.h"
 #include "global.h"
 #include "logrecords.h"
+#include "probescenario.h"
 
 #include <QStringList>
 
@@ -22,8 +23,7 @@
 
 namespace {
 
-const char* const kUser = "krtadmin";
-const char* const kPassword = "Krt-Sim-Pass1";
+using probe::say;
 
 // The system's clock, with the waits it was asked for written down.
 class RecordingClock : public CGlobal::Clock
@@ -49,12 +49,6 @@ private:
     CGlobal::Clock& m_system;
     QStringList m_waits;
 };
-
-void say(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 // The number of arguments of a step, -1 for an unknown one.
 int argumentsOf(const char* step)
@@ -101,8 +95,8 @@ int main(int argc, char** argv)
     {
         LogRecordCapture log;
         RecordingClock clock;
-        CRISAdapter adapter(QStringLiteral("/opt/krt/bin"), false, true);
-        adapter.setVskCredentials(QString::fromLatin1(kUser), QString::fromLatin1(kPassword));
+        CRISAdapter adapter(probe::kInstallDir, false, true);
+        probe::useScenarioAccount(adapter);
         CISOMounter mounter(adapter);
         for (int i = 1; i < argc; i += 1 + argumentsOf(argv[i]))
             run(mounter, clock, argv[i], argv + i + 1);

@@ -35,15 +35,7 @@ using e2e::quoted;
 std::string patch(const std::string& path, const std::string& json) { return e2e::simPatch(path, json); }
 std::string show(const std::string& path) { return e2e::simShow(path); }
 
-std::vector<Json::Value> jsonLines(const std::string& text)
-{
-    std::vector<Json::Value> found;
-    for (const std::string& line : e2e::lines(text)) {
-        if (line.rfind("{", 0) == 0)
-            found.push_back(e2e::parseJson(line));
-    }
-    return found;
-}
+using e2e::jsonLines;
 
 // The probe's lines of a section, by label, in order.
 std::vector<Json::Value> steps(const std::string& section, const std::string& label)
@@ -74,13 +66,7 @@ Json::Value documentIn(const std::string& section)
     return Json::Value();
 }
 
-std::vector<std::string> strings(const Json::Value& list)
-{
-    std::vector<std::string> found;
-    for (const Json::Value& item : list)
-        found.push_back(item.asString());
-    return found;
-}
+using e2e::strings;
 
 std::vector<std::string> filenames(const Json::Value& records)
 {

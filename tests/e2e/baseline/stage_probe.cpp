@@ -31,20 +31,15 @@
 #include "crisinterface.h"
 #include "csecurityutilitylinux.h"
 #include "czkbxmadapter.h"
-#include "global.h"
-#include "probeprint.h"
+#include "probeadapter.h"
+#include "probemain.h"
 #include "proberecords.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QStringList>
-
-#include <cstdio>
-#include <exception>
 
 namespace {
 
@@ -60,39 +55,35 @@ public:
     int execute() override { return 0; }
 };
 
-struct Options {
-    bool offline = false;
-    QString user;
-    QString password;
-    QString install;
-};
+using Options = ProbeAdapterOptions;
 
-// The arguments each step takes; -1 for an unknown step.
-int argumentsOf(const QString& step)
+// The arguments each step takes; -1 for an unknown step. The status step
+// takes an optional fourth word.
+int argumentsOf(const QString& step, const QStringList& args, int at)
 {
     static const QMap<QString, int> counts = {
         {"register", 0},  {"allowed", 0},  {"schedule", 1},  {"status", 3},     {"freetool", 2},   {"freecomp", 3},
         {"required", 2},  {"remaining", 2}, {"verify", 1},    {"discover", 2},   {"download", 4},
         {"stage", 2},     {"components", 1}, {"applicable", 2}, {"remove", 1},    {"selfupdate", 2}};
+    if (step == "status" && args.value(at + 3) == "failed")
+        return 4;
     return counts.value(step, -1);
 }
 
-class Run
+class Run : public probe::Steps
 {
 public:
     explicit Run(const Options& options)
         : m_options(options),
-          m_risAdapter(options.install.isEmpty() ? QCoreApplication::applicationDirPath() : options.install,
-                       options.offline, true),
+          m_risAdapter(options.installDir(), options.offline, true),
           m_risInterface(m_risAdapter, options.offline),
           m_stage(false, false, m_risAdapter, m_risInterface, QSharedPointer<CCommandExecutor>(),
                   QSharedPointer<CSecurityUtility>(new CSecurityUtilityLinux()), options.offline, false)
     {
-        if (!options.user.isEmpty())
-            m_risAdapter.setVskCredentials(options.user, options.password);
+        options.useAccount(m_risAdapter);
     }
 
-    void step(const QString& name, const QStringList& a)
+    void step(const QString& name, const QStringList& a) override
     {
         if (name == "register") {
             print(name, {{"result", m_risAdapter.initializeZKKRTNS(false)}});
@@ -175,63 +166,17 @@ private:
     QString m_selfFile;
 };
 
-bool parseOptions(const QStringList& args, int& at, Options& options)
-{
-    while (at < args.size() && args.at(at).startsWith(QLatin1String("--"))) {
-        const QString option = args.at(at++);
-        if (option == QLatin1String("--offline")) {
-            options.offline = true;
-            continue;
-        }
-        if (at >= args.size())
-            return false;
-        const QString value = args.at(at++);
-        if (option == QLatin1String("--user"))
-            options.user = value;
-        else if (option == QLatin1String("--password"))
-            options.password = value;
-        else if (option == QLatin1String("--install"))
-            options.install = value;
-        else
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    int at = 1;
     Options options;
-    if (!parseOptions(args, at, options))
-        return probe::usage("stage_probe", "usage: stage_probe [--offline] [--user U --password P] [--install DIR] STEP...");
-    CGlobal::setAppSettings(QStringLiteral("krt"));
-    if (CGlobal::setupCryptoLibraryFunctions() != 0)
-        return probe::usage("stage_probe", "no crypto library");
-    int status = 0;
-    {
-        Run run(options);
-        while (at < args.size()) {
-            const QString name = args.value(at++);
-            const int count = argumentsOf(name);
-            // The status step takes an optional fourth word.
-            const int taken = name == "status" && args.value(at + 3) == "failed" ? 4 : count;
-            if (count < 0 || at + taken > args.size()) {
-                status = probe::usage("stage_probe", "unknown step or missing argument");
-                break;
-            }
-            const QStringList stepArgs = args.mid(at, taken);
-            at += taken;
-            try {
-                run.step(name, stepArgs);
-            } catch (const std::exception& e) {
-                print(name, {{"exception", QString::fromUtf8(e.what())}});
-            }
-        }
-    }
-    CGlobal::cleanUp();
-    return status;
+    probe::StepProbe stage{"stage_probe",
+                           "usage: stage_probe [--offline] [--user U --password P] [--install DIR] STEP...",
+                           options.parser(),
+                           argumentsOf,
+                           {},
+                           [&options] { return std::make_unique<Run>(options); }};
+    return probe::runSteps(stage);
 }

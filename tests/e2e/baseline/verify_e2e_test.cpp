@@ -30,9 +30,8 @@ protected:
     {
         folder_ = e2e::makeTempFolder("krt-verify");
         ASSERT_FALSE(folder_.empty());
-        std::ofstream(folder_ + "/entries.json") << "[]";
-        const Outcome made = e2e::run({"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
-                                       "settings.EnableVskQueuedUpdates=false", folder_ + "/entries.json", folder_ + "/seed.json"});
+        const Outcome made =
+            e2e::makeQueueSeed(folder_, {"--set", "settings.EnableVskQueuedUpdates=false"}, "seed.json");
         ASSERT_EQ(made.status, 0) << made.output;
     }
     void TearDown() override { e2e::removeTempFolder(folder_); }

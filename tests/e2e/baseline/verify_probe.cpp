@@ -10,8 +10,8 @@
 #include "crisinterface.h"
 #include "crizeredservicemanager.h"
 #include "cverifycommandexecutor.h"
-#include "global.h"
 #include "probeexecutor.h"
+#include "probemain.h"
 
 #include <QCoreApplication>
 
@@ -45,11 +45,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: verify_probe STATUS\n");
         return 2;
     }
-    CGlobal::setAppSettings(QStringLiteral("krt"));
-    if (CGlobal::setupCryptoLibraryFunctions() != 0) {
-        std::fprintf(stderr, "verify_probe: no crypto library\n");
+    if (!probe::startUp("verify_probe"))
         return 2;
-    }
     CRISAdapter adapter(QCoreApplication::applicationDirPath(), false, true);
     CRISInterface risInterface(adapter, false);
     QSharedPointer<ProbeExecutor> deregister(new ProbeExecutor(false, true, &risInterface, 0));

@@ -30,33 +30,9 @@ inline e2e::Outcome inHost(const std::string& script, const std::string& prelude
     return e2e::enter({"--seed", kSeed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", common + prelude + script});
 }
 
-// The JSON lines of a text, in order.
-inline std::vector<Json::Value> jsonLines(const std::string& text)
-{
-    std::vector<Json::Value> found;
-    for (const std::string& line : e2e::lines(text)) {
-        if (line.rfind("{", 0) == 0)
-            found.push_back(e2e::parseJson(line));
-    }
-    return found;
-}
-
-inline std::vector<std::string> strings(const Json::Value& list)
-{
-    std::vector<std::string> found;
-    for (const Json::Value& item : list)
-        found.push_back(item.asString());
-    return found;
-}
-
-// One word for the shell, whatever the text holds.
-inline std::string quoted(const std::string& text)
-{
-    std::string word = "'";
-    for (char c : text)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
+using e2e::jsonLines;
+using e2e::quoted;
+using e2e::strings;
 
 const std::string kSettingsPage = "/redfish/v1/systems/1/zkkrt/settings/";
 const std::string kRootPage = "/redfish/v1/systems/1/zkkrt/";
@@ -65,8 +41,7 @@ const std::string kSystem = "/redfish/v1/Systems/1/";
 // A shell line that merges the JSON document into vsksim's stored one.
 inline std::string patch(const std::string& path, const std::string& json)
 {
-    return "vsksimctl --quiet " + quoted("{\"cmd\":\"resource\",\"path\":\"" + path + "\",\"patch\":" + json + "}")
-           + "; ";
+    return e2e::simPatch(path, json);
 }
 
 // The probe ($P) with the registration files of the checkout and the account.

@@ -55,19 +55,17 @@
 #include "crizeredsysteminventoryns.h"
 #include "fakeclock.h"
 #include "global.h"
-#include "probeprint.h"
+#include "probeadapter.h"
+#include "probemain.h"
 #include "proberecords.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
-#include <cstdio>
-#include <exception>
 #include <memory>
 
 namespace {
@@ -75,14 +73,10 @@ namespace {
 using probe::print;
 using probe::json;
 
-struct Options {
+struct Options : ProbeAdapterOptions {
     QString tool;
     QString source;
-    bool lyn10 = true;
-    bool offline = false;
-    QString user;
-    QString password;
-    QString install;
+    QString lyn10 = QStringLiteral("1");
     QString tmpDir;
     bool fakeClock = false;
 };
@@ -90,16 +84,14 @@ struct Options {
 const int kStageTimeoutMs = 600000;
 
 // The objects of one command run.
-class Run
+class Run : public probe::Steps
 {
 public:
     explicit Run(const Options& options)
         : m_options(options),
-          m_risAdapter(options.install.isEmpty() ? QCoreApplication::applicationDirPath() : options.install,
-                       options.offline, options.lyn10)
+          m_risAdapter(options.installDir(), options.offline, options.lyn10 == QLatin1String("1"))
     {
-        if (!options.user.isEmpty())
-            m_risAdapter.setVskCredentials(options.user, options.password);
+        options.useAccount(m_risAdapter);
         m_risInterface.reset(new CRISInterface(m_risAdapter, options.offline));
         if (options.fakeClock)
             m_clock = std::make_unique<FakeClock>(QDateTime::currentDateTime());
@@ -115,10 +107,8 @@ public:
         return *m_adapter;
     }
 
-    // One step from the arguments at at; false for an unknown step.
-    bool step(const QStringList& args, int& at)
+    void step(const QString& name, const QStringList& a) override
     {
-        const QString name = args.value(at++);
         if (name == QLatin1String("register")) {
             print(name, {{"result", m_risAdapter.initializeZKKRTNS(false)}});
         } else if (name == QLatin1String("debranded")) {
@@ -130,17 +120,16 @@ public:
             print(name, {{"fits", adapter().checkZKBXMVersionForHighSecurityMode()}});
         } else if (name == QLatin1String("files")) {
             print(name, {{"missing", adapter().compareZKBXMFiles()}});
-        } else if (name == QLatin1String("qlb") && at < args.size()) {
-            const QString dir = args.value(at++);
+        } else if (name == QLatin1String("qlb")) {
             QString file;
-            const bool found = adapter().getBPXMLFile(dir, file);
-            print(name, {{"result", adapter().isQLBValid(dir)}, {"found", found}, {"file", file}});
+            const bool found = adapter().getBPXMLFile(a[0], file);
+            print(name, {{"result", adapter().isQLBValid(a[0])}, {"found", found}, {"file", file}});
         } else if (name == QLatin1String("qlbversion")) {
             QString version;
             const int result = adapter().readQLBVersion(version);
             print(name, {{"result", result}, {"version", version}});
-        } else if (name == QLatin1String("cache") && at < args.size()) {
-            print(name, {{"result", adapter().removeDbCacheFiles(args.value(at++))}});
+        } else if (name == QLatin1String("cache")) {
+            print(name, {{"result", adapter().removeDbCacheFiles(a[0])}});
         } else if (name == QLatin1String("details")) {
             const bool debranded = CZKBXMAdapter::isBXMDebranded(m_options.tool);
             print(name, {{"path", CZKBXMAdapter::getPathToInstallDetailsXML(debranded)},
@@ -150,9 +139,9 @@ public:
             QString text;
             adapter().updateTPMFlag(arguments, text);
             print(name, {{"arguments", QJsonArray::fromStringList(arguments)}, {"text", text}});
-        } else if (name == QLatin1String("args") && at < args.size()) {
+        } else if (name == QLatin1String("args")) {
             QStringList arguments;
-            adapter().getCommandArgList(arguments, m_options.tool + QStringLiteral("/input.txt"), args.value(at++));
+            adapter().getCommandArgList(arguments, m_options.tool + QStringLiteral("/input.txt"), a[0]);
             print(name, {{"arguments", QJsonArray::fromStringList(arguments)}});
         } else if (name == QLatin1String("install")) {
             print(name, {{"result", adapter().install()}});
@@ -160,29 +149,31 @@ public:
             print(name, {{"running", CGlobal::checkForRunningZKBXMInstance()}});
         } else if (name == QLatin1String("session")) {
             print(name, {{"failed", m_risAdapter.zkrestPostSessions()}});
-        } else if (name == QLatin1String("gather") && at + 6 <= args.size()) {
-            const auto flag = [&args](int index) { return args.value(index) == QLatin1String("1"); };
-            QString archive = QStringLiteral("unset");
-            const bool result = CZKBXMAdapter::gatherLogs(args.value(at), flag(at + 1), flag(at + 2),
-                                                          args.value(at + 3), archive, flag(at + 4), flag(at + 5));
-            at += 6;
-            print(name, {{"result", result}, {"archive", archive}});
-        } else if (name == QLatin1String("upload") && at + 2 <= args.size()) {
-            const int result = m_risInterface->gatherOfflineLogs(args.value(at), args.value(at + 1));
-            at += 2;
-            print(name, {{"result", result}, {"waits", takeWaits()}});
-        } else if (name == QLatin1String("chunks") && at + 3 <= args.size()) {
-            const int result = m_risInterface->writeGatherlogsToBlob(args.value(at).toInt(), args.value(at + 1),
-                                                                     args.value(at + 2));
-            at += 3;
-            print(name, {{"result", result}, {"waits", takeWaits()}});
-        } else if (!reportStep(name, args, at)) {
-            return false;
+        } else {
+            logStep(name, a);
         }
-        return true;
     }
 
-    bool reportStep(const QString& name, const QStringList& args, int& at)
+private:
+    void logStep(const QString& name, const QStringList& a)
+    {
+        if (name == QLatin1String("gather")) {
+            const auto flag = [&a](int index) { return a[index] == QLatin1String("1"); };
+            QString archive = QStringLiteral("unset");
+            const bool result = CZKBXMAdapter::gatherLogs(a[0], flag(1), flag(2), a[3], archive, flag(4), flag(5));
+            print(name, {{"result", result}, {"archive", archive}});
+        } else if (name == QLatin1String("upload")) {
+            const int result = m_risInterface->gatherOfflineLogs(a[0], a[1]);
+            print(name, {{"result", result}, {"waits", probe::takeSleeps(m_clock.get())}});
+        } else if (name == QLatin1String("chunks")) {
+            const int result = m_risInterface->writeGatherlogsToBlob(a[0].toInt(), a[1], a[2]);
+            print(name, {{"result", result}, {"waits", probe::takeSleeps(m_clock.get())}});
+        } else {
+            reportStep(name, a);
+        }
+    }
+
+    void reportStep(const QString& name, const QStringList& a)
     {
         if (name == QLatin1String("stage")) {
             QSharedPointer<CHIntent> untouched(new CHIntent(QStringLiteral("untouched")));
@@ -201,8 +192,8 @@ public:
         } else if (name == QLatin1String("deployresults")) {
             const int result = adapter().updateDeployResults(m_inventory);
             print(name, {{"result", result}, {"inventory", json(m_inventory)}});
-        } else if (name == QLatin1String("activation") && at < args.size()) {
-            const int result = adapter().updateActivationResults(m_inventory, args.value(at++) == QLatin1String("1"));
+        } else if (name == QLatin1String("activation")) {
+            const int result = adapter().updateActivationResults(m_inventory, a[0] == QLatin1String("1"));
             print(name, {{"result", result}, {"inventory", json(m_inventory)}});
         } else if (name == QLatin1String("mapping")) {
             print(name, {{"written", adapter().writeComponentMappingToXML(m_staged)}});
@@ -210,23 +201,7 @@ public:
             CRIZeredDeployResultNS record;
             const int result = adapter().getDeploymentResults(record);
             print(name, {{"result", result}, {"record", json(record)}});
-        } else {
-            return false;
         }
-        return true;
-    }
-
-private:
-    // The fake clock's waits since the last call.
-    QJsonArray takeWaits()
-    {
-        QJsonArray waits;
-        if (m_clock) {
-            for (int ms : m_clock->sleeps)
-                waits.append(ms);
-            m_clock->sleeps.clear();
-        }
-        return waits;
     }
 
     Options m_options;
@@ -238,76 +213,32 @@ private:
     std::unique_ptr<FakeClock> m_clock;
 };
 
-bool parseOptions(const QStringList& args, int& at, Options& options)
-{
-    while (at < args.size() && args.at(at).startsWith(QLatin1String("--"))) {
-        const QString option = args.at(at++);
-        if (option == QLatin1String("--offline")) {
-            options.offline = true;
-            continue;
-        }
-        if (option == QLatin1String("--fake-clock")) {
-            options.fakeClock = true;
-            continue;
-        }
-        if (at >= args.size())
-            return false;
-        const QString value = args.at(at++);
-        if (option == QLatin1String("--tool"))
-            options.tool = value;
-        else if (option == QLatin1String("--source"))
-            options.source = value;
-        else if (option == QLatin1String("--lyn10"))
-            options.lyn10 = value == QLatin1String("1");
-        else if (option == QLatin1String("--user"))
-            options.user = value;
-        else if (option == QLatin1String("--password"))
-            options.password = value;
-        else if (option == QLatin1String("--install"))
-            options.install = value;
-        else if (option == QLatin1String("--tmpdir"))
-            options.tmpDir = value;
-        else
-            return false;
-    }
-    return !options.tool.isEmpty();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    int at = 1;
     Options options;
-    if (!parseOptions(args, at, options))
-        return probe::usage("bxm_probe", "usage: bxm_probe --tool DIR [--source DIR] [--lyn10 0|1] [--offline] [--user U --password P] [--install DIR] [--tmpdir DIR] [--fake-clock] STEP...");
-    CGlobal::setAppSettings(QStringLiteral("krt"));
-    if (!options.tmpDir.isEmpty())
-        CGlobal::g_tmpDir = QDir(options.tmpDir);
-    CZKBXMAdapter::installLogGathering();
-    // As the application binds it at start: the input file is encrypted with it.
-    if (CGlobal::setupCryptoLibraryFunctions() != 0)
-        return probe::usage("bxm_probe", "no crypto library");
-    int status = 0;
-    {
-        Run run(options);
-        while (at < args.size()) {
-            const QString name = args.value(at);
-            bool known = true;
-            try {
-                known = run.step(args, at);
-            } catch (const std::exception& e) {
-                // What leaves the adapter uncaught, as a command would see it.
-                print(name, {{"exception", QString::fromUtf8(e.what())}});
-            }
-            if (!known) {
-                status = probe::usage("bxm_probe", "unknown step or missing argument");
-                break;
-            }
-        }
-    }
-    CGlobal::cleanUp();
-    return status;
+    probe::StepProbe bxm{
+        "bxm_probe",
+        "usage: bxm_probe --tool DIR [--source DIR] [--lyn10 0|1] [--offline] [--user U --password P] [--install DIR] [--tmpdir DIR] [--fake-clock] STEP...",
+        options.parser()
+            .flag("--fake-clock", options.fakeClock)
+            .required("--tool", options.tool)
+            .value("--source", options.source)
+            .value("--lyn10", options.lyn10)
+            .value("--tmpdir", options.tmpDir),
+        probe::counts({{"register", 0},  {"debranded", 0},  {"version", 0},   {"highsecurity", 0}, {"files", 0},
+                       {"qlb", 1},       {"qlbversion", 0}, {"cache", 1},     {"details", 0},      {"tpm", 0},
+                       {"args", 1},      {"install", 0},    {"running", 0},   {"session", 0},      {"gather", 6},
+                       {"upload", 2},    {"chunks", 3},     {"stage", 0},     {"verify", 0},       {"inventory", 0},
+                       {"deployresults", 0}, {"activation", 1}, {"mapping", 0}, {"deployrecord", 0}}),
+        // As the application starts; the crypto library bound after these encrypts the input file.
+        [&options] {
+            if (!options.tmpDir.isEmpty())
+                CGlobal::g_tmpDir = QDir(options.tmpDir);
+            CZKBXMAdapter::installLogGathering();
+        },
+        [&options] { return std::make_unique<Run>(options); }};
+    return probe::runSteps(bxm);
 }

@@ -44,15 +44,7 @@ e2e::Outcome inHost(const std::string& script)
     return e2e::enter({"--seed", kSeed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", prelude + script});
 }
 
-std::vector<Json::Value> jsonLines(const std::string& text)
-{
-    std::vector<Json::Value> found;
-    for (const std::string& line : e2e::lines(text)) {
-        if (line.rfind("{", 0) == 0)
-            found.push_back(e2e::parseJson(line));
-    }
-    return found;
-}
+using e2e::jsonLines;
 
 Json::Value step(const std::string& section, const std::string& label)
 {

@@ -42,18 +42,16 @@
 #include "czkbxmadapter.h"
 #include "fakeclock.h"
 #include "global.h"
-#include "probeprint.h"
+#include "probeadapter.h"
+#include "probemain.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QStringList>
 
-#include <cstdio>
-#include <exception>
 #include <memory>
 
 namespace {
@@ -83,45 +81,32 @@ public:
     int runs = 0;
 };
 
-struct Options {
-    bool offline = false;
+struct Options : ProbeAdapterOptions {
     bool service = false;
     bool reboot = false;
     bool backup = false;
     bool fakeClock = false;
-    QString user;
-    QString password;
-    QString install;
     QString stage = QStringLiteral("33");
-    int verify = RC_COMMAND_SUCCESS;
-    int registerResult = 0;
+    QString verify = QString::number(RC_COMMAND_SUCCESS);
+    QString registerResult = QStringLiteral("0");
 };
 
-int argumentsOf(const QString& step)
-{
-    static const QMap<QString, int> counts = {{"register", 0}, {"seed", 1},    {"deploy", 0}, {"post", 0},
-                                              {"failed", 1},   {"timeout", 1}, {"boottime", 0}};
-    return counts.value(step, -1);
-}
-
-class Run
+class Run : public probe::Steps
 {
 public:
     explicit Run(const Options& options)
         : m_options(options),
-          m_risAdapter(options.install.isEmpty() ? QCoreApplication::applicationDirPath() : options.install,
-                       options.offline, true),
+          m_risAdapter(options.installDir(), options.offline, true),
           m_risInterface(m_risAdapter, options.offline),
           m_stage(new Double(m_risInterface, options.stage.section(':', 0, 0).toInt(),
                              options.stage.section(':', 1))),
-          m_register(new Double(m_risInterface, options.registerResult)),
-          m_verify(new Double(m_risInterface, options.verify)),
+          m_register(new Double(m_risInterface, options.registerResult.toInt())),
+          m_verify(new Double(m_risInterface, options.verify.toInt())),
           m_reboot(new CRebootCommandExecutor(options.service, false, m_risInterface, false, false)),
           m_deploy(options.service, false, m_risInterface, m_risAdapter, m_stage, m_reboot, m_register, m_verify,
                    QSharedPointer<CSecurityUtility>(new CSecurityUtilityLinux()), options.reboot, options.offline)
     {
-        if (!options.user.isEmpty())
-            m_risAdapter.setVskCredentials(options.user, options.password);
+        options.useAccount(m_risAdapter);
         if (options.fakeClock)
             m_clock = std::make_unique<FakeClock>(QDateTime::currentDateTime());
         if (options.backup)
@@ -132,9 +117,9 @@ public:
                     return QSharedPointer<CCommandExecutor>(new Double(risInterface, 0));
                 });
     }
-    ~Run() { CInstallCommandExecutor::setBackupCommandMaker(nullptr); }
+    ~Run() override { CInstallCommandExecutor::setBackupCommandMaker(nullptr); }
 
-    void step(const QString& name, const QStringList& a)
+    void step(const QString& name, const QStringList& a) override
     {
         if (name == "register") {
             print(name, {{"result", m_risAdapter.initializeZKKRTNS(false)}});
@@ -175,19 +160,13 @@ private:
 
     void report(const QString& name, int result)
     {
-        QJsonArray waits;
-        if (m_clock) {
-            for (int ms : m_clock->sleeps)
-                waits.append(ms);
-            m_clock->sleeps.clear();
-        }
         print(name, {{"result", result},
                      {"stage", m_stage.staticCast<Double>()->runs},
                      {"register", m_register.staticCast<Double>()->runs},
                      {"verify", m_verify.staticCast<Double>()->runs},
                      {"backup", m_backupFile},
                      {"backupFlags", m_backupFlags},
-                     {"waits", waits}});
+                     {"waits", probe::takeSleeps(m_clock.get())}});
     }
 
     Options m_options;
@@ -203,74 +182,33 @@ private:
     QJsonArray m_backupFlags;
 };
 
-bool parseOptions(const QStringList& args, int& at, Options& options)
-{
-    const QMap<QString, bool*> flags = {{"--offline", &options.offline},
-                                        {"--service", &options.service},
-                                        {"--reboot", &options.reboot},
-                                        {"--backup", &options.backup},
-                                        {"--fake-clock", &options.fakeClock}};
-    while (at < args.size() && args.at(at).startsWith(QLatin1String("--"))) {
-        const QString option = args.at(at++);
-        if (flags.contains(option)) {
-            *flags.value(option) = true;
-            continue;
-        }
-        if (at >= args.size())
-            return false;
-        const QString value = args.at(at++);
-        if (option == QLatin1String("--user"))
-            options.user = value;
-        else if (option == QLatin1String("--password"))
-            options.password = value;
-        else if (option == QLatin1String("--install"))
-            options.install = value;
-        else if (option == QLatin1String("--stage"))
-            options.stage = value;
-        else if (option == QLatin1String("--verify"))
-            options.verify = value.toInt();
-        else if (option == QLatin1String("--register"))
-            options.registerResult = value.toInt();
-        else
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    int at = 1;
     Options options;
-    if (!parseOptions(args, at, options))
-        return probe::usage("deploy_probe", "usage: deploy_probe [OPTION...] STEP...");
-    CGlobal::setAppSettings(QStringLiteral("krt"));
-    CGlobal::g_krtBinDir = QDir(QCoreApplication::applicationDirPath());
-    if (CGlobal::setupCryptoLibraryFunctions() != 0)
-        return probe::usage("deploy_probe", "no crypto library");
-    CZKBXMAdapter::installLogGathering();
-    int status = 0;
-    {
-        Run run(options);
-        while (at < args.size()) {
-            const QString name = args.value(at++);
-            const int count = argumentsOf(name);
-            if (count < 0 || at + count > args.size()) {
-                status = probe::usage("deploy_probe", "unknown step or missing argument");
-                break;
-            }
-            const QStringList stepArgs = args.mid(at, count);
-            at += count;
-            try {
-                run.step(name, stepArgs);
-            } catch (const std::exception& e) {
-                print(name, {{"exception", QString::fromUtf8(e.what())}});
-            }
-        }
-    }
-    CGlobal::cleanUp();
-    return status;
+    probe::StepProbe deploy{"deploy_probe",
+                            "usage: deploy_probe [OPTION...] STEP...",
+                            options.parser()
+                                .flag("--service", options.service)
+                                .flag("--reboot", options.reboot)
+                                .flag("--backup", options.backup)
+                                .flag("--fake-clock", options.fakeClock)
+                                .value("--stage", options.stage)
+                                .value("--verify", options.verify)
+                                .value("--register", options.registerResult),
+                            probe::counts({{"register", 0},
+                                           {"seed", 1},
+                                           {"deploy", 0},
+                                           {"post", 0},
+                                           {"failed", 1},
+                                           {"timeout", 1},
+                                           {"boottime", 0}}),
+                            [] {
+                                CGlobal::g_krtBinDir = QDir(QCoreApplication::applicationDirPath());
+                                CZKBXMAdapter::installLogGathering();
+                            },
+                            [&options] { return std::make_unique<Run>(options); }};
+    return probe::runSteps(deploy);
 }

@@ -33,11 +33,9 @@ protected:
     {
         folder_ = e2e::makeTempFolder("krt-deployfinish");
         ASSERT_FALSE(folder_.empty());
-        std::ofstream(folder_ + "/entries.json") << "[]";
         // Queued updates off: the update mode is 75.
-        const Outcome made = e2e::run({"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
-                                       "settings.EnableVskQueuedUpdates=false", folder_ + "/entries.json",
-                                       folder_ + "/seed.json"});
+        const Outcome made =
+            e2e::makeQueueSeed(folder_, {"--set", "settings.EnableVskQueuedUpdates=false"}, "seed.json");
         ASSERT_EQ(made.status, 0) << made.output;
     }
     void TearDown() override { e2e::removeTempFolder(folder_); }

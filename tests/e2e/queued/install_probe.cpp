@@ -12,14 +12,13 @@
 #include "cinstall.h"
 
 #include "global.h"
-#include "probeprint.h"
+#include "probemain.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSharedPointer>

@@ -10,26 +10,13 @@
 #include "ccommandexecutorfactory.h"
 #include "chintent.h"
 #include "constants.h"
-#include "crisadapter.h"
-#include "crisinterface.h"
-#include "logcapture.h"
+#include "probescenario.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
-#include <stdexcept>
 
 namespace {
-
-const char* const kUser = "krtadmin";
-const char* const kPassword = "Krt-Sim-Pass1";
-
-void say(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 QSharedPointer<CHIntent> parameter(const QString& word)
 {
@@ -58,27 +45,17 @@ int main(int argc, char** argv)
         else
             parameters << parameter(word);
     }
-    const QString logCopy = QString::fromLocal8Bit(qgetenv("QUEUED_PROBE_LOG"));
-    {
-        LogCapture capture;
-        CRISAdapter adapter(QStringLiteral("/opt/krt/bin"), false, true);
-        adapter.setVskCredentials(QString::fromLatin1(kUser), QString::fromLatin1(kPassword));
-        CRISInterface iface(adapter, false);
-        try {
-            iface.syncFromRIS(true, true, true, true);
-            say(QStringLiteral("mode=%1").arg(iface.checkUpdateMode()));
-            CCommandExecutorFactory factory(adapter, iface, service, false, false, true);
-            QSharedPointer<CCommandExecutor> executor;
-            if (!factory.create(id, parameters, executor) || !executor)
-                say(QStringLiteral("built=none"));
-            else
-                say(QStringLiteral("result=%1").arg(executor->execute()));
-        } catch (const std::runtime_error& error) {
-            say(QStringLiteral("thrown=%1").arg(QString::fromUtf8(error.what())));
-        }
-        QFile copy(logCopy);
-        if (!logCopy.isEmpty() && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            copy.write(capture.text().toUtf8());
-    }
+    probe::ScenarioRun run("QUEUED_PROBE_LOG");
+    probe::ScenarioRun::guarded([&] {
+        run.risInterface().syncFromRIS(true, true, true, true);
+        probe::say(QStringLiteral("mode=%1").arg(run.risInterface().checkUpdateMode()));
+        CCommandExecutorFactory factory(run.adapter(), run.risInterface(), service, false, false, true);
+        QSharedPointer<CCommandExecutor> executor;
+        if (!factory.create(id, parameters, executor) || !executor)
+            probe::say(QStringLiteral("built=none"));
+        else
+            probe::say(QStringLiteral("result=%1").arg(executor->execute()));
+    });
+    run.copyLog();
     return 0;
 }

@@ -6,28 +6,11 @@
 //
 //   reboot_probe [service] [quiet] [ask] [queued]
 #include "crebootcommandexecutor.h"
-#include "crisadapter.h"
-#include "crisinterface.h"
-#include "logcapture.h"
+#include "probescenario.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
-#include <stdexcept>
-
-namespace {
-
-const char* const kUser = "krtadmin";
-const char* const kPassword = "Krt-Sim-Pass1";
-
-void say(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -40,22 +23,12 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const QString logCopy = QString::fromLocal8Bit(qgetenv("REBOOT_PROBE_LOG"));
+    probe::ScenarioRun run("REBOOT_PROBE_LOG");
     {
-        LogCapture capture;
-        CRISAdapter adapter(QStringLiteral("/opt/krt/bin"), false, true);
-        adapter.setVskCredentials(QString::fromLatin1(kUser), QString::fromLatin1(kPassword));
-        CRISInterface iface(adapter, false);
-        CRebootCommandExecutor executor(words.contains("service"), words.contains("quiet"), iface,
+        CRebootCommandExecutor executor(words.contains("service"), words.contains("quiet"), run.risInterface(),
                                         words.contains("ask"), words.contains("queued"));
-        try {
-            say(QStringLiteral("result=%1").arg(executor.execute()));
-        } catch (const std::runtime_error& error) {
-            say(QStringLiteral("thrown=%1").arg(QString::fromUtf8(error.what())));
-        }
-        QFile copy(logCopy);
-        if (!logCopy.isEmpty() && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            copy.write(capture.text().toUtf8());
+        probe::ScenarioRun::guarded([&] { probe::say(QStringLiteral("result=%1").arg(executor.execute())); });
+        run.copyLog();
     }
     return 0;
 }

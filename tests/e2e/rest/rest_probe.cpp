@@ -25,18 +25,15 @@
 
 #include "fakeclock.h"
 #include "global.h"
-#include "logrecords.h"
-#include "probeprint.h"
+#include "probelog.h"
+#include "probemain.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
-#include <cstdio>
 #include <memory>
 
 #include <fcntl.h>
@@ -44,8 +41,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char* const kInstallDir = "/opt/krt/bin";
 
 struct Wait {
     int ms;
@@ -62,22 +57,15 @@ bool restLockFree()
     return free;
 }
 
-QJsonObject shell(const QString& line)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
-    process.waitForFinished(-1);
-    return {{"output", QString::fromUtf8(process.readAll())}, {"status", process.exitCode()}};
-}
+using probe::shell;
 
 class Probe
 {
 public:
     Probe() : m_log(true)
     {
-        QDir().mkpath(QString::fromLatin1(kInstallDir));
-        m_adapter = std::make_unique<CRISAdapter>(QString::fromLatin1(kInstallDir), false, true);
+        QDir().mkpath(probe::kInstallDir);
+        m_adapter = std::make_unique<CRISAdapter>(probe::kInstallDir, false, true);
     }
 
     // Runs the step at ARGS[at] and moves AT past it; false for an unknown one.
@@ -142,18 +130,8 @@ private:
         if (word == QLatin1String("sh"))
             return shell(args.value(at++));
         if (word == QLatin1String("log"))
-            return {{"records", newRecords()}};
+            return {{"records", m_log.newRecords()}};
         return {{"unknown", word}};
-    }
-
-    QJsonArray newRecords()
-    {
-        const QList<LogRecord> records = m_log.records();
-        QJsonArray list;
-        for (int i = m_logged; i < records.size(); ++i)
-            list.append(QJsonObject{{"type", records[i].type}, {"message", records[i].message}});
-        m_logged = records.size();
-        return list;
     }
 
     void print(const QString& label, QJsonObject object)
@@ -166,11 +144,10 @@ private:
         probe::print(label, object);
     }
 
-    LogRecordCapture m_log;
+    ProbeLog m_log;
     std::unique_ptr<CRISAdapter> m_adapter;
     std::unique_ptr<FakeClock> m_clock;
     QList<Wait> m_waits;
-    int m_logged = 0;
 };
 
 } // namespace

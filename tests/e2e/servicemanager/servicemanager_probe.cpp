@@ -18,23 +18,17 @@
 
 #include "crisadapter.h"
 #include "crisinterface.h"
-#include "logrecords.h"
-#include "probeprint.h"
+#include "probelog.h"
+#include "probemain.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
 
 using probe::print;
-
-const char* const kInstallDir = "/opt/krt/bin";
 
 class SystemdHost : public CRIZeredLinuxServiceManager
 {
@@ -48,7 +42,7 @@ class Probe
 public:
     explicit Probe(bool systemd)
         : m_log(false),
-          m_adapter(QString::fromLatin1(kInstallDir), false, true),
+          m_adapter(probe::kInstallDir, false, true),
           m_ris(m_adapter, false),
           m_systemd(systemd)
     {
@@ -77,7 +71,7 @@ public:
         else if (word == QLatin1String("sh"))
             print(label, shell(args.value(at++)));
         else if (word == QLatin1String("log"))
-            print(label, {{"records", newRecords()}});
+            print(label, {{"records", m_log.newRecords()}});
         else
             return false;
         return true;
@@ -90,31 +84,19 @@ private:
                               : std::make_unique<CRIZeredLinuxServiceManager>(m_ris);
     }
 
+    // The shell's output trimmed.
     static QJsonObject shell(const QString& line)
     {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
-        process.waitForFinished(-1);
-        return {{"output", QString::fromUtf8(process.readAll()).trimmed()}, {"status", process.exitCode()}};
+        QJsonObject result = probe::shell(line);
+        result.insert(QStringLiteral("output"), result.value(QStringLiteral("output")).toString().trimmed());
+        return result;
     }
 
-    QJsonArray newRecords()
-    {
-        const QList<LogRecord> records = m_log.records();
-        QJsonArray list;
-        for (int i = m_logged; i < records.size(); ++i)
-            list.append(QJsonObject{{"type", records[i].type}, {"message", records[i].message}});
-        m_logged = records.size();
-        return list;
-    }
-
-    LogRecordCapture m_log;
+    ProbeLog m_log;
     CRISAdapter m_adapter;
     CRISInterface m_ris;
     bool m_systemd;
     std::unique_ptr<CRIZeredLinuxServiceManager> m_manager;
-    int m_logged = 0;
 };
 
 } // namespace

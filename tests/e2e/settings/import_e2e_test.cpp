@@ -7,7 +7,7 @@
 // notices a virtual medium in real time.
 #include "devhost_run.h"
 #include "json_text.h"
-#include "seeds.h"
+#include "seedsuite.h"
 #include "logtext.h"
 
 #include <gtest/gtest.h>
@@ -73,13 +73,12 @@ std::string sectionOf(const std::map<std::string, std::string>& sections, const 
     return it == sections.end() ? "(none)" : it->second;
 }
 
-class SettingsImport : public ::testing::Test
+class SettingsImport : public e2e::SeedSuite<SettingsImport>
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_folder = e2e::makeTempFolder("krt-import-e2e");
-        ASSERT_FALSE(s_folder.empty());
+        makeFolder("krt-import-e2e");
         makeSeed({}, "ondemand.json");
         // Registered by another version during a self-update.
         const e2e::Outcome copied = e2e::makeOlderSchemas(s_folder);
@@ -99,16 +98,6 @@ protected:
                  "qlb.json");
         makeBaselines();
     }
-    static void TearDownTestSuite() { e2e::removeTempFolder(s_folder); }
-
-    // With the queued updates off.
-    static void makeSeed(std::vector<std::string> options, const std::string& name)
-    {
-        options.insert(options.begin(), {"--set", "settings.EnableVskQueuedUpdates=false"});
-        const e2e::Outcome made = e2e::makeQueueSeed(s_folder, options, name);
-        ASSERT_EQ(made.status, 0) << made.output;
-    }
-
     // The tool's package with its settings folder holding SETTINGS (a
     // fixture), or none.
     static std::string krtPackage(const std::string& build, const std::string& settings)
@@ -154,15 +143,9 @@ protected:
         std::vector<std::string> env;
         if (!host.empty())
             env.push_back("KRT_HOST_SCENARIO=" + s_folder + "/" + host);
-        return e2e::enter(
-            {"--seed", s_folder + "/" + seed, "--clock-scale", e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", kPrelude + script},
-            env);
+        return enterOn(seed, e2e::kHostPaceClockScale, kPrelude + script, env);
     }
-
-    static std::string s_folder;
 };
-
-std::string SettingsImport::s_folder;
 
 } // namespace
 

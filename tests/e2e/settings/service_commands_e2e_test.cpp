@@ -5,7 +5,7 @@
 // moved clock, at a tenth: the service they wait for starts in real time.
 #include "devhost_run.h"
 #include "json_text.h"
-#include "seeds.h"
+#include "seedsuite.h"
 
 #include <gtest/gtest.h>
 
@@ -32,37 +32,22 @@ service() {
 }
 )SH";
 
-class ServiceCommands : public ::testing::Test
+class ServiceCommands : public e2e::SeedSuite<ServiceCommands>
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_folder = e2e::makeTempFolder("krt-service-e2e");
-        ASSERT_FALSE(s_folder.empty());
+        makeFolder("krt-service-e2e");
         makeSeed({"--set", "root.Mode=AutoStage"}, "autostage.json");
         makeSeed({"--set", "root.Mode=AutoStage", "--set", "settings.RequestStatus=Staging"}, "staging.json");
-    }
-    static void TearDownTestSuite() { e2e::removeTempFolder(s_folder); }
-
-    // With the queued updates off.
-    static void makeSeed(std::vector<std::string> options, const std::string& name)
-    {
-        options.insert(options.begin(), {"--set", "settings.EnableVskQueuedUpdates=false"});
-        const e2e::Outcome made = e2e::makeQueueSeed(s_folder, options, name);
-        ASSERT_EQ(made.status, 0) << made.output;
     }
 
     // MOVED: the program on a clock moved sixty-fold.
     static e2e::Outcome inHost(const std::string& seed, const std::string& script, bool moved = false)
     {
-        return e2e::enter({"--seed", s_folder + "/" + seed, "--clock-scale",
-                           moved ? e2e::kClockScale : e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", kPrelude + script});
+        return enterOn(seed, moved ? e2e::kClockScale : e2e::kHostPaceClockScale, kPrelude + script);
     }
-
-    static std::string s_folder;
 };
-
-std::string ServiceCommands::s_folder;
 
 } // namespace
 

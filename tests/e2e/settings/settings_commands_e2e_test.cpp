@@ -6,7 +6,7 @@
 // comes up in real time.
 #include "devhost_run.h"
 #include "json_text.h"
-#include "seeds.h"
+#include "seedsuite.h"
 
 #include <gtest/gtest.h>
 
@@ -33,38 +33,23 @@ std::string fixture(const std::string& name)
     return text.str();
 }
 
-class SettingsCommands : public ::testing::Test
+class SettingsCommands : public e2e::SeedSuite<SettingsCommands>
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_folder = e2e::makeTempFolder("krt-settings-e2e");
-        ASSERT_FALSE(s_folder.empty());
+        makeFolder("krt-settings-e2e");
         makeSeed({}, "ondemand.json");
         makeSeed({"--set", "root.IsSelfUpdate=true", "--set", "root.KRTCompName=krt-2.3.7.zip", "--set",
                   "settings.UriBaseline=https://" + kUser + ":" + kPassword + "@depot.example/b.iso"},
                  "selfupdate.json");
     }
-    static void TearDownTestSuite() { e2e::removeTempFolder(s_folder); }
-
-    // With the queued updates off.
-    static void makeSeed(std::vector<std::string> options, const std::string& name)
-    {
-        options.insert(options.begin(), {"--set", "settings.EnableVskQueuedUpdates=false"});
-        const e2e::Outcome made = e2e::makeQueueSeed(s_folder, options, name);
-        ASSERT_EQ(made.status, 0) << made.output;
-    }
 
     static e2e::Outcome inHost(const std::string& seed, const std::string& script)
     {
-        return e2e::enter(
-            {"--seed", s_folder + "/" + seed, "--clock-scale", e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", "set -e; cd /tmp\n" + script});
+        return enterOn(seed, e2e::kHostPaceClockScale, "set -e; cd /tmp\n" + script);
     }
-
-    static std::string s_folder;
 };
-
-std::string SettingsCommands::s_folder;
 
 std::vector<std::string> writes(const Json::Value& requests)
 {

@@ -17,13 +17,29 @@ Json::Value parseJson(const std::string& text)
     return value;
 }
 
+std::vector<Json::Value> jsonLines(const std::string& text)
+{
+    std::vector<Json::Value> found;
+    for (const std::string& line : lines(text)) {
+        if (line.rfind("{", 0) == 0)
+            found.push_back(parseJson(line));
+    }
+    return found;
+}
+
+std::vector<std::string> strings(const Json::Value& list)
+{
+    std::vector<std::string> found;
+    for (const Json::Value& item : list)
+        found.push_back(item.asString());
+    return found;
+}
+
 std::vector<Json::Value> documentsIn(const std::string& section)
 {
     std::vector<Json::Value> found;
-    for (const std::string& line : lines(section)) {
-        if (line.rfind("{", 0) == 0)
-            found.push_back(parseJson(line)["document"]);
-    }
+    for (const Json::Value& line : jsonLines(section))
+        found.push_back(line["document"]);
     return found;
 }
 

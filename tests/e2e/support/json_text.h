@@ -11,6 +11,12 @@ namespace e2e {
 // A null value when TEXT holds no JSON.
 Json::Value parseJson(const std::string& text);
 
+// The lines of TEXT that hold JSON, as values, in order.
+std::vector<Json::Value> jsonLines(const std::string& text);
+
+// The strings of a JSON list.
+std::vector<std::string> strings(const Json::Value& list);
+
 // The documents of a section's vsksimctl resource reads (its lines that
 // hold JSON), in order.
 std::vector<Json::Value> documentsIn(const std::string& section);

@@ -10,12 +10,8 @@
 #include <string>
 
 #include "debugprintimpl.h"
-#include "device_path_seam.h"
 #include "dlexsecurity.h"
-#include "dlexsecurity.internal.h"
-#include "redfish.h"
-#include "redfish_sim_helpers.h"
-#include "vsksim_instance.h"
+#include "redfish_sim_fixture.h"
 
 using krt::sim::VsksimInstance;
 using krt::sim::VsksimOptions;
@@ -46,7 +42,7 @@ Json::Value documentOf(size_t size, const std::string& name) {
   return doc;
 }
 
-class RedfishSim : public ::testing::TestWithParam<Mp> {
+class RedfishSim : public redfish_sim::Fixture<::testing::TestWithParam<Mp>> {
  protected:
   void SetUp() override { start(GetParam()); }
 
@@ -68,18 +64,11 @@ class RedfishSim : public ::testing::TestWithParam<Mp> {
     res["/redfish/v1/"]["Name"] = "Service root";
     res["/redfish/v1/Systems/"]["Members"] = Json::Value(Json::arrayValue);
     res["/redfish/v1/Big/1/"] = documentOf(10 * 1024, "big");
-    VsksimOptions o;
-    o.devices = 4;
-    o.driverWaitMs = 50;
-    o.seed = Json::FastWriter().write(seed);
-    o.state = withState;
-    sim_ = std::make_unique<VsksimInstance>(o);
-    krt::sim::redirectDeviceDir(sim_->deviceDir());
+    startSim(seed, "", withState);
     logPath_ = sim_->folder() + "/debug.log";
     unsetenv("ZKDEBUGLOG");
     unsetenv("ZKDEBUGLEVEL");
     _DebugPrintInitialize(nullptr, logPath_.c_str(), nullptr);
-    DLEXSEC::s_Generation = 0;  // each simulator may be another generation
   }
 
   void TearDown() override {
@@ -87,8 +76,7 @@ class RedfishSim : public ::testing::TestWithParam<Mp> {
     std::string text = log();
     for (const char* secret : {kPassword, "Password"})
       EXPECT_EQ(text.find(secret), std::string::npos) << "secret in the debug log: " << secret;
-    krt::sim::redirectDeviceDir("");
-    sim_.reset();
+    Fixture::TearDown();
   }
 
   std::string log() const {
@@ -101,13 +89,6 @@ class RedfishSim : public ::testing::TestWithParam<Mp> {
   int64_t named(const char* name) { return sim_->named(name); }
   Json::Value sessions() { return sim_->command("redfish")["sessions"]; }
   Json::Value blobs() { return sim_->command("blobs")["blobs"]; }
-  // The document at PATH, null when there is none.
-  Json::Value document(const std::string& path) {
-    Json::Value rq;
-    rq["cmd"] = "resource";
-    rq["path"] = path;
-    return sim_->control(rq).get("document", Json::Value());
-  }
 
   // The credentials the channel layer logs its channels in with.
   static void useCredentials(const char* password) {
@@ -118,7 +99,6 @@ class RedfishSim : public ::testing::TestWithParam<Mp> {
     ASSERT_EQ(DlexUseCredentials(&c), 0);
   }
 
-  std::unique_ptr<VsksimInstance> sim_;
   std::string logPath_;
 };
 

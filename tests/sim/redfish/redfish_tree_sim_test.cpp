@@ -10,15 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "device_path_seam.h"
 #include "devhost_run.h"
-#include "dlexsecurity.internal.h"
-#include "redfish.h"
-#include "redfish_sim_helpers.h"
-#include "vsksim_instance.h"
+#include "redfish_sim_fixture.h"
 
-using krt::sim::VsksimInstance;
-using krt::sim::VsksimOptions;
 using redfish::Client;
 using redfish::Response;
 using redfish_sim::compact;
@@ -45,31 +39,8 @@ Json::Value provider() {
       {"href": "/redfish/v1/systems/1/zkkrt/tasksettings/", "Type": "KRTTaskSettings.v2_3_6.KRTTaskSettings"}]})");
 }
 
-class RedfishTreeSim : public ::testing::Test {
+class RedfishTreeSim : public redfish_sim::Fixture<> {
  protected:
-  void start(const Json::Value& seed, const std::string& http = "") {
-    VsksimOptions o;
-    o.devices = 4;
-    o.driverWaitMs = 50;
-    o.seed = compact(seed);
-    o.http = http;
-    sim_ = std::make_unique<VsksimInstance>(o);
-    krt::sim::redirectDeviceDir(sim_->deviceDir());
-    DLEXSEC::s_Generation = 0;
-  }
-
-  void TearDown() override {
-    krt::sim::redirectDeviceDir("");
-    sim_.reset();
-  }
-
-  Json::Value document(const std::string& path) {
-    Json::Value rq;
-    rq["cmd"] = "resource";
-    rq["path"] = path;
-    return sim_->control(rq).get("document", Json::Value());
-  }
-
   Json::Value requests(const std::string& source) {
     Json::Value rq;
     rq["source"] = source;
@@ -83,12 +54,10 @@ class RedfishTreeSim : public ::testing::Test {
       out.push_back(r["method"].asString() + " " + r["path"].asString() + " " + std::to_string(r["status"].asInt()));
     return out;
   }
-
-  std::unique_ptr<VsksimInstance> sim_;
 };
 
 TEST_F(RedfishTreeSim, ProviderPagesLiveAndDieWithTheirProvider) {
-  start(scenario());
+  startSim(scenario());
   Client c("local:");
   Response r;
   EXPECT_EQ(send(c, "GET", kRoot, "", r), redfish::RF_HTTP_ERROR_STATUS);
@@ -155,7 +124,7 @@ TEST_F(RedfishTreeSim, RedfishToolReadsAPageOverTheHttpListener) {
   resources[kProviders]["Members"].append(link);
   Json::Value page = parse(R"({"ServiceState": "Stopped", "ServiceVersion": "2.3.6.0"})");
   resources[kRoot] = page;
-  start(seed, "127.0.0.1:0");
+  startSim(seed, "127.0.0.1:0");
 
   Json::Value rf = sim_->command("redfish");
   int port = rf["http_port"].asInt();
@@ -187,7 +156,7 @@ TEST_F(RedfishTreeSim, RedfishToolReadsAPageOverTheHttpListener) {
 // What the stand-in tools and later tests drive: seeding and patching
 // documents, the clock, requests through the control socket and the log.
 TEST_F(RedfishTreeSim, ControlCommandsSeedPatchTimeAndLog) {
-  start(scenario());
+  startSim(scenario());
   Json::Value patch;
   patch["path"] = "/redfish/v1/Managers/1/";
   patch["patch"]["FirmwareVersion"] = "Vsk 4 v2.29";
