@@ -58,7 +58,7 @@ Json::Value scenario() {
 }
 
 std::string makeDownloadDir(const std::string& fallback) {
-  struct stat st{};
+  struct stat st {};
   if (::stat("/dev/shm", &st) != 0 || !S_ISDIR(st.st_mode)) return fallback;
   char dir[] = "/dev/shm/krt-bench-XXXXXX";
   return ::mkdtemp(dir) ? std::string(dir) : fallback;

@@ -10,10 +10,14 @@ constexpr double kPingBytes = 2048;  // a file-repository chunk
 
 const char* baseName(Base base) {
   switch (base) {
-    case Base::None: return "";
-    case Base::BareRoundTrip: return "bare round trip";
-    case Base::PingBytes: return "ping x 2048 B";
-    case Base::PingPackets: return "ping (packets)";
+    case Base::None:
+      return "";
+    case Base::BareRoundTrip:
+      return "bare round trip";
+    case Base::PingBytes:
+      return "ping x 2048 B";
+    case Base::PingPackets:
+      return "ping (packets)";
   }
   return "";
 }

@@ -34,7 +34,7 @@ namespace {
 struct Options {
   int rounds = 5;
   double seconds = 0.4;
-  int slices = 3;  // turns of each figure per round and mode
+  int slices = 3;    // turns of each figure per round and mode
   std::string only;  // figures whose name holds it (and their bases)
 };
 
@@ -95,11 +95,16 @@ Sample run(Figure figure, BenchWorld& world, const CpuClock& cpu, double seconds
       ::close(fd);
       return s;
     }
-    case Figure::Ping: return measure(world, cpu, seconds, [&] { return libraryPing(world); });
-    case Figure::SmallCommand: return measure(world, cpu, seconds, [&] { return smallCommand(world); });
-    case Figure::Download: return measure(world, cpu, seconds, [&] { return download(world); });
-    case Figure::GetSmall: return measure(world, cpu, seconds, [&] { return redfishGet(world, kSmallDocument); });
-    case Figure::GetLarge: return measure(world, cpu, seconds, [&] { return redfishGet(world, kLargeDocument); });
+    case Figure::Ping:
+      return measure(world, cpu, seconds, [&] { return libraryPing(world); });
+    case Figure::SmallCommand:
+      return measure(world, cpu, seconds, [&] { return smallCommand(world); });
+    case Figure::Download:
+      return measure(world, cpu, seconds, [&] { return download(world); });
+    case Figure::GetSmall:
+      return measure(world, cpu, seconds, [&] { return redfishGet(world, kSmallDocument); });
+    case Figure::GetLarge:
+      return measure(world, cpu, seconds, [&] { return redfishGet(world, kLargeDocument); });
   }
   throw std::logic_error("unknown figure");
 }
@@ -124,9 +129,10 @@ class CryptoProfile {
 
   void print(const FigureTable& table) const {
     if (alone_.empty()) return;
-    std::printf("profile: Mbed TLS AES-GCM of a download chunk (set-up, request, reply): %.1f us alone, %.1f us "
-                "between device round trips",
-                alone_.median(), inSitu_.median());
+    std::printf(
+        "profile: Mbed TLS AES-GCM of a download chunk (set-up, request, reply): %.1f us alone, %.1f us "
+        "between device round trips",
+        alone_.median(), inSitu_.median());
     const Sample* secured = table.total(Figure::Download, true);
     const Sample* clear = table.total(Figure::Download, false);
     if (secured && clear)

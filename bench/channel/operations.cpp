@@ -53,7 +53,7 @@ uint64_t smallCommand(BenchWorld& world) {
 uint64_t download(BenchWorld& world) {
   std::string path = world.downloadPath();
   if (Vsk::GetFileFromRepo(&world.channel(), kRepositoryFile, path.c_str()) != 0) fail("download failed");
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || static_cast<size_t>(st.st_size) != kRepositoryFileSize)
     fail("download: the local file has the wrong size");
   return kRepositoryFileSize;

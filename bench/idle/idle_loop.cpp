@@ -12,32 +12,26 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 
-void stop(int)
-{
-    g_stop = true;
+void stop(int) { g_stop = true; }
+
+void installStop(int signalNumber) {
+  struct sigaction action {};
+  action.sa_handler = stop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(signalNumber, &action, nullptr);
 }
 
-void installStop(int signalNumber)
-{
-    struct sigaction action
-    {};
-    action.sa_handler = stop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(signalNumber, &action, nullptr);
-}
+}  // namespace
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    installStop(SIGUSR1);
-    installStop(SIGTERM);
-    while (!g_stop) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
-        struct timespec turn = {5, 0};
-        nanosleep(&turn, nullptr);
-    }
-    return 0;
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  installStop(SIGUSR1);
+  installStop(SIGTERM);
+  while (!g_stop) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
+    struct timespec turn = {5, 0};
+    nanosleep(&turn, nullptr);
+  }
+  return 0;
 }

@@ -28,18 +28,11 @@ bool isLetter(QChar c, char upper)
 }
 } // namespace
 
-CConditionParser::CConditionParser() : m_position(-1), m_depth(0)
-{
-}
+CConditionParser::CConditionParser() : m_position(-1), m_depth(0) {}
 
-CConditionParser::CConditionParser(QString condition)
-    : m_position(-1), m_depth(0), m_condition(condition.trimmed())
-{
-}
+CConditionParser::CConditionParser(QString condition) : m_position(-1), m_depth(0), m_condition(condition.trimmed()) {}
 
-CConditionParser::~CConditionParser()
-{
-}
+CConditionParser::~CConditionParser() {}
 
 QString CConditionParser::start()
 {

@@ -17,11 +17,11 @@ const int STATUS_COUNTERS = 10;
 
 const char* const GLOBAL_STATUS_LABELS[STATUS_COUNTERS] = {
     "Memory used", "Pagecache used", "Pagecache overflow", "Scratch used", "Scratch overflow",
-    "Malloc size", "Parser stack", "Pagecache size", "Scratch size", "Malloc count"};
+    "Malloc size", "Parser stack",   "Pagecache size",     "Scratch size", "Malloc count"};
 
 const char* const DB_STATUS_LABELS[STATUS_COUNTERS] = {
-    "Lookaside used", "Cache used", "Schema overflow", "Statements used", "Lookaside hit",
-    "Lookaside miss size", "Lookaside miss full", "Cache hit", "Cache miss", "Cache write"};
+    "Lookaside used",      "Cache used",          "Schema overflow", "Statements used", "Lookaside hit",
+    "Lookaside miss size", "Lookaside miss full", "Cache hit",       "Cache miss",      "Cache write"};
 
 void printCounter(const char* label, int current, int highest)
 {
@@ -34,14 +34,11 @@ void printNotInitialized()
 }
 } // namespace
 
-CDBConnection::CDBConnection() : m_statementCount(0), m_status(NOT_OPEN), m_db(nullptr)
-{
-}
+CDBConnection::CDBConnection() : m_statementCount(0), m_status(NOT_OPEN), m_db(nullptr) {}
 
 CDBConnection::CDBConnection(QString fileName)
     : m_fileName(fileName), m_statementCount(0), m_status(NOT_OPEN), m_db(nullptr)
-{
-}
+{}
 
 CDBConnection::~CDBConnection()
 {
@@ -79,8 +76,8 @@ void CDBConnection::restrictFileMode() const
     // Holds credentials: owner only.
     const int result = chmod(m_fileName.toUtf8().constData(), S_IRUSR | S_IWUSR);
     if (result != 0) {
-        printf("Warning :: Failed to set mode 0600 on %s, chmod returned %d (%s)\n",
-               m_fileName.toUtf8().constData(), result, strerror(errno));
+        printf("Warning :: Failed to set mode 0600 on %s, chmod returned %d (%s)\n", m_fileName.toUtf8().constData(),
+               result, strerror(errno));
     }
 }
 

@@ -7,13 +7,9 @@
 
 #include <cstdio>
 
-CDBConnectionPool::CDBConnectionPool() : m_ready(false)
-{
-}
+CDBConnectionPool::CDBConnectionPool() : m_ready(false) {}
 
-CDBConnectionPool::~CDBConnectionPool()
-{
-}
+CDBConnectionPool::~CDBConnectionPool() {}
 
 CDBConnectionPool* CDBConnectionPool::getInstance()
 {
@@ -64,9 +60,9 @@ bool CDBConnectionPool::init()
     // Not given back: releasing it here closes the pool's idle connection.
     QSharedPointer<CDBConnection> connection = popDBConnection();
     return runPragma(*connection, QStringLiteral("PRAGMA journal_mode = DELETE"))
-        && runPragma(*connection, QStringLiteral("PRAGMA journal_mode"))
-        && runPragma(*connection, QStringLiteral("PRAGMA cache_size = 10000"))
-        && runPragma(*connection, QStringLiteral("PRAGMA cache_size"));
+           && runPragma(*connection, QStringLiteral("PRAGMA journal_mode"))
+           && runPragma(*connection, QStringLiteral("PRAGMA cache_size = 10000"))
+           && runPragma(*connection, QStringLiteral("PRAGMA cache_size"));
 }
 
 QSharedPointer<CDBConnection> CDBConnectionPool::popDBConnection()

@@ -12,18 +12,21 @@
 namespace {
 // Upper bound (exclusive) of the random pause between busy retries, in ms.
 const quint32 BUSY_PAUSE_LIMIT_MS = 250;
-}
+} // namespace
 
 CDBStatement::CDBStatement()
     : m_stmt(nullptr), m_connection(nullptr), m_id(0), m_status(SQLITE_OK), m_columnCount(0), m_tail(nullptr)
-{
-}
+{}
 
 CDBStatement::CDBStatement(QString sql, CDBConnection* connection)
-    : m_sql(sql.toUtf8()), m_stmt(nullptr), m_connection(connection), m_id(0), m_status(SQLITE_OK),
-      m_columnCount(0), m_tail(nullptr)
-{
-}
+    : m_sql(sql.toUtf8())
+    , m_stmt(nullptr)
+    , m_connection(connection)
+    , m_id(0)
+    , m_status(SQLITE_OK)
+    , m_columnCount(0)
+    , m_tail(nullptr)
+{}
 
 CDBStatement::~CDBStatement()
 {

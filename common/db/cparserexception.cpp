@@ -1,12 +1,8 @@
 #include "cparserexception.h"
 
-CParserException::CParserException(QString message) : m_message(message)
-{
-}
+CParserException::CParserException(QString message) : m_message(message) {}
 
-CParserException::~CParserException()
-{
-}
+CParserException::~CParserException() {}
 
 QString CParserException::message() const
 {

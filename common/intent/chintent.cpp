@@ -9,8 +9,7 @@ const double DOUBLE_FAILURE = -65335.0;
 
 // Literals, not QString globals: record constructors run during static
 // initialisation of other files, possibly before this file's globals exist.
-char const* const DEFAULT_MEMBERS[] = {"h_id", "attachable_id", "attachable_type", "created_at",
-                                       "update_at"};
+char const* const DEFAULT_MEMBERS[] = {"h_id", "attachable_id", "attachable_type", "created_at", "update_at"};
 
 bool converts(QVariant const* value, int target)
 {
@@ -19,21 +18,11 @@ bool converts(QVariant const* value, int target)
 
 } // namespace
 
-CHIntent::CHIntent()
-    : CHIntent(QStringLiteral("CHIntent"))
-{
-}
+CHIntent::CHIntent() : CHIntent(QStringLiteral("CHIntent")) {}
 
-CHIntent::CHIntent(QString name)
-    : m_parent(nullptr)
-    , m_name(name)
-    , m_activeRecord(false)
-{
-}
+CHIntent::CHIntent(QString name) : m_parent(nullptr), m_name(name), m_activeRecord(false) {}
 
-CHIntent::CHIntent(CHIntent const& other)
-    : m_parent(nullptr)
-    , m_activeRecord(false)
+CHIntent::CHIntent(CHIntent const& other) : m_parent(nullptr), m_activeRecord(false)
 {
     copyHIntent(other);
 }
@@ -174,13 +163,13 @@ bool CHIntent::pr_setValue(QString const& name, QVariant const& value)
 bool CHIntent::pr_isRegisteredKind(int typeId) const
 {
     return typeId == m_hsharedptr_id || typeId == m_hintentlist_id || typeId == m_intlist_id
-        || typeId == m_doublelist_id || typeId == m_boollist_id;
+           || typeId == m_doublelist_id || typeId == m_boollist_id;
 }
 
 bool CHIntent::pr_isListKind(int typeId) const
 {
     return typeId == QMetaType::QStringList || typeId == m_hintentlist_id || typeId == m_intlist_id
-        || typeId == m_doublelist_id || typeId == m_boollist_id;
+           || typeId == m_doublelist_id || typeId == m_boollist_id;
 }
 
 bool CHIntent::hasMember(QString name) const
@@ -216,8 +205,7 @@ bool CHIntent::changeMemberToType(QString name, int typeId)
     if (value->userType() == typeId)
         return true;
     auto scalar = [](int t) {
-        return t == QMetaType::Bool || t == QMetaType::LongLong || t == QMetaType::Double
-            || t == QMetaType::QString;
+        return t == QMetaType::Bool || t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::QString;
     };
     if (!scalar(value->userType()) || !scalar(typeId))
         return false;

@@ -82,7 +82,8 @@ public:
     bool addModifyMember(QString, T*) = delete;
     bool addModifyMember(QString, QSharedPointer<CHIntent>) = delete;
 
-    template <typename... A> bool amm(QString name, A&&... args)
+    template <typename... A>
+    bool amm(QString name, A&&... args)
     {
         return addModifyMember(name, std::forward<A>(args)...);
     }
@@ -111,10 +112,7 @@ public:
     QList<double> gdl(QString name, bool& ok) const { return getDoubleListMember(name, ok); }
     QList<bool> gbl(QString name, bool& ok) const { return getBoolListMember(name, ok); }
     QSharedPointer<CHIntent> gh(QString name, bool& ok) const { return getHIntentMember(name, ok); }
-    QList<QSharedPointer<CHIntent>> ghl(QString name, bool& ok) const
-    {
-        return getHIntentListMember(name, ok);
-    }
+    QList<QSharedPointer<CHIntent>> ghl(QString name, bool& ok) const { return getHIntentListMember(name, ok); }
     QSharedPointer<CHIntent> ghsw(QString name, bool& ok) const { return getHIntentMember(name, ok); }
     QSharedPointer<CHIntent> ghsr(QString name, bool& ok) const { return getHIntentMember(name, ok); }
 
@@ -124,14 +122,8 @@ public:
     double gdlAt(QString name, long long index, bool& ok) const;
     bool gblAt(QString name, long long index, bool& ok) const;
     QSharedPointer<CHIntent> ghlAt(QString name, long long index, bool& ok) const;
-    QSharedPointer<CHIntent> ghlAtsw(QString name, long long index, bool& ok) const
-    {
-        return ghlAt(name, index, ok);
-    }
-    QSharedPointer<CHIntent> ghlAtsr(QString name, long long index, bool& ok) const
-    {
-        return ghlAt(name, index, ok);
-    }
+    QSharedPointer<CHIntent> ghlAtsw(QString name, long long index, bool& ok) const { return ghlAt(name, index, ok); }
+    QSharedPointer<CHIntent> ghlAtsr(QString name, long long index, bool& ok) const { return ghlAt(name, index, ok); }
 
     bool append(QString name, QString value);
     bool append(QString name, char const* value);
@@ -158,8 +150,7 @@ public:
 
     // Member transfer and stored identity
     bool membersCopy(QSharedPointer<CHIntent> target, QStringList leaveOut);
-    static bool membersCopy(QSharedPointer<CHIntent> source, QSharedPointer<CHIntent> target,
-                            QStringList leaveOut);
+    static bool membersCopy(QSharedPointer<CHIntent> source, QSharedPointer<CHIntent> target, QStringList leaveOut);
     void resetActiveRecord();
 
     // Active-record members and keys
@@ -187,8 +178,7 @@ public:
     static QSharedPointer<CHIntent> toHIntentFromNormalXML(QString xml);
     static QSharedPointer<CHIntent> toHIntentFromNormalXMLFile(QString path);
     static QSharedPointer<CHIntent> toHIntent(QString xml);
-    static QSharedPointer<CHIntent> readHIntentNextNode(QXmlStreamReader& reader, QString elementName,
-                                                        bool& error);
+    static QSharedPointer<CHIntent> readHIntentNextNode(QXmlStreamReader& reader, QString elementName, bool& error);
     static void populateMembers(QXmlStreamReader& reader, QString type, QString endName, QString name,
                                 QSharedPointer<CHIntent> intent, bool& error);
     static QSharedPointer<CHIntent> iToHIntentFromNormalXML(QString xml);
@@ -222,13 +212,13 @@ public:
     int bindValue(QString member, int index, CDBStatement* statement, QVariant* value);
     bool addToPolymorphicTable(QSharedPointer<CDBConnection>& connection, QSharedPointer<CHIntent>& child,
                                QString parentClass, int parentId, QString memberName);
-    QMultiHash<int, QString> getChildsFromPolymorphic(QSharedPointer<CDBConnection>& connection,
-                                                      QString memberName, QString parentClass, int parentId);
+    QMultiHash<int, QString> getChildsFromPolymorphic(QSharedPointer<CDBConnection>& connection, QString memberName,
+                                                      QString parentClass, int parentId);
 
     // Removing (chintent_remove.cpp)
     bool remove_internal(QSharedPointer<CDBConnection> connection, bool owner);
-    bool deleteChild(QSharedPointer<CDBConnection>& connection, int childId, QString childClass,
-                     QString memberName, int parentId, QString parentClass);
+    bool deleteChild(QSharedPointer<CDBConnection>& connection, int childId, QString childClass, QString memberName,
+                     int parentId, QString parentClass);
     bool remove_internal(QSharedPointer<CDBConnection>& connection, QString selectText);
     static bool executeRemoveQuery(QSharedPointer<CHIntent> prototype, QString selectText);
     static bool remove(QString className, QString key, QString value);
@@ -239,14 +229,14 @@ public:
     static QSharedPointer<CHIntent> findOne(QString className, bool& ok, QString key, QString value);
     static QSharedPointer<CHIntent> findOne(QString className, bool& ok, QString condition);
     static QSharedPointer<CHIntent> findOne(QString className, bool& ok, QStringList keys, QStringList values);
-    static QList<QSharedPointer<CHIntent>> find(QString className, bool& ok, QString key, QString value,
-                                                int offset, int limit, QString sortMember, bool ascending);
+    static QList<QSharedPointer<CHIntent>> find(QString className, bool& ok, QString key, QString value, int offset,
+                                                int limit, QString sortMember, bool ascending);
     static QList<QSharedPointer<CHIntent>> find(QString className, bool& ok, QStringList keys, QStringList values,
                                                 int offset, int limit, QString sortMember, bool ascending);
-    static QList<QSharedPointer<CHIntent>> find(QString className, bool& ok, QString condition, int offset,
-                                                int limit, QString sortMember, bool ascending);
-    static QList<QSharedPointer<CHIntent>> all(QString className, bool& ok, int offset, int limit,
-                                               QString sortMember, bool ascending);
+    static QList<QSharedPointer<CHIntent>> find(QString className, bool& ok, QString condition, int offset, int limit,
+                                                QString sortMember, bool ascending);
+    static QList<QSharedPointer<CHIntent>> all(QString className, bool& ok, int offset, int limit, QString sortMember,
+                                               bool ascending);
     static bool isPresent(QString className, bool& ok, QString key, QString value);
     static bool isPresent(QString className, bool& ok, QStringList keys, QStringList values);
     static int recordCount(QString className);
@@ -281,8 +271,8 @@ private:
     bool pr_isListKind(int typeId) const;
     bool pr_isRegisteredKind(int typeId) const;
     QSharedPointer<CHIntent> pr_storedClone(CHIntent const* source, bool defaults);
-    template <typename L> bool pr_appendTo(QString const& name, int typeId,
-                                           typename L::value_type const& value);
+    template <typename L>
+    bool pr_appendTo(QString const& name, int typeId, typename L::value_type const& value);
     static void pr_setUpRegistry();
     static QStringList pr_defaultMemberNames();
     static void pr_readJsonArray(CHIntent& intent, QString const& key, Json::Value const& array);

@@ -21,7 +21,7 @@ typedef QList<QSharedPointer<CHIntent>> IntentList;
 bool isJoiner(QString const& token)
 {
     return token == QLatin1String("AND") || token == QLatin1String("OR") || token == QLatin1String("(")
-        || token == QLatin1String(")");
+           || token == QLatin1String(")");
 }
 
 QSharedPointer<CHIntent> registeredPrototype(QString const& className)
@@ -54,14 +54,14 @@ QString CHIntent::sortOrderString(QString sortMember, bool ascending)
              ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
 }
 
-QString CHIntent::makeSearchQuery(QString key, QString value, int offset, int limit, QString sortMember,
-                                  bool ascending, bool withAttachable)
+QString CHIntent::makeSearchQuery(QString key, QString value, int offset, int limit, QString sortMember, bool ascending,
+                                  bool withAttachable)
 {
     if (!hasMember(key))
         return QString();
     return pr_selectList(withAttachable) + QStringLiteral(" FROM ") + table(m_name) + QStringLiteral(" WHERE ")
-        + makeColumnName(key, pr_findMember(key)) + QStringLiteral(" = ") + literal(value)
-        + sortOrderString(sortMember, ascending) + pr_limitClause(offset, limit);
+           + makeColumnName(key, pr_findMember(key)) + QStringLiteral(" = ") + literal(value)
+           + sortOrderString(sortMember, ascending) + pr_limitClause(offset, limit);
 }
 
 QString CHIntent::makeSearchQuery(QStringList keys, QStringList values, int offset, int limit, QString sortMember,
@@ -78,12 +78,11 @@ QString CHIntent::makeSearchQuery(QStringList keys, QStringList values, int offs
     if (conditions.isEmpty())
         return QString();
     return pr_selectList(withAttachable) + QStringLiteral(" FROM ") + table(m_name) + QStringLiteral(" WHERE ")
-        + conditions.join(QStringLiteral(" AND ")) + sortOrderString(sortMember, ascending)
-        + pr_limitClause(offset, limit);
+           + conditions.join(QStringLiteral(" AND ")) + sortOrderString(sortMember, ascending)
+           + pr_limitClause(offset, limit);
 }
 
-QString CHIntent::makeConditionSearchQuery(QString condition, int offset, int limit, QString sortMember,
-                                           bool ascending)
+QString CHIntent::makeConditionSearchQuery(QString condition, int offset, int limit, QString sortMember, bool ascending)
 {
     if (condition.isEmpty())
         return QString();
@@ -201,8 +200,7 @@ QSharedPointer<CHIntent> CHIntent::findOne(QString className, bool& ok, QStringL
     if (!isClassRegistered(className) || keys.isEmpty() || values.isEmpty())
         return QSharedPointer<CHIntent>();
     QSharedPointer<CHIntent> object(factory(className, false));
-    const QString query =
-        object ? object->makeSearchQuery(keys, values, 0, 1, rowIdMember(), true, false) : QString();
+    const QString query = object ? object->makeSearchQuery(keys, values, 0, 1, rowIdMember(), true, false) : QString();
     return query.isEmpty() ? QSharedPointer<CHIntent>() : find_internal(object, query, ok);
 }
 
@@ -228,8 +226,8 @@ QList<QSharedPointer<CHIntent>> CHIntent::find(QString className, bool& ok, QStr
     return query.isEmpty() ? IntentList() : find_internal(query, className, ok);
 }
 
-QList<QSharedPointer<CHIntent>> CHIntent::find(QString className, bool& ok, QString condition, int offset,
-                                               int limit, QString sortMember, bool ascending)
+QList<QSharedPointer<CHIntent>> CHIntent::find(QString className, bool& ok, QString condition, int offset, int limit,
+                                               QString sortMember, bool ascending)
 {
     ok = false;
     QSharedPointer<CHIntent> prototype = registeredPrototype(className);
@@ -239,8 +237,8 @@ QList<QSharedPointer<CHIntent>> CHIntent::find(QString className, bool& ok, QStr
     return query.isEmpty() ? IntentList() : find_internal(query, className, ok);
 }
 
-QList<QSharedPointer<CHIntent>> CHIntent::all(QString className, bool& ok, int offset, int limit,
-                                              QString sortMember, bool ascending)
+QList<QSharedPointer<CHIntent>> CHIntent::all(QString className, bool& ok, int offset, int limit, QString sortMember,
+                                              bool ascending)
 {
     ok = false;
     QSharedPointer<CHIntent> prototype = registeredPrototype(className);

@@ -24,11 +24,12 @@ const QString LINK_MARK = QStringLiteral("_orig_");
 const QString OTHER_CLASSES_MARK = QStringLiteral("<otherclassesincondition>");
 
 // What one call builds and reads back.
-struct JoinState {
-    QHash<QString, int> classRows;  // class -> row id in the current row
-    QStringList classOrder;         // the classes of the column entries, first appearance first
-    QStringList rowIdColumns;       // row ids the query selects on its own
-    QStringList otherClasses;       // classes that only the condition names
+struct JoinState
+{
+    QHash<QString, int> classRows; // class -> row id in the current row
+    QStringList classOrder;        // the classes of the column entries, first appearance first
+    QStringList rowIdColumns;      // row ids the query selects on its own
+    QStringList otherClasses;      // classes that only the condition names
 };
 
 QString withoutBlanks(QString entry)
@@ -43,16 +44,15 @@ bool isWildcard(QString const& entry)
         return true;
     if (!entry.contains(QLatin1Char('(')) || !entry.contains(QLatin1Char(')')))
         return false;
-    return entry.left(entry.indexOf(QLatin1Char('('))).split(QLatin1Char('.')).value(1).trimmed()
-        == QLatin1String("*");
+    return entry.left(entry.indexOf(QLatin1Char('('))).split(QLatin1Char('.')).value(1).trimmed() == QLatin1String("*");
 }
 
 // Aliases become part of the result column names, whose separators they must not hold.
 bool isSafeAlias(QString const& alias)
 {
     static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_]+$"));
-    return allowed.match(alias).hasMatch() && !alias.contains(CLASS_SEPARATOR)
-        && !alias.contains(columnSeparator()) && !alias.contains(LINK_MARK);
+    return allowed.match(alias).hasMatch() && !alias.contains(CLASS_SEPARATOR) && !alias.contains(columnSeparator())
+           && !alias.contains(LINK_MARK);
 }
 
 bool expandWildcards(QStringList& columns)
@@ -153,8 +153,8 @@ QString whereClause(QString const& parsed, JoinState& state)
 }
 
 // The statement text; empty when the join is refused.
-QString buildJoin(QStringList columns, QString const& parsed, QString groupBy, bool distinct, int offset,
-                  int limit, JoinState& state)
+QString buildJoin(QStringList columns, QString const& parsed, QString groupBy, bool distinct, int offset, int limit,
+                  JoinState& state)
 {
     if (!expandWildcards(columns))
         return QString();
@@ -169,7 +169,7 @@ QString buildJoin(QStringList columns, QString const& parsed, QString groupBy, b
     }
     for (QString const& rowId : qAsConst(state.rowIdColumns))
         sql += rowId + QStringLiteral(" AS ") + QString(rowId).replace(QLatin1Char('.'), CLASS_SEPARATOR)
-            + QLatin1Char(',');
+               + QLatin1Char(',');
     if (sql.endsWith(QLatin1Char(',')))
         sql.chop(1);
     sql += QStringLiteral(" FROM ") + state.classOrder.join(QLatin1Char(',')) + OTHER_CLASSES_MARK;
@@ -245,8 +245,7 @@ bool loadNested(QSharedPointer<CDBConnection>& connection, CHIntent& result, Nes
         const QMultiHash<int, QString> children = prototype->getChildsFromPolymorphic(
             connection, parts.value(1), parts.value(0), state.classRows.value(parts.value(0)));
         for (auto child = children.constBegin(); child != children.constEnd(); ++child) {
-            QScopedPointer<CHIntent> made(
-                CHIntent::factory(child.value().split(columnSeparator()).value(0), false));
+            QScopedPointer<CHIntent> made(CHIntent::factory(child.value().split(columnSeparator()).value(0), false));
             if (!made)
                 return false;
             made->amm(rowIdMember(), child.key());

@@ -13,7 +13,8 @@ using namespace IntentSql;
 namespace {
 const int REMOVE_ROW_LIMIT = 9999;
 
-struct SelectedRow {
+struct SelectedRow
+{
     int rowId;
     int parentId;
     QString parentClass;
@@ -110,8 +111,7 @@ bool CHIntent::pr_deleteOwnRows(QSharedPointer<CDBConnection>& connection, int r
         if (!executeStatement(connection, unlink, owner))
             return false;
     }
-    const QString links =
-        QStringLiteral("DELETE FROM %1 WHERE parent_id=%2").arg(linkTable(m_name), literal(rowId));
+    const QString links = QStringLiteral("DELETE FROM %1 WHERE parent_id=%2").arg(linkTable(m_name), literal(rowId));
     const QString row = QStringLiteral("DELETE FROM %1 WHERE h_id_h_LONGLONG=%2").arg(table(m_name), literal(rowId));
     return executeStatement(connection, links, owner) && executeStatement(connection, row, owner);
 }
@@ -120,8 +120,7 @@ bool CHIntent::deleteChild(QSharedPointer<CDBConnection>& connection, int childI
                            QString memberName, int parentId, QString parentClass)
 {
     Q_UNUSED(memberName);
-    const QMultiHash<int, QString> grandchildren =
-        getChildsFromPolymorphic(connection, QString(), childClass, childId);
+    const QMultiHash<int, QString> grandchildren = getChildsFromPolymorphic(connection, QString(), childClass, childId);
     for (auto it = grandchildren.constBegin(); it != grandchildren.constEnd(); ++it) {
         const QStringList parts = it.value().split(columnSeparator());
         if (!deleteChild(connection, it.key(), parts.value(0), parts.value(1), childId, childClass))
@@ -181,8 +180,8 @@ bool CHIntent::remove(QString className, QString key, QString value)
     QSharedPointer<CHIntent> prototype = getRegisteredClass(className);
     if (!isClassRegistered(className) || !prototype)
         return false;
-    return executeRemoveQuery(prototype, prototype->makeSearchQuery(key, value, 0, REMOVE_ROW_LIMIT,
-                                                                    rowIdMember(), true, true));
+    return executeRemoveQuery(prototype,
+                              prototype->makeSearchQuery(key, value, 0, REMOVE_ROW_LIMIT, rowIdMember(), true, true));
 }
 
 bool CHIntent::remove(QString className, QStringList keys, QStringList values)
@@ -190,8 +189,8 @@ bool CHIntent::remove(QString className, QStringList keys, QStringList values)
     QSharedPointer<CHIntent> prototype = getRegisteredClass(className);
     if (!isClassRegistered(className) || !prototype)
         return false;
-    return executeRemoveQuery(prototype, prototype->makeSearchQuery(keys, values, 0, REMOVE_ROW_LIMIT,
-                                                                    rowIdMember(), true, true));
+    return executeRemoveQuery(prototype,
+                              prototype->makeSearchQuery(keys, values, 0, REMOVE_ROW_LIMIT, rowIdMember(), true, true));
 }
 
 bool CHIntent::removeAll(QString className)
@@ -200,6 +199,5 @@ bool CHIntent::removeAll(QString className)
     if (!isClassRegistered(className) || !prototype)
         return false;
     // With the attachable columns, so that the parents' link rows go too.
-    return executeRemoveQuery(prototype, prototype->pr_selectList(true) + QStringLiteral(" FROM ")
-                                             + table(className));
+    return executeRemoveQuery(prototype, prototype->pr_selectList(true) + QStringLiteral(" FROM ") + table(className));
 }

@@ -219,9 +219,8 @@ int CHIntent::bindValue(QString member, int index, CDBStatement* statement, QVar
         return bindText(statement, index,
                         joinList(value->value<QList<qlonglong>>(), [](qlonglong v) { return QString::number(v); }));
     if (kind == m_doublelist_id)
-        return bindText(statement, index, joinList(value->value<QList<double>>(), [](double v) {
-                            return QString::asprintf("%g", v);
-                        }));
+        return bindText(statement, index,
+                        joinList(value->value<QList<double>>(), [](double v) { return QString::asprintf("%g", v); }));
     if (kind == m_boollist_id)
         return bindText(statement, index, joinList(value->value<QList<bool>>(), [](bool v) {
                             return v ? QStringLiteral("1") : QStringLiteral("0");
@@ -370,7 +369,7 @@ bool CHIntent::pr_loadChildren(QSharedPointer<CDBConnection>& connection, int ro
 }
 
 QMultiHash<int, QString> CHIntent::getChildsFromPolymorphic(QSharedPointer<CDBConnection>& connection,
-                                                           QString memberName, QString parentClass, int parentId)
+                                                            QString memberName, QString parentClass, int parentId)
 {
     QMultiHash<int, QString> children;
     if (parentClass.isEmpty() || parentId <= 0 || !connection)

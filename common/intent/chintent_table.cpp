@@ -12,7 +12,8 @@
 #include <typeinfo>
 
 // What the existing class table already has for the intent's members.
-struct CHIntent::TableColumns {
+struct CHIntent::TableColumns
+{
     QSet<QString> matchedMembers;
     QSet<QString> matchedKeys;
     QStringList keyColumns;
@@ -23,7 +24,8 @@ const QString COLUMN_SEPARATOR = QStringLiteral("_h_");
 const QString ROW_ID_MEMBER = QStringLiteral("h_id");
 const QString NOT_NULL = QStringLiteral(" NOT NULL");
 
-struct KindWord {
+struct KindWord
+{
     int typeId;
     const char* word;
     const char* columnType;
@@ -33,16 +35,11 @@ struct KindWord {
 QList<KindWord> kindWords()
 {
     return {
-        {QMetaType::LongLong, "LONGLONG", "INTEGER"},
-        {QMetaType::Bool, "BOOL", "VARCHAR(6)"},
-        {QMetaType::Double, "DOUBLE", "DOUBLE"},
-        {QMetaType::QString, "STRING", "TEXT"},
-        {CHIntent::m_hsharedptr_id, "HINTENT", "TEXT"},
-        {QMetaType::QStringList, "STRINGLIST", "TEXT"},
-        {CHIntent::m_intlist_id, "INTLIST", "TEXT"},
-        {CHIntent::m_doublelist_id, "DOUBLELIST", "TEXT"},
-        {CHIntent::m_boollist_id, "BOOLLIST", "TEXT"},
-        {CHIntent::m_hintentlist_id, "HINTENTLIST", "TEXT"},
+        {QMetaType::LongLong, "LONGLONG", "INTEGER"},   {QMetaType::Bool, "BOOL", "VARCHAR(6)"},
+        {QMetaType::Double, "DOUBLE", "DOUBLE"},        {QMetaType::QString, "STRING", "TEXT"},
+        {CHIntent::m_hsharedptr_id, "HINTENT", "TEXT"}, {QMetaType::QStringList, "STRINGLIST", "TEXT"},
+        {CHIntent::m_intlist_id, "INTLIST", "TEXT"},    {CHIntent::m_doublelist_id, "DOUBLELIST", "TEXT"},
+        {CHIntent::m_boollist_id, "BOOLLIST", "TEXT"},  {CHIntent::m_hintentlist_id, "HINTENTLIST", "TEXT"},
     };
 }
 
@@ -124,7 +121,7 @@ bool CHIntent::pr_createTableSet(QSharedPointer<CDBConnection>& connection)
     }
     if (!keyColumns.isEmpty()) {
         const QString index = QStringLiteral("CREATE UNIQUE INDEX %1_index ON %2 (").arg(m_name, m_name)
-            + keyColumns.join(QLatin1Char(',')) + QLatin1Char(')');
+                              + keyColumns.join(QLatin1Char(',')) + QLatin1Char(')');
         if (!executeStatement(connection, index, true)) {
             return false;
         }
@@ -160,8 +157,8 @@ int CHIntent::migrationCheck(QSharedPointer<CDBConnection>& connection)
         }
         QVariant* value = pr_findMember(member);
         const QString sql = QStringLiteral("ALTER TABLE ") + m_name + QStringLiteral(" ADD COLUMN ")
-            + makeColumnName(member, value) + QLatin1Char(' ') + makeColumnType(member, value)
-            + QStringLiteral(" DEFAULT ") + QStringLiteral("0");
+                            + makeColumnName(member, value) + QLatin1Char(' ') + makeColumnType(member, value)
+                            + QStringLiteral(" DEFAULT ") + QStringLiteral("0");
         if (!executeStatement(connection, sql, false)) {
             return 1;
         }
@@ -179,7 +176,7 @@ int CHIntent::migrationCheck(QSharedPointer<CDBConnection>& connection)
         return 1;
     }
     const QString index = QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_index ON %2 (").arg(m_name, m_name)
-        + (unmatchedKeyColumns + existing.keyColumns).join(QLatin1Char(',')) + QLatin1Char(')');
+                          + (unmatchedKeyColumns + existing.keyColumns).join(QLatin1Char(',')) + QLatin1Char(')');
     return executeStatement(connection, index, false) ? 2 : 1;
 }
 
@@ -298,7 +295,8 @@ bool CHIntent::checkActiveRecordCompliant()
     }
     if (registered.size() != saving.size()) {
         const QString message =
-            QStringLiteral("Save failed : Original registered members list:\n %1 \n Current saveing members list: \n %2 \n")
+            QStringLiteral(
+                "Save failed : Original registered members list:\n %1 \n Current saveing members list: \n %2 \n")
                 .arg(registered.join(QLatin1Char('\n')), saving.join(QLatin1Char('\n')));
         printf("%s", latin1(message).constData());
         return false;

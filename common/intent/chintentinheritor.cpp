@@ -2,14 +2,8 @@
 
 CHIntentInheritor::CHIntentInheritor() = default;
 
-CHIntentInheritor::CHIntentInheritor(QString name)
-    : CHIntent(name)
-{
-}
+CHIntentInheritor::CHIntentInheritor(QString name) : CHIntent(name) {}
 
-CHIntentInheritor::CHIntentInheritor(CHIntentInheritor const& other)
-    : CHIntent(other)
-{
-}
+CHIntentInheritor::CHIntentInheritor(CHIntentInheritor const& other) : CHIntent(other) {}
 
 CHIntentInheritor::~CHIntentInheritor() = default;

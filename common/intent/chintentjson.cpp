@@ -62,7 +62,8 @@ QString quoted(QString const& text)
     return QLatin1Char('"') + CHIntent::removeJSONSpecialCharacters(text) + QLatin1Char('"');
 }
 
-template <typename L, typename F> QString arrayText(L const& list, F elementText)
+template <typename L, typename F>
+QString arrayText(L const& list, F elementText)
 {
     QStringList parts;
     for (auto const& element : list)
@@ -185,8 +186,7 @@ QString CHIntent::pr_jsonValue(QVariant const& value)
         return real(value.toDouble());
     if (kind == QMetaType::QString) {
         QString text = value.toString();
-        return text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ? QStringLiteral("null")
-                                                                              : quoted(text);
+        return text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ? QStringLiteral("null") : quoted(text);
     }
     if (kind == QMetaType::QStringList)
         return arrayText(value.toStringList(), quoted);

@@ -17,7 +17,8 @@ bool elementAt(QVariant const* value, int typeId, long long index, typename L::v
     return true;
 }
 
-template <typename L> bool removeAt(QVariant* value, long long index)
+template <typename L>
+bool removeAt(QVariant* value, long long index)
 {
     L list = value->value<L>();
     if (index < 0 || index >= list.size())
@@ -27,7 +28,8 @@ template <typename L> bool removeAt(QVariant* value, long long index)
     return true;
 }
 
-template <typename L> QVariant singleList(typename L::value_type const& element)
+template <typename L>
+QVariant singleList(typename L::value_type const& element)
 {
     L list;
     list.append(element);
@@ -284,8 +286,7 @@ bool CHIntent::changeBasicToList(QString name)
         return false;
     int kind = value->userType();
     if (kind == m_hsharedptr_id)
-        *value = singleList<HIntentList>(
-            pr_storedClone(value->value<QSharedPointer<CHIntent>>().data(), false));
+        *value = singleList<HIntentList>(pr_storedClone(value->value<QSharedPointer<CHIntent>>().data(), false));
     else if (kind == QMetaType::Double)
         *value = singleList<QList<double>>(value->toDouble());
     else if (kind == QMetaType::QString)
@@ -318,8 +319,7 @@ bool CHIntent::membersCopy(QSharedPointer<CHIntent> target, QStringList leaveOut
     bool copied = false;
     bool ok = false;
     for (QString const& name : getMemberList()) {
-        if (defaults.contains(name) || name.contains(QLatin1String("__attr"))
-            || leaveOut.contains(name))
+        if (defaults.contains(name) || name.contains(QLatin1String("__attr")) || leaveOut.contains(name))
             continue;
         copied = true;
         int kind = type(name);
@@ -348,8 +348,7 @@ bool CHIntent::membersCopy(QSharedPointer<CHIntent> target, QStringList leaveOut
     return copied;
 }
 
-bool CHIntent::membersCopy(QSharedPointer<CHIntent> source, QSharedPointer<CHIntent> target,
-                           QStringList leaveOut)
+bool CHIntent::membersCopy(QSharedPointer<CHIntent> source, QSharedPointer<CHIntent> target, QStringList leaveOut)
 {
     if (!source)
         return false;

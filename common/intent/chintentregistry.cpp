@@ -68,8 +68,7 @@ bool CHIntent::addAllElements(QString className, QStringList& list)
         return false;
     }
     if (!prototype->isActiveRecord()) {
-        std::printf("Class %s is not an active record enabled class\n",
-                    className.toLatin1().constData());
+        std::printf("Class %s is not an active record enabled class\n", className.toLatin1().constData());
         return false;
     }
     for (QString const& member : prototype->getMemberList())

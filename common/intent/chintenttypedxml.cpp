@@ -26,14 +26,12 @@ bool realNumber(QString const& text, double& out)
 bool truthValue(QString const& text)
 {
     qlonglong number = 0;
-    return (wholeNumber(text, number) && number > 0)
-        || text.toLower() == QLatin1String("true");
+    return (wholeNumber(text, number) && number > 0) || text.toLower() == QLatin1String("true");
 }
 
 bool isListType(QString const& type)
 {
-    static char const* const lists[] = {"StringList", "IntList", "DoubleList", "BoolList",
-                                        "HIntentList"};
+    static char const* const lists[] = {"StringList", "IntList", "DoubleList", "BoolList", "HIntentList"};
     for (char const* list : lists) {
         if (type == QLatin1String(list))
             return true;
@@ -98,8 +96,7 @@ void readNestedMember(QXmlStreamReader& reader, CHIntent& intent, QString const&
             skipElement(reader, error);
         } else {
             found = true;
-            QSharedPointer<CHIntent> nested =
-                CHIntent::readHIntentNextNode(reader, reader.name().toString(), error);
+            QSharedPointer<CHIntent> nested = CHIntent::readHIntentNextNode(reader, reader.name().toString(), error);
             if (nested && !error)
                 intent.adoptMember(name, nested);
         }
@@ -110,8 +107,7 @@ void readNestedMember(QXmlStreamReader& reader, CHIntent& intent, QString const&
 
 // Linking of the typed plain reader: members the parent already has take the
 // text in their own kind.
-void linkTyped(CHIntent& parent, QString const& name, QSharedPointer<CHIntent> const& element,
-               QString const& text)
+void linkTyped(CHIntent& parent, QString const& name, QSharedPointer<CHIntent> const& element, QString const& text)
 {
     int kind = parent.type(name);
     qlonglong whole = 0;
@@ -143,13 +139,11 @@ QSharedPointer<CHIntent> CHIntent::toHIntent(QString xml)
 {
     if (xml.trimmed().isEmpty())
         return QSharedPointer<CHIntent>();
-    return intentformat::readText(xml, [](QXmlStreamReader& reader, bool& error) {
-        return readHIntentNextNode(reader, QString(), error);
-    });
+    return intentformat::readText(
+        xml, [](QXmlStreamReader& reader, bool& error) { return readHIntentNextNode(reader, QString(), error); });
 }
 
-QSharedPointer<CHIntent> CHIntent::readHIntentNextNode(QXmlStreamReader& reader, QString elementName,
-                                                       bool& error)
+QSharedPointer<CHIntent> CHIntent::readHIntentNextNode(QXmlStreamReader& reader, QString elementName, bool& error)
 {
     intentformat::LevelGuard level;
     if (level.tooDeep() || !intentformat::toNamedElement(reader, elementName)) {
@@ -158,8 +152,7 @@ QSharedPointer<CHIntent> CHIntent::readHIntentNextNode(QXmlStreamReader& reader,
     }
     QXmlStreamAttributes const attributes = reader.attributes();
     bool typed = attributes.hasAttribute(QLatin1String("CType"));
-    QString className = typed ? attributes.value(QLatin1String("CType")).toString()
-                              : QStringLiteral("NULL");
+    QString className = typed ? attributes.value(QLatin1String("CType")).toString() : QStringLiteral("NULL");
     if ((typed && className == QLatin1String("NULL")) || elementName != QLatin1String("CHIntent")) {
         skipElement(reader, error);
         return QSharedPointer<CHIntent>();
@@ -212,11 +205,9 @@ void CHIntent::populateMembers(QXmlStreamReader& reader, QString type, QString e
         } else if (elementText(reader, text, error)) {
             if (type == QLatin1String("StringList") && sameName(entry, "string"))
                 strings.append(text);
-            else if (type == QLatin1String("IntList") && sameName(entry, "qlonglong")
-                     && wholeNumber(text, whole))
+            else if (type == QLatin1String("IntList") && sameName(entry, "qlonglong") && wholeNumber(text, whole))
                 wholes.append(whole);
-            else if (type == QLatin1String("DoubleList") && sameName(entry, "double")
-                     && realNumber(text, real))
+            else if (type == QLatin1String("DoubleList") && sameName(entry, "double") && realNumber(text, real))
                 reals.append(real);
             else if (type == QLatin1String("BoolList") && sameName(entry, "bool"))
                 truths.append(truthValue(text));
@@ -240,9 +231,8 @@ void CHIntent::populateMembers(QXmlStreamReader& reader, QString type, QString e
 
 QSharedPointer<CHIntent> CHIntent::iToHIntentFromNormalXML(QString xml)
 {
-    return intentformat::readText(xml, [](QXmlStreamReader& reader, bool& error) {
-        return iReadNextNode(reader, QString(), {}, error);
-    });
+    return intentformat::readText(
+        xml, [](QXmlStreamReader& reader, bool& error) { return iReadNextNode(reader, QString(), {}, error); });
 }
 
 QSharedPointer<CHIntent> CHIntent::iReadNextNode(QXmlStreamReader& reader, QString elementName,

@@ -67,8 +67,7 @@ void CHIntent::writeAttributes(QXmlStreamWriter& writer) const
     }
 }
 
-void CHIntent::pr_writeNormalMember(QXmlStreamWriter& writer, QString const& name,
-                                    QVariant const& value) const
+void CHIntent::pr_writeNormalMember(QXmlStreamWriter& writer, QString const& name, QVariant const& value) const
 {
     int kind = value.userType();
     if (kind == QMetaType::LongLong) {
@@ -113,8 +112,7 @@ void CHIntent::generateHIntentXML(QXmlStreamWriter& writer) const
     writer.writeEndElement();
 }
 
-void CHIntent::pr_writeTypedMember(QXmlStreamWriter& writer, QString const& name,
-                                   QVariant const& value) const
+void CHIntent::pr_writeTypedMember(QXmlStreamWriter& writer, QString const& name, QVariant const& value) const
 {
     writer.writeStartElement(QStringLiteral("Member"));
     writer.writeAttribute(QStringLiteral("Name"), name);

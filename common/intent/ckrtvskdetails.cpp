@@ -2,8 +2,7 @@
 
 #include "cregisterhelper.h"
 
-CKRTVskDetails::CKRTVskDetails()
-    : CHIntentInheritor(QStringLiteral("CKRTVskDetails"))
+CKRTVskDetails::CKRTVskDetails() : CHIntentInheritor(QStringLiteral("CKRTVskDetails"))
 {
     amm(QStringLiteral("vskname"), "localvsk");
     amm(QStringLiteral("passphrase"), "");
@@ -13,10 +12,7 @@ CKRTVskDetails::CKRTVskDetails()
     enableActiveRecord();
 }
 
-CKRTVskDetails::CKRTVskDetails(CKRTVskDetails const& other)
-    : CHIntentInheritor(other)
-{
-}
+CKRTVskDetails::CKRTVskDetails(CKRTVskDetails const& other) : CHIntentInheritor(other) {}
 
 CKRTVskDetails::~CKRTVskDetails() = default;
 

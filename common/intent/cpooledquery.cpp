@@ -5,10 +5,10 @@
 #include "cdbstatement.h"
 
 CPooledQuery::CPooledQuery(QString const& sql)
-    : mp_pool(CDBConnectionPool::getInstance()), m_connection(mp_pool->popDBConnection()),
-      mp_statement(m_connection ? m_connection->createStatement(sql) : nullptr)
-{
-}
+    : mp_pool(CDBConnectionPool::getInstance())
+    , m_connection(mp_pool->popDBConnection())
+    , mp_statement(m_connection ? m_connection->createStatement(sql) : nullptr)
+{}
 
 CPooledQuery::~CPooledQuery()
 {

@@ -5,11 +5,11 @@
 
 // Registers a prototype of T with the intent class registry when constructed;
 // one file-scope object per registered class, so registration happens before main.
-template <typename T> class CRegisterHelper
+template <typename T>
+class CRegisterHelper
 {
 public:
-    explicit CRegisterHelper(QString name)
-        : mp_prototype(new QSharedPointer<T>(new T()))
+    explicit CRegisterHelper(QString name) : mp_prototype(new QSharedPointer<T>(new T()))
     {
         CHIntent::registerClass(name, mp_prototype->template staticCast<CHIntent>());
     }

@@ -90,8 +90,7 @@ bool LevelGuard::tooDeep() const
 // Links an element read as intent R (may be null) and text T into its parent;
 // a repeated name turns the member into a list. R was made by the reader and
 // is handed over, not copied.
-void linkElement(CHIntent& parent, QString const& name, QSharedPointer<CHIntent> const& element,
-                 QString const& text)
+void linkElement(CHIntent& parent, QString const& name, QSharedPointer<CHIntent> const& element, QString const& text)
 {
     int kind = parent.type(name);
     if (kind == QMetaType::UnknownType) {

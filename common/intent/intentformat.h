@@ -29,8 +29,7 @@ bool toNamedElement(QXmlStreamReader& reader, QString& elementName);
 
 // Links an element read as intent (may be null) and text into its parent's
 // member of the element's name; a repeated name turns the member into a list.
-void linkElement(CHIntent& parent, QString const& name, QSharedPointer<CHIntent> const& element,
-                 QString const& text);
+void linkElement(CHIntent& parent, QString const& name, QSharedPointer<CHIntent> const& element, QString const& text);
 
 // Moves to the start of the document (reported also without a declaration).
 void toStartDocument(QXmlStreamReader& reader);

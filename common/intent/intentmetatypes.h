@@ -6,7 +6,8 @@
 #include <QMetaType>
 
 // Takes the id of a type already known under the name, else registers it.
-template <typename T> int namedMetaType(char const* name)
+template <typename T>
+int namedMetaType(char const* name)
 {
     const int id = QMetaType::type(name);
     return id != QMetaType::UnknownType ? id : qRegisterMetaType<T>(name);

@@ -67,8 +67,7 @@ CMigrationSequence::CMigrationSequence()
     , m_doublelist_id(namedMetaType<QList<double>>("DoubleList"))
     , m_boollist_id(namedMetaType<QList<bool>>("BoolList"))
     , m_readIncomplete(false)
-{
-}
+{}
 
 CMigrationSequence::~CMigrationSequence() = default;
 

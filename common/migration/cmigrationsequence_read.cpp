@@ -30,8 +30,7 @@ bool splitColumnName(QString const& columnName, QString& member, QString& typeWo
 // Values are read only for a type word written exactly as the scheme writes it.
 int exactKind(QString const& typeWord)
 {
-    return typeWord == typeWord.trimmed().toUpper() ? CHIntent::stringToType(typeWord)
-                                                    : int(QMetaType::UnknownType);
+    return typeWord == typeWord.trimmed().toUpper() ? CHIntent::stringToType(typeWord) : int(QMetaType::UnknownType);
 }
 
 // Releases the statement on every return of the function that made it.
@@ -40,8 +39,7 @@ class StatementGuard
 public:
     StatementGuard(QSharedPointer<CDBConnection> const& connection, QString const& sql)
         : m_connection(connection), mp_statement(connection ? connection->createStatement(sql) : nullptr)
-    {
-    }
+    {}
     ~StatementGuard()
     {
         if (mp_statement)
@@ -195,8 +193,8 @@ bool CMigrationSequence::populatePolyMorphicInfo(QString className, QSharedPoint
 {
     bool ok = false;
     const int id = record->getintMember(rowIdMember(), ok);
-    StatementGuard statement(connection, QStringLiteral("select * from %1 where parent_id = %2")
-                                             .arg(linkTable(className), literal(id)));
+    StatementGuard statement(
+        connection, QStringLiteral("select * from %1 where parent_id = %2").arg(linkTable(className), literal(id)));
     if (!statement.execute()) {
         KRT_LOG_ERROR(MSG_NO_TABLE.arg(className));
         return false;

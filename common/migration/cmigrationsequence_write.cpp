@@ -211,7 +211,8 @@ bool CMigrationSequence::bindValue(QString memberName, int index, CDBStatement* 
     if (kind == QMetaType::Double)
         return statement->bindDouble(index, record->gd(memberName, ok));
     if (kind == QMetaType::Bool)
-        return bindText(statement, index, record->gb(memberName, ok) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        return bindText(statement, index,
+                        record->gb(memberName, ok) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
     if (kind == QMetaType::QString)
         return bindText(statement, index, record->gs(memberName, ok));
     if (kind == QMetaType::QStringList)

@@ -8,11 +8,7 @@
 class CCryptoInterface
 {
 public:
-    enum cryptokeytypes : int
-    {
-        SESSION_KEY = 0,
-        PASS_PHRASE = 1
-    };
+    enum cryptokeytypes : int { SESSION_KEY = 0, PASS_PHRASE = 1 };
 
     virtual int generateKey(CCryptoInterface::cryptokeytypes type) = 0;
     virtual int destroyKey() = 0;

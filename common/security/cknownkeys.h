@@ -9,7 +9,8 @@
 class CKnownKeys
 {
 public:
-    struct Key {
+    struct Key
+    {
         QString id;      // eight hex digits, upper case
         QString created; // creation time, eight lower-case hex digits
     };

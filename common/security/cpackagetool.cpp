@@ -8,15 +8,15 @@
 
 namespace {
 
-const QString SIGNATURE_TAGS = QStringLiteral(
-    "%{RSAHEADER:pgpsig}|%{DSAHEADER:pgpsig}|%{SIGPGP:pgpsig}|%{SIGGPG:pgpsig}\\n");
+const QString SIGNATURE_TAGS =
+    QStringLiteral("%{RSAHEADER:pgpsig}|%{DSAHEADER:pgpsig}|%{SIGPGP:pgpsig}|%{SIGGPG:pgpsig}\\n");
 const QString NO_SIGNATURE = QStringLiteral("(none)");
 const QString KEY_ID = QStringLiteral("key ID");
 
 } // namespace
 
-CPackageTool::Result CPackageTool::run(const QStringList& arguments, Channels channels,
-                                       int runTimeoutMs, const QString& inputFile)
+CPackageTool::Result CPackageTool::run(const QStringList& arguments, Channels channels, int runTimeoutMs,
+                                       const QString& inputFile)
 {
     Result result;
     QProcess process;

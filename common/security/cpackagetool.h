@@ -13,7 +13,8 @@ public:
     using End = childprocess::End;
     enum Channels { StandardOutput, MergedOutput };
 
-    struct Result {
+    struct Result
+    {
         End end = End::NotStarted;
         QByteArray output;
         int exitCode = -1;

@@ -125,9 +125,8 @@ int CSecurityUtilityLinux::verifyZKBXMFiles(QString stagingDirectory)
         return verifyBXMUsingHash(stagingDirectory);
 
     m_stagingDirectory = stagingDirectory;
-    const QStringList buildFiles = QDir(stagingDirectory)
-                                       .entryList(QStringList(ZKBXMBUILDFILENAME), QDir::Files,
-                                                  QDir::Name | QDir::IgnoreCase);
+    const QStringList buildFiles =
+        QDir(stagingDirectory).entryList(QStringList(ZKBXMBUILDFILENAME), QDir::Files, QDir::Name | QDir::IgnoreCase);
     const QStringList versions = determineZkbxmVersion(buildFiles);
     if (versions.isEmpty()) {
         KRT_LOG_ERROR(QString("The ZKBXM version cannot be determined at stagingDirectory=[%1]. "
@@ -162,8 +161,7 @@ int CSecurityUtilityLinux::verifyBXMUsingAggrHash(QString stagingDirectory)
             return 1;
         }
         const QString expected = getChecksum(aggregate, path);
-        if (computed.isEmpty() || expected.isEmpty()
-            || computed.compare(expected, Qt::CaseInsensitive) != 0) {
+        if (computed.isEmpty() || expected.isEmpty() || computed.compare(expected, Qt::CaseInsensitive) != 0) {
             KRT_LOG_ERROR(QString("Verification failed for %1").arg(path));
             KRT_LOG_INFO(QString("Command output=%1").arg(computed));
             KRT_LOG_INFO(QString("Checksum available in agg hash=%1").arg(expected));
@@ -189,8 +187,7 @@ QString CSecurityUtilityLinux::getChecksum(QString const& text, QString const& n
 int CSecurityUtilityLinux::verifyBXMUsingHash(QString stagingDirectory)
 {
     QStringList unused;
-    const bool debranded =
-        CGlobal::readBXMVersion(stagingDirectory, unused) == RC_BXM_DEBRANDED_VERSION;
+    const bool debranded = CGlobal::readBXMVersion(stagingDirectory, unused) == RC_BXM_DEBRANDED_VERSION;
     const QString keyFile = debranded ? SPKI_KEY_FILE : PKCS1_KEY_FILE;
     const QStringList& toolFiles = debranded ? DEBRANDED_TOOL_FILES : BRANDED_TOOL_FILES;
 
@@ -242,8 +239,7 @@ int CSecurityUtilityLinux::checkZKBXMSignature(QStringList versions)
 {
     for (const QString& version : versions) {
         if (performSHA512SUMValidation(version) == 0) {
-            KRT_LOG_INFO(QString("The verification of BXM Files for version=[%1] has succeeded.")
-                             .arg(version));
+            KRT_LOG_INFO(QString("The verification of BXM Files for version=[%1] has succeeded.").arg(version));
             return 0;
         }
     }
@@ -257,8 +253,7 @@ int CSecurityUtilityLinux::performSHA512SUMValidation(QString version)
         return 1;
     }
     if (!VALID_VERSION.match(version).hasMatch()) {
-        KRT_LOG_ERROR(QString("The version string=[%1] is not valid. verification will fail.")
-                          .arg(version));
+        KRT_LOG_ERROR(QString("The version string=[%1] is not valid. verification will fail.").arg(version));
         return 1;
     }
     // Only a compiled-in manifest is ever checked: it replaces any staged one.
@@ -276,12 +271,12 @@ int CSecurityUtilityLinux::performSHA512SUMValidation(QString version)
         return 1;
     CGlobal::deleteFile(CHECK_OUTPUT_FILE);
     const QStringList command = SHA512SUM.split(QLatin1Char(' '));
-    const int status = CGlobal::executeProgram(command.at(0), QStringList() << command.mid(1) << manifest,
-                                               false, CHECK_OUTPUT_FILE);
+    const int status =
+        CGlobal::executeProgram(command.at(0), QStringList() << command.mid(1) << manifest, false, CHECK_OUTPUT_FILE);
     int result = 0;
     if (status == 0) {
-        KRT_LOG_INFO(QString("The SHA512 verification of version=[%1] has succeeded. Running verified BXM.")
-                         .arg(version));
+        KRT_LOG_INFO(
+            QString("The SHA512 verification of version=[%1] has succeeded. Running verified BXM.").arg(version));
     } else {
         result = 1;
         QFile output(CHECK_OUTPUT_FILE);
@@ -290,8 +285,8 @@ int CSecurityUtilityLinux::performSHA512SUMValidation(QString version)
             // Output above the limit is refused (logged) and not shown.
             CGlobal::readBoundedFile(output, bytes);
             const QString text = QString::fromLocal8Bit(upToZero(bytes));
-            KRT_LOG_ERROR(QString("The SHA512 verification of version=[%1] has failed. BXM not verified.")
-                              .arg(version));
+            KRT_LOG_ERROR(
+                QString("The SHA512 verification of version=[%1] has failed. BXM not verified.").arg(version));
             KRT_LOG_ERROR(QString("The Output of the BXM verification command is [%1].").arg(text));
         } else {
             KRT_LOG_ERROR(QString("Reading of the SHA512SUM command output failed. verification failed "

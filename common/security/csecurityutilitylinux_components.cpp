@@ -27,8 +27,8 @@ QString manifestName()
 
 QStringList stagedFiles(const QString& dir, const QString& extension)
 {
-    return QDir(dir).entryList({QLatin1Char('*') + extension, QLatin1Char('*') + extension.toUpper()},
-                               QDir::Files, QDir::Name | QDir::IgnoreCase);
+    return QDir(dir).entryList({QLatin1Char('*') + extension, QLatin1Char('*') + extension.toUpper()}, QDir::Files,
+                               QDir::Name | QDir::IgnoreCase);
 }
 
 // Runs a bounded rpm query and logs as the single-package
@@ -36,8 +36,8 @@ QStringList stagedFiles(const QString& dir, const QString& extension)
 bool boundedQuery(const QStringList& arguments, CPackageTool::Channels channels, QString& output,
                   const QString& inputFile = QString())
 {
-    const QString command = inputFile.isEmpty() ? CPackageTool::commandText(arguments)
-                                                : CPackageTool::signatureQueryText(inputFile);
+    const QString command =
+        inputFile.isEmpty() ? CPackageTool::commandText(arguments) : CPackageTool::signatureQueryText(inputFile);
     KRT_LOG_DEBUG(QString("command : [%1]").arg(command));
     const CPackageTool::Result result = CPackageTool::run(arguments, channels, kRunWaitMs, inputFile);
     if (!CPackageTool::finishedInTime(result, command))
@@ -124,8 +124,8 @@ int CSecurityUtilityLinux::verifyUnsignedComponents(QStringList fileNames)
                                  .arg(name));
                 fileNames.removeAll(name);
             } else if (verdict == -1) {
-                KRT_LOG_ERROR(QString("The component [%1] was not found in the RPM checksig command output.")
-                                  .arg(name));
+                KRT_LOG_ERROR(
+                    QString("The component [%1] was not found in the RPM checksig command output.").arg(name));
             }
         }
         if (fileNames.isEmpty()) {
@@ -256,8 +256,8 @@ int CSecurityUtilityLinux::verifyComponent(QString packagePath)
         return 1;
     KRT_LOG_DEBUG(QString("rpm query output : [%1]").arg(output));
     if (!QRegularExpression(RPM_CHECKSIG_REGEX).match(output).hasMatch()) {
-        KRT_LOG_ERROR(QString("RPM Checksig verification failed for rpm : [%1] with output [%2]")
-                          .arg(packagePath, output));
+        KRT_LOG_ERROR(
+            QString("RPM Checksig verification failed for rpm : [%1] with output [%2]").arg(packagePath, output));
         return 1;
     }
     if (checkSigner(packagePath) != 0) {

@@ -148,8 +148,7 @@ int CSecurityUtilityLinux::performImportKeysOperation(QString dir)
     for (const QString& archive : archives) {
         // The archive goes right after -f, whose argument it is.
         const QStringList arguments = {TAR_OPTIONS, directory.absoluteFilePath(archive), TOUCH_OPTIONS};
-        if (CGlobal::executeProgram(TAR_COMMAND, arguments, false, directory.absoluteFilePath(TAR_LISTING_FILE))
-            != 0)
+        if (CGlobal::executeProgram(TAR_COMMAND, arguments, false, directory.absoluteFilePath(TAR_LISTING_FILE)) != 0)
             KRT_LOG_ERROR(QString("Failed to open the TAR file to access the public keys. Verification of "
                                   "components might fail."));
         else
@@ -183,8 +182,7 @@ int CSecurityUtilityLinux::performImportKeysOperation(QString dir)
     bool imported = false;
     for (const QString& file : keyFiles) {
         // The whole path: a name that starts with "-" stays a file name.
-        if (CGlobal::executeProgram(RPM_COMMAND, {IMPORT_OPTION, directory.absoluteFilePath(file)}, false,
-                                    QString())
+        if (CGlobal::executeProgram(RPM_COMMAND, {IMPORT_OPTION, directory.absoluteFilePath(file)}, false, QString())
             != 0) {
             KRT_LOG_WARN(QString("Failed to import the public key=[%1]. Verification of components might "
                                  "have a problem.")

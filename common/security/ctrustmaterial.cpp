@@ -31,7 +31,6 @@ bool CTrustMaterial::placeInDirectory(const QString& name, const QString& direct
     if (!QFile::copy(resourcePath(name), target))
         return false;
     // The copy inherits the resource's read-only mode; later checks replace it again.
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                      | QFile::ReadOther);
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return true;
 }

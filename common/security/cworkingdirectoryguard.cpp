@@ -4,10 +4,7 @@
 
 #include <QDir>
 
-CWorkingDirectoryGuard::CWorkingDirectoryGuard()
-    : m_previous(QDir::currentPath())
-{
-}
+CWorkingDirectoryGuard::CWorkingDirectoryGuard() : m_previous(QDir::currentPath()) {}
 
 CWorkingDirectoryGuard::~CWorkingDirectoryGuard()
 {

@@ -38,7 +38,8 @@ const char* const MISSING_SYMBOL = "Unable to find symbol %1, error is [%2]";
 
 QStringList cryptoLibraryDirectories()
 {
-    return QStringList() << "//usr//lib64" << "//lib64";
+    return QStringList() << "//usr//lib64"
+                         << "//lib64";
 }
 
 // Binds the symbols of one opened candidate; every lookup overwrites its
@@ -112,33 +113,31 @@ public:
     bool bindCipherContext()
     {
         return requireEither("EVP_CIPHER_CTX_init", "EVP_CIPHER_CTX_reset", CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_init)
-            && require("EVP_CIPHER_CTX_new", CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_new)
-            && require("EVP_CIPHER_CTX_free", CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_free)
-            && require("EVP_CIPHER_CTX_set_padding", CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_set_padding);
+               && require("EVP_CIPHER_CTX_new", CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_new)
+               && require("EVP_CIPHER_CTX_free", CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_free)
+               && require("EVP_CIPHER_CTX_set_padding", CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_set_padding);
     }
 
     bool bindAll()
     {
         return require("AES_set_decrypt_key", CGlobal::g_OpenSSL_fptr_AES_set_decrypt_key,
                        "Unable to find symbol %1, error is : [%2]")
-            && require("AES_set_encrypt_key", CGlobal::g_OpenSSL_fptr_AES_set_encrypt_key)
-            && require("AES_cbc_encrypt", CGlobal::g_OpenSSL_fptr_AES_cbc_encrypt)
-            && require("RSA_new", CGlobal::g_OpenSSL_fptr_RSA_new)
-            && require("PEM_read_RSA_PUBKEY", CGlobal::g_OpenSSL_fptr_PEM_read_RSA_PUBKEY)
-            && require("PEM_read_RSAPublicKey", CGlobal::g_OpenSSL_fptr_PEM_read_RSAPublicKey)
-            && require("EVP_PKEY_new", CGlobal::g_OpenSSL_fptr_EVP_PKEY_new)
-            && require("EVP_PKEY_assign", CGlobal::g_OpenSSL_fptr_EVP_PKEY_assign)
-            && requireEither("EVP_MD_CTX_create", "EVP_MD_CTX_new", CGlobal::g_OpenSSL_fptr_EVP_MD_CTX_create)
-            && require("EVP_sha512", CGlobal::g_OpenSSL_fptr_EVP_sha512)
-            && require("EVP_DigestUpdate", CGlobal::g_OpenSSL_fptr_EVP_DigestUpdate)
-            && bindVerificationPair()
-            && bindCipherContext()
-            && require("EVP_EncryptInit_ex", CGlobal::g_OpenSSL_fptr_EVP_EncryptInit_ex)
-            && require("EVP_DecryptInit_ex", CGlobal::g_OpenSSL_fptr_EVP_DecryptInit_ex)
-            && require("EVP_aes_256_cbc", CGlobal::g_OpenSSL_fptr_EVP_aes_256_cbc)
-            && require("EVP_aes_128_cbc", CGlobal::g_OpenSSL_fptr_EVP_aes_128_cbc)
-            && require("EVP_EncryptUpdate", CGlobal::g_OpenSSL_fptr_EVP_EncryptUpdate)
-            && require("EVP_DecryptUpdate", CGlobal::g_OpenSSL_fptr_EVP_DecryptUpdate);
+               && require("AES_set_encrypt_key", CGlobal::g_OpenSSL_fptr_AES_set_encrypt_key)
+               && require("AES_cbc_encrypt", CGlobal::g_OpenSSL_fptr_AES_cbc_encrypt)
+               && require("RSA_new", CGlobal::g_OpenSSL_fptr_RSA_new)
+               && require("PEM_read_RSA_PUBKEY", CGlobal::g_OpenSSL_fptr_PEM_read_RSA_PUBKEY)
+               && require("PEM_read_RSAPublicKey", CGlobal::g_OpenSSL_fptr_PEM_read_RSAPublicKey)
+               && require("EVP_PKEY_new", CGlobal::g_OpenSSL_fptr_EVP_PKEY_new)
+               && require("EVP_PKEY_assign", CGlobal::g_OpenSSL_fptr_EVP_PKEY_assign)
+               && requireEither("EVP_MD_CTX_create", "EVP_MD_CTX_new", CGlobal::g_OpenSSL_fptr_EVP_MD_CTX_create)
+               && require("EVP_sha512", CGlobal::g_OpenSSL_fptr_EVP_sha512)
+               && require("EVP_DigestUpdate", CGlobal::g_OpenSSL_fptr_EVP_DigestUpdate) && bindVerificationPair()
+               && bindCipherContext() && require("EVP_EncryptInit_ex", CGlobal::g_OpenSSL_fptr_EVP_EncryptInit_ex)
+               && require("EVP_DecryptInit_ex", CGlobal::g_OpenSSL_fptr_EVP_DecryptInit_ex)
+               && require("EVP_aes_256_cbc", CGlobal::g_OpenSSL_fptr_EVP_aes_256_cbc)
+               && require("EVP_aes_128_cbc", CGlobal::g_OpenSSL_fptr_EVP_aes_128_cbc)
+               && require("EVP_EncryptUpdate", CGlobal::g_OpenSSL_fptr_EVP_EncryptUpdate)
+               && require("EVP_DecryptUpdate", CGlobal::g_OpenSSL_fptr_EVP_DecryptUpdate);
     }
 
     // The substitutes bound, one line for all; empty when none was needed.
@@ -227,7 +226,8 @@ bool CGlobal::getOpenSSLLibraries(QStringList& names)
 
 bool CGlobal::getOpenSSLLibraries(QStringList& names, const QStringList& directories)
 {
-    const QStringList patterns = QStringList() << "libcrypto.so" << "libcrypto.so.*";
+    const QStringList patterns = QStringList() << "libcrypto.so"
+                                               << "libcrypto.so.*";
     QStringList found;
     for (const QString& directory : directories)
         found << QDir(directory).entryList(patterns, QDir::Files, QDir::NoSort);

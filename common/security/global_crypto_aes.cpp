@@ -60,7 +60,7 @@ bool prepareCipher(bool encrypting, bool aes256, unsigned char* key, evp_cipher_
         aes256 ? CGlobal::g_OpenSSL_fptr_EVP_aes_256_cbc : CGlobal::g_OpenSSL_fptr_EVP_aes_128_cbc;
     if (cipher == nullptr) {
         KRT_LOG_ERROR(aes256 ? QString("OpenSSL EVP_aes_256_cbc call failed")
-                                : QString("OpenSSL EVP_aes_128_cbc call failed"));
+                             : QString("OpenSSL EVP_aes_128_cbc call failed"));
         return false;
     }
     CGlobal::OpenSSL_EVP_CipherInit_fn init =
@@ -87,7 +87,7 @@ unsigned char* cipherUpdate(bool encrypting, evp_cipher_ctx_st* ctx, unsigned ch
         encrypting ? CGlobal::g_OpenSSL_fptr_EVP_EncryptUpdate : CGlobal::g_OpenSSL_fptr_EVP_DecryptUpdate;
     if (init == nullptr || ctx == nullptr || init(ctx, nullptr, nullptr, nullptr, nullptr) != 1) {
         KRT_LOG_ERROR(encrypting ? QString("OpenSSL EVP_EncryptInit_ex call failed")
-                                    : QString("OpenSSL EVP_DecryptInit_ex call failed"));
+                                 : QString("OpenSSL EVP_DecryptInit_ex call failed"));
         return nullptr;
     }
     if (!paddingOff(ctx))
@@ -101,7 +101,7 @@ unsigned char* cipherUpdate(bool encrypting, evp_cipher_ctx_st* ctx, unsigned ch
     int written = 0;
     if (update == nullptr || update(ctx, out, &written, in, *len) != 1) {
         KRT_LOG_ERROR(encrypting ? QString("OpenSSL EVP_EncryptUpdate call failed")
-                                    : QString("OpenSSL EVP_DecryptUpdate call failed"));
+                                 : QString("OpenSSL EVP_DecryptUpdate call failed"));
         delete[] out;
         return nullptr;
     }
@@ -113,7 +113,8 @@ unsigned char* runCbc(bool encrypting, bool aes256, unsigned char* key, unsigned
 {
     if (length > INT_MAX - AES_BLOCK)
         return nullptr;
-    if (CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_new == nullptr || CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_free == nullptr) {
+    if (CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_new == nullptr
+        || CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_free == nullptr) {
         KRT_LOG_ERROR(QString("OpenSSL EVP_CIPHER_CTX_new call failed"));
         return nullptr;
     }
@@ -130,7 +131,8 @@ unsigned char* runCbc(bool encrypting, bool aes256, unsigned char* key, unsigned
     int len = static_cast<int>(length);
     unsigned char* out = nullptr;
     if (prepared)
-        out = encrypting ? CGlobal::evp_aes_encrypt_any_cbc(ctx, in, &len) : CGlobal::evp_aes_decrypt_any_cbc(ctx, in, &len);
+        out = encrypting ? CGlobal::evp_aes_encrypt_any_cbc(ctx, in, &len)
+                         : CGlobal::evp_aes_decrypt_any_cbc(ctx, in, &len);
     CGlobal::g_OpenSSL_fptr_EVP_CIPHER_CTX_free(ctx);
     return out;
 }

@@ -59,7 +59,8 @@ char* CGlobal::base64Encode(const unsigned char* data, unsigned long size, const
     if (prefixLength > 0)
         memcpy(text, prefix, prefixLength);
     size_t written = 0;
-    if (mbedtls_base64_encode(reinterpret_cast<unsigned char*>(text + prefixLength), needed, &written, data, size) != 0) {
+    if (mbedtls_base64_encode(reinterpret_cast<unsigned char*>(text + prefixLength), needed, &written, data, size)
+        != 0) {
         free(text);
         return nullptr;
     }

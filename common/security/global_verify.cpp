@@ -71,9 +71,8 @@ bool fail(const QString& message)
 
 bool readPublicKey(const QString& keyFile, bool subjectPublicKeyInfo, rsa_st*& key)
 {
-    CGlobal::OpenSSL_PEM_read_RSA_fn read = subjectPublicKeyInfo
-        ? CGlobal::g_OpenSSL_fptr_PEM_read_RSA_PUBKEY
-        : CGlobal::g_OpenSSL_fptr_PEM_read_RSAPublicKey;
+    CGlobal::OpenSSL_PEM_read_RSA_fn read = subjectPublicKeyInfo ? CGlobal::g_OpenSSL_fptr_PEM_read_RSA_PUBKEY
+                                                                 : CGlobal::g_OpenSSL_fptr_PEM_read_RSAPublicKey;
     if (read == nullptr)
         return fail(subjectPublicKeyInfo ? "OpenSSL PEM_read_RSA_PUBKEY function pointer is  NULL"
                                          : "OpenSSL PEM_read_RSAPublicKey function pointer is  NULL");
@@ -115,8 +114,8 @@ bool startVerification(VerifyObjects& objects)
         started = CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyInit(
             objects.context, nullptr, CGlobal::g_OpenSSL_fptr_EVP_sha512(), nullptr, objects.container);
     else if (CGlobal::g_OpenSSL_fptr_EVP_DigestInit != nullptr)
-        started = CGlobal::g_OpenSSL_fptr_EVP_DigestInit(objects.context,
-                                                         CGlobal::g_OpenSSL_fptr_EVP_sha512(), nullptr);
+        started =
+            CGlobal::g_OpenSSL_fptr_EVP_DigestInit(objects.context, CGlobal::g_OpenSSL_fptr_EVP_sha512(), nullptr);
     else
         return fail("OpenSSL EVP_DigestVerifyInit function pointer is NULL");
     if (started != 1)
@@ -194,15 +193,15 @@ bool finishVerification(VerifyObjects& objects, const QByteArray& signature)
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(signature.constData());
     if (CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyFinal != nullptr) {
-        if (CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyFinal(objects.context, bytes,
-                                                          static_cast<size_t>(signature.size())) != 1)
+        if (CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyFinal(objects.context, bytes, static_cast<size_t>(signature.size()))
+            != 1)
             return fail("EVP_DigestVerifyFinal failure");
         return true;
     }
     if (CGlobal::g_OpenSSL_fptr_EVP_VerifyFinal != nullptr) {
-        if (CGlobal::g_OpenSSL_fptr_EVP_VerifyFinal(objects.context, bytes,
-                                                    static_cast<unsigned int>(signature.size()),
-                                                    objects.container) != 1)
+        if (CGlobal::g_OpenSSL_fptr_EVP_VerifyFinal(objects.context, bytes, static_cast<unsigned int>(signature.size()),
+                                                    objects.container)
+            != 1)
             return fail("EVP_VerifyFinal failure");
         return true;
     }
@@ -211,19 +210,17 @@ bool finishVerification(VerifyObjects& objects, const QByteArray& signature)
 
 } // namespace
 
-bool CGlobal::verifyHashSignature(QString hashFile, QString signedHashFile, QString keyFile,
-                                  bool subjectPublicKeyInfo)
+bool CGlobal::verifyHashSignature(QString hashFile, QString signedHashFile, QString keyFile, bool subjectPublicKeyInfo)
 {
-    KRT_LOG_INFO(QString("Inside verifyHasSignature: filetobeverified=[%1], compSigpath=[%2]")
-                     .arg(hashFile, signedHashFile));
+    KRT_LOG_INFO(
+        QString("Inside verifyHasSignature: filetobeverified=[%1], compSigpath=[%2]").arg(hashFile, signedHashFile));
     if (g_OpenSSL_fptr_RSA_new == nullptr)
         return fail("OpenSSL RSA_new function pointer is  NULL");
     VerifyObjects objects;
     objects.key = g_OpenSSL_fptr_RSA_new();
     if (objects.key == nullptr)
         return fail("Unable to initialize RSA structure");
-    if (!readPublicKey(keyFile, subjectPublicKeyInfo, objects.key) || !wrapKey(objects)
-        || !startVerification(objects))
+    if (!readPublicKey(keyFile, subjectPublicKeyInfo, objects.key) || !wrapKey(objects) || !startVerification(objects))
         return false;
     SignedHashFile parts;
     if (!readSignedHashFile(signedHashFile, parts)

@@ -38,8 +38,8 @@ const CAuditLog::ZkbxmField installationLogFields[] = {
 
 bool isInstallationCode(int code)
 {
-    return code == CAuditLog::CODE_INSTALLATION || code == CAuditLog::CODE_ONDEMAND
-           || code == CAuditLog::CODE_SERVICE || code == CAuditLog::CODE_INSTALLER;
+    return code == CAuditLog::CODE_INSTALLATION || code == CAuditLog::CODE_ONDEMAND || code == CAuditLog::CODE_SERVICE
+           || code == CAuditLog::CODE_INSTALLER;
 }
 
 void putName(CAuditLog::Descriptor& descriptor, const char* name)
@@ -72,7 +72,7 @@ int characterAt(const QString& text, int pos, int* units)
     return 3;
 }
 
-}  // namespace
+} // namespace
 
 CAuditLog::CAuditLog() : CAuditLog(CHealthLogApi::instance(), CSysLogApi::instance()) {}
 
@@ -90,9 +90,8 @@ CAuditLog::~CAuditLog()
 
 void CAuditLog::releaseRecords()
 {
-    BbInitData** records[] = {&m_pCriticalBbInitData, &m_pWarningBbInitData,
-                              &m_pInfoBbInitData,     &m_pInstallBbInitData,
-                              &m_pOnDemandBbInitData, &m_pServiceBbInitData,
+    BbInitData** records[] = {&m_pCriticalBbInitData, &m_pWarningBbInitData,  &m_pInfoBbInitData,
+                              &m_pInstallBbInitData,  &m_pOnDemandBbInitData, &m_pServiceBbInitData,
                               &m_pInstallerBbInitData};
     for (BbInitData** record : records) {
         delete *record;
@@ -136,7 +135,7 @@ bool CAuditLog::davoraviInit()
 
 bool CAuditLog::initializeDavoraviLib()
 {
-    m_libraryHeld = true;  // the client counts every start, even a failed one
+    m_libraryHeld = true; // the client counts every start, even a failed one
     if (m_healthLog.initializeLibrary() != 0)
         return true;
     KRT_LOG_INFO(QStringLiteral("InitDavoraviLibrary failed"));
@@ -156,8 +155,8 @@ int CAuditLog::allocateClass()
 int CAuditLog::registerWithFeeder()
 {
     quint32 handle = 0;
-    const int result = m_healthLog.registerFeeder(BB_CLASS_ZKKRT, static_cast<quint32>(m_classId),
-                                                  FEEDER_FLAGS, RECORD_SIZE, &handle);
+    const int result =
+        m_healthLog.registerFeeder(BB_CLASS_ZKKRT, static_cast<quint32>(m_classId), FEEDER_FLAGS, RECORD_SIZE, &handle);
     m_feederHandle = static_cast<int>(handle);
     if (result != 0) {
         KRT_LOG_INFO(QStringLiteral("RegisterDavoraviFeeder failed %1").arg(result));
@@ -225,8 +224,7 @@ void CAuditLog::registerCodeType(BbInitData* record)
 
 int CAuditLog::describeCode(const Descriptor* descriptor)
 {
-    return m_healthLog.describeCode(static_cast<quint32>(m_feederHandle), DESCRIPTOR_SIZE,
-                                    descriptor);
+    return m_healthLog.describeCode(static_cast<quint32>(m_feederHandle), DESCRIPTOR_SIZE, descriptor);
 }
 
 bool CAuditLog::describeFieldDescriptor(const Descriptor* descriptor, BbInitData* record)
@@ -236,8 +234,7 @@ bool CAuditLog::describeFieldDescriptor(const Descriptor* descriptor, BbInitData
     return uploadFieldDescriptors(descriptor, eventLogFields, 2);
 }
 
-bool CAuditLog::uploadFieldDescriptors(const Descriptor* codeDescriptor,
-                                       const ZkbxmField* fields, unsigned long count)
+bool CAuditLog::uploadFieldDescriptors(const Descriptor* codeDescriptor, const ZkbxmField* fields, unsigned long count)
 {
     Descriptor descriptor = *codeDescriptor;
     descriptor.bytes[0] |= FIELD_FLAGS;
@@ -257,32 +254,27 @@ bool CAuditLog::uploadFieldDescriptors(const Descriptor* codeDescriptor,
 // replaced once by a fresh class and feeder.
 bool CAuditLog::uploadSingleFieldDescriptor(const Descriptor* descriptor)
 {
-    int result = m_healthLog.describeField(static_cast<quint32>(m_feederHandle),
-                                           DESCRIPTOR_SIZE, descriptor);
+    int result = m_healthLog.describeField(static_cast<quint32>(m_feederHandle), DESCRIPTOR_SIZE, descriptor);
     if (result == 0)
         return true;
     if (result == INVALID_HANDLE) {
-        KRT_LOG_INFO(
-                QStringLiteral("UploadFieldDescriptor: Invalid handle; calling InitFeeders"));
+        KRT_LOG_INFO(QStringLiteral("UploadFieldDescriptor: Invalid handle; calling InitFeeders"));
         m_feederHandle = -1;
         if (allocateClass() == 0) {
             if (registerWithFeeder() != 0)
                 return false;
-            result = m_healthLog.describeField(static_cast<quint32>(m_feederHandle),
-                                               DESCRIPTOR_SIZE, descriptor);
+            result = m_healthLog.describeField(static_cast<quint32>(m_feederHandle), DESCRIPTOR_SIZE, descriptor);
         }
     }
     if (result == 0)
         return true;
-    KRT_LOG_INFO(
-            QStringLiteral("UploadFieldDescriptor: DescribeDavoraviField failed %1").arg(result));
+    KRT_LOG_INFO(QStringLiteral("UploadFieldDescriptor: DescribeDavoraviField failed %1").arg(result));
     return false;
 }
 
 int CAuditLog::setZkkrtCode(BbInitData* record)
 {
-    return m_healthLog.setFeederCode(static_cast<quint32>(m_feederHandle),
-                                     static_cast<quint32>(record->code));
+    return m_healthLog.setFeederCode(static_cast<quint32>(m_feederHandle), static_cast<quint32>(record->code));
 }
 
 int CAuditLog::getFlagValue(int index, int count)
@@ -310,8 +302,7 @@ QString CAuditLog::resultText(int result)
     }
 }
 
-QByteArray CAuditLog::buildRecord(const QString& data, const QString& guid, int index,
-                                  int count, bool event)
+QByteArray CAuditLog::buildRecord(const QString& data, const QString& guid, int index, int count, bool event)
 {
     QByteArray bytes;
     if (!event) {
@@ -363,8 +354,7 @@ void CAuditLog::logRegistrationFailure(int type, bool event)
     } else if (type == 1) {
         kind = QStringLiteral("component configuration log");
     } else if (type == 7) {
-        kind = CGlobal::isAutoMode() ? QStringLiteral("service log")
-                                     : QStringLiteral("onDemand log");
+        kind = CGlobal::isAutoMode() ? QStringLiteral("service log") : QStringLiteral("onDemand log");
     } else if (type == 8) {
         kind = QStringLiteral("Installer log");
     } else {
@@ -373,8 +363,7 @@ void CAuditLog::logRegistrationFailure(int type, bool event)
     KRT_LOG_INFO(QStringLiteral("Registering KRT Code Type for %1, failed").arg(kind));
 }
 
-int CAuditLog::logToDavoravi(int type, const QString& data, const QString& guid, int index,
-                             int count, bool event)
+int CAuditLog::logToDavoravi(int type, const QString& data, const QString& guid, int index, int count, bool event)
 {
     const bool refusedType = event && type > 2;
     BbInitData* record = refusedType ? nullptr : recordFor(type, event);
@@ -392,9 +381,7 @@ int CAuditLog::logToDavoravi(int type, const QString& data, const QString& guid,
         KRT_LOG_INFO(QStringLiteral("m_pInfoBbInitData is NULL"));
     }
     if (result != 0)
-        KRT_LOG_INFO(
-                QStringLiteral("Failed to Logged the Message to Davoravi with error code %1")
-                    .arg(result));
+        KRT_LOG_INFO(QStringLiteral("Failed to Logged the Message to Davoravi with error code %1").arg(result));
     return result;
 }
 
@@ -422,8 +409,8 @@ QStringList CAuditLog::splitIntoPieces(const QString& message, const QString& gu
 
 // Every piece goes even when one is refused; the text counts as sent only
 // when all of them were accepted.
-bool CAuditLog::writeToDavoravi(int type, QString message, QString guid, bool install,
-                                const QString& component, bool event)
+bool CAuditLog::writeToDavoravi(int type, QString message, QString guid, bool install, const QString& component,
+                                bool event)
 {
     if (event && install)
         message = component + resultText(type);
@@ -438,8 +425,7 @@ bool CAuditLog::writeToDavoravi(int type, QString message, QString guid, bool in
     return allAccepted;
 }
 
-bool CAuditLog::writeInstallLog(QString message, int result, const QString& component,
-                                bool install)
+bool CAuditLog::writeInstallLog(QString message, int result, const QString& component, bool install)
 {
     m_installGuid = CGlobal::generateUUID();
     if (install) {
@@ -450,8 +436,7 @@ bool CAuditLog::writeInstallLog(QString message, int result, const QString& comp
     return writeToDavoravi(result, message, m_installGuid, false, component, true);
 }
 
-bool CAuditLog::retryWriteToDavoravi(QString message, int result, const QString& component,
-                                     bool install)
+bool CAuditLog::retryWriteToDavoravi(QString message, int result, const QString& component, bool install)
 {
     checkPreReqs();
     if (!m_isInitialized)
@@ -460,16 +445,14 @@ bool CAuditLog::retryWriteToDavoravi(QString message, int result, const QString&
 }
 
 // The message text of an installation stays out of the system log.
-bool CAuditLog::writeToSystemLog(QString message, int result, LogTo /*logTo*/, QString component,
-                                 bool install)
+bool CAuditLog::writeToSystemLog(QString message, int result, LogTo /*logTo*/, QString component, bool install)
 {
     const QString line = install ? component + resultText(result) : message;
     m_sysLog.write(LOG_INFO, line.toUtf8());
     return true;
 }
 
-bool CAuditLog::write(QString message, int result, const QString& component, bool install,
-                      LogMode mode, LogTo logTo)
+bool CAuditLog::write(QString message, int result, const QString& component, bool install, LogMode mode, LogTo logTo)
 {
     const unsigned targets = static_cast<unsigned>(mode) & m_logMode;
     if (targets & SYSLOG)

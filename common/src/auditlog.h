@@ -26,21 +26,24 @@ public:
         CODE_INSTALLER = 8
     };
 
-    struct BbInitData {
+    struct BbInitData
+    {
         quint8 severity;
         const char* description;
         int code;
         bool registered;
     };
 
-    struct ZkbxmField {
+    struct ZkbxmField
+    {
         quint8 type;
         unsigned size;
         const char* name;
     };
 
     // One code or field descriptor as the health log takes it.
-    struct Descriptor {
+    struct Descriptor
+    {
         quint8 bytes[96];
     };
 
@@ -54,8 +57,7 @@ public:
     CAuditLog(const CAuditLog&) = delete;
     CAuditLog& operator=(const CAuditLog&) = delete;
 
-    bool write(QString message, int result, const QString& component, bool install,
-               LogMode mode, LogTo logTo);
+    bool write(QString message, int result, const QString& component, bool install, LogMode mode, LogTo logTo);
     bool writeLogger(QString text, int category);
     bool isInitialized() const { return m_isInitialized; }
 
@@ -65,8 +67,7 @@ public:
     // character boundaries by their UTF-8 length.
     static QStringList splitIntoPieces(const QString& message, const QString& guid);
     static QString resultText(int result);
-    static QByteArray buildRecord(const QString& data, const QString& guid, int index,
-                                  int count, bool event);
+    static QByteArray buildRecord(const QString& data, const QString& guid, int index, int count, bool event);
 
 private:
     void checkPreReqs();
@@ -77,21 +78,16 @@ private:
     void registerCodeType(BbInitData* record);
     int describeCode(const Descriptor* descriptor);
     bool describeFieldDescriptor(const Descriptor* descriptor, BbInitData* record);
-    bool uploadFieldDescriptors(const Descriptor* descriptor, const ZkbxmField* fields,
-                                unsigned long count);
+    bool uploadFieldDescriptors(const Descriptor* descriptor, const ZkbxmField* fields, unsigned long count);
     bool uploadSingleFieldDescriptor(const Descriptor* descriptor);
     int setZkkrtCode(BbInitData* record);
     BbInitData* recordFor(int type, bool event) const;
     void logRegistrationFailure(int type, bool event);
-    int logToDavoravi(int type, const QString& data, const QString& guid, int index,
-                      int count, bool event);
-    bool writeToDavoravi(int type, QString message, QString guid, bool install,
-                         const QString& component, bool event);
+    int logToDavoravi(int type, const QString& data, const QString& guid, int index, int count, bool event);
+    bool writeToDavoravi(int type, QString message, QString guid, bool install, const QString& component, bool event);
     bool writeInstallLog(QString message, int result, const QString& component, bool install);
-    bool retryWriteToDavoravi(QString message, int result, const QString& component,
-                              bool install);
-    bool writeToSystemLog(QString message, int result, LogTo logTo, QString component,
-                          bool install);
+    bool retryWriteToDavoravi(QString message, int result, const QString& component, bool install);
+    bool writeToSystemLog(QString message, int result, LogTo logTo, QString component, bool install);
     int unregisterWithFeeder();
     void terminateDavoraviLib();
     void cleanup();

@@ -2,11 +2,9 @@
 
 #include "global.h"
 
-namespace childprocess
-{
+namespace childprocess {
 
-namespace
-{
+namespace {
 const int kStartWaitMs = 30000;
 }
 
@@ -34,4 +32,4 @@ void stop(QProcess& process)
     }
 }
 
-}  // namespace childprocess
+} // namespace childprocess

@@ -8,8 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace childprocess
-{
+namespace childprocess {
 
 enum class End { NotStarted, TimedOut, Finished };
 
@@ -23,6 +22,6 @@ End run(QProcess& process, const QString& program, const QStringList& arguments,
 // Kills a child that still runs and waits until it is gone.
 void stop(QProcess& process);
 
-}  // namespace childprocess
+} // namespace childprocess
 
 #endif

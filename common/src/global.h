@@ -51,13 +51,13 @@ public:
     // Process-wide state (global_state.cpp)
     // ------------------------------------------------------------------
     static bool isAuto;
-    static CLogger* gp_logger;          // owned
-    static QString g_gLogFilepath;      // main log file; also its logger key
-    static QDir g_engineTmpDir;         // work directory, normally /var/tmp/krt
+    static CLogger* gp_logger;     // owned
+    static QString g_gLogFilepath; // main log file; also its logger key
+    static QDir g_engineTmpDir;    // work directory, normally /var/tmp/krt
     static QDir g_tmpDir;
-    static QDir g_oldZKKRTDir;          // an older installation's directory
-    static QDir g_krtBinDir;            // the running executable's directory
-    static QElapsedTimer g_timer;       // staging stopwatch; invalid until started
+    static QDir g_oldZKKRTDir;    // an older installation's directory
+    static QDir g_krtBinDir;      // the running executable's directory
+    static QElapsedTimer g_timer; // staging stopwatch; invalid until started
     static bool g_krtRewriteFlag;
     static bool g_krtRewriteCalculated;
     static int m_fdServiceLockFile;
@@ -109,8 +109,7 @@ public:
     static int krtInstanceKindOfLine(const QString& line);
     // Whether another process than the caller is of the given kind, from the
     // counts of all Krt processes and the caller's own kind (or -1).
-    static bool otherKrtInstanceCounted(InstanceToCheck instance, int serviceCount,
-                                        int onDemandCount, int ownKind);
+    static bool otherKrtInstanceCounted(InstanceToCheck instance, int serviceCount, int onDemandCount, int ownKind);
 
     static QString generateUUID();
 
@@ -130,8 +129,7 @@ public:
     static QString getPassword(QString prompt);
     static void hexDump(unsigned char* buffer, int length);
     static bool checkStringWithinSubstrings(QString line, QString startMarker, QString endMarker);
-    static QString extractStringWithinSubstrings(QString line, QString startMarker,
-                                                 QString endMarker);
+    static QString extractStringWithinSubstrings(QString line, QString startMarker, QString endMarker);
     static QString extractQLBPathFromURI(QString uri);
     static void maskUsernameAndPassword(QString& uri);
 
@@ -189,42 +187,38 @@ public:
     // running when a runner returns is killed first. A child ended by a
     // signal N gives exit code 128 + N where the runner reports one, and
     // false where it does not.
-    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments, int timeoutMs);
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments, QByteArray& output,
                            int timeoutMs);
-    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
-                           QByteArray& output, int timeoutMs);
     // Standard error merged into output; error is set to empty.
-    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
-                           QByteArray& output, QByteArray& error, int timeoutMs);
-    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
-                           QByteArray& output, QByteArray& error, int& exitCode, int timeoutMs);
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments, QByteArray& output,
+                           QByteArray& error, int timeoutMs);
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments, QByteArray& output,
+                           QByteArray& error, int& exitCode, int timeoutMs);
     // Writes input and a line feed to the child; a non-empty rootPath is
     // given to it as BXM_ROOT (debranded) or ZKBXM_ROOT.
-    static bool runProcess(QString workingDirectory, QString program, QStringList arguments,
-                           QByteArray input, QByteArray& output, QByteArray& error,
-                           int& exitCode, int timeoutMs, QString rootPath, bool debranded);
-    static bool runProcessDetached(QString workingDirectory, QString program,
-                                   QStringList arguments, qint64& pid);
+    static bool runProcess(QString workingDirectory, QString program, QStringList arguments, QByteArray input,
+                           QByteArray& output, QByteArray& error, int& exitCode, int timeoutMs, QString rootPath,
+                           bool debranded);
+    static bool runProcessDetached(QString workingDirectory, QString program, QStringList arguments, qint64& pid);
 
     // Shell command lines, for callers whose whole command is the job; never
     // build one from outside text.
     static int executeSystemCommand(QString command, bool logStatus);
     static bool execCmdWithOutput(const QString& command, QByteArray& output);
-    static bool execute(QString command, QByteArray& output, QString file, QStringList unused,
-                        bool removeFile);
+    static bool execute(QString command, QByteArray& output, QString file, QStringList unused, bool removeFile);
 
     // Runs the program with its arguments, no shell and no time-out, the way
     // executeSystemCommand runs a line: the result is the exit status, the
     // signal number when one ended it, -1 when it could not be run. Standard
     // output and error go to outputFile (replaced), or are discarded when it
     // is empty.
-    static int executeProgram(QString program, QStringList arguments, bool logStatus,
-                              QString outputFile = QString());
+    static int executeProgram(QString program, QStringList arguments, bool logStatus, QString outputFile = QString());
     // The same run, for callers that must tell a signal from an exit status:
     // endingSignal is the number of the signal that ended the program, 0 when
     // it exited or could not be run. The result is the one above.
-    static int executeProgram(QString program, QStringList arguments, bool logStatus,
-                              QString outputFile, int& endingSignal);
+    static int executeProgram(QString program, QStringList arguments, bool logStatus, QString outputFile,
+                              int& endingSignal);
     // executeSystemCommand's result for a wait status (-1 stays -1).
     static int commandResultOfWaitStatus(int waitStatus);
 
@@ -237,8 +231,7 @@ public:
     // The process listings' readers: whether a plain ps listing shows the
     // program, and the Krt counts of a "ps -f -C krt" listing.
     static bool listingShowsProgram(const QByteArray& listing, const QString& programName);
-    static void countKrtInstances(const QByteArray& listing, int& serviceCount,
-                                  int& onDemandCount);
+    static void countKrtInstances(const QByteArray& listing, int& serviceCount, int& onDemandCount);
 
     // ------------------------------------------------------------------
     // Files, folders and archives (global_files.cpp)
@@ -255,9 +248,8 @@ public:
     // ones left out), in listing order; false when it cannot be read.
     static bool namesInOpenFolder(int fd, QList<QByteArray>& names);
     static bool removeZkbxmDir(bool useTempPath);
-    static bool copyFolder(QString source, QString target, QStringList nameFilters,
-                           bool recursive, bool makeExecutable, bool moveFiles,
-                           QStringList exclusionList, int timeOutMs);
+    static bool copyFolder(QString source, QString target, QStringList nameFilters, bool recursive, bool makeExecutable,
+                           bool moveFiles, QStringList exclusionList, int timeOutMs);
     static bool copyFile(QString source, QString target, bool overwrite);
     static bool deleteFile(QString path);
     static bool writeToFile(QString& text, QString path);
@@ -274,8 +266,7 @@ public:
     // when the name was taken; a file it could not fill is removed again.
     static bool writeNewFile(const QString& path, const QByteArray& data, unsigned int mode);
     static int readLinuxFile(QString path, QStringList& lines);
-    static void getZKBXMFilesSize(QString dir, QStringList nameFilters,
-                                  unsigned long long& total);
+    static void getZKBXMFilesSize(QString dir, QStringList nameFilters, unsigned long long& total);
     static bool getFreeDiskSpace(QString path, unsigned long long& bytes);
     static int getvmexeName(QString dir, QString& name);
     static int getBundleZip(QString dir, QString& name);
@@ -313,10 +304,8 @@ public:
 
     // The readers behind the probes, over text already read.
     static void cdromDrivesOfTable(const QStringList& lines, QStringList& devices);
-    static bool isVMediaVendorAndModel(const QStringList& vendorLines,
-                                       const QStringList& modelLines);
-    static bool bootTimeOfUptime(const QString& uptimeText, const QDateTime& now,
-                                 QDateTime& bootTime);
+    static bool isVMediaVendorAndModel(const QStringList& vendorLines, const QStringList& modelLines);
+    static bool bootTimeOfUptime(const QString& uptimeText, const QDateTime& now, QDateTime& bootTime);
     static bool osVersionOfBanner(const QByteArray& banner, QString& version);
 
     // ------------------------------------------------------------------
@@ -337,8 +326,8 @@ public:
     // ------------------------------------------------------------------
     // Library bindings (global_crypto.cpp)
     typedef int (*OpenSSL_AES_set_key_fn)(const unsigned char*, int, aes_key_st*);
-    typedef void (*OpenSSL_AES_cbc_encrypt_fn)(const unsigned char*, unsigned char*, size_t,
-                                               const aes_key_st*, unsigned char*, int);
+    typedef void (*OpenSSL_AES_cbc_encrypt_fn)(const unsigned char*, unsigned char*, size_t, const aes_key_st*,
+                                               unsigned char*, int);
     typedef rsa_st* (*OpenSSL_RSA_new_fn)();
     typedef int (*OpenSSL_pem_password_cb)(char*, int, int, void*);
     typedef rsa_st* (*OpenSSL_PEM_read_RSA_fn)(FILE*, rsa_st**, OpenSSL_pem_password_cb, void*);
@@ -347,8 +336,8 @@ public:
     typedef evp_md_ctx_st* (*OpenSSL_EVP_MD_CTX_create_fn)();
     typedef const evp_md_st* (*OpenSSL_EVP_md_fn)();
     typedef int (*OpenSSL_EVP_DigestUpdate_fn)(evp_md_ctx_st*, const void*, size_t);
-    typedef int (*OpenSSL_EVP_DigestVerifyInit_fn)(evp_md_ctx_st*, evp_pkey_ctx_st**, const evp_md_st*,
-                                                   engine_st*, evp_pkey_st*);
+    typedef int (*OpenSSL_EVP_DigestVerifyInit_fn)(evp_md_ctx_st*, evp_pkey_ctx_st**, const evp_md_st*, engine_st*,
+                                                   evp_pkey_st*);
     typedef int (*OpenSSL_EVP_DigestVerifyFinal_fn)(evp_md_ctx_st*, const unsigned char*, size_t);
     typedef int (*OpenSSL_EVP_VerifyFinal_fn)(evp_md_ctx_st*, const unsigned char*, unsigned int, evp_pkey_st*);
     typedef int (*OpenSSL_EVP_DigestInit_fn)(evp_md_ctx_st*, const evp_md_st*, engine_st*);
@@ -358,8 +347,8 @@ public:
     typedef evp_cipher_ctx_st* (*OpenSSL_EVP_CIPHER_CTX_new_fn)();
     typedef void (*OpenSSL_EVP_CIPHER_CTX_free_fn)(evp_cipher_ctx_st*);
     typedef int (*OpenSSL_EVP_CIPHER_CTX_set_padding_fn)(evp_cipher_ctx_st*, int);
-    typedef int (*OpenSSL_EVP_CipherInit_fn)(evp_cipher_ctx_st*, const evp_cipher_st*, engine_st*,
-                                             const unsigned char*, const unsigned char*);
+    typedef int (*OpenSSL_EVP_CipherInit_fn)(evp_cipher_ctx_st*, const evp_cipher_st*, engine_st*, const unsigned char*,
+                                             const unsigned char*);
     typedef const evp_cipher_st* (*OpenSSL_EVP_cipher_fn)();
     typedef int (*OpenSSL_EVP_CipherUpdate_fn)(evp_cipher_ctx_st*, unsigned char*, int*, const unsigned char*, int);
 

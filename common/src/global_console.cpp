@@ -172,8 +172,7 @@ bool CGlobal::checkStringWithinSubstrings(QString line, QString startMarker, QSt
     return !withoutMarkers(line, startMarker, endMarker).isEmpty();
 }
 
-QString CGlobal::extractStringWithinSubstrings(QString line, QString startMarker,
-                                               QString endMarker)
+QString CGlobal::extractStringWithinSubstrings(QString line, QString startMarker, QString endMarker)
 {
     return withoutMarkers(line, startMarker, endMarker);
 }
@@ -188,8 +187,7 @@ QString CGlobal::extractQLBPathFromURI(QString uri)
 // hidden whole and the host stays readable.
 void CGlobal::maskUsernameAndPassword(QString& uri)
 {
-    static const QRegularExpression withCredentials(REGEX_URI_CHECK,
-                                                    QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression withCredentials(REGEX_URI_CHECK, QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = withCredentials.match(uri);
     if (!match.hasMatch())
         return;

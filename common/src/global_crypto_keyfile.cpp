@@ -32,8 +32,7 @@ bool CGlobal::writeSecretFile(const QString& path, const QByteArray& content)
 {
     const QByteArray name = QFile::encodeName(path);
     // A link at the name (planted after a caller's check) is refused, never followed.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
         KRT_LOG_ERROR(QString("Unable to create the file %1").arg(path));
         return false;

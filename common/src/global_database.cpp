@@ -31,15 +31,15 @@ void restrictToOwner(const QString& folder)
     if (chmod(folder.toUtf8().constData(), S_IRWXU) != 0)
         KRT_LOG_WARN(MSG_VERSION_FOLDER_MODE.arg(folder));
 }
-}  // namespace
+} // namespace
 
 bool CGlobal::setDatabase()
 {
     const QString folderName = QString(DATABASE_VERSION).replace(QLatin1Char('.'), QLatin1Char('_'));
     const QString canonicalBase = g_engineTmpDir.canonicalPath();
     if (!makeVersionFolder(canonicalBase, folderName)) {
-        const QString base = canonicalBase.isEmpty() ? g_engineTmpDir.absolutePath()
-                                                     : QDir(canonicalBase).absolutePath();
+        const QString base =
+            canonicalBase.isEmpty() ? g_engineTmpDir.absolutePath() : QDir(canonicalBase).absolutePath();
         const QString message = MSG_VERSION_FOLDER_FAILED.arg(folderName, base);
         KRT_LOG_ERROR(message);
         printOnConsole(message, true);

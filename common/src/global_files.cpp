@@ -108,16 +108,12 @@ bool budgetSpent(int& count, int timeOutMs)
     if (++count < kItemsPerTimeCheck)
         return false;
     const qint64 elapsed = stopwatchElapsed();
-    KRT_LOG_INFO(QStringLiteral("Count  =%1 Time elapsed = %2, TimeOut = %3")
-                     .arg(count)
-                     .arg(elapsed)
-                     .arg(timeOutMs));
+    KRT_LOG_INFO(QStringLiteral("Count  =%1 Time elapsed = %2, TimeOut = %3").arg(count).arg(elapsed).arg(timeOutMs));
     count = 0;
     return elapsed > timeOutMs;
 }
 
-bool copyWithRetries(const QString& source, const QString& target, bool makeExecutable,
-                     bool moveFiles)
+bool copyWithRetries(const QString& source, const QString& target, bool makeExecutable, bool moveFiles)
 {
     KRT_LOG_INFO(QStringLiteral("copying file: %1").arg(source));
     for (int attempt = 0; attempt < kCopyTries; ++attempt) {
@@ -135,8 +131,8 @@ bool copyWithRetries(const QString& source, const QString& target, bool makeExec
 }
 
 // The one file of the folder that the filters select, less the excluded name.
-int singleFileOf(const QString& dir, const QStringList& filters, const QString& excluded,
-                 const QString& failureText, QString& name)
+int singleFileOf(const QString& dir, const QStringList& filters, const QString& excluded, const QString& failureText,
+                 QString& name)
 {
     QStringList names = QDir(dir).entryList(filters, QDir::Files, kListingOrder);
     if (!excluded.isEmpty())
@@ -237,21 +233,19 @@ int unpackOpenEntry(unzFile archive, const QString& targetDir, std::vector<char>
 {
     unz_file_info64 info;
     char name[kEntryNameBufferSize];
-    if (unzGetCurrentFileInfo64(archive, &info, name, sizeof(name), nullptr, 0, nullptr, 0)
-        != UNZ_OK) {
+    if (unzGetCurrentFileInfo64(archive, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK) {
         KRT_LOG_ERROR(QStringLiteral("Unable to read the entry information of the zip file"));
         return 1;
     }
     // A longer name would be cut to a different path.
     if (info.size_filename >= kEntryNameBufferSize) {
-        KRT_LOG_ERROR(QStringLiteral("Refusing a zip entry whose name has %1 bytes")
-                          .arg(info.size_filename));
+        KRT_LOG_ERROR(QStringLiteral("Refusing a zip entry whose name has %1 bytes").arg(info.size_filename));
         return 1;
     }
     const QString entryName = QString::fromUtf8(name, static_cast<int>(info.size_filename));
     if (!CGlobal::isSafeArchiveEntryName(entryName)) {
-        KRT_LOG_ERROR(QStringLiteral("Refusing the zip entry %1: not a relative path inside the target")
-                          .arg(entryName));
+        KRT_LOG_ERROR(
+            QStringLiteral("Refusing the zip entry %1: not a relative path inside the target").arg(entryName));
         return 1;
     }
     if (entryName.endsWith(QLatin1Char('/')))
@@ -361,8 +355,7 @@ bool CGlobal::removeZkbxmDir(bool useTempPath)
     else
         getZKBXMTempDir(parent);
     const QStringList found = QDir(parent).entryList(QStringList(QLatin1String(kZkbxmFolder)),
-                                                     QDir::Dirs | QDir::NoDotAndDotDot,
-                                                     kListingOrder);
+                                                     QDir::Dirs | QDir::NoDotAndDotDot, kListingOrder);
     if (found.isEmpty())
         return true;
     // Anyone may have put the name into /tmp: a link goes as a link, so the
@@ -373,9 +366,8 @@ bool CGlobal::removeZkbxmDir(bool useTempPath)
     return removeFolder(folder);
 }
 
-bool CGlobal::copyFolder(QString source, QString target, QStringList nameFilters, bool recursive,
-                         bool makeExecutable, bool moveFiles, QStringList exclusionList,
-                         int timeOutMs)
+bool CGlobal::copyFolder(QString source, QString target, QStringList nameFilters, bool recursive, bool makeExecutable,
+                         bool moveFiles, QStringList exclusionList, int timeOutMs)
 {
     if (!QDir(source).exists())
         return false;
@@ -393,8 +385,7 @@ bool CGlobal::copyFolder(QString source, QString target, QStringList nameFilters
             KRT_LOG_INFO(QStringLiteral("File %1 present in exclusion List. Not copying it").arg(name));
             result = true;
         } else {
-            result = copyWithRetries(joined(source, name), joined(target, name), makeExecutable,
-                                     moveFiles);
+            result = copyWithRetries(joined(source, name), joined(target, name), makeExecutable, moveFiles);
         }
         if (budgetSpent(count, timeOutMs))
             return result;
@@ -409,8 +400,8 @@ bool CGlobal::copyFolder(QString source, QString target, QStringList nameFilters
         return true;
     count = 0;
     for (const QString& name : folders) {
-        result = copyFolder(joined(source, name), joined(target, name), nameFilters, true,
-                            makeExecutable, moveFiles, QStringList(), 0);
+        result = copyFolder(joined(source, name), joined(target, name), nameFilters, true, makeExecutable, moveFiles,
+                            QStringList(), 0);
         if (budgetSpent(count, timeOutMs))
             return result;
         if (!result)
@@ -459,8 +450,8 @@ bool CGlobal::writeFreshFile(const QString& path, const QByteArray& data, unsign
 bool CGlobal::writeNewFile(const QString& path, const QByteArray& data, unsigned int mode)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          static_cast<mode_t>(mode));
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0)
         return false;
     QFile file;
@@ -546,8 +537,7 @@ bool CGlobal::freeBytesOfDfListing(const QByteArray& listing, unsigned long long
     if (lines.size() < 2)
         return false;
     const QStringList fields =
-        QString::fromLocal8Bit(lines.at(1)).split(QRegularExpression(QStringLiteral("\\s+")),
-                                                  Qt::SkipEmptyParts);
+        QString::fromLocal8Bit(lines.at(1)).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (fields.size() < 4)
         return false;
     bool number = false;
@@ -564,16 +554,13 @@ bool CGlobal::getFreeDiskSpace(QString path, unsigned long long& bytes)
     QByteArray errors;
     int exitCode = 0;
     // The path goes to df as one argument: no shell sees it.
-    if (!runProcess(QString(), QStringLiteral("df"), arguments, listing, errors, exitCode,
-                    kDfWaitMs)) {
+    if (!runProcess(QString(), QStringLiteral("df"), arguments, listing, errors, exitCode, kDfWaitMs)) {
         KRT_LOG_ERROR(QStringLiteral("Failed to exec %1.").arg(shown));
         return false;
     }
     unsigned long long available = 0;
     if (!freeBytesOfDfListing(listing, available)) {
-        KRT_LOG_ERROR(QStringLiteral("The command %1 failed with return code (%2)")
-                          .arg(shown)
-                          .arg(exitCode));
+        KRT_LOG_ERROR(QStringLiteral("The command %1 failed with return code (%2)").arg(shown).arg(exitCode));
         return false;
     }
     bytes = available;
@@ -583,34 +570,29 @@ bool CGlobal::getFreeDiskSpace(QString path, unsigned long long& bytes)
 
 int CGlobal::getvmexeName(QString dir, QString& name)
 {
-    return singleFileOf(
-        dir, {QStringLiteral("*.vmexe"), QStringLiteral("*.VMEXE")}, QString(),
-        QStringLiteral("One vmexe file is expected in path %1, but %2 number vmexe files found"),
-        name);
+    return singleFileOf(dir, {QStringLiteral("*.vmexe"), QStringLiteral("*.VMEXE")}, QString(),
+                        QStringLiteral("One vmexe file is expected in path %1, but %2 number vmexe files found"), name);
 }
 
 int CGlobal::getBundleZip(QString dir, QString& name)
 {
-    return singleFileOf(
-        dir, {QStringLiteral("*.zip"), QStringLiteral("*.ZIP")}, QLatin1String(kMetadataZip),
-        QStringLiteral("One zip file is expected in path %1, but %2 number of zip files found"),
-        name);
+    return singleFileOf(dir, {QStringLiteral("*.zip"), QStringLiteral("*.ZIP")}, QLatin1String(kMetadataZip),
+                        QStringLiteral("One zip file is expected in path %1, but %2 number of zip files found"), name);
 }
 
 RetCode CGlobal::readBXMVersion(QString stagingDir, QStringList& versions)
 {
-    const QStringList files = QDir(stagingDir).entryList(
-        QStringList(QLatin1String(kBxmBuildFilePattern)), QDir::Files, kListingOrder);
-    KRT_LOG_INFO(QStringLiteral("Staging directory: %1 and fileList is [%2]")
-                     .arg(stagingDir, files.join(QStringLiteral("||"))));
+    const QStringList files =
+        QDir(stagingDir).entryList(QStringList(QLatin1String(kBxmBuildFilePattern)), QDir::Files, kListingOrder);
+    KRT_LOG_INFO(
+        QStringLiteral("Staging directory: %1 and fileList is [%2]").arg(stagingDir, files.join(QStringLiteral("||"))));
     KRT_LOG_INFO(QStringLiteral("Number of build files available are: %1 ").arg(files.size()));
 
     QStringList collected;
     for (const QString& name : files) {
         if (!name.contains(QLatin1Char('_'))) {
-            KRT_LOG_ERROR(
-                QStringLiteral("The BXM build filename is not correctly formatted at stagingDirectory=[%1].")
-                    .arg(stagingDir));
+            KRT_LOG_ERROR(QStringLiteral("The BXM build filename is not correctly formatted at stagingDirectory=[%1].")
+                              .arg(stagingDir));
             continue;
         }
         const QStringList parts = name.section(QLatin1Char('_'), 0, 0).split(BXM);

@@ -36,8 +36,7 @@ const qint64 kMicrosecondsPerSecond = 1000000;
 
 const QStringList& vmediaVendors()
 {
-    static const QStringList vendors = {QStringLiteral("ZK"), QStringLiteral("Vsk"),
-                                        QStringLiteral("BMC")};
+    static const QStringList vendors = {QStringLiteral("ZK"), QStringLiteral("Vsk"), QStringLiteral("BMC")};
     return vendors;
 }
 
@@ -85,9 +84,8 @@ bool namesFile(const char* path, int fd)
 
 bool CGlobal::isDLEXDriverAvailable()
 {
-    const QStringList arguments = {QStringLiteral("software"), QStringLiteral("vib"),
-                                   QStringLiteral("get"), QStringLiteral("-n"),
-                                   QLatin1String(kDriverPackage)};
+    const QStringList arguments = {QStringLiteral("software"), QStringLiteral("vib"), QStringLiteral("get"),
+                                   QStringLiteral("-n"), QLatin1String(kDriverPackage)};
     return executeProgram(QLatin1String(kEsxcli), arguments, true) == 0;
 }
 
@@ -99,8 +97,8 @@ int CGlobal::mountNewDeviceOnLinux(QString device)
         return 1;
     }
     const QStringList arguments = {device, mountPoint};
-    KRT_LOG_INFO(QStringLiteral("Mounting virtual media using command [%1]")
-                     .arg(shownCommand(MOUNT_PROGRAM, arguments)));
+    KRT_LOG_INFO(
+        QStringLiteral("Mounting virtual media using command [%1]").arg(shownCommand(MOUNT_PROGRAM, arguments)));
     const int status = executeProgram(MOUNT_PROGRAM, arguments, true);
     if (status != 0) {
         KRT_LOG_INFO(QStringLiteral("Mount command failed with status [%1]").arg(status));
@@ -127,8 +125,7 @@ int CGlobal::mountISOInLinux(QString iso, QString directory)
     if (!QDir().mkpath(directory))
         return 1;
     const QStringList arguments = {QStringLiteral("-o"), QStringLiteral("loop"), iso, directory};
-    KRT_LOG_INFO(QStringLiteral("Mounting ISO using command [%1]")
-                     .arg(shownCommand(MOUNT_PROGRAM, arguments)));
+    KRT_LOG_INFO(QStringLiteral("Mounting ISO using command [%1]").arg(shownCommand(MOUNT_PROGRAM, arguments)));
     if (executeProgram(MOUNT_PROGRAM, arguments, true) == 0)
         return 0;
     QDir().rmpath(directory);
@@ -208,8 +205,7 @@ bool CGlobal::readLinuxServicePidFile(int& pid)
     return true;
 }
 
-bool CGlobal::bootTimeOfUptime(const QString& uptimeText, const QDateTime& now,
-                               QDateTime& bootTime)
+bool CGlobal::bootTimeOfUptime(const QString& uptimeText, const QDateTime& now, QDateTime& bootTime)
 {
     const qint64 microseconds = uptimeText.simplified().toLongLong(nullptr, 10);
     const qint64 seconds = microseconds / kMicrosecondsPerSecond;
@@ -220,8 +216,8 @@ bool CGlobal::bootTimeOfUptime(const QString& uptimeText, const QDateTime& now,
 bool CGlobal::getLastBootTime(QDateTime& bootTime)
 {
     const QString uptimePath = g_engineTmpDir.absoluteFilePath(QLatin1String(kUptimeFile));
-    const QStringList arguments = {QStringLiteral("system"), QStringLiteral("stats"),
-                                   QStringLiteral("uptime"), QStringLiteral("get")};
+    const QStringList arguments = {QStringLiteral("system"), QStringLiteral("stats"), QStringLiteral("uptime"),
+                                   QStringLiteral("get")};
     const QString shown = shownCommand(QLatin1String(kEsxcli), arguments);
     KRT_LOG_INFO(QStringLiteral("Executing the command %1").arg(shown));
     if (executeProgram(QLatin1String(kEsxcli), arguments, true, uptimePath) != 0) {
@@ -254,8 +250,7 @@ bool CGlobal::getOSDetails(QString& name, QString& version)
     name = QLatin1String(kOsName);
     // Read straight from the child: no output file to race for in /tmp.
     QByteArray banner;
-    if (!runProcess(QString(), QLatin1String(kVmware), {QStringLiteral("-v")}, banner,
-                    kVersionWaitMs))
+    if (!runProcess(QString(), QLatin1String(kVmware), {QStringLiteral("-v")}, banner, kVersionWaitMs))
         return false;
     return osVersionOfBanner(banner, version);
 }
@@ -285,8 +280,7 @@ bool CGlobal::isVMediaVendorAndModel(const QStringList& vendorLines, const QStri
 {
     if (vendorLines.isEmpty() || modelLines.isEmpty())
         return false;
-    return vmediaVendors().contains(vendorLines.first())
-           && modelLines.first() == QLatin1String(kVMediaModel);
+    return vmediaVendors().contains(vendorLines.first()) && modelLines.first() == QLatin1String(kVMediaModel);
 }
 
 int CGlobal::isVMediaDevice(QString& device)
@@ -299,8 +293,7 @@ int CGlobal::isVMediaDevice(QString& device)
         return 1;
 
     const QString details = QStringLiteral("CDROM device %1 vendor %2 model %3")
-                                .arg(device, vendor.join(QLatin1Char(' ')),
-                                     model.join(QLatin1Char(' ')));
+                                .arg(device, vendor.join(QLatin1Char(' ')), model.join(QLatin1Char(' ')));
     KRT_LOG_INFO(details);
     if (isVMediaVendorAndModel(vendor, model)) {
         device = QStringLiteral("/dev") + QLatin1Char('/') + device;

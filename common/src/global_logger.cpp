@@ -19,8 +19,8 @@ QMap<quint64, QString> numberedLogFiles(const QDir& dir, const QString& baseName
 {
     static const QRegularExpression numbered(QStringLiteral("krt[service]*_(\\d+).log"));
     QMap<quint64, QString> files;
-    const QStringList names = dir.entryList(QStringList(baseName + QStringLiteral("_*.log")),
-                                            QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+    const QStringList names =
+        dir.entryList(QStringList(baseName + QStringLiteral("_*.log")), QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
     for (const QString& name : names) {
         const QRegularExpressionMatch match = numbered.match(name);
         if (!match.hasMatch())
@@ -33,7 +33,7 @@ QMap<quint64, QString> numberedLogFiles(const QDir& dir, const QString& baseName
     return files;
 }
 
-}  // namespace
+} // namespace
 
 void CGlobal::setAppSettings(QString baseName)
 {
@@ -45,8 +45,7 @@ void CGlobal::initializeKRTLogger(QString baseName)
 {
     if (gp_logger)
         return;
-    gp_logger = new CLogger(QStringLiteral("Global"), CLogger::LOGMODE_GLOBAL, true, false,
-                            CLogger::FORMAT_HEADERLINE);
+    gp_logger = new CLogger(QStringLiteral("Global"), CLogger::LOGMODE_GLOBAL, true, false, CLogger::FORMAT_HEADERLINE);
     if (!gp_logger->initialize()) {
         printOnConsole(QStringLiteral("ERROR :: Failed to initialize the global logger"), true);
         return;

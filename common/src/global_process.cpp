@@ -32,9 +32,8 @@ const char* const kDevNull = "/dev/null";
 
 const QStringList& zkbxmServiceNames()
 {
-    static const QStringList names = {
-        QStringLiteral("zkbxm_service_x86"), QStringLiteral("bxm_service_x86"),
-        QStringLiteral("zkbxm_service_x64"), QStringLiteral("bxm_service_x64")};
+    static const QStringList names = {QStringLiteral("zkbxm_service_x86"), QStringLiteral("bxm_service_x86"),
+                                      QStringLiteral("zkbxm_service_x64"), QStringLiteral("bxm_service_x64")};
     return names;
 }
 
@@ -64,8 +63,8 @@ bool endedBySignal(const QProcess& process, const QString& program)
 
 // The runners without an exit code: only a child that exited counts as run,
 // so that nothing a killed child left half written is taken for its answer.
-bool runToExit(QProcess& process, const QString& workingDirectory, const QString& program,
-               const QStringList& arguments, int timeoutMs)
+bool runToExit(QProcess& process, const QString& workingDirectory, const QString& program, const QStringList& arguments,
+               int timeoutMs)
 {
     return runChild(process, workingDirectory, program, arguments, timeoutMs, nullptr) == RunEnd::Finished
            && !endedBySignal(process, program);
@@ -139,8 +138,7 @@ QString shellQuoted(const QString& text)
 
 } // namespace
 
-bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments,
-                         int timeoutMs)
+bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments, int timeoutMs)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -149,8 +147,8 @@ bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList 
     return runToExit(process, workingDirectory, program, arguments, timeoutMs);
 }
 
-bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments,
-                         QByteArray& output, int timeoutMs)
+bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments, QByteArray& output,
+                         int timeoutMs)
 {
     QProcess process;
     if (!runToExit(process, workingDirectory, program, arguments, timeoutMs))
@@ -159,8 +157,8 @@ bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList 
     return true;
 }
 
-bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments,
-                         QByteArray& output, QByteArray& error, int timeoutMs)
+bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments, QByteArray& output,
+                         QByteArray& error, int timeoutMs)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -171,31 +169,27 @@ bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList 
     return true;
 }
 
-bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments,
-                         QByteArray& output, QByteArray& error, int& exitCode, int timeoutMs)
+bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments, QByteArray& output,
+                         QByteArray& error, int& exitCode, int timeoutMs)
 {
     QProcess process;
-    return runForResult(process, workingDirectory, program, arguments, timeoutMs, nullptr, output, error,
-                        exitCode);
+    return runForResult(process, workingDirectory, program, arguments, timeoutMs, nullptr, output, error, exitCode);
 }
 
-bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments,
-                         QByteArray input, QByteArray& output, QByteArray& error, int& exitCode,
-                         int timeoutMs, QString rootPath, bool debranded)
+bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments, QByteArray input,
+                         QByteArray& output, QByteArray& error, int& exitCode, int timeoutMs, QString rootPath,
+                         bool debranded)
 {
     QProcess process;
     if (!rootPath.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(debranded ? QStringLiteral("BXM_ROOT") : QStringLiteral("ZKBXM_ROOT"),
-                           rootPath);
+        environment.insert(debranded ? QStringLiteral("BXM_ROOT") : QStringLiteral("ZKBXM_ROOT"), rootPath);
         process.setProcessEnvironment(environment);
     }
-    return runForResult(process, workingDirectory, program, arguments, timeoutMs, &input, output, error,
-                        exitCode);
+    return runForResult(process, workingDirectory, program, arguments, timeoutMs, &input, output, error, exitCode);
 }
 
-bool CGlobal::runProcessDetached(QString workingDirectory, QString program,
-                                 QStringList arguments, qint64& pid)
+bool CGlobal::runProcessDetached(QString workingDirectory, QString program, QStringList arguments, qint64& pid)
 {
     QProcess process;
     process.setProgram(program);
@@ -232,15 +226,14 @@ int CGlobal::executeSystemCommand(QString command, bool logStatus)
     return result;
 }
 
-int CGlobal::executeProgram(QString program, QStringList arguments, bool logStatus,
-                            QString outputFile)
+int CGlobal::executeProgram(QString program, QStringList arguments, bool logStatus, QString outputFile)
 {
     int endingSignal = 0;
     return executeProgram(program, arguments, logStatus, outputFile, endingSignal);
 }
 
-int CGlobal::executeProgram(QString program, QStringList arguments, bool logStatus,
-                            QString outputFile, int& endingSignal)
+int CGlobal::executeProgram(QString program, QStringList arguments, bool logStatus, QString outputFile,
+                            int& endingSignal)
 {
     std::vector<std::string> argv;
     argv.push_back(QFile::encodeName(program).toStdString());
@@ -273,16 +266,14 @@ bool CGlobal::execCmdWithOutput(const QString& command, QByteArray& output)
     }
     output = process.readAllStandardOutput().trimmed();
     if (process.exitCode() != 0 || output.isEmpty()) {
-        KRT_LOG_ERROR(QStringLiteral("The command %1 failed with return code (%2)")
-                          .arg(command)
-                          .arg(process.exitCode()));
+        KRT_LOG_ERROR(
+            QStringLiteral("The command %1 failed with return code (%2)").arg(command).arg(process.exitCode()));
         return false;
     }
     return true;
 }
 
-bool CGlobal::execute(QString command, QByteArray& output, QString file, QStringList,
-                      bool removeFile)
+bool CGlobal::execute(QString command, QByteArray& output, QString file, QStringList, bool removeFile)
 {
     const bool removable = removeFile && !file.endsWith(QLatin1String(kDevNull));
     if (removable && QFile::exists(file))
@@ -337,8 +328,7 @@ void CGlobal::countKrtInstances(const QByteArray& listing, int& serviceCount, in
 bool CGlobal::checkInstanceisRunninginLinux(QString programName)
 {
     QByteArray listing;
-    if (!runProcess(QString(), QLatin1String(kProcessLister), QStringList(), listing,
-                    kProcessListWaitMs))
+    if (!runProcess(QString(), QLatin1String(kProcessLister), QStringList(), listing, kProcessListWaitMs))
         return false;
     return listingShowsProgram(listing, programName);
 }
@@ -357,9 +347,8 @@ bool CGlobal::checkZKKRTInstanceisRunninginLinux(int& serviceCount, int& onDeman
     serviceCount = 0;
     onDemandCount = 0;
     QByteArray listing;
-    if (!runProcess(QString(), QLatin1String(kProcessLister),
-                    {QStringLiteral("-f"), QStringLiteral("-C"), ZKKRTNAME}, listing,
-                    kProcessListWaitMs))
+    if (!runProcess(QString(), QLatin1String(kProcessLister), {QStringLiteral("-f"), QStringLiteral("-C"), ZKKRTNAME},
+                    listing, kProcessListWaitMs))
         return false;
     countKrtInstances(listing, serviceCount, onDemandCount);
     return true;

@@ -118,12 +118,9 @@ bool CGlobal::isKRTRewriteRequested(QString componentPath)
         return g_krtRewriteFlag;
 
     const QString fileName = componentPath.section(QLatin1Char('/'), -1);
-    const QString version = fileName.section(QStringLiteral("krt-"), 1, 1)
-                                .section(QStringLiteral(".linux"), 0, 0);
+    const QString version = fileName.section(QStringLiteral("krt-"), 1, 1).section(QStringLiteral(".linux"), 0, 0);
     const int build = version.section(QLatin1Char('-'), 1, 1).toInt();
-    KRT_LOG_INFO(QStringLiteral("Component version is %1 and available Build is %2")
-                     .arg(version)
-                     .arg(build));
+    KRT_LOG_INFO(QStringLiteral("Component version is %1 and available Build is %2").arg(version).arg(build));
 
     if (isKRTSameVersion(version) && build > kOwnBuild)
         g_krtRewriteFlag = true;
@@ -242,8 +239,7 @@ int CGlobal::krtInstanceKindOfLine(const QString& line)
     return -1;
 }
 
-bool CGlobal::otherKrtInstanceCounted(InstanceToCheck instance, int serviceCount,
-                                      int onDemandCount, int ownKind)
+bool CGlobal::otherKrtInstanceCounted(InstanceToCheck instance, int serviceCount, int onDemandCount, int ownKind)
 {
     int count = instance == ONDEMAND_INSTANCE ? onDemandCount : serviceCount;
     if (ownKind == instance)

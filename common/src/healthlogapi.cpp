@@ -7,7 +7,7 @@ namespace {
 
 using Instance = CReplaceableInstance<CHealthLogApi, CDavoraviHealthLog>;
 
-}  // namespace
+} // namespace
 
 CHealthLogApi::~CHealthLogApi() = default;
 

@@ -13,8 +13,8 @@ public:
     virtual int initializeLibrary() = 0;
     virtual void terminateLibrary() = 0;
     virtual int allocateClass(const char* name) = 0;
-    virtual int registerFeeder(const char* name, quint32 classId, quint32 flags,
-                               qint32 recordSize, quint32* handle) = 0;
+    virtual int registerFeeder(const char* name, quint32 classId, quint32 flags, qint32 recordSize,
+                               quint32* handle) = 0;
     virtual int unregisterFeeder(quint32 handle) = 0;
     virtual int setFeederCode(quint32 handle, quint32 code) = 0;
     virtual int describeCode(quint32 handle, qint32 size, const void* descriptors) = 0;

@@ -55,8 +55,7 @@ void CHealthLogBuffer::dropOldest()
 {
     int count = 0;
     int remaining = m_data.size();
-    for (auto it = m_recordSizes.begin();
-         remaining > m_capacity && it + 1 != m_recordSizes.end(); ++it) {
+    for (auto it = m_recordSizes.begin(); remaining > m_capacity && it + 1 != m_recordSizes.end(); ++it) {
         remaining -= *it;
         ++count;
     }

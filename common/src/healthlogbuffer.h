@@ -41,5 +41,5 @@ private:
     int m_headerSize = 0;
     QByteArray m_data;
     std::deque<int> m_recordSizes;
-    quint64 m_nextSeq = 0;  // sequence number of the next record appended
+    quint64 m_nextSeq = 0; // sequence number of the next record appended
 };

@@ -9,21 +9,12 @@
 
 CLogger::CLogger() : m_name(QStringLiteral("General")) {}
 
-CLogger::CLogger(QString name, LogMode mode, bool sourceLocation, bool secondFlag,
-                 LogFormat format)
-    : m_name(name),
-      m_mode(mode),
-      m_format(format),
-      m_sourceLocation(sourceLocation),
-      m_secondFlag(secondFlag)
-{
-}
+CLogger::CLogger(QString name, LogMode mode, bool sourceLocation, bool secondFlag, LogFormat format)
+    : m_name(name), m_mode(mode), m_format(format), m_sourceLocation(sourceLocation), m_secondFlag(secondFlag)
+{}
 
 CLogger::CLogger(CLogger& other)
-    : m_name(other.m_name),
-      m_mode(other.m_mode),
-      m_format(other.m_format),
-      m_debugMode(other.m_debugMode)
+    : m_name(other.m_name), m_mode(other.m_mode), m_format(other.m_format), m_debugMode(other.m_debugMode)
 {
     m_columnWidth[0] = other.m_columnWidth[0];
     m_columnWidth[1] = other.m_columnWidth[1];
@@ -141,12 +132,11 @@ QString CLogger::location(const QByteArray& sourceFile, int line) const
         return QString();
     const int end = sourceFile.indexOf('\0');
     const QString path = QString::fromUtf8(end < 0 ? sourceFile : sourceFile.left(end));
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1Char(':')
-           + QString::number(line);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1Char(':') + QString::number(line);
 }
 
-void CLogger::postLog(QString key, LogType type, QByteArray sourceFile, int line,
-                      QString message, int category, int /*last*/)
+void CLogger::postLog(QString key, LogType type, QByteArray sourceFile, int line, QString message, int category,
+                      int /*last*/)
 {
     if (type == DEBUG && !m_debugMode)
         return;
@@ -155,8 +145,8 @@ void CLogger::postLog(QString key, LogType type, QByteArray sourceFile, int line
         category = 7;
     if (!mp_private)
         return;
-    mp_private->slot_logMessage(key, typeToString(type), QDateTime::currentDateTime(),
-                                location(sourceFile, line), QString(), message, category);
+    mp_private->slot_logMessage(key, typeToString(type), QDateTime::currentDateTime(), location(sourceFile, line),
+                                QString(), message, category);
 }
 
 void CLogger::postLogsToWDR()
@@ -167,15 +157,13 @@ void CLogger::postLogsToWDR()
     mp_private->logToDavorAvi();
 }
 
-void CLogger::postEventLog(QString message, int code, QString const& component,
-                           bool installFlag, int mode, int logTo)
+void CLogger::postEventLog(QString message, int code, QString const& component, bool installFlag, int mode, int logTo)
 {
     if (!mp_private)
         return;
     mp_private->initializeAuditLogger();
     CAuditLog* auditLog = mp_private->auditLog();
     if (auditLog)
-        auditLog->write(message, code, component, installFlag,
-                        static_cast<CAuditLog::LogMode>(mode),
+        auditLog->write(message, code, component, installFlag, static_cast<CAuditLog::LogMode>(mode),
                         static_cast<CAuditLog::LogTo>(logTo));
 }

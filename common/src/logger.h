@@ -17,8 +17,7 @@ public:
     enum LogFormat { FORMAT_TABLE = 1, FORMAT_BLOCK = 2, FORMAT_HEADERLINE = 3 };
 
     CLogger();
-    CLogger(QString name, LogMode mode, bool sourceLocation, bool secondFlag,
-            LogFormat format);
+    CLogger(QString name, LogMode mode, bool sourceLocation, bool secondFlag, LogFormat format);
     CLogger(CLogger& other);
     CLogger& operator=(CLogger& other);
     ~CLogger();
@@ -37,10 +36,8 @@ public:
     bool registerLogFile(QString key, QString title);
     void unregisterLogFile(QString key);
 
-    void postLog(QString key, LogType type, QByteArray sourceFile, int line,
-                 QString message, int category, int last);
-    void postEventLog(QString message, int code, QString const& component,
-                      bool installFlag, int mode, int logTo);
+    void postLog(QString key, LogType type, QByteArray sourceFile, int line, QString message, int category, int last);
+    void postEventLog(QString message, int code, QString const& component, bool installFlag, int mode, int logTo);
     void postLogsToWDR();
 
 private:

@@ -18,7 +18,7 @@ QString emptyCell(int width)
     return QStringLiteral("| ") + QString(width - 4, QLatin1Char(' ')) + QStringLiteral(" |");
 }
 
-}  // namespace
+} // namespace
 
 CLoggerPrivate::CLoggerPrivate()
 {
@@ -64,9 +64,9 @@ void CLoggerPrivate::setRecordFormat(int format)
 
 void CLoggerPrivate::buildVersionHeader(int widthSum)
 {
-    m_versionHeader = QStringLiteral("%1: %2").arg(VERSION_LABEL, KRT_VERSION_TEXT)
-                          .leftJustified(widthSum - 1, QLatin1Char(' '))
-                      + QStringLiteral("\n\n");
+    m_versionHeader =
+        QStringLiteral("%1: %2").arg(VERSION_LABEL, KRT_VERSION_TEXT).leftJustified(widthSum - 1, QLatin1Char(' '))
+        + QStringLiteral("\n\n");
 }
 
 QString CLoggerPrivate::formatTime(const QDateTime& time)
@@ -77,14 +77,12 @@ QString CLoggerPrivate::formatTime(const QDateTime& time)
 QString CLoggerPrivate::bannerLine(const QString& text) const
 {
     const int width = m_columnWidth[0] + m_columnWidth[1];
-    return (QStringLiteral("*          ") + text).leftJustified(width - 1, QLatin1Char(' '))
-           + QStringLiteral("*\n");
+    return (QStringLiteral("*          ") + text).leftJustified(width - 1, QLatin1Char(' ')) + QStringLiteral("*\n");
 }
 
 QString CLoggerPrivate::banner(const QString& title, const QDateTime& time) const
 {
-    const QString stars = QString(m_columnWidth[0] + m_columnWidth[1], QLatin1Char('*'))
-                          + QLatin1Char('\n');
+    const QString stars = QString(m_columnWidth[0] + m_columnWidth[1], QLatin1Char('*')) + QLatin1Char('\n');
     return stars + bannerLine(title) + bannerLine(formatTime(time))
            + bannerLine(QStringLiteral("KRT Version: ") + KRT_VERSION_TEXT) + stars;
 }
@@ -125,9 +123,8 @@ void CLoggerPrivate::slot_close()
     deleteLater();
 }
 
-void CLoggerPrivate::slot_logMessage(QString key, QString levelText, QDateTime time,
-                                     QString location, QString additionalText,
-                                     QString message, int category)
+void CLoggerPrivate::slot_logMessage(QString key, QString levelText, QDateTime time, QString location,
+                                     QString additionalText, QString message, int category)
 {
     QFile* file = m_files.value(key);
     if (!file)
@@ -153,9 +150,8 @@ void CLoggerPrivate::writeAndFlush(QFile* file, const QString& text)
     file->flush();
 }
 
-void CLoggerPrivate::writeLogType3(QFile* file, QString levelText, QDateTime time,
-                                   QString location, QString additionalText,
-                                   QString message, int category)
+void CLoggerPrivate::writeLogType3(QFile* file, QString levelText, QDateTime time, QString location,
+                                   QString additionalText, QString message, int category)
 {
     QString record = levelText + FIELD_SEPARATOR + formatTime(time);
     if (!location.isEmpty())
@@ -173,13 +169,12 @@ void CLoggerPrivate::writeLogType3(QFile* file, QString levelText, QDateTime tim
         writetoBuffer(record, category);
 }
 
-void CLoggerPrivate::writeLogType2(QFile* file, QString levelText, QDateTime time,
-                                   QString location, QString additionalText,
-                                   QString message, int category)
+void CLoggerPrivate::writeLogType2(QFile* file, QString levelText, QDateTime time, QString location,
+                                   QString additionalText, QString message, int category)
 {
     QStringList parts;
-    parts << levelText + QLatin1Char(' ') + formatTime(time) + QLatin1Char(' ') + location
-                 + QStringLiteral("  ") + additionalText + QLatin1Char('\n');
+    parts << levelText + QLatin1Char(' ') + formatTime(time) + QLatin1Char(' ') + location + QStringLiteral("  ")
+                 + additionalText + QLatin1Char('\n');
     parts << QStringLiteral("-- Message --\n");
     for (const QString& piece : columnize(message, 100, false))
         parts << piece + QLatin1Char('\n');
@@ -192,9 +187,8 @@ void CLoggerPrivate::writeLogType2(QFile* file, QString levelText, QDateTime tim
         writetoBuffer(parts.join(QString()), category);
 }
 
-void CLoggerPrivate::writeLogType1(QFile* file, QString levelText, QDateTime time,
-                                   QString location, QString additionalText,
-                                   QString message, int category)
+void CLoggerPrivate::writeLogType1(QFile* file, QString levelText, QDateTime time, QString location,
+                                   QString additionalText, QString message, int category)
 {
     const int first = m_columnWidth[0];
     const int second = m_columnWidth[1];
@@ -208,8 +202,7 @@ void CLoggerPrivate::writeLogType1(QFile* file, QString levelText, QDateTime tim
     const int rows = qMax(left.size(), right.size());
     for (int row = 0; row < rows; ++row) {
         const QString line = (row < left.size() ? left.at(row) : emptyCell(first))
-                             + (row < right.size() ? right.at(row) : emptyCell(second))
-                             + QLatin1Char('\n');
+                             + (row < right.size() ? right.at(row) : emptyCell(second)) + QLatin1Char('\n');
         file->write(line.toUtf8());
         record += line;
     }
@@ -233,8 +226,7 @@ QStringList CLoggerPrivate::columnize(QString text, int width, bool boxed)
             const QString piece = part.mid(pos, take).trimmed();
             pos += take;
             if (boxed)
-                pieces << QStringLiteral("| ") + piece.leftJustified(take, QLatin1Char(' '))
-                              + QStringLiteral(" |");
+                pieces << QStringLiteral("| ") + piece.leftJustified(take, QLatin1Char(' ')) + QStringLiteral(" |");
             else
                 pieces << piece;
         } while (pos < part.size());

@@ -29,18 +29,14 @@ public:
     void slot_removeFile(QString key);
     void slot_close();
     void closeFiles();
-    void slot_logMessage(QString key, QString levelText, QDateTime time,
-                         QString location, QString additionalText,
+    void slot_logMessage(QString key, QString levelText, QDateTime time, QString location, QString additionalText,
                          QString message, int category);
 
-    void writeLogType1(QFile* file, QString levelText, QDateTime time,
-                       QString location, QString additionalText,
+    void writeLogType1(QFile* file, QString levelText, QDateTime time, QString location, QString additionalText,
                        QString message, int category);
-    void writeLogType2(QFile* file, QString levelText, QDateTime time,
-                       QString location, QString additionalText,
+    void writeLogType2(QFile* file, QString levelText, QDateTime time, QString location, QString additionalText,
                        QString message, int category);
-    void writeLogType3(QFile* file, QString levelText, QDateTime time,
-                       QString location, QString additionalText,
+    void writeLogType3(QFile* file, QString levelText, QDateTime time, QString location, QString additionalText,
                        QString message, int category);
 
     static QStringList columnize(QString text, int width, bool boxed);

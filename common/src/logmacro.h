@@ -5,12 +5,11 @@
 #include "global.h"
 #include "logger.h"
 
-#define KRT_LOG(type, message, category)                                            \
-    do {                                                                            \
-        if (CGlobal::gp_logger)                                                     \
-            CGlobal::gp_logger->postLog(CGlobal::g_gLogFilepath, CLogger::type,     \
-                                        QByteArray(__FILE__), __LINE__, (message),  \
-                                        (category), 3);                             \
+#define KRT_LOG(type, message, category)                                                                        \
+    do {                                                                                                        \
+        if (CGlobal::gp_logger)                                                                                 \
+            CGlobal::gp_logger->postLog(CGlobal::g_gLogFilepath, CLogger::type, QByteArray(__FILE__), __LINE__, \
+                                        (message), (category), 3);                                              \
     } while (0)
 
 #define KRT_LOG_INFO(message) KRT_LOG(INFO, message, 0)

@@ -8,14 +8,14 @@
 enum RetCode : int {
     RC_SUCCESS = 0,
     RC_FAILURE = 1,
-    RC_STATE_CHANGED_IN_SERVER_SETTINGS = 16,   // also HTTP 412
+    RC_STATE_CHANGED_IN_SERVER_SETTINGS = 16, // also HTTP 412
     RC_HTTP_INTERNAL_SERVER_ERROR = 17,
     RC_RESERVED_18 = 18,
     RC_HTTP_NO_CONTENT = 19,
     RC_HTTP_BAD_REQUEST = 20,
     RC_HTTP_UNAUTHORIZED = 21,
     RC_NO_JSON_BODY = 22,
-    RC_RESERVED_23 = 23,                        // retried by the REST tool runner
+    RC_RESERVED_23 = 23, // retried by the REST tool runner
     RC_VSK_FIRMWARE_TOO_OLD = 24,
     RC_VSK_SECURITY_LOCKED = 25,
     RC_TPM_QUERY_FAILED = 26,
@@ -72,7 +72,7 @@ enum RetCode : int {
     RC_QUEUED_UPDATE_COMPLETED = 79,
     RC_LEGACY_AND_QUEUED_UPDATES_REQUESTED = 80,
     RC_QUEUED_UPDATE_DISABLED = 81,
-    RC_QUEUED_UPDATE_FAILED = 82,               // a walk stopped at a failure
+    RC_QUEUED_UPDATE_FAILED = 82, // a walk stopped at a failure
     RC_QUEUE_ENTRY_EXPIRED = 83,
     RC_QUEUE_ENTRY_IN_WINDOW = 84,
     RC_QUEUE_ENTRY_NOT_YET_DUE = 85,

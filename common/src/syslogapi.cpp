@@ -9,21 +9,15 @@ namespace {
 class CSystemSysLog : public CSysLogApi
 {
 public:
-    void open(const char* ident, int options, int facility) override
-    {
-        openlog(ident, options, facility);
-    }
+    void open(const char* ident, int options, int facility) override { openlog(ident, options, facility); }
     // Never a format of the caller's: the line may hold '%'.
-    void write(int priority, const QByteArray& line) override
-    {
-        syslog(priority, "%s", line.constData());
-    }
+    void write(int priority, const QByteArray& line) override { syslog(priority, "%s", line.constData()); }
     void close() override { closelog(); }
 };
 
 using Instance = CReplaceableInstance<CSysLogApi, CSystemSysLog>;
 
-}  // namespace
+} // namespace
 
 CSysLogApi::~CSysLogApi() = default;
 

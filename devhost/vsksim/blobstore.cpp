@@ -145,9 +145,7 @@ std::optional<Blob> BlobStore::get(const std::string& ns, const std::string& key
   return *b;
 }
 
-bool BlobStore::erase(const std::string& ns, const std::string& key) {
-  return remove(ns, key, "") == 0;
-}
+bool BlobStore::erase(const std::string& ns, const std::string& key) { return remove(ns, key, "") == 0; }
 
 size_t BlobStore::clearNamespace(const std::string& ns) {
   std::lock_guard<std::mutex> lock(mutex_);

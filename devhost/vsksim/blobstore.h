@@ -39,8 +39,8 @@ class BlobStore {
   uint32_t create(const std::string& ns, const std::string& key, const std::vector<uint8_t>& header,
                   const std::string& ifNoneMatch);
   // NEW_ETAG empty: the ETag stays.
-  uint32_t write(const std::string& ns, const std::string& key, uint64_t offset, const uint8_t* data,
-                 size_t length, const std::string& ifMatch, const std::string& newEtag);
+  uint32_t write(const std::string& ns, const std::string& key, uint64_t offset, const uint8_t* data, size_t length,
+                 const std::string& ifMatch, const std::string& newEtag);
   // The header and the data length, without copying the data.
   uint32_t info(const std::string& ns, const std::string& key, std::vector<uint8_t>& header, uint64_t& size) const;
   uint32_t read(const std::string& ns, const std::string& key, uint64_t offset, size_t length,

@@ -68,7 +68,7 @@ ControlSocket::~ControlSocket() { stop(); }
 void ControlSocket::start(const std::string& path) {
   sockaddr_un addr{};
   if (path.size() >= sizeof(addr.sun_path)) throw std::runtime_error("control socket path too long: " + path);
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) throw std::runtime_error("control socket path exists and is no socket: " + path);
     ::unlink(path.c_str());

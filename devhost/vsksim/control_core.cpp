@@ -57,13 +57,14 @@ void registerControlCore(Server& server) {
   Server* s = &server;
   ControlCommands& c = server.control;
   c.add("ping", "answers when the simulator is up", [](const Json::Value&) { return Json::Value(); });
-  c.add("reset",
-        "management-processor reset: health-log registrations and file handles, \"volatile\" BLOBs and Redfish sessions "
-        "are gone, and open descriptors fail with EIO until reopened",
-        [s](const Json::Value&) {
-          s->resetManagementProcessor();
-          return Json::Value();
-        });
+  c.add(
+      "reset",
+      "management-processor reset: health-log registrations and file handles, \"volatile\" BLOBs and Redfish sessions "
+      "are gone, and open descriptors fail with EIO until reopened",
+      [s](const Json::Value&) {
+        s->resetManagementProcessor();
+        return Json::Value();
+      });
   c.add("help", "lists the commands and the faults", [s](const Json::Value&) {
     Json::Value out;
     out["commands"] = s->control.help();

@@ -7,12 +7,18 @@ constexpr size_t kLogLimit = 4096;
 
 const char* eventName(DeviceEvent e) {
   switch (e) {
-    case DeviceEvent::OpenAttempt: return "open_attempts";
-    case DeviceEvent::Open: return "opens";
-    case DeviceEvent::Write: return "writes";
-    case DeviceEvent::Read: return "reads";
-    case DeviceEvent::ReadTimeout: return "read_timeouts";
-    case DeviceEvent::Release: return "releases";
+    case DeviceEvent::OpenAttempt:
+      return "open_attempts";
+    case DeviceEvent::Open:
+      return "opens";
+    case DeviceEvent::Write:
+      return "writes";
+    case DeviceEvent::Read:
+      return "reads";
+    case DeviceEvent::ReadTimeout:
+      return "read_timeouts";
+    case DeviceEvent::Release:
+      return "releases";
   }
   return "?";
 }
@@ -59,8 +65,8 @@ Json::Value Counters::toJson() const {
   out["devices"] = Json::Value(Json::objectValue);
   for (const auto& [device, d] : devices_) {
     Json::Value dv(Json::objectValue);
-    for (DeviceEvent e : {DeviceEvent::OpenAttempt, DeviceEvent::Open, DeviceEvent::Write,
-                          DeviceEvent::Read, DeviceEvent::ReadTimeout, DeviceEvent::Release}) {
+    for (DeviceEvent e : {DeviceEvent::OpenAttempt, DeviceEvent::Open, DeviceEvent::Write, DeviceEvent::Read,
+                          DeviceEvent::ReadTimeout, DeviceEvent::Release}) {
       auto it = d.events.find(e);
       dv[eventName(e)] = static_cast<Json::Int64>(it == d.events.end() ? 0 : it->second);
     }

@@ -48,7 +48,7 @@ class PacketLayer {
 class Dispatcher {
  public:
   void handle(uint8_t service, uint16_t command, Handler handler);
-  void setFallback(Handler handler);  // requests no module serves
+  void setFallback(Handler handler);                  // requests no module serves
   void addLayer(std::shared_ptr<PacketLayer> layer);  // outermost first
   void dispatch(Exchange& exchange) const;
 

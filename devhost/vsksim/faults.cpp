@@ -7,10 +7,10 @@
 namespace vsksim {
 
 int parseErrno(const Json::Value& v) {
-  static const std::map<std::string, int> names = {
-      {"EPERM", EPERM},   {"ENOENT", ENOENT}, {"EIO", EIO},         {"ENXIO", ENXIO},
-      {"EAGAIN", EAGAIN}, {"EACCES", EACCES}, {"EBUSY", EBUSY},     {"ENODEV", ENODEV},
-      {"EINVAL", EINVAL}, {"ENOSPC", ENOSPC}, {"ETIMEDOUT", ETIMEDOUT}};
+  static const std::map<std::string, int> names = {{"EPERM", EPERM},   {"ENOENT", ENOENT},      {"EIO", EIO},
+                                                   {"ENXIO", ENXIO},   {"EAGAIN", EAGAIN},      {"EACCES", EACCES},
+                                                   {"EBUSY", EBUSY},   {"ENODEV", ENODEV},      {"EINVAL", EINVAL},
+                                                   {"ENOSPC", ENOSPC}, {"ETIMEDOUT", ETIMEDOUT}};
   if (v.isInt() && v.asInt() > 0) return v.asInt();
   if (v.isString()) {
     auto it = names.find(v.asString());
@@ -45,8 +45,8 @@ Fault FaultTable::parse(const Json::Value& request) const {
   if (request.isMember("seconds")) {
     if (!request["seconds"].isNumeric() || request["seconds"].asDouble() <= 0)
       throw std::invalid_argument("fault: seconds must be positive");
-    f.until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double>(request["seconds"].asDouble()));
+    f.until = Clock::now() +
+              std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(request["seconds"].asDouble()));
   }
   f.params = request;
   return f;
@@ -60,9 +60,9 @@ void FaultTable::add(const Fault& fault) {
 
 void FaultTable::clear(const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  faults_.erase(std::remove_if(faults_.begin(), faults_.end(),
-                               [&](const Fault& f) { return name.empty() || f.name == name; }),
-                faults_.end());
+  faults_.erase(
+      std::remove_if(faults_.begin(), faults_.end(), [&](const Fault& f) { return name.empty() || f.name == name; }),
+      faults_.end());
   counted();
 }
 
@@ -89,7 +89,7 @@ std::optional<Fault> FaultTable::take(const std::string& name, int device) {
 }
 
 std::optional<Fault> FaultTable::takeAccepted(const std::string& name,
-                                             const std::function<bool(const Json::Value&)>& accepts) {
+                                              const std::function<bool(const Json::Value&)>& accepts) {
   if (none()) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);
   dropExpired();
@@ -107,9 +107,8 @@ bool FaultTable::active(const std::string& name, int device) {
   if (none()) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   dropExpired();
-  return std::any_of(faults_.begin(), faults_.end(), [&](const Fault& f) {
-    return f.name == name && (f.device == -1 || f.device == device);
-  });
+  return std::any_of(faults_.begin(), faults_.end(),
+                     [&](const Fault& f) { return f.name == name && (f.device == -1 || f.device == device); });
 }
 
 Json::Value FaultTable::toJson() {
@@ -123,8 +122,7 @@ Json::Value FaultTable::toJson() {
     v["device"] = f.device;
     v["count"] = f.count;
     if (f.until) {
-      v["seconds_left"] =
-          std::chrono::duration<double>(*f.until - Clock::now()).count();
+      v["seconds_left"] = std::chrono::duration<double>(*f.until - Clock::now()).count();
     }
     list.append(v);
   }

@@ -79,7 +79,7 @@ void opGetattr(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
 }
 
 void addEntry(fuse_req_t req, std::vector<char>& buf, const std::string& name, fuse_ino_t ino, mode_t mode) {
-  struct stat st{};
+  struct stat st {};
   st.st_ino = ino;
   st.st_mode = mode;
   size_t old = buf.size();
@@ -178,8 +178,7 @@ fuse_lowlevel_ops makeOps(bool withPoll) {
 
 }  // namespace
 
-int serveDevices(Server& server, const std::string& mount, bool withPoll,
-                 const std::function<bool()>& ready) {
+int serveDevices(Server& server, const std::string& mount, bool withPoll, const std::function<bool()>& ready) {
   fuse_lowlevel_ops ops = makeOps(withPoll);
   fuse_args args = FUSE_ARGS_INIT(0, nullptr);
   // auto_unmount: fusermount3 removes the mount even if this process is killed.

@@ -33,19 +33,27 @@ std::string hex(const std::vector<uint8_t>& bytes) {
 
 const char* kindName(uint32_t kind) {
   switch (kind) {
-    case healthlog::kDescribeClass: return "class";
-    case healthlog::kDescribeCode: return "code";
-    default: return "field";
+    case healthlog::kDescribeClass:
+      return "class";
+    case healthlog::kDescribeCode:
+      return "code";
+    default:
+      return "field";
   }
 }
 
 const char* logKind(uint32_t operation) {
   switch (operation) {
-    case 7: return "array";
-    case 8: return "field";
-    case 9: return "instance";
-    case 11: return "static";
-    default: return "data";
+    case 7:
+      return "array";
+    case 8:
+      return "field";
+    case 9:
+      return "instance";
+    case 11:
+      return "static";
+    default:
+      return "data";
   }
 }
 

@@ -56,7 +56,10 @@ class HealthLogFeeders {
   int32_t describe(uint32_t handle, uint32_t kind, const uint8_t* list, size_t size);
   int32_t setFilter(uint32_t handle, uint32_t type, const std::vector<uint32_t>& entries);
   int32_t log(const LogRequest& request);
-  void noteRefusedLog() { std::lock_guard<std::mutex> lock(mutex_); ++refusedLogs_; }
+  void noteRefusedLog() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++refusedLogs_;
+  }
 
   // A management-processor reset: classes, feeders and handles are gone; what
   // was received stays readable.

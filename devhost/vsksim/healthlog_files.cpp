@@ -92,9 +92,12 @@ int32_t HealthLogFiles::seek(uint32_t handle, int32_t offset, uint32_t origin) {
   auto it = openFiles_.find(handle);
   if (it == openFiles_.end()) return -healthlog::kInvalidHandle;
   int64_t base = 0;
-  if (origin == kSeekCurrent) base = static_cast<int64_t>(it->second.position);
-  else if (origin == kSeekEnd) base = static_cast<int64_t>(files_[it->second.name].size());
-  else if (origin != kSeekSet) return -healthlog::kBadRequest;
+  if (origin == kSeekCurrent)
+    base = static_cast<int64_t>(it->second.position);
+  else if (origin == kSeekEnd)
+    base = static_cast<int64_t>(files_[it->second.name].size());
+  else if (origin != kSeekSet)
+    return -healthlog::kBadRequest;
   int64_t target = base + offset;
   if (target < 0 || target > INT32_MAX) return -healthlog::kBadRequest;
   it->second.position = static_cast<size_t>(target);

@@ -38,7 +38,7 @@ class HealthLogFiles {
   void changeDir(const std::string& name);
 
   void put(const std::string& name, const std::string& content);  // for seeds
-  void reset();  // handles are gone, files stay
+  void reset();                                                   // handles are gone, files stay
   Json::Value toJson() const;
 
  private:

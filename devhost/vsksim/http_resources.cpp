@@ -13,9 +13,7 @@ constexpr const char* kMembersCount = "Members@odata.count";
 constexpr const char* kOdataId = "@odata.id";
 constexpr const char* kId = "Id";
 
-std::string withSlash(const std::string& path) {
-  return !path.empty() && path.back() == '/' ? path : path + "/";
-}
+std::string withSlash(const std::string& path) { return !path.empty() && path.back() == '/' ? path : path + "/"; }
 
 // Reads without adding the member, as the non-const operator[] would.
 bool hasList(const Json::Value& doc) { return doc.isObject() && doc[kMembers].isArray(); }
@@ -34,8 +32,7 @@ void merge(Json::Value& target, const Json::Value& patch, bool nullKeeps);
 
 // Arrays of objects of the same length merge element by element.
 void mergeArray(Json::Value& target, const Json::Value& patch) {
-  if (!target.isArray() || target.size() != patch.size() || !allObjects(target, false) ||
-      !allObjects(patch, true)) {
+  if (!target.isArray() || target.size() != patch.size() || !allObjects(target, false) || !allObjects(patch, true)) {
     target = patch;
     return;
   }

@@ -24,9 +24,12 @@ std::vector<Account> parseAccounts(const Json::Value& list) {
 
 const char* authName(AuthPolicy p) {
   switch (p) {
-    case AuthPolicy::None: return "none";
-    case AuthPolicy::SecurityState: return "security_state";
-    default: return "required";
+    case AuthPolicy::None:
+      return "none";
+    case AuthPolicy::SecurityState:
+      return "security_state";
+    default:
+      return "required";
   }
 }
 
@@ -189,8 +192,10 @@ std::optional<Reply> Service::redirectReply(const Request& rq) const {
 bool Service::authorised(const Request& rq) const {
   std::string token = rq.header(kTokenHeader);
   switch (auth_) {
-    case AuthPolicy::None: return true;
-    case AuthPolicy::Required: return sessions_.live(token);
+    case AuthPolicy::None:
+      return true;
+    case AuthPolicy::Required:
+      return sessions_.live(token);
     case AuthPolicy::SecurityState:
       if (!token.empty()) return sessions_.live(token);
       return securityState() <= kProductionState || openToAll(rq);

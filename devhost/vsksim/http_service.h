@@ -25,8 +25,8 @@ namespace vsksim::http {
 
 // Names of the service's faults.
 namespace fault {
-constexpr const char* kStatus = "redfish_status";  // "status" (default 503), "path", "method", "body"
-constexpr const char* kGarbage = "redfish_garbage";            // "text": the reply sent instead
+constexpr const char* kStatus = "redfish_status";                 // "status" (default 503), "path", "method", "body"
+constexpr const char* kGarbage = "redfish_garbage";               // "text": the reply sent instead
 constexpr const char* kSessionExpiry = "redfish_session_expiry";  // every session ends now
 }  // namespace fault
 

@@ -64,8 +64,7 @@ Reply Service::login(const Request& rq, SessionKind kind, const Context& ctx) {
     return errorReply(400, "a session needs UserName and Password");
   std::string user = body["UserName"].asString();
   std::string password = body["Password"].asString();
-  bool known = kind == SessionKind::Tool && user == kBlank && password == kBlank &&
-               securityState() <= kProductionState;
+  bool known = kind == SessionKind::Tool && user == kBlank && password == kBlank && securityState() <= kProductionState;
   for (const auto& a : accounts_) known = known || (a.user == user && a.password == password);
   if (!known) return errorReply(401, "login refused");
   const SessionInfo& s = sessions_.open(kind, user);
@@ -129,8 +128,7 @@ void Service::setMediaObserver(MediaChange observer) {
 // A PATCH of "Image" inserts media (any value) or ejects it (null); a
 // changed image is told to the observer.
 std::optional<Reply> Service::virtualMediaReply(const Request& rq) {
-  if (!rq.is("PATCH") || !segmentsMatch(virtualMediaPattern(), pathSegments(rq.path)))
-    return std::nullopt;
+  if (!rq.is("PATCH") || !segmentsMatch(virtualMediaPattern(), pathSegments(rq.path))) return std::nullopt;
   Json::Value body;
   if (!bodyObject(rq, body)) return errorReply(400, "the body is no JSON object");
   const Json::Value* before = tree_.peek(rq.path);

@@ -63,16 +63,14 @@ std::vector<SessionInfo> SessionStore::list() const {
   std::vector<SessionInfo> out;
   for (const auto& [token, s] : sessions_) out.push_back(s);
   // In the order they were opened.
-  std::sort(out.begin(), out.end(), [](const SessionInfo& a, const SessionInfo& b) {
-    return std::stol(a.id) < std::stol(b.id);
-  });
+  std::sort(out.begin(), out.end(),
+            [](const SessionInfo& a, const SessionInfo& b) { return std::stol(a.id) < std::stol(b.id); });
   return out;
 }
 
 std::vector<SessionInfo> SessionStore::list(SessionKind kind) const {
   std::vector<SessionInfo> out = list();
-  out.erase(std::remove_if(out.begin(), out.end(), [kind](const SessionInfo& s) { return s.kind != kind; }),
-            out.end());
+  out.erase(std::remove_if(out.begin(), out.end(), [kind](const SessionInfo& s) { return s.kind != kind; }), out.end());
   return out;
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 void loadSeedAndState(Server& server) {
   if (!server.options.seed.empty()) server.sections.loadFile(server.options.seed);
-  struct stat st{};
+  struct stat st {};
   if (!server.options.state.empty() && ::stat(server.options.state.c_str(), &st) == 0)
     server.sections.loadFile(server.options.state);
 }

@@ -82,13 +82,20 @@ constexpr const char* kFaultInlineOverlong = "redfish_inline_overlong";
 
 const char* subName(uint8_t sub) {
   switch (sub) {
-    case kCreate: return "create";
-    case kWrite: return "write";
-    case kGetInfo: return "getinfo";
-    case kRead: return "read";
-    case kDelete: return "delete";
-    case kFinalize: return "finalize";
-    case kRedfish: return "redfish";
+    case kCreate:
+      return "create";
+    case kWrite:
+      return "write";
+    case kGetInfo:
+      return "getinfo";
+    case kRead:
+      return "read";
+    case kDelete:
+      return "delete";
+    case kFinalize:
+      return "finalize";
+    case kRedfish:
+      return "redfish";
   }
   return "unknown";
 }
@@ -114,11 +121,10 @@ class BlobModule {
     uint8_t sub = ex.request.u8(kFunctionOffset);
     ex.server.counters.bump(std::string("blob.") + subName(sub));
     int device = ex.session.device();
-    if (takeIf(ex.server.faults, kFaultSilence, device, [sub](const Json::Value& s) { return forSub(s, sub); }))
-      return;
+    if (takeIf(ex.server.faults, kFaultSilence, device, [sub](const Json::Value& s) { return forSub(s, sub); })) return;
     Packet p = Packet::replyTo(ex.request, kStatusReplySize);
-    if (auto f = takeIf(ex.server.faults, kFaultRefuse, device,
-                        [sub](const Json::Value& s) { return forSub(s, sub); })) {
+    if (auto f =
+            takeIf(ex.server.faults, kFaultRefuse, device, [sub](const Json::Value& s) { return forSub(s, sub); })) {
       p.setU32(8, f->params.get("status", refusal::kBadRequest).asUInt());
     } else {
       p.setU32(8, run(ex, sub, p));
@@ -201,13 +207,20 @@ class BlobModule {
     Id id = idAt(rq, kIdOffset);
     if (sub != kRedfish && (id.ns.empty() || id.key.empty())) return refusal::kBadRequest;
     switch (sub) {
-      case kCreate: return create(rq, id);
-      case kWrite: return write(rq, id);
-      case kGetInfo: return info(id, p);
-      case kRead: return read(ex, id, p);
-      case kDelete: return store_.remove(id.ns, id.key, textField(rq, kPlainIfMatch, kConditionWidth));
-      case kFinalize: return store_.finalize(id.ns, id.key, textField(rq, kPlainIfMatch, kConditionWidth));
-      case kRedfish: return redfish(ex, p);
+      case kCreate:
+        return create(rq, id);
+      case kWrite:
+        return write(rq, id);
+      case kGetInfo:
+        return info(id, p);
+      case kRead:
+        return read(ex, id, p);
+      case kDelete:
+        return store_.remove(id.ns, id.key, textField(rq, kPlainIfMatch, kConditionWidth));
+      case kFinalize:
+        return store_.finalize(id.ns, id.key, textField(rq, kPlainIfMatch, kConditionWidth));
+      case kRedfish:
+        return redfish(ex, p);
     }
     return refusal::kUnknownFunction;
   }
@@ -346,8 +359,9 @@ void registerBlobStoreModule(Server& server) {
   Server* s = &server;
   server.dispatcher.handle(kServiceCommands, kBlobCommand, [module](Exchange& ex) { module->serve(ex); });
   FaultTable& f = server.faults;
-  f.declare(kFaultRefuse, "the next BLOB request (of sub-function \"sub\", default any) is refused with "
-                          "\"status\" (default 0x10)");
+  f.declare(kFaultRefuse,
+            "the next BLOB request (of sub-function \"sub\", default any) is refused with "
+            "\"status\" (default 0x10)");
   f.declare(kFaultSilence, "the next BLOB request (of sub-function \"sub\", default any) gets no reply");
   f.declare(kFaultReadZero, "the next Read reply claims 0 bytes");
   f.declare(kFaultReadOver, "the next Read reply claims \"extra\" (default 1) bytes more than were asked for");
@@ -359,8 +373,9 @@ void registerBlobStoreModule(Server& server) {
         [module](const Json::Value& rq) { return module->list(rq); });
   c.add("blob", "one BLOB (\"namespace\", \"key\") with its header and data in base64",
         [module](const Json::Value& rq) { return module->show(rq); });
-  c.add("blob_put", "stores BLOB \"namespace\"/\"key\": \"data\" (base64) or \"size\" with \"fill\"/\"pattern\"; "
-                    "[\"etag\"], [\"content_type\"], [\"finalized\"]",
+  c.add("blob_put",
+        "stores BLOB \"namespace\"/\"key\": \"data\" (base64) or \"size\" with \"fill\"/\"pattern\"; "
+        "[\"etag\"], [\"content_type\"], [\"finalized\"]",
         [module](const Json::Value& rq) { return module->put(rq); });
   c.add("blob_delete", "removes BLOB \"namespace\"/\"key\"",
         [module](const Json::Value& rq) { return module->erase(rq); });

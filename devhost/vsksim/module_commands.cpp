@@ -63,8 +63,7 @@ class CommandsModule {
 
 void registerCommandsModule(Server& server) {
   auto module = std::make_shared<CommandsModule>();
-  server.dispatcher.handle(kServiceCommands, kLegacyFlashCommand,
-                           [module](Exchange& ex) { module->legacyFlash(ex); });
+  server.dispatcher.handle(kServiceCommands, kLegacyFlashCommand, [module](Exchange& ex) { module->legacyFlash(ex); });
   server.control.add("commands", "the legacy flash pass text (\"set\": {\"pass_text\": TEXT})",
                      [module](const Json::Value& rq) {
                        if (rq.isMember("set")) {

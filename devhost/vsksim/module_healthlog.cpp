@@ -108,8 +108,10 @@ class Service {
     server_.counters.bump("healthlog.g" + std::to_string(group) + ".op" + std::to_string(op));
     int32_t result = healthlog::kBadRequest;
     if (rq.size() == kRequestSize) {
-      if (group == kGroupFeeders) result = feeders(ex, op, reply);
-      else if (group == kGroupFiles) result = files(rq, op, reply);
+      if (group == kGroupFeeders)
+        result = feeders(ex, op, reply);
+      else if (group == kGroupFiles)
+        result = files(rq, op, reply);
     }
     reply.setU32(kResult, static_cast<uint32_t>(result));
     ex.reply(std::move(reply));
@@ -121,8 +123,10 @@ class Service {
     HealthLogFeeders& f = log_->feeders;
     uint32_t handle = rq.u32(feed::kHandle);
     switch (op) {
-      case 1: return registerFeeder(ex, reply);
-      case 2: return f.unregisterFeeder(handle);
+      case 1:
+        return registerFeeder(ex, reply);
+      case 2:
+        return f.unregisterFeeder(handle);
       case 3:
         if (rq.u32(feed::kKind) != feed::kCodeKind) return healthlog::kBadRequest;
         return f.setCode(handle, rq.u32(feed::kCode));
@@ -131,13 +135,20 @@ class Service {
         if (size > feed::kMaxList) return healthlog::kBadRequest;
         return f.describe(handle, rq.u32(feed::kKind), rq.data() + feed::kList, size);
       }
-      case 5: return setFilter(rq);
-      case 6: case 7: case 8: case 9: case 11: return logData(ex, op);
+      case 5:
+        return setFilter(rq);
+      case 6:
+      case 7:
+      case 8:
+      case 9:
+      case 11:
+        return logData(ex, op);
       case 13: {
         if (server_.faults.take(kFaultRefuseAllocate, ex.session.device())) return healthlog::kNoClass;
         return f.allocateClass(text(rq, feed::kClassName, feed::kNameSize));
       }
-      default: return healthlog::kBadRequest;
+      default:
+        return healthlog::kBadRequest;
     }
   }
 
@@ -191,8 +202,10 @@ class Service {
         reply.setU32(file::kReplyHandle, h);
         return r;
       }
-      case 2: return fs.close(handle);
-      case 3: return readFile(rq, reply);
+      case 2:
+        return fs.close(handle);
+      case 3:
+        return readFile(rq, reply);
       case 4: {
         size_t written = 0;
         size_t length = std::min<size_t>(rq.u32(file::kLength), HealthLogFiles::kMaxChunk);
@@ -200,24 +213,34 @@ class Service {
         reply.setU32(file::kReplyLength, static_cast<uint32_t>(written));
         return r;
       }
-      case 5: return fs.seek(handle, static_cast<int32_t>(rq.u32(file::kOffset)), rq.u32(file::kOrigin));
-      case 6: return fs.remove(name);
+      case 5:
+        return fs.seek(handle, static_cast<int32_t>(rq.u32(file::kOffset)), rq.u32(file::kOrigin));
+      case 6:
+        return fs.remove(name);
       case 7: {
         uint32_t h = fs.openDir(dir);
         reply.setU32(file::kDirHandle, h);
         return h ? healthlog::kOk : healthlog::kNotFound;
       }
-      case 8: return readDir(dirHandle, reply);
-      case 9: fs.closeDir(dirHandle); return healthlog::kOk;
-      case 10: fs.changeDir(dir); return healthlog::kOk;
+      case 8:
+        return readDir(dirHandle, reply);
+      case 9:
+        fs.closeDir(dirHandle);
+        return healthlog::kOk;
+      case 10:
+        fs.changeDir(dir);
+        return healthlog::kOk;
       case 11: {
         uint32_t size = 0;
         int32_t r = fs.size(name, size);
         reply.setU32(file::kReplySize, size);
         return r;
       }
-      case 12: fs.rewindDir(dirHandle); return healthlog::kOk;
-      default: return healthlog::kBadRequest;
+      case 12:
+        fs.rewindDir(dirHandle);
+        return healthlog::kOk;
+      default:
+        return healthlog::kBadRequest;
     }
   }
 

@@ -45,7 +45,8 @@ class PacketFaultLayer : public PacketLayer {
     int device = ex.session.device();
     if (auto f = faults_.take(kErrorReply, device)) errorReply(*f, p);
     if (auto f = faults_.take(kRuntReply, device)) p.bytes().resize(std::min<size_t>(p.size(), param(*f, "bytes", 4)));
-    if (auto f = faults_.take(kIncompleteReply, device)) p.setU16(0, static_cast<uint16_t>(p.size() + param(*f, "missing", 8)));
+    if (auto f = faults_.take(kIncompleteReply, device))
+      p.setU16(0, static_cast<uint16_t>(p.size() + param(*f, "missing", 8)));
     if (auto f = faults_.take(kOversizeReply, device)) oversize(*f, p);
     if (auto f = faults_.take(kGarbleReply, device)) garble(*f, p);
     if (auto f = faults_.take(kDelayReply, device)) delay(ex, p, param(*f, "ms", 1000));
@@ -54,8 +55,8 @@ class PacketFaultLayer : public PacketLayer {
  private:
   // Same sequence and service; the code at 8 as far as LENGTH reaches.
   static void errorReply(const Fault& f, Packet& p) {
-    size_t length = static_cast<size_t>(std::clamp(param(f, "length", 12), static_cast<int>(kHeaderSize),
-                                                   static_cast<int>(kMaxPacket)));
+    size_t length = static_cast<size_t>(
+        std::clamp(param(f, "length", 12), static_cast<int>(kHeaderSize), static_cast<int>(kMaxPacket)));
     Packet e(length);
     e.setSequence(p.sequence());
     e.setCommand(kErrorCommand);
@@ -96,8 +97,10 @@ void registerPacketFaults(Server& server) {
   f.declare(kForeignSequence, "the next reply is preceded by \"packets\" (default 1) replies with a foreign sequence");
   f.declare(kRuntReply, "the next reply is cut to \"bytes\" (default 4) bytes");
   f.declare(kIncompleteReply, "the next reply's size field claims \"missing\" (default 8) bytes more than it carries");
-  f.declare(kOversizeReply, "the next reply grows to \"size\" bytes (default 4096); \"size_field\" sets the header alone");
-  f.declare(kErrorReply, "the next reply becomes an error reply: \"code\" (default 0xFFFF0004), \"length\" (default 12)");
+  f.declare(kOversizeReply,
+            "the next reply grows to \"size\" bytes (default 4096); \"size_field\" sets the header alone");
+  f.declare(kErrorReply,
+            "the next reply becomes an error reply: \"code\" (default 0xFFFF0004), \"length\" (default 12)");
   f.declare(kGarbleReply, "the next reply has every byte flipped; \"keep_sequence\": true leaves its sequence");
   f.declare(kDelayReply, "the next reply is delivered after \"ms\" (default 1000); a waiting poll is notified");
   server.dispatcher.addLayer(std::make_shared<PacketFaultLayer>(server.faults));

@@ -135,9 +135,8 @@ class RepositoryModule {
   // "chunk" k counts from 1 by offset; the fault answers with a status or an error reply.
   static bool chunkFault(Exchange& ex, uint32_t offset) {
     uint32_t chunk = offset / kChunkSize + 1;
-    auto f = takeIf(ex.server.faults, kFaultFailChunk, ex.session.device(), [chunk](const Json::Value& s) {
-      return s.get("chunk", 1).asUInt() == chunk;
-    });
+    auto f = takeIf(ex.server.faults, kFaultFailChunk, ex.session.device(),
+                    [chunk](const Json::Value& s) { return s.get("chunk", 1).asUInt() == chunk; });
     if (!f) return false;
     ex.server.counters.bump("repository.failed_chunks");
     if (f->params.isMember("error_code")) {
@@ -173,7 +172,7 @@ class RepositoryModule {
       if (it != uploads_.end()) return it->second.size();
     }
     std::string path = folderPath(name);
-    struct stat st{};
+    struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return static_cast<uint64_t>(st.st_size);
   }

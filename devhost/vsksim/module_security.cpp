@@ -160,9 +160,12 @@ struct SecuritySession {
 
 const char* phaseName(SecuritySession::Phase p) {
   switch (p) {
-    case SecuritySession::Phase::None: return "none";
-    case SecuritySession::Phase::CertificateSent: return "certificate";
-    case SecuritySession::Phase::Ready: return "ready";
+    case SecuritySession::Phase::None:
+      return "none";
+    case SecuritySession::Phase::CertificateSent:
+      return "certificate";
+    case SecuritySession::Phase::Ready:
+      return "ready";
   }
   return "?";
 }
@@ -345,8 +348,7 @@ class SecurityModule {
   void login(Exchange& ex) {
     auto& s = ex.session.state<SecuritySession>();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
-    if (!secureGeneration(server_) || s.phase != SecuritySession::Phase::Ready ||
-        ex.request.size() < kLoginRequestSize)
+    if (!secureGeneration(server_) || s.phase != SecuritySession::Phase::Ready || ex.request.size() < kLoginRequestSize)
       return refuse(ex, kLoginReplySize);
     std::string user = field(ex.request, kLoginUser, kLoginField);
     std::string password = field(ex.request, kLoginPassword, kLoginField);

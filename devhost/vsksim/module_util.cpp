@@ -13,7 +13,9 @@ constexpr int kCounterPatternModulus = 251;
 constexpr int64_t kMaxPayload = 256LL * 1024 * 1024;
 
 // Bytes of the packet from OFF, at most WIDTH; none past its end.
-size_t within(const Packet& p, size_t off, size_t width) { return off < p.size() ? std::min(width, p.size() - off) : 0; }
+size_t within(const Packet& p, size_t off, size_t width) {
+  return off < p.size() ? std::min(width, p.size() - off) : 0;
+}
 
 }  // namespace
 

@@ -34,21 +34,29 @@ Options parseOptions(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--help") throw HelpRequested();
-    if (a == "--mount") o.mount = value();
-    else if (a == "--devices") o.devices = parseInt(a, value(), 0, kMaxDevices);
-    else if (a == "--control") o.control = value();
-    else if (a == "--seed") o.seed = value();
-    else if (a == "--state") o.state = value();
-    else if (a == "--no-poll") o.poll = false;
-    else if (a == "--driver-wait") o.driverWaitMs = parseInt(a, value(), 0, 600000);
+    if (a == "--mount")
+      o.mount = value();
+    else if (a == "--devices")
+      o.devices = parseInt(a, value(), 0, kMaxDevices);
+    else if (a == "--control")
+      o.control = value();
+    else if (a == "--seed")
+      o.seed = value();
+    else if (a == "--state")
+      o.state = value();
+    else if (a == "--no-poll")
+      o.poll = false;
+    else if (a == "--driver-wait")
+      o.driverWaitMs = parseInt(a, value(), 0, 600000);
     else if (a == "--http") {
       o.http = value();
       std::string host;
       int port = 0;
       http::parseLoopbackAddress(o.http, host, port);
-    }
-    else if (a == "--vmedia-hook") o.vmediaHook = value();
-    else throw std::invalid_argument("unknown option " + a);
+    } else if (a == "--vmedia-hook")
+      o.vmediaHook = value();
+    else
+      throw std::invalid_argument("unknown option " + a);
   }
   if (o.mount.empty()) throw std::invalid_argument("--mount DIR is required");
   return o;

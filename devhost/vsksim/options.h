@@ -11,7 +11,7 @@ struct Options {
   std::string state;
   bool poll = true;
   int driverWaitMs = 2000;
-  std::string http;  // "127.0.0.1:PORT" of the HTTP listener; empty: none
+  std::string http;        // "127.0.0.1:PORT" of the HTTP listener; empty: none
   std::string vmediaHook;  // run after a virtual-media image changes; empty: none
 };
 

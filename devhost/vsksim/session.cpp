@@ -41,8 +41,7 @@ void ChannelSession::read(fuse_req_t req, size_t size, std::chrono::milliseconds
 
 void ChannelSession::expire(uint64_t token) {
   std::unique_lock<std::mutex> lock(mutex_);
-  auto it = std::find_if(waiting_.begin(), waiting_.end(),
-                         [&](const WaitingRead& w) { return w.token == token; });
+  auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const WaitingRead& w) { return w.token == token; });
   if (it == waiting_.end()) return;
   fuse_req_t req = it->req;
   waiting_.erase(it);

@@ -65,8 +65,7 @@ Pkey loadPrivateKey(const std::string& path) {
 
 std::optional<Bytes> rsaDecrypt(EVP_PKEY* key, const uint8_t* data, size_t size) {
   PkeyCtx ctx(EVP_PKEY_CTX_new(key, nullptr));
-  if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) != 1 ||
-      EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1)
+  if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1)
     return std::nullopt;
   size_t outLen = 0;
   if (EVP_PKEY_decrypt(ctx.get(), nullptr, &outLen, data, size) != 1) return std::nullopt;
@@ -90,11 +89,9 @@ Bytes rsaSignSha512(EVP_PKEY* key, const uint8_t* data, size_t size) {
   return sig;
 }
 
-std::optional<Bytes> aesCbcDecrypt(const uint8_t key[32], const uint8_t iv[16], const uint8_t* data,
-                                   size_t size) {
+std::optional<Bytes> aesCbcDecrypt(const uint8_t key[32], const uint8_t iv[16], const uint8_t* data, size_t size) {
   CipherCtx ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key, iv) != 1)
-    return std::nullopt;
+  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key, iv) != 1) return std::nullopt;
   Bytes out(size + 16);
   int n = 0, tail = 0;
   if (EVP_DecryptUpdate(ctx.get(), out.data(), &n, data, len(size)) != 1 ||

@@ -30,8 +30,7 @@ std::optional<Bytes> rsaDecrypt(EVP_PKEY* key, const uint8_t* data, size_t size)
 Bytes rsaSignSha512(EVP_PKEY* key, const uint8_t* data, size_t size);
 
 // AES-256-CBC with PKCS#7 padding; nullopt on failure (bad padding too).
-std::optional<Bytes> aesCbcDecrypt(const uint8_t key[32], const uint8_t iv[16], const uint8_t* data,
-                                   size_t size);
+std::optional<Bytes> aesCbcDecrypt(const uint8_t key[32], const uint8_t iv[16], const uint8_t* data, size_t size);
 
 // A fresh P-384 key pair, and its public point, uncompressed.
 Pkey p384Generate();

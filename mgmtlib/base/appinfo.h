@@ -6,7 +6,8 @@
 
 namespace zksrv {
 
-class System {
+class System
+{
 public:
     static ustl::better_string<char> GetApplicationPath();
     static ustl::better_string<char> GetApplicationDirectory();

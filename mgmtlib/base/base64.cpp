@@ -16,8 +16,8 @@ extern "C" char* Base64Encode(const void* data, size_t size, const char* prefix)
     char* text = static_cast<char*>(umalloc(prefixLength + encoded + 1));
     std::memcpy(text, prefix != nullptr ? prefix : "", prefixLength);
     size_t written = 0;
-    if (mbedtls_base64_encode(reinterpret_cast<unsigned char*>(text + prefixLength), encoded + 1, &written,
-                              bytes, size) != 0) {
+    if (mbedtls_base64_encode(reinterpret_cast<unsigned char*>(text + prefixLength), encoded + 1, &written, bytes, size)
+        != 0) {
         ufree(text);
         return nullptr;
     }
@@ -25,8 +25,7 @@ extern "C" char* Base64Encode(const void* data, size_t size, const char* prefix)
     return text;
 }
 
-namespace
-{
+namespace {
 
 // Mbed TLS decodes only whole groups of four and drops what is left over, or
 // with nothing else gives an empty block: a text whose characters, past the
@@ -39,7 +38,7 @@ bool FillsWholeGroups(const char* text, size_t length)
     return characters % 4 == 0;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" void* Base64Decode(const char* text, size_t length, size_t* size)
 {

@@ -67,10 +67,12 @@ int levelFromText(const char* value)
         return 15;
     if (std::isdigit(static_cast<unsigned char>(*value)))
         return static_cast<int>(std::strtol(value, nullptr, 10));
-    static const struct {
+    static const struct
+    {
         const char* letter;
         int level;
-    } letters[] = {{"E", LEVEL_ERROR}, {"W", LEVEL_WARNING}, {"T", LEVEL_TRACE}, {"I", LEVEL_INFO}, {"S", LEVEL_DETAIL}};
+    } letters[] = {
+        {"E", LEVEL_ERROR}, {"W", LEVEL_WARNING}, {"T", LEVEL_TRACE}, {"I", LEVEL_INFO}, {"S", LEVEL_DETAIL}};
     for (const auto& entry : letters) {
         if (strcasecmp(value, entry.letter) == 0)
             return entry.level;
@@ -166,9 +168,8 @@ void writeTimeStamp(FILE* file)
     gettimeofday(&now, nullptr);
     struct tm utc;
     gmtime_r(&now.tv_sec, &utc);
-    std::fprintf(file, "%04d/%02d/%02d %02d:%02d:%02d.%03d ", utc.tm_year + 1900, utc.tm_mon + 1,
-                 utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                 static_cast<int>(now.tv_usec / 1000));
+    std::fprintf(file, "%04d/%02d/%02d %02d:%02d:%02d.%03d ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                 utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(now.tv_usec / 1000));
 }
 
 // Builds "<appid> message" (the prefix only for a caller's app id) and returns

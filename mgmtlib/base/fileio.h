@@ -22,7 +22,8 @@ namespace zksrv {
 const uint64_t MaxFileSize = 0x4000000; // 64 MiB
 
 // A text file in memory, cut into lines in place.
-class TextFileReader {
+class TextFileReader
+{
 public:
     TextFileReader() = default;
     TextFileReader(const TextFileReader&) = delete;
@@ -46,7 +47,8 @@ private:
 
 // A whole file as bytes, followed in storage by two NULs so that it reads as
 // a narrow or wide C text.
-class FileData {
+class FileData
+{
 public:
     explicit FileData(const char* mode = "rb") : Mode(mode) {}
 

@@ -5,7 +5,8 @@
 
 namespace zksrv {
 
-class Path {
+class Path
+{
 public:
     typedef ustl::better_string<char> String;
 

@@ -49,7 +49,8 @@ void reverse(T* first, T* last)
 }
 
 // View of memory: data pointer and size in bytes.
-class cmemlink {
+class cmemlink
+{
 public:
     typedef uint64_t size_type;
 
@@ -76,7 +77,8 @@ protected:
 };
 
 // The same view over writable memory.
-class memlink : public cmemlink {
+class memlink : public cmemlink
+{
 public:
     memlink() = default;
     memlink(void* data, size_type size) : cmemlink(data, size) {}
@@ -90,7 +92,8 @@ public:
 
 // Growable byte block. Owned storage is exactly capacity bytes; capacity 0
 // means the block owns nothing and never frees its data.
-class memblock : public memlink {
+class memblock : public memlink
+{
 public:
     memblock() = default;
     explicit memblock(size_type size) { resize(size, true); }
@@ -130,7 +133,8 @@ private:
 };
 
 template <typename A, typename B>
-struct pair {
+struct pair
+{
     A first;
     B second;
 
@@ -147,7 +151,8 @@ pair<A, B> make_pair(const A& a, const B& b)
 
 // Elements back to back in one byte block; the block's size counts bytes.
 template <typename T>
-class vector {
+class vector
+{
 public:
     typedef T value_type;
     typedef T* iterator;
@@ -307,8 +312,14 @@ private:
 };
 
 // Case-blind comparison of the first count characters.
-inline int text_ncasecmp(const char* a, const char* b, size_t count) { return strncasecmp(a, b, count); }
-inline int text_ncasecmp(const wchar_t* a, const wchar_t* b, size_t count) { return wcsncasecmp(a, b, count); }
+inline int text_ncasecmp(const char* a, const char* b, size_t count)
+{
+    return strncasecmp(a, b, count);
+}
+inline int text_ncasecmp(const wchar_t* a, const wchar_t* b, size_t count)
+{
+    return wcsncasecmp(a, b, count);
+}
 
 // Characters of a NUL-terminated text (C is char or wchar_t).
 template <typename C>
@@ -325,7 +336,8 @@ inline uint32_t text_length(const C* text)
 // Growable string. capacity counts owned characters without the NUL; with
 // capacity 0 the text is linked (foreign) or the shared empty text.
 template <typename C>
-class string_buffer {
+class string_buffer
+{
 public:
     typedef uint32_t size_type;
     typedef C value_type;
@@ -507,7 +519,8 @@ void string_buffer<C>::copy_from(const C* text, size_type count, bool exact)
 
 // The string operations over string_buffer; adds no field.
 template <typename C>
-class better_string : public string_buffer<C> {
+class better_string : public string_buffer<C>
+{
     typedef string_buffer<C> base;
 
 public:
@@ -521,10 +534,7 @@ public:
     better_string(const C* text) : base(text) {}
     // Copies a writable text; null gives the empty string.
     better_string(C* text) { this->copy_from(text, text_length(text)); }
-    better_string(const C* first, const C* last)
-    {
-        this->copy_from(first, static_cast<size_type>(last - first));
-    }
+    better_string(const C* first, const C* last) { this->copy_from(first, static_cast<size_type>(last - first)); }
     better_string(const better_string& other) = default;
     better_string(better_string&& other) noexcept = default;
     better_string(const better_string& other, size_type position, size_type count)
@@ -584,10 +594,7 @@ public:
 
     size_type find(C character, size_type position = 0) const;
     size_type find(const C* text, size_type position, size_type count) const;
-    size_type find(const C* text, size_type position = 0) const
-    {
-        return find(text, position, text_length(text));
-    }
+    size_type find(const C* text, size_type position = 0) const { return find(text, position, text_length(text)); }
     size_type find(const better_string& text, size_type position = 0) const
     {
         return find(text.m_text, position, text.m_length);
@@ -610,8 +617,7 @@ public:
 private:
     bool equals(const C* text, size_type count) const
     {
-        return count == this->m_length &&
-               (count == 0 || std::memcmp(this->m_text, text, count * sizeof(C)) == 0);
+        return count == this->m_length && (count == 0 || std::memcmp(this->m_text, text, count * sizeof(C)) == 0);
     }
     void vformat(const C* format, va_list args);
 };
@@ -729,8 +735,7 @@ typename better_string<C>::size_type better_string<C>::find(C character, size_ty
 // Scans for the text's last character and compares the whole text there;
 // on a mismatch it skips to where that character next could close a match.
 template <typename C>
-typename better_string<C>::size_type better_string<C>::find(const C* text, size_type position,
-                                                             size_type count) const
+typename better_string<C>::size_type better_string<C>::find(const C* text, size_type position, size_type count) const
 {
     const size_type length = this->m_length;
     if (text == nullptr || count == 0 || position >= length || count > length - position)
@@ -759,7 +764,7 @@ typename better_string<C>::size_type better_string<C>::find(const C* text, size_
 
 template <typename C>
 typename better_string<C>::size_type better_string<C>::find_last_of(const C* set, size_type position,
-                                                                     size_type count) const
+                                                                    size_type count) const
 {
     if (this->m_length == 0 || set == nullptr || count == 0)
         return npos;
@@ -793,8 +798,9 @@ typename better_string<C>::size_type better_string<C>::Replace(const C* find, co
         return 0;
     // Texts inside this string would move under the edits: work on copies.
     const C* end = this->m_text + this->m_capacity;
-    const bool aliased = this->m_capacity != 0 && ((find >= this->m_text && find <= end) ||
-                                                   (replacement >= this->m_text && replacement <= end));
+    const bool aliased =
+        this->m_capacity != 0
+        && ((find >= this->m_text && find <= end) || (replacement >= this->m_text && replacement <= end));
     if (aliased) {
         better_string findCopy(find, find + f);
         better_string replacementCopy;

@@ -58,16 +58,16 @@ namespace zksrv {
 char* GUIDtoStringA(const _GUID* guid, char* buffer, size_t size, bool braces)
 {
     const uint8_t* b = guid->Data4;
-    std::snprintf(buffer, size, NarrowGuidFormat, braces ? "{" : "", guid->Data1, guid->Data2, guid->Data3,
-                  b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], braces ? "}" : "");
+    std::snprintf(buffer, size, NarrowGuidFormat, braces ? "{" : "", guid->Data1, guid->Data2, guid->Data3, b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], braces ? "}" : "");
     return buffer;
 }
 
 wchar_t* GUIDtoStringW(const _GUID* guid, wchar_t* buffer, size_t size, bool braces)
 {
     const uint8_t* b = guid->Data4;
-    std::swprintf(buffer, size, WideGuidFormat, braces ? L"{" : L"", guid->Data1, guid->Data2, guid->Data3,
-                  b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], braces ? L"}" : L"");
+    std::swprintf(buffer, size, WideGuidFormat, braces ? L"{" : L"", guid->Data1, guid->Data2, guid->Data3, b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], braces ? L"}" : L"");
     return buffer;
 }
 
@@ -88,16 +88,15 @@ ustl::better_string<wchar_t> UTF8toCStrW(const char*)
     return ustl::better_string<wchar_t>();
 }
 
-ustl::vector<ustl::better_string<char>> HexDump(const void* data, long length, uint64_t address,
-                                                const char* format)
+ustl::vector<ustl::better_string<char>> HexDump(const void* data, long length, uint64_t address, const char* format)
 {
     ustl::vector<ustl::better_string<char>> lines;
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     char line[128];
     for (long offset = 0; offset < length; offset += 16) {
         const int count = length - offset < 16 ? static_cast<int>(length - offset) : 16;
-        int prefix = std::snprintf(line, 32, format != nullptr ? format : "%04llX: ",
-                                   static_cast<unsigned long long>(address));
+        int prefix =
+            std::snprintf(line, 32, format != nullptr ? format : "%04llX: ", static_cast<unsigned long long>(address));
         if (prefix < 0)
             prefix = 0;
         else if (prefix > 31)

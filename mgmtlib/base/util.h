@@ -7,7 +7,8 @@
 #include <stdint.h>
 #include <wchar.h>
 
-struct _GUID {
+struct _GUID
+{
     uint32_t Data1;
     uint16_t Data2;
     uint16_t Data3;

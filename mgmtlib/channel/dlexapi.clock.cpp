@@ -3,16 +3,14 @@
 #include <errno.h>
 #include <time.h>
 
-namespace dlexclock
-{
+namespace dlexclock {
 
 void SleepMilliseconds(uint32_t ms)
 {
     struct timespec left;
     left.tv_sec = static_cast<time_t>(ms / 1000);
     left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    while (nanosleep(&left, &left) != 0 && errno == EINTR)
-    {
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
 }
 
@@ -23,4 +21,4 @@ int64_t NowSeconds()
     return static_cast<int64_t>(now.tv_sec);
 }
 
-}  // namespace dlexclock
+} // namespace dlexclock

@@ -5,11 +5,10 @@
 
 #include <stdint.h>
 
-namespace dlexclock
-{
+namespace dlexclock {
 
 void SleepMilliseconds(uint32_t ms);
 // Whole seconds of a steady clock (no wall-clock jumps).
 int64_t NowSeconds();
 
-}  // namespace dlexclock
+} // namespace dlexclock

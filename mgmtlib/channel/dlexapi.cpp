@@ -14,8 +14,7 @@
 
 using namespace dlexinternal;
 
-namespace
-{
+namespace {
 
 std::atomic<int32_t> s_DlexInitCount(0);
 // Steady seconds at which the unanswered hold began; -1 when none runs.
@@ -28,11 +27,11 @@ std::recursive_mutex s_ChannelListCritSec;
 int32_t s_DefaultRecvTimeout = 15000;
 
 // Results of the device statuses 0 to 41; larger statuses use the last.
-const int SystemErrorList[42] = {
-    0,      ENODEV, ENODEV, ENOMEM, EIO,    EINVAL, EINVAL, ENOMEM, ENOMEM, ENOMEM, ENOMEM,
-    EINVAL, ENOENT, ENOENT, ENOMEM, ENOMEM, ENOMEM, ENOMEM, ENOMEM, EIO,    EBUSY,  EAGAIN,
-    EIO,    EIO,    EACCES, EPIPE,  EIO,    EIO,    EIO,    EIO,    EIO,    EOPNOTSUPP,
-    EIO,    EIO,    ETIMEDOUT, EIO, EPIPE,  EIO,    EPIPE,  EINVAL, EIO,    EIO};
+const int SystemErrorList[42] = {0,      ENODEV, ENODEV, ENOMEM, EIO,        EINVAL, EINVAL, ENOMEM,    ENOMEM,
+                                 ENOMEM, ENOMEM, EINVAL, ENOENT, ENOENT,     ENOMEM, ENOMEM, ENOMEM,    ENOMEM,
+                                 ENOMEM, EIO,    EBUSY,  EAGAIN, EIO,        EIO,    EACCES, EPIPE,     EIO,
+                                 EIO,    EIO,    EIO,    EIO,    EOPNOTSUPP, EIO,    EIO,    ETIMEDOUT, EIO,
+                                 EPIPE,  EIO,    EPIPE,  EINVAL, EIO,        EIO};
 const int SystemErrorCount = sizeof(SystemErrorList) / sizeof(SystemErrorList[0]);
 
 struct QueueSizes
@@ -43,8 +42,7 @@ struct QueueSizes
 
 QueueSizes PurposeQueueSizes(CHANNELPURPOSE purpose)
 {
-    switch (purpose)
-    {
+    switch (purpose) {
     case 0:
     case 1:
     case 4:
@@ -106,10 +104,9 @@ void AttachSecurity(CHANNEL* channel)
     channel->SecurityContext = behind + 3 * DLEX_SECURITY_BUFFER_SIZE;
 }
 
-}  // namespace
+} // namespace
 
-namespace dlexinternal
-{
+namespace dlexinternal {
 
 bool IsInitialized()
 {
@@ -124,15 +121,13 @@ int InvalidParameter(const char* prefix, const char* text)
 
 int CheckChannel(const char* prefix, HCHANNEL hChannel, bool checkLibrary)
 {
-    if (checkLibrary && !IsInitialized())
-    {
+    if (checkLibrary && !IsInitialized()) {
         DEBUG_LOG(LEVEL_ERROR, "%s: DLEX module is not initialized\n", prefix);
         return EILSEQ;
     }
     if (hChannel == nullptr)
         return InvalidParameter(prefix, "Invalid parameter: hChannel == NULL");
-    if (hChannel->Magic != DLEX_CHANNEL_MAGIC)
-    {
+    if (hChannel->Magic != DLEX_CHANNEL_MAGIC) {
         DEBUG_LOG(LEVEL_ERROR, "%s: Invalid HCHANNEL: %p\n", prefix, static_cast<void*>(hChannel));
         return EINVAL;
     }
@@ -143,8 +138,8 @@ void CloseChannel(CHANNEL* channel)
 {
     if (channel->CiHandle == nullptr)
         return;
-    DEBUG_LOG(LEVEL_INFO, "CloseChannel: Closing ZkCi channel %p (%d)\n",
-              static_cast<void*>(channel->CiHandle), channel->ChannelNumber);
+    DEBUG_LOG(LEVEL_INFO, "CloseChannel: Closing ZkCi channel %p (%d)\n", static_cast<void*>(channel->CiHandle),
+              channel->ChannelNumber);
     ZkCiClose(channel->CiHandle);
     channel->CiHandle = nullptr;
     channel->ChannelNumber = -1;
@@ -154,8 +149,7 @@ int CiStatusToSystemErrorCode(CHANNEL* channel, CiStatus status)
 {
     if (status == 20 || status == 25 || status == 36 || status == 38)
         channel->NeedsReset = 1;
-    if (status == CI_STATUS_NO_DEVICES && channel->CiHandle != nullptr)
-    {
+    if (status == CI_STATUS_NO_DEVICES && channel->CiHandle != nullptr) {
         CloseChannel(channel);
         channel->NeedsReset = 1;
     }
@@ -168,8 +162,7 @@ void NoteUnanswered()
 {
     if (InUnansweredHold())
         return;
-    DEBUG_LOG(LEVEL_ERROR, "DLEX: Vsk did not answer; no exchange for %d s\n",
-              static_cast<int>(UnansweredHoldSeconds));
+    DEBUG_LOG(LEVEL_ERROR, "DLEX: Vsk did not answer; no exchange for %d s\n", static_cast<int>(UnansweredHoldSeconds));
     s_UnansweredSince.store(dlexclock::NowSeconds());
 }
 
@@ -196,15 +189,14 @@ void SetPreparing(CHANNEL* channel, bool on)
     channel->Preparing = on ? 1 : 0;
 }
 
-}  // namespace dlexinternal
+} // namespace dlexinternal
 
 extern "C" {
 
 void DlexInitialize(void* reserved)
 {
     int32_t count = ++s_DlexInitCount;
-    if (count != 1)
-    {
+    if (count != 1) {
         DEBUG_LOG(LEVEL_INFO, "DlexInitialize: Init count = %d\n", count);
         return;
     }
@@ -222,14 +214,12 @@ void DlexInitialize(void* reserved)
 void DlexTerminate(void)
 {
     int32_t count = --s_DlexInitCount;
-    if (count < 0)
-    {
+    if (count < 0) {
         ++s_DlexInitCount;
         DEBUG_LOG(LEVEL_ERROR, "DlexTerminate: Negative init count!\n");
         return;
     }
-    if (count > 0)
-    {
+    if (count > 0) {
         DEBUG_LOG(LEVEL_INFO, "DlexTerminate: Init count = %d\n", count);
         return;
     }
@@ -245,8 +235,7 @@ void DlexTerminate(void)
 int DlexCreateSpecial(HCHANNEL* phChannel, CHANNELPURPOSE Purpose)
 {
     const char* prefix = "DlexCreate";
-    if (!IsInitialized())
-    {
+    if (!IsInitialized()) {
         DEBUG_LOG(LEVEL_ERROR, "%s: DLEX module is not initialized\n", prefix);
         return EILSEQ;
     }
@@ -261,8 +250,7 @@ int DlexCreateSpecial(HCHANNEL* phChannel, CHANNELPURPOSE Purpose)
         bytes += 3 * DLEX_SECURITY_BUFFER_SIZE + DlexSec_GetContextSize();
     // Plain calloc: running out of memory is a result here, not an exception.
     CHANNEL* channel = static_cast<CHANNEL*>(calloc(1, bytes));
-    if (channel == nullptr)
-    {
+    if (channel == nullptr) {
         DEBUG_LOG(LEVEL_ERROR, "DlexCreate: Can't allocate CHANNEL structure\n");
         return ENOMEM;
     }
@@ -275,12 +263,10 @@ int DlexCreateSpecial(HCHANNEL* phChannel, CHANNELPURPOSE Purpose)
     channel->RecvPacketSize = sizes.recvSize;
     channel->Priority = 0;
     channel->RecvTimeout = s_DefaultRecvTimeout;
-    if (secure)
-    {
+    if (secure) {
         AttachSecurity(channel);
         int rc = DlexSec_CreateChannel(channel);
-        if (rc != 0)
-        {
+        if (rc != 0) {
             DEBUG_LOG(LEVEL_ERROR, "DlexCreate: Security initialization failed\n");
             channel->Magic = DLEX_CHANNEL_DEAD;
             free(channel);
@@ -328,8 +314,7 @@ int DlexNeedsReset(HCHANNEL hChannel)
 int DlexGetDefaultRecvTimeout(int32_t* pRecvTimeout)
 {
     const char* prefix = "DlexGetDefaultRecvTimeout";
-    if (!IsInitialized())
-    {
+    if (!IsInitialized()) {
         DEBUG_LOG(LEVEL_ERROR, "%s: DLEX module is not initialized\n", prefix);
         return EILSEQ;
     }
@@ -342,8 +327,7 @@ int DlexGetDefaultRecvTimeout(int32_t* pRecvTimeout)
 int DlexSetDefaultRecvTimeout(int32_t RecvTimeout)
 {
     const char* prefix = "DlexSetDefaultRecvTimeout";
-    if (!IsInitialized())
-    {
+    if (!IsInitialized()) {
         DEBUG_LOG(LEVEL_ERROR, "%s: DLEX module is not initialized\n", prefix);
         return EILSEQ;
     }
@@ -414,4 +398,4 @@ int DlexSetInitCallback(HCHANNEL hChannel, DLEX_INIT_CALLBACK InitCallback, uint
     return 0;
 }
 
-}  // extern "C"
+} // extern "C"

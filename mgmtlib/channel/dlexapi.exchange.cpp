@@ -10,8 +10,7 @@
 
 using namespace dlexinternal;
 
-namespace
-{
+namespace {
 
 const int OpenTries = 3;
 const uint32_t OpenRetryPauseMs = 2000;
@@ -49,8 +48,8 @@ const DLEXHDR* Header(const void* packet)
 uint32_t ReadU32(const void* packet, size_t offset)
 {
     const uint8_t* b = static_cast<const uint8_t*>(packet) + offset;
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16)
+           | (static_cast<uint32_t>(b[3]) << 24);
 }
 
 bool IsTimeout(int rc)
@@ -67,13 +66,10 @@ bool IsEncrypted(const CHANNEL* channel)
 int CreateChannel(CHANNEL* channel)
 {
     CiStatus status = CI_STATUS_SUCCESS;
-    for (int attempt = 1;; ++attempt)
-    {
-        status = ZkCiCreate(nullptr, &channel->CiHandle, channel->SendQueueDepth,
-                            channel->SendPacketSize, channel->RecvQueueDepth,
-                            channel->RecvPacketSize, static_cast<int32_t>(channel->Priority));
-        if (status == CI_STATUS_SUCCESS)
-        {
+    for (int attempt = 1;; ++attempt) {
+        status = ZkCiCreate(nullptr, &channel->CiHandle, channel->SendQueueDepth, channel->SendPacketSize,
+                            channel->RecvQueueDepth, channel->RecvPacketSize, static_cast<int32_t>(channel->Priority));
+        if (status == CI_STATUS_SUCCESS) {
             channel->ChannelNumber = ZkCiGetChannelNumber(channel->CiHandle, nullptr);
             DEBUG_LOG(LEVEL_INFO, "CreateChannel: Created ZkCi channel %p (%d)\n",
                       static_cast<void*>(channel->CiHandle), channel->ChannelNumber);
@@ -93,18 +89,14 @@ int CreateChannel(CHANNEL* channel)
 int CreateOrResetChannel(CHANNEL* channel)
 {
     ZKCI_HANDLE old = channel->CiHandle;
-    if (old != nullptr)
-    {
+    if (old != nullptr) {
         channel->CiHandle = nullptr;
-        DEBUG_LOG(LEVEL_INFO, "CreateOrResetChannel: Will close ZkCi channel %p\n",
-                  static_cast<void*>(old));
+        DEBUG_LOG(LEVEL_INFO, "CreateOrResetChannel: Will close ZkCi channel %p\n", static_cast<void*>(old));
         dlexclock::SleepMilliseconds(DeviceChangePauseMs);
     }
     int rc = CreateChannel(channel);
-    if (old != nullptr)
-    {
-        DEBUG_LOG(LEVEL_INFO, "CreateOrResetChannel: Closing ZkCi channel %p\n",
-                  static_cast<void*>(old));
+    if (old != nullptr) {
+        DEBUG_LOG(LEVEL_INFO, "CreateOrResetChannel: Closing ZkCi channel %p\n", static_cast<void*>(old));
         ZkCiClose(old);
         if (rc != 0)
             rc = CreateChannel(channel);
@@ -118,8 +110,7 @@ void DrainRecvQueue(CHANNEL* channel)
     dlexclock::SleepMilliseconds(DrainPauseMs);
     uint8_t scratch[DrainBytes];
     int drained = 0;
-    while (drained < DrainPackets)
-    {
+    while (drained < DrainPackets) {
         CiStatus status = CI_STATUS_SUCCESS;
         ZkCiRecv(channel->CiHandle, scratch, DrainBytes, &status, nullptr);
         if (status != CI_STATUS_SUCCESS)
@@ -133,19 +124,17 @@ void DrainRecvQueue(CHANNEL* channel)
 // Negotiation step of the preparation; 0 also when the channel ends up in clear.
 int NegotiateForPreparation(CHANNEL* channel)
 {
-    DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: NegotiateEncryption for CHANNEL %p (%d)\n",
-              static_cast<void*>(channel), channel->ChannelNumber);
+    DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: NegotiateEncryption for CHANNEL %p (%d)\n", static_cast<void*>(channel),
+              channel->ChannelNumber);
     channel->Negotiating = 1;
     int rc = DlexSec_NegotiateEncryption(channel);
-    if (rc == 0)
-    {
-        DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Encryption enabled for CHANNEL %p (%d)\n",
-                  static_cast<void*>(channel), channel->ChannelNumber);
+    if (rc == 0) {
+        DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Encryption enabled for CHANNEL %p (%d)\n", static_cast<void*>(channel),
+                  channel->ChannelNumber);
         channel->Negotiating = 0;
         return 0;
     }
-    if (rc == EOPNOTSUPP)
-    {
+    if (rc == EOPNOTSUPP) {
         DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Encryption not required for CHANNEL %p (%d)\n",
                   static_cast<void*>(channel), channel->ChannelNumber);
         channel->SecurityEnabled = 0;
@@ -160,34 +149,32 @@ int NegotiateForPreparation(CHANNEL* channel)
 
 int AuthenticateForPreparation(CHANNEL* channel)
 {
-    DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Authenticating CHANNEL %p (%d)\n",
-              static_cast<void*>(channel), channel->ChannelNumber);
+    DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Authenticating CHANNEL %p (%d)\n", static_cast<void*>(channel),
+              channel->ChannelNumber);
     int rc = DlexSec_Authenticate(channel);
-    if (rc == 0)
-    {
+    if (rc == 0) {
         DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Authentication successful for CHANNEL %p (%d)\n",
                   static_cast<void*>(channel), channel->ChannelNumber);
         return 0;
     }
-    if (rc == EOPNOTSUPP)
-    {
+    if (rc == EOPNOTSUPP) {
         DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Authentication not required for CHANNEL %p (%d)\n",
                   static_cast<void*>(channel), channel->ChannelNumber);
         return 0;
     }
-    DEBUG_LOG(LEVEL_ERROR, "PrepareChannel: Authentication failed for CHANNEL %p (%d)\n",
-              static_cast<void*>(channel), channel->ChannelNumber);
+    DEBUG_LOG(LEVEL_ERROR, "PrepareChannel: Authentication failed for CHANNEL %p (%d)\n", static_cast<void*>(channel),
+              channel->ChannelNumber);
     return rc;
 }
 
 int RunInitCallback(CHANNEL* channel)
 {
-    DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Invoking InitCallback for CHANNEL %p (%d)\n",
-              static_cast<void*>(channel), channel->ChannelNumber);
+    DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Invoking InitCallback for CHANNEL %p (%d)\n", static_cast<void*>(channel),
+              channel->ChannelNumber);
     int rc = channel->InitCallback(channel, channel->InitContext);
     if (rc != 0)
-        DEBUG_LOG(LEVEL_ERROR, "PrepareChannel: InitCallback failed for CHANNEL %p (%d)\n",
-                  static_cast<void*>(channel), channel->ChannelNumber);
+        DEBUG_LOG(LEVEL_ERROR, "PrepareChannel: InitCallback failed for CHANNEL %p (%d)\n", static_cast<void*>(channel),
+                  channel->ChannelNumber);
     return rc;
 }
 
@@ -195,17 +182,13 @@ int RunInitCallback(CHANNEL* channel)
 // exchanges on this channel bypass the lock and the reset logic.
 int PrepareSteps(CHANNEL* channel)
 {
-    if (channel->SecurityEnabled)
-    {
+    if (channel->SecurityEnabled) {
         int supported = DlexIsSecuritySupported();
-        if (supported == 0)
-        {
+        if (supported == 0) {
             DEBUG_LOG(LEVEL_DETAIL, "PrepareChannel: Encryption is not supported\n");
             channel->SecurityEnabled = 0;
             channel->Negotiating = 0;
-        }
-        else if (supported == -1)
-        {
+        } else if (supported == -1) {
             return EPIPE;
         }
     }
@@ -227,8 +210,7 @@ int PrepareChannel(CHANNEL* channel)
     // The management processor answered a step with a refusal (a non-zero
     // status): preparing again will not change its mind.
     channel->PrepareRefused = rc == ENOEXEC ? 1 : 0;
-    if (rc == 0)
-    {
+    if (rc == 0) {
         channel->NeedsReset = 0;
         return 0;
     }
@@ -251,25 +233,21 @@ int SendPacket(CHANNEL* channel, const void* packet)
     uint32_t length = Header(packet)->Size & DLEX_SIZE_MASK;
     if (channel->CiHandle == nullptr)
         return EPIPE;
-    if (length < sizeof(DLEXHDR) || length > DLEX_MAX_PACKET_SIZE)
-    {
+    if (length < sizeof(DLEXHDR) || length > DLEX_MAX_PACKET_SIZE) {
         DEBUG_LOG(LEVEL_ERROR, "SendPacket: Invalid packet size\n");
         return EINVAL;
     }
     const void* wire = packet;
-    if (IsEncrypted(channel) && DlexSec_ShouldEncryptPacket(Header(packet)))
-    {
+    if (IsEncrypted(channel) && DlexSec_ShouldEncryptPacket(Header(packet))) {
         int rc = DlexSec_PrepareSendPacket(channel, Header(packet), length, channel->SendBuffer, &length);
-        if (rc != 0)
-        {
+        if (rc != 0) {
             DEBUG_LOG(LEVEL_ERROR, "SendPacket: PrepareSendPacket failed\n");
             return rc;
         }
         wire = channel->SendBuffer;
     }
     CiStatus status = CI_STATUS_SUCCESS;
-    for (int attempt = 1;; ++attempt)
-    {
+    for (int attempt = 1;; ++attempt) {
         ZkCiSend(channel->CiHandle, wire, length, &status);
         if (status != CI_STATUS_DEVICE_BUSY || attempt == SendTries)
             break;
@@ -298,8 +276,7 @@ int RecvPacket(CHANNEL* channel, void* buffer, uint32_t capacity, int32_t timeou
     int64_t start = dlexclock::NowSeconds();
     uint32_t bytesRead = 0;
     int rc = 0;
-    for (;;)
-    {
+    for (;;) {
         if (channel->CiHandle == nullptr)
             return EPIPE;
         rc = ReadOnce(channel, target, targetCapacity, budget, &bytesRead);
@@ -311,17 +288,14 @@ int RecvPacket(CHANNEL* channel, void* buffer, uint32_t capacity, int32_t timeou
     }
     if (rc != 0)
         return rc;
-    if (bytesRead < sizeof(DLEXHDR))
-    {
+    if (bytesRead < sizeof(DLEXHDR)) {
         DEBUG_LOG(LEVEL_ERROR, "RecvPacket: Runt packet (Size=%d)\n", static_cast<int>(bytesRead));
         return EPROTO;
     }
-    if (encrypted)
-    {
+    if (encrypted) {
         uint32_t length = capacity;
         rc = DlexSec_ProcessRecvPacket(channel, channel->RecvBuffer, bytesRead, buffer, &length);
-        if (rc != 0)
-        {
+        if (rc != 0) {
             DEBUG_LOG(LEVEL_ERROR, "RecvPacket: ProcessRecvPacket failed\n");
             return rc;
         }
@@ -335,10 +309,8 @@ int RecvPacket(CHANNEL* channel, void* buffer, uint32_t capacity, int32_t timeou
 int CheckReply(const void* reply, uint32_t capacity, uint32_t received)
 {
     const DLEXHDR* header = Header(reply);
-    if (header->Command == DLEX_ERROR_COMMAND)
-    {
-        if (received < ErrorCodeBytes)
-        {
+    if (header->Command == DLEX_ERROR_COMMAND) {
+        if (received < ErrorCodeBytes) {
             DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: DLEX error\n");
             return ENOEXEC;
         }
@@ -346,16 +318,14 @@ int CheckReply(const void* reply, uint32_t capacity, uint32_t received)
         DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: DLEX error (%08X)\n", code);
         return code == DLEX_ERROR_ACCESS_DENIED ? EACCES : ENOEXEC;
     }
-    if (header->Size > capacity)
-    {
-        DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: Buffer overflow (PktLen=%04X, BuffLen=%04X)\n",
-                  header->Size, capacity);
+    if (header->Size > capacity) {
+        DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: Buffer overflow (PktLen=%04X, BuffLen=%04X)\n", header->Size,
+                  capacity);
         return ERANGE;
     }
-    if (received < header->Size)
-    {
-        DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: Incomplete packet (Recv=%04X, PktLen=%04X)\n",
-                  received, header->Size);
+    if (received < header->Size) {
+        DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: Incomplete packet (Recv=%04X, PktLen=%04X)\n", received,
+                  header->Size);
         return EPROTO;
     }
     return 0;
@@ -363,8 +333,7 @@ int CheckReply(const void* reply, uint32_t capacity, uint32_t received)
 
 int ReceiveReply(CHANNEL* channel, uint16_t sequence, void* reply, uint32_t capacity, int32_t timeout)
 {
-    for (int read = 1; read <= ExchangeReads; ++read)
-    {
+    for (int read = 1; read <= ExchangeReads; ++read) {
         if (channel->CiHandle == nullptr)
             return EPIPE;
         if (capacity < sizeof(DLEXHDR))
@@ -376,22 +345,19 @@ int ReceiveReply(CHANNEL* channel, uint16_t sequence, void* reply, uint32_t capa
         uint16_t got = Header(reply)->Sequence;
         if (got == sequence)
             return CheckReply(reply, capacity, received);
-        DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: Sequence number mismatch (Sent=%04X, Recv=%04X)\n",
-                  sequence, got);
+        DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: Sequence number mismatch (Sent=%04X, Recv=%04X)\n", sequence, got);
     }
     return EPROTO;
 }
 
 int PacketExchange(CHANNEL* channel, const void* request, void* reply, uint32_t capacity, int32_t timeout)
 {
-    if (InUnansweredHold())
-    {
+    if (InUnansweredHold()) {
         DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: Not sent, Vsk did not answer before\n");
         return ETIMEDOUT;
     }
     int rc = SendPacket(channel, request);
-    if (rc != 0)
-    {
+    if (rc != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: SendPacket failed (%d)\n", rc);
         return rc;
     }
@@ -412,8 +378,7 @@ int CompleteNegotiation(CHANNEL* channel)
     SetPreparing(channel, true);
     int rc = DlexSec_NegotiateEncryption(channel);
     SetPreparing(channel, false);
-    if (rc == 0)
-    {
+    if (rc == 0) {
         channel->Negotiating = 0;
         return 0;
     }
@@ -427,17 +392,14 @@ int ExchangePass(CHANNEL* channel, const void* request, void* reply, uint32_t ca
                  bool* exchanged)
 {
     *exchanged = false;
-    if (channel->CiHandle == nullptr || channel->NeedsReset)
-    {
+    if (channel->CiHandle == nullptr || channel->NeedsReset) {
         int rc = CreateAndPrepareChannel(channel);
-        if (rc != 0)
-        {
+        if (rc != 0) {
             DEBUG_LOG(LEVEL_ERROR, "DlexPacketExchange: CreateAndPrepareChannel failed (%d)\n", rc);
             return rc;
         }
     }
-    if (channel->Negotiating && channel->SecurityEnabled)
-    {
+    if (channel->Negotiating && channel->SecurityEnabled) {
         int rc = CompleteNegotiation(channel);
         if (rc != 0)
             return rc;
@@ -446,13 +408,12 @@ int ExchangePass(CHANNEL* channel, const void* request, void* reply, uint32_t ca
     return PacketExchange(channel, request, reply, capacity, timeout);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-int DlexPacketExchangeSpecifyTimeout(HCHANNEL hChannel, const void* pRequestPacket,
-                                     void* pResponsePacket, uint32_t ResponseBufferLength,
-                                     int32_t RecvTimeout)
+int DlexPacketExchangeSpecifyTimeout(HCHANNEL hChannel, const void* pRequestPacket, void* pResponsePacket,
+                                     uint32_t ResponseBufferLength, int32_t RecvTimeout)
 {
     const char* prefix = "DlexPacketExchange";
     int rc = CheckChannel(prefix, hChannel);
@@ -470,17 +431,14 @@ int DlexPacketExchangeSpecifyTimeout(HCHANNEL hChannel, const void* pRequestPack
         RecvTimeout = hChannel->RecvTimeout;
     if (IsPreparingCall(hChannel))
         return PacketExchange(hChannel, pRequestPacket, pResponsePacket, ResponseBufferLength, RecvTimeout);
-    if (hChannel->NeedsReset && !hChannel->AutoReset)
-    {
+    if (hChannel->NeedsReset && !hChannel->AutoReset) {
         DEBUG_LOG(LEVEL_WARNING, "DlexPacketExchange: Channel needs to be reset\n");
         return EPIPE;
     }
     ChannelLock lock(hChannel);
-    for (int pass = 1; pass <= ExchangePasses; ++pass)
-    {
+    for (int pass = 1; pass <= ExchangePasses; ++pass) {
         bool exchanged = false;
-        rc = ExchangePass(hChannel, pRequestPacket, pResponsePacket, ResponseBufferLength, RecvTimeout,
-                          &exchanged);
+        rc = ExchangePass(hChannel, pRequestPacket, pResponsePacket, ResponseBufferLength, RecvTimeout, &exchanged);
         if (rc == 0 || !exchanged || !hChannel->NeedsReset || !hChannel->AutoReset)
             break;
     }
@@ -490,8 +448,7 @@ int DlexPacketExchangeSpecifyTimeout(HCHANNEL hChannel, const void* pRequestPack
 int DlexPacketExchange(HCHANNEL hChannel, const void* pRequestPacket, void* pResponsePacket,
                        uint32_t ResponseBufferLength)
 {
-    return DlexPacketExchangeSpecifyTimeout(hChannel, pRequestPacket, pResponsePacket,
-                                            ResponseBufferLength, 0);
+    return DlexPacketExchangeSpecifyTimeout(hChannel, pRequestPacket, pResponsePacket, ResponseBufferLength, 0);
 }
 
 int DlexSend(HCHANNEL hChannel, const void* pPacket)
@@ -504,17 +461,14 @@ int DlexSend(HCHANNEL hChannel, const void* pPacket)
         return InvalidParameter(prefix, "Invalid parameter: pPacket == NULL");
     if (IsPreparingCall(hChannel))
         return SendPacket(hChannel, pPacket);
-    if (hChannel->NeedsReset)
-    {
+    if (hChannel->NeedsReset) {
         DEBUG_LOG(LEVEL_WARNING, "DlexSend: Channel needs to be reset\n");
         return EPIPE;
     }
     ChannelLock lock(hChannel);
-    if (hChannel->CiHandle == nullptr)
-    {
+    if (hChannel->CiHandle == nullptr) {
         rc = CreateAndPrepareChannel(hChannel);
-        if (rc != 0)
-        {
+        if (rc != 0) {
             DEBUG_LOG(LEVEL_ERROR, "DlexSend: CreateAndPrepareChannel failed (%d)\n", rc);
             return rc;
         }
@@ -540,23 +494,19 @@ int DlexRecvSpecifyTimeout(HCHANNEL hChannel, void* pPacket, uint32_t PacketBuff
     if (RecvTimeout == 0)
         RecvTimeout = hChannel->RecvTimeout;
     uint32_t received = 0;
-    if (IsPreparingCall(hChannel))
-    {
+    if (IsPreparingCall(hChannel)) {
         if (hChannel->CiHandle == nullptr)
             return EPIPE;
         return RecvPacket(hChannel, pPacket, PacketBufferLength, RecvTimeout, &received);
     }
-    if (hChannel->NeedsReset)
-    {
+    if (hChannel->NeedsReset) {
         DEBUG_LOG(LEVEL_WARNING, "DlexRecv: Channel needs to be reset\n");
         return EPIPE;
     }
     ChannelLock lock(hChannel);
-    if (hChannel->CiHandle == nullptr)
-    {
+    if (hChannel->CiHandle == nullptr) {
         rc = CreateAndPrepareChannel(hChannel);
-        if (rc != 0)
-        {
+        if (rc != 0) {
             DEBUG_LOG(LEVEL_ERROR, "DlexRecv: CreateAndPrepareChannel failed\n");
             return rc;
         }
@@ -564,24 +514,16 @@ int DlexRecvSpecifyTimeout(HCHANNEL hChannel, void* pPacket, uint32_t PacketBuff
     rc = hChannel->CiHandle != nullptr ? RecvPacket(hChannel, pPacket, PacketBufferLength, RecvTimeout, &received)
                                        : EPIPE;
     const DLEXHDR* header = Header(pPacket);
-    if (IsTimeout(rc))
-    {
+    if (IsTimeout(rc)) {
         DEBUG_LOG(LEVEL_ERROR, "DlexRecv: RecvPacket timeout\n");
-    }
-    else if (rc == 0 && header->Size > PacketBufferLength)
-    {
+    } else if (rc == 0 && header->Size > PacketBufferLength) {
         DEBUG_LOG(LEVEL_ERROR, "DlexRecv: Buffer overflow (PktLen=%04X, BuffLen=%04X)\n", header->Size,
                   PacketBufferLength);
         rc = ERANGE;
-    }
-    else if (rc == 0 && received < header->Size && header->Command != DLEX_ERROR_COMMAND)
-    {
-        DEBUG_LOG(LEVEL_ERROR, "DlexRecv: Incomplete packet (Recv=%04X, PktLen=%04X)\n", received,
-                  header->Size);
+    } else if (rc == 0 && received < header->Size && header->Command != DLEX_ERROR_COMMAND) {
+        DEBUG_LOG(LEVEL_ERROR, "DlexRecv: Incomplete packet (Recv=%04X, PktLen=%04X)\n", received, header->Size);
         rc = EPROTO;
-    }
-    else if (rc != 0)
-    {
+    } else if (rc != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexRecv: RecvPacket failed (%d)\n", rc);
     }
     return rc;
@@ -597,8 +539,7 @@ int DlexResetSpecial(HCHANNEL hChannel, int Force)
     int rc = CheckChannel("DlexReset", hChannel);
     if (rc != 0)
         return rc;
-    if (hChannel->Preparing)
-    {
+    if (hChannel->Preparing) {
         DEBUG_LOG(LEVEL_ERROR, "DlexReset: Reset invalid during init callback\n");
         return EINVAL;
     }
@@ -635,31 +576,25 @@ int DlexResetAndVerify(HCHANNEL hChannel, int Seconds)
     int64_t limit = Seconds != 0 ? Seconds : ResetAndVerifyDefaultSeconds;
     int64_t start = dlexclock::NowSeconds();
     DEBUG_LOG(LEVEL_DETAIL, "DlexResetAndVerify: Begin CHANNEL %p\n", static_cast<void*>(hChannel));
-    if (InUnansweredHold())
-    {
+    if (InUnansweredHold()) {
         DEBUG_LOG(LEVEL_ERROR, "DlexResetAndVerify: Not tried on CHANNEL %p, Vsk did not answer before\n",
                   static_cast<void*>(hChannel));
         return ETIMEDOUT;
     }
     int rc = 0;
-    for (;;)
-    {
+    for (;;) {
         DEBUG_LOG(LEVEL_DETAIL, "DlexResetAndVerify: Checking CHANNEL %p\n", static_cast<void*>(hChannel));
         rc = DlexResetSpecial(hChannel, 1);
-        if (rc == EACCES || rc == ENODEV || (rc != 0 && hChannel->PrepareRefused))
-        {
-            DEBUG_LOG(LEVEL_ERROR, "DlexResetAndVerify: Fatal error on CHANNEL %p\n",
-                      static_cast<void*>(hChannel));
+        if (rc == EACCES || rc == ENODEV || (rc != 0 && hChannel->PrepareRefused)) {
+            DEBUG_LOG(LEVEL_ERROR, "DlexResetAndVerify: Fatal error on CHANNEL %p\n", static_cast<void*>(hChannel));
             break;
         }
-        if (rc == 0)
-        {
+        if (rc == 0) {
             rc = DlexPing(hChannel);
             if (rc == 0)
                 break;
         }
-        if (dlexclock::NowSeconds() - start > limit)
-        {
+        if (dlexclock::NowSeconds() - start > limit) {
             rc = ETIMEDOUT;
             NoteUnanswered();
             break;
@@ -670,4 +605,4 @@ int DlexResetAndVerify(HCHANNEL hChannel, int Seconds)
     return rc;
 }
 
-}  // extern "C"
+} // extern "C"

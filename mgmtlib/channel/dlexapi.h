@@ -21,15 +21,14 @@ typedef int32_t CHANNELPURPOSE;
 // The 8-byte little-endian header every packet starts with.
 typedef struct DLEXHDR
 {
-    uint16_t Size;      // whole packet, header included; bits 14-15 are not length on send
-    uint16_t Sequence;  // a reply echoes its request's
-    uint16_t Command;   // 0xFFFF in a reply: error reply, code at offset 8
+    uint16_t Size;     // whole packet, header included; bits 14-15 are not length on send
+    uint16_t Sequence; // a reply echoes its request's
+    uint16_t Command;  // 0xFFFF in a reply: error reply, code at offset 8
     uint8_t Service;
     uint8_t Flags;
 } DLEXHDR;
 
-enum
-{
+enum {
     DLEX_MAX_PACKET_SIZE = 4096,
     DLEX_SIZE_MASK = 0x3FFF,
     DLEX_ERROR_COMMAND = 0xFFFF,
@@ -57,14 +56,12 @@ int DlexResetAndVerify(HCHANNEL hChannel, int Seconds);
 int DlexPing(HCHANNEL hChannel);
 
 // Packets are byte blocks that start with a DLEXHDR.
-int DlexPacketExchangeSpecifyTimeout(HCHANNEL hChannel, const void* pRequestPacket,
-                                     void* pResponsePacket, uint32_t ResponseBufferLength,
-                                     int32_t RecvTimeout);
+int DlexPacketExchangeSpecifyTimeout(HCHANNEL hChannel, const void* pRequestPacket, void* pResponsePacket,
+                                     uint32_t ResponseBufferLength, int32_t RecvTimeout);
 int DlexPacketExchange(HCHANNEL hChannel, const void* pRequestPacket, void* pResponsePacket,
                        uint32_t ResponseBufferLength);
 int DlexSend(HCHANNEL hChannel, const void* pPacket);
-int DlexRecvSpecifyTimeout(HCHANNEL hChannel, void* pPacket, uint32_t PacketBufferLength,
-                           int32_t RecvTimeout);
+int DlexRecvSpecifyTimeout(HCHANNEL hChannel, void* pPacket, uint32_t PacketBufferLength, int32_t RecvTimeout);
 int DlexRecv(HCHANNEL hChannel, void* pPacket, uint32_t PacketBufferLength);
 
 int DlexGetDefaultRecvTimeout(int32_t* pRecvTimeout);
@@ -81,8 +78,7 @@ int DlexSetInitCallback(HCHANNEL hChannel, DLEX_INIT_CALLBACK InitCallback, uint
 
 static_assert(sizeof(DLEXHDR) == 8, "the packet header is 8 bytes on the wire");
 
-namespace DLEX
-{
+namespace DLEX {
 
 // A whole packet buffer: header and the largest payload.
 struct PACKET
@@ -112,5 +108,5 @@ public:
     bool Owned;
 };
 
-}  // namespace DLEX
+} // namespace DLEX
 #endif

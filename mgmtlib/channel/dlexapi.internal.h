@@ -6,8 +6,7 @@
 #include "dlexapi.channel.h"
 #include "zkci.linux.h"
 
-namespace dlexinternal
-{
+namespace dlexinternal {
 
 bool IsInitialized();
 
@@ -39,4 +38,4 @@ bool InUnansweredHold();
 bool IsPreparingCall(const CHANNEL* channel);
 void SetPreparing(CHANNEL* channel, bool on);
 
-}  // namespace dlexinternal
+} // namespace dlexinternal

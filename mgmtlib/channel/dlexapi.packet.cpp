@@ -2,8 +2,7 @@
 
 #include "dlexapi.h"
 
-namespace DLEX
-{
+namespace DLEX {
 
 // Never past the packet's own 4096 bytes, whatever the size field's upper bits say.
 void PACKET::ClearPayload()
@@ -15,4 +14,4 @@ void PACKET::ClearPayload()
         memset(Payload, 0, size - sizeof(DLEXHDR));
 }
 
-}  // namespace DLEX
+} // namespace DLEX

@@ -27,11 +27,11 @@ int DlexSec_NegotiateEncryption(struct CHANNEL* channel);
 // 0 logged in or no login needed, 95 no login available, anything else fails.
 int DlexSec_Authenticate(struct CHANNEL* channel);
 bool DlexSec_ShouldEncryptPacket(const DLEXHDR* packet);
-int DlexSec_PrepareSendPacket(struct CHANNEL* channel, const DLEXHDR* packet, uint32_t length,
-                              uint8_t* output, uint32_t* outputLength);
+int DlexSec_PrepareSendPacket(struct CHANNEL* channel, const DLEXHDR* packet, uint32_t length, uint8_t* output,
+                              uint32_t* outputLength);
 // *length: the caller's capacity on entry, the bytes delivered on return.
-int DlexSec_ProcessRecvPacket(struct CHANNEL* channel, const uint8_t* received,
-                              uint32_t receivedLength, void* buffer, uint32_t* length);
+int DlexSec_ProcessRecvPacket(struct CHANNEL* channel, const uint8_t* received, uint32_t receivedLength, void* buffer,
+                              uint32_t* length);
 
 #ifdef __cplusplus
 }

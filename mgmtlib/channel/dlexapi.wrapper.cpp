@@ -6,8 +6,7 @@
 
 #include "dlexapi.h"
 
-namespace
-{
+namespace {
 
 std::atomic<uint32_t> nextSequenceNumber(0);
 
@@ -16,10 +15,9 @@ bool IsReservedSequence(uint16_t sequence)
     return sequence == 0 || sequence == 0xFFFF;
 }
 
-}  // namespace
+} // namespace
 
-namespace DLEX
-{
+namespace DLEX {
 
 Channel::Channel(CHANNELPURPOSE purpose) : hChannel(nullptr), Status(0), Owned(false)
 {
@@ -29,16 +27,11 @@ Channel::Channel(CHANNELPURPOSE purpose) : hChannel(nullptr), Status(0), Owned(f
 
 int Channel::Close()
 {
-    if (hChannel == nullptr)
-    {
+    if (hChannel == nullptr) {
         Status = 0;
-    }
-    else if (!Owned)
-    {
+    } else if (!Owned) {
         Status = EOPNOTSUPP;
-    }
-    else
-    {
+    } else {
         Status = DlexClose(hChannel);
         hChannel = nullptr;
         Owned = false;
@@ -61,4 +54,4 @@ void Channel::UpdateSequenceNumber(PACKET* packet)
     packet->Header.Sequence = GetNextSequenceNumber();
 }
 
-}  // namespace DLEX
+} // namespace DLEX

@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace statusreply
-{
+namespace statusreply {
 
 const size_t Size = 100;
 const size_t Status = 8;
@@ -31,6 +30,6 @@ inline int Generation(const uint8_t* reply)
     return reply[GenerationNumber] != 0 ? reply[GenerationNumber] : 3;
 }
 
-}  // namespace statusreply
+} // namespace statusreply
 
 #endif

@@ -14,12 +14,11 @@
 
 #include "debuglog.internal.h"
 
-namespace
-{
+namespace {
 
-const uint32_t HANDLE_MAGIC = 0x216B7356;  // "Vsk!" little-endian
+const uint32_t HANDLE_MAGIC = 0x216B7356; // "Vsk!" little-endian
 const int PATH_BUFFER_SIZE = 64;
-const int READ_STEP_MS = 2000;             // the driver's own wait per read
+const int READ_STEP_MS = 2000; // the driver's own wait per read
 const useconds_t OPEN_CLOSE_PAUSE_US = 1000;
 
 std::atomic<int> s_ZkCiInitCount(0);
@@ -28,7 +27,7 @@ int s_DeviceCount = 0;
 bool s_DriverPollSupportChecked = false;
 bool s_DriverHasPoll = false;
 
-}  // namespace
+} // namespace
 
 struct ZKCI_DEVICE
 {
@@ -42,8 +41,7 @@ struct ZKCI_DEVICE
     int32_t ChannelNumber;
 };
 
-namespace
-{
+namespace {
 
 void FormatDevicePath(char (&path)[PATH_BUFFER_SIZE], int number)
 {
@@ -59,8 +57,7 @@ bool IsValidHandle(ZKCI_HANDLE handle)
 int CountDevices()
 {
     int count = 0;
-    for (; count < ZKCI_MAX_DEVICES; ++count)
-    {
+    for (; count < ZKCI_MAX_DEVICES; ++count) {
         char path[PATH_BUFFER_SIZE];
         FormatDevicePath(path, count);
         struct stat st;
@@ -86,20 +83,17 @@ int PickStartDevice()
 // Returns the descriptor, or -1 with *status set.
 int OpenFreeDevice(int start, int* number, CiStatus* status)
 {
-    for (int tried = 0; tried < s_DeviceCount; ++tried)
-    {
+    for (int tried = 0; tried < s_DeviceCount; ++tried) {
         int candidate = (start + tried) % s_DeviceCount;
         char path[PATH_BUFFER_SIZE];
         FormatDevicePath(path, candidate);
         int fd = open(path, O_RDWR | O_EXCL | O_CLOEXEC);
-        if (fd >= 0)
-        {
+        if (fd >= 0) {
             *number = candidate;
             return fd;
         }
         int error = errno;
-        if (error == EACCES)
-        {
+        if (error == EACCES) {
             DEBUG_LOG(LEVEL_ERROR, "ZkCiCreate: Access denied to %s\n", path);
             *status = CI_STATUS_ACCESS_DENIED;
             return -1;
@@ -120,8 +114,7 @@ void ProbePollSupport(int fd)
         return;
     s_DriverPollSupportChecked = true;
     struct pollfd p = {fd, POLLIN, 0};
-    if (poll(&p, 1, 0) == 0)
-    {
+    if (poll(&p, 1, 0) == 0) {
         s_DriverHasPoll = true;
         DEBUG_LOG(LEVEL_DETAIL, "ZkCiCreate: Will use poll() system call\n");
     }
@@ -132,29 +125,24 @@ int PollTimeout(uint32_t timeoutMs)
     return timeoutMs > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(timeoutMs);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
 int ZkCiInitialize(void* reserved)
 {
     int count = ++s_ZkCiInitCount;
-    if (count == 1)
-    {
+    if (count == 1) {
         DEBUG_LOG(LEVEL_DETAIL, "ZkCiInitialize(%p)\n", reserved);
         s_DeviceCount = CountDevices();
-        if (s_DeviceCount > 0)
-        {
+        if (s_DeviceCount > 0) {
             DEBUG_LOG(LEVEL_INFO, "ZkCiInitialize: zkvsk supports %d channels\n", s_DeviceCount);
             SeedRandomFromClock();
         }
-    }
-    else if (_DebugPrintEnabled(LEVEL_DETAIL))
-    {
+    } else if (_DebugPrintEnabled(LEVEL_DETAIL)) {
         _DebugPrint("ZkCiInitialize: Init count = %d\n", count);
     }
-    if (s_DeviceCount == 0)
-    {
+    if (s_DeviceCount == 0) {
         DEBUG_LOG(LEVEL_ERROR, "ZkCiInitialize: No zkvsk devices found\n");
         return CI_STATUS_NO_DEVICES;
     }
@@ -164,41 +152,33 @@ int ZkCiInitialize(void* reserved)
 void ZkCiTerminate(void)
 {
     int count = --s_ZkCiInitCount;
-    if (count == 0)
-    {
+    if (count == 0) {
         DEBUG_LOG(LEVEL_DETAIL, "ZkCiTerminate\n");
         s_DeviceCount = 0;
         s_DriverPollSupportChecked = false;
         s_DriverHasPoll = false;
-    }
-    else if (count < 0)
-    {
+    } else if (count < 0) {
         ++s_ZkCiInitCount;
         DEBUG_LOG(LEVEL_ERROR, "ZkCiTerminate: Negative init count!\n");
-    }
-    else if (_DebugPrintEnabled(LEVEL_DETAIL))
-    {
+    } else if (_DebugPrintEnabled(LEVEL_DETAIL)) {
         _DebugPrint("ZkCiTerminate: Init count = %d\n", count);
     }
 }
 
-CiStatus ZkCiCreate(void* /*reserved*/, ZKCI_HANDLE* handle, uint64_t sendQueueDepth,
-                    uint64_t sendPacketSize, uint64_t recvQueueDepth, uint64_t recvPacketSize,
-                    int32_t priority)
+CiStatus ZkCiCreate(void* /*reserved*/, ZKCI_HANDLE* handle, uint64_t sendQueueDepth, uint64_t sendPacketSize,
+                    uint64_t recvQueueDepth, uint64_t recvPacketSize, int32_t priority)
 {
-    DEBUG_LOG(LEVEL_DETAIL, "ZkCiCreate: Send = %d/%d, Recv = %d/%d, Priority = %d\n",
-              static_cast<int>(sendQueueDepth), static_cast<int>(sendPacketSize),
-              static_cast<int>(recvQueueDepth), static_cast<int>(recvPacketSize), priority);
+    DEBUG_LOG(LEVEL_DETAIL, "ZkCiCreate: Send = %d/%d, Recv = %d/%d, Priority = %d\n", static_cast<int>(sendQueueDepth),
+              static_cast<int>(sendPacketSize), static_cast<int>(recvQueueDepth), static_cast<int>(recvPacketSize),
+              priority);
     *handle = nullptr;
-    if (s_DeviceCount == 0)
-    {
+    if (s_DeviceCount == 0) {
         DEBUG_LOG(LEVEL_ERROR, "ZkCiCreate: No zkvsk devices found\n");
         return CI_STATUS_NO_DEVICES;
     }
     // Plain calloc: a failed allocation is a status here, not an exception.
     ZKCI_HANDLE device = static_cast<ZKCI_HANDLE>(calloc(1, sizeof(ZKCI_DEVICE)));
-    if (device == nullptr)
-    {
+    if (device == nullptr) {
         DEBUG_LOG(LEVEL_ERROR, "ZkCiCreate: Out of memory\n");
         return CI_STATUS_OUT_OF_MEMORY;
     }
@@ -212,8 +192,7 @@ CiStatus ZkCiCreate(void* /*reserved*/, ZKCI_HANDLE* handle, uint64_t sendQueueD
     int number = -1;
     CiStatus status = CI_STATUS_SUCCESS;
     int fd = OpenFreeDevice(PickStartDevice(), &number, &status);
-    if (fd < 0)
-    {
+    if (fd < 0) {
         free(device);
         return status;
     }
@@ -237,14 +216,12 @@ CiStatus ZkCiOpen(void* /*reserved*/, ZKCI_HANDLE* handle)
 CiStatus ZkCiClose(ZKCI_HANDLE handle)
 {
     DEBUG_LOG(LEVEL_DETAIL, "ZkCiClose: Handle = %p\n", static_cast<void*>(handle));
-    if (!IsValidHandle(handle))
-    {
+    if (!IsValidHandle(handle)) {
         DEBUG_LOG(LEVEL_ERROR, "ZkCiClose: Invalid handle\n");
         return CI_STATUS_INVALID;
     }
     // Descriptors 0 to 2 are never the device's own: leave them open.
-    if (handle->Fd > 2)
-    {
+    if (handle->Fd > 2) {
         DEBUG_LOG(LEVEL_DETAIL, "ZkCiClose: Closing channel %d\n", handle->ChannelNumber);
         close(handle->Fd);
         usleep(OPEN_CLOSE_PAUSE_US);
@@ -256,21 +233,18 @@ CiStatus ZkCiClose(ZKCI_HANDLE handle)
 
 uint32_t ZkCiSend(ZKCI_HANDLE handle, const void* packet, uint32_t length, CiStatus* status)
 {
-    if (!IsValidHandle(handle))
-    {
+    if (!IsValidHandle(handle)) {
         DEBUG_LOG(LEVEL_ERROR, "ZkCiSend: Invalid handle\n");
         *status = CI_STATUS_INVALID;
         return 0;
     }
-    if (length < ZKCI_MIN_PACKET || length > ZKCI_MAX_PACKET)
-    {
+    if (length < ZKCI_MIN_PACKET || length > ZKCI_MAX_PACKET) {
         DEBUG_LOG(LEVEL_ERROR, "ZkCiSend: Invalid packet size\n");
         *status = CI_STATUS_INVALID;
         return 0;
     }
     ssize_t written = write(handle->Fd, packet, length);
-    if (written < 0)
-    {
+    if (written < 0) {
         *status = errno == EBUSY ? CI_STATUS_DEVICE_BUSY : CI_STATUS_IO_ERROR;
         return 0;
     }
@@ -278,41 +252,32 @@ uint32_t ZkCiSend(ZKCI_HANDLE handle, const void* packet, uint32_t length, CiSta
     return static_cast<uint32_t>(written);
 }
 
-uint32_t ZkCiRecv(ZKCI_HANDLE handle, void* buffer, uint32_t length, CiStatus* status,
-                  const uint32_t* timeoutMs)
+uint32_t ZkCiRecv(ZKCI_HANDLE handle, void* buffer, uint32_t length, CiStatus* status, const uint32_t* timeoutMs)
 {
-    if (!IsValidHandle(handle))
-    {
+    if (!IsValidHandle(handle)) {
         DEBUG_LOG(LEVEL_ERROR, "ZkCiRecv: Invalid handle\n");
         *status = CI_STATUS_INVALID;
         return 0;
     }
     uint32_t timeout = timeoutMs != nullptr ? *timeoutMs : 0;
     int readsLeft = 1;
-    if (s_DriverHasPoll)
-    {
+    if (s_DriverHasPoll) {
         struct pollfd p = {handle->Fd, POLLIN, 0};
-        if (poll(&p, 1, PollTimeout(timeout)) == 0)
-        {
+        if (poll(&p, 1, PollTimeout(timeout)) == 0) {
             *status = CI_STATUS_TIMEOUT;
             return 0;
         }
-    }
-    else if (timeout != 0)
-    {
+    } else if (timeout != 0) {
         // Each read waits as long as the driver lets it.
         readsLeft = static_cast<int>(timeout / READ_STEP_MS) + 1;
     }
-    while (readsLeft-- > 0)
-    {
+    while (readsLeft-- > 0) {
         ssize_t got = read(handle->Fd, buffer, length);
-        if (got >= 0)
-        {
+        if (got >= 0) {
             *status = CI_STATUS_SUCCESS;
             return static_cast<uint32_t>(got);
         }
-        if (errno != EAGAIN)
-        {
+        if (errno != EAGAIN) {
             *status = CI_STATUS_IO_ERROR;
             return 0;
         }
@@ -323,8 +288,7 @@ uint32_t ZkCiRecv(ZKCI_HANDLE handle, void* buffer, uint32_t length, CiStatus* s
 
 int ZkCiGetChannelNumber(ZKCI_HANDLE handle, CiStatus* status)
 {
-    if (!IsValidHandle(handle))
-    {
+    if (!IsValidHandle(handle)) {
         DEBUG_LOG(LEVEL_ERROR, "ZkCiGetChannelNumber: Invalid handle\n");
         if (status != nullptr)
             *status = CI_STATUS_INVALID;
@@ -332,9 +296,9 @@ int ZkCiGetChannelNumber(ZKCI_HANDLE handle, CiStatus* status)
     }
     if (status != nullptr)
         *status = CI_STATUS_SUCCESS;
-    DEBUG_LOG(LEVEL_DETAIL, "ZkCiGetChannelNumber: Handle = %p, ChannelNumber = %d\n",
-              static_cast<void*>(handle), handle->ChannelNumber);
+    DEBUG_LOG(LEVEL_DETAIL, "ZkCiGetChannelNumber: Handle = %p, ChannelNumber = %d\n", static_cast<void*>(handle),
+              handle->ChannelNumber);
     return handle->ChannelNumber;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -14,8 +14,7 @@ extern "C" {
 
 typedef int CiStatus;
 
-enum
-{
+enum {
     CI_STATUS_SUCCESS = 0,
     CI_STATUS_NO_DEVICES = 1,
     CI_STATUS_OUT_OF_MEMORY = 3,
@@ -31,20 +30,14 @@ enum
 // Opaque handle of one open device.
 typedef struct ZKCI_DEVICE* ZKCI_HANDLE;
 
-enum
-{
-    ZKCI_MAX_DEVICES = 24,
-    ZKCI_MIN_PACKET = 8,
-    ZKCI_MAX_PACKET = 4096
-};
+enum { ZKCI_MAX_DEVICES = 24, ZKCI_MIN_PACKET = 8, ZKCI_MAX_PACKET = 4096 };
 
 // Returns 0 when at least one device exists, otherwise 1. Reference-counted.
 int ZkCiInitialize(void* reserved);
 void ZkCiTerminate(void);
 
-CiStatus ZkCiCreate(void* reserved, ZKCI_HANDLE* handle, uint64_t sendQueueDepth,
-                    uint64_t sendPacketSize, uint64_t recvQueueDepth, uint64_t recvPacketSize,
-                    int32_t priority);
+CiStatus ZkCiCreate(void* reserved, ZKCI_HANDLE* handle, uint64_t sendQueueDepth, uint64_t sendPacketSize,
+                    uint64_t recvQueueDepth, uint64_t recvPacketSize, int32_t priority);
 // Not available on this platform: always 31.
 CiStatus ZkCiOpen(void* reserved, ZKCI_HANDLE* handle);
 CiStatus ZkCiClose(ZKCI_HANDLE handle);
@@ -52,8 +45,7 @@ CiStatus ZkCiClose(ZKCI_HANDLE handle);
 // Both return the byte count moved, 0 on failure; the CiStatus goes to *status.
 uint32_t ZkCiSend(ZKCI_HANDLE handle, const void* packet, uint32_t length, CiStatus* status);
 // timeoutMs: milliseconds to wait for a packet; null means 0.
-uint32_t ZkCiRecv(ZKCI_HANDLE handle, void* buffer, uint32_t length, CiStatus* status,
-                  const uint32_t* timeoutMs);
+uint32_t ZkCiRecv(ZKCI_HANDLE handle, void* buffer, uint32_t length, CiStatus* status, const uint32_t* timeoutMs);
 
 // The handle's device number, -1 for an invalid handle; status may be null.
 int ZkCiGetChannelNumber(ZKCI_HANDLE handle, CiStatus* status);

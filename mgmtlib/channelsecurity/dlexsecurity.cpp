@@ -12,8 +12,7 @@
 #include "dlexsecurity.internal.h"
 #include "statusreply.h"
 
-namespace DLEXSEC
-{
+namespace DLEXSEC {
 
 int32_t s_Generation = 0;
 uint32_t s_PackedVersion = 0;
@@ -21,8 +20,7 @@ int32_t s_SecurityState = 0;
 uint32_t s_Privileges = 0;
 bool s_SecurityDisabled = false;
 
-namespace
-{
+namespace {
 
 mbedtls_entropy_context s_EntropyCtx;
 mbedtls_ctr_drbg_context s_RandomCtx;
@@ -47,14 +45,13 @@ const int32_t FirstEcdheState = 6;
 // Vsk 5 with firmware 1.30.
 const uint32_t EcdheMinimumVersion = (5u << 24) | (1u << 16) | (30u << 8);
 
-}  // namespace
+} // namespace
 
 void ApplyStatusReply(const uint8_t* reply)
 {
     s_Generation = statusreply::Generation(reply);
-    s_PackedVersion = (static_cast<uint32_t>(s_Generation) << 24) |
-                      (static_cast<uint32_t>(reply[FirmwareMajor]) << 16) |
-                      (static_cast<uint32_t>(reply[FirmwareMinor]) << 8);
+    s_PackedVersion = (static_cast<uint32_t>(s_Generation) << 24) | (static_cast<uint32_t>(reply[FirmwareMajor]) << 16)
+                      | (static_cast<uint32_t>(reply[FirmwareMinor]) << 8);
     s_SecurityState = s_Generation <= LastPlainGeneration ? PlainSecurityState : reply[SecurityStateField];
 }
 
@@ -63,12 +60,11 @@ int UpdateStatus(void* channel)
     uint8_t request[StatusRequestSize] = {};
     uint8_t reply[StatusReplySize] = {};
     FillHeader(request, StatusRequestSize, StatusSequence, StatusCommand, 0);
-    int rc = DlexPacketExchangeSpecifyTimeout(static_cast<HCHANNEL>(channel), request, reply,
-                                              StatusReplySize, StatusTimeoutMs);
+    int rc = DlexPacketExchangeSpecifyTimeout(static_cast<HCHANNEL>(channel), request, reply, StatusReplySize,
+                                              StatusTimeoutMs);
     if (rc == 0 && ReadU32(reply + StatusField) != 0)
         rc = ENOEXEC;
-    if (rc != 0)
-    {
+    if (rc != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: UpdateStatus failed (%d)\n", rc);
         return rc;
     }
@@ -80,8 +76,7 @@ int UpdateStatus()
 {
     HCHANNEL channel = nullptr;
     int rc = DlexCreateSpecial(&channel, StatusPurpose);
-    if (rc != 0)
-    {
+    if (rc != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: UpdateStatus failed (%d)\n", rc);
         return rc;
     }
@@ -93,8 +88,7 @@ int UpdateStatus()
 int ChooseKeyAgreement(bool* ecdhe)
 {
     *ecdhe = s_SecurityState >= FirstEcdheState;
-    if (*ecdhe && s_PackedVersion < EcdheMinimumVersion)
-    {
+    if (*ecdhe && s_PackedVersion < EcdheMinimumVersion) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSec_NegotiateEncryption: ECDHE requires Vsk 5 v1.30 or later\n");
         return EOPNOTSUPP;
     }
@@ -105,8 +99,7 @@ int ChooseKeyAgreement(bool* ecdhe)
 
 bool Random(void* output, size_t size)
 {
-    return s_RandomReady &&
-           mbedtls_ctr_drbg_random(&s_RandomCtx, static_cast<unsigned char*>(output), size) == 0;
+    return s_RandomReady && mbedtls_ctr_drbg_random(&s_RandomCtx, static_cast<unsigned char*>(output), size) == 0;
 }
 
 int RandomCallback(void* context, unsigned char* output, size_t size)
@@ -136,8 +129,8 @@ void Wipe(void* data, size_t size, uint8_t fill)
 
 uint32_t ReadU32(const uint8_t* bytes)
 {
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8)
+           | (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
 
 uint16_t ReadU16(const uint8_t* bytes)
@@ -161,7 +154,7 @@ void FillHeader(void* packet, uint16_t size, uint16_t sequence, uint16_t command
     header->Flags = flags;
 }
 
-}  // namespace DLEXSEC
+} // namespace DLEXSEC
 
 using namespace DLEXSEC;
 
@@ -171,8 +164,7 @@ int DlexIsSecuritySupported(void)
 {
     if (s_SecurityDisabled)
         return 0;
-    if (s_Generation == 0 && UpdateStatus() == 0)
-    {
+    if (s_Generation == 0 && UpdateStatus() == 0) {
         DEBUG_LOG(LEVEL_DETAIL, "DlexSecurity: Generation = %d\n", s_Generation);
         DEBUG_LOG(LEVEL_INFO, "DlexSecurity: Security %s supported\n",
                   s_Generation > LastPlainGeneration ? "is" : "is not");
@@ -188,8 +180,7 @@ int DlexIsSecurityRequired(void)
         return 0;
     if (UpdateStatus() != 0 && s_Generation == 0)
         return -1;
-    if (s_SecurityState > PlainSecurityState)
-    {
+    if (s_SecurityState > PlainSecurityState) {
         DEBUG_LOG(LEVEL_DETAIL, "DlexSecurity: Security is required (%d)\n", s_SecurityState);
         return 1;
     }
@@ -256,4 +247,4 @@ void DlexSec_CloseChannel(CHANNEL* channel)
         mbedtls_platform_zeroize(channel->WorkBuffer, DLEX_SECURITY_BUFFER_SIZE);
 }
 
-}  // extern "C"
+} // extern "C"

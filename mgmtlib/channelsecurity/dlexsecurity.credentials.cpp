@@ -13,13 +13,11 @@
 #include "obscure.h"
 #include "ustl.h"
 
-namespace DLEXSEC
-{
+namespace DLEXSEC {
 
 DLEX_CREDENTIALS s_Credentials = {};
 
-namespace
-{
+namespace {
 
 const int32_t LastPlainGeneration = 4;
 const int32_t HighestType = CredentialTypeSmartCard;
@@ -86,8 +84,7 @@ int RunCheck(HCHANNEL channel)
     uint8_t reply[CheckReplySize] = {};
     FillHeader(request, CheckRequestSize, CheckSequence, CheckCommand, 0);
     int rc = DlexPacketExchangeSpecifyTimeout(channel, request, reply, CheckReplySize, CheckTimeoutMs);
-    if (rc == ENOEXEC || rc == EACCES)
-    {
+    if (rc == ENOEXEC || rc == EACCES) {
         DEBUG_LOG(LEVEL_ERROR, "VerifySecurity: Security is required\n");
         return EACCES;
     }
@@ -106,27 +103,20 @@ void ApplyLine(DLEX_CREDENTIALS* c, char* line)
     char* value = nullptr;
     if (!zksrv::TextFileReader::Split(line, &key, &value, '='))
         return;
-    if (strcasecmp(key, FormatKey) == 0)
-    {
+    if (strcasecmp(key, FormatKey) == 0) {
         if (strcasecmp(value, FormatPlain) == 0)
             c->Type = CredentialTypeUserNamePasswordPlain;
         else if (strcasecmp(value, FormatEncoded) == 0)
             c->Type = CredentialTypeUserNamePassword;
         else
             DEBUG_LOG(LEVEL_ERROR, "DlexLoadCredentialsFromFile: Invalid credential format\n");
-    }
-    else if (strcasecmp(key, UserKey) == 0)
-    {
+    } else if (strcasecmp(key, UserKey) == 0) {
         FreeText(c->pszUserName);
         c->pszUserName = ustrdup(value);
-    }
-    else if (strcasecmp(key, PasswordKey) == 0)
-    {
+    } else if (strcasecmp(key, PasswordKey) == 0) {
         FreeText(c->pszPassword);
         c->pszPassword = ustrdup(value);
-    }
-    else
-    {
+    } else {
         DEBUG_LOG(LEVEL_ERROR, "DlexLoadCredentialsFromFile: Invalid directive\n");
     }
 }
@@ -148,8 +138,7 @@ void AppendValue(ustl::better_string<char>& text, const char* key, const char* v
 int WriteCredentialsFile(const char* path, const char* text, size_t size)
 {
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, CredentialsFileMode);
-    if (fd < 0 || fchmod(fd, CredentialsFileMode) != 0)
-    {
+    if (fd < 0 || fchmod(fd, CredentialsFileMode) != 0) {
         if (fd >= 0)
             close(fd);
         DEBUG_LOG(LEVEL_ERROR, "DlexSaveCredentialsToFile: Can't create %s\n", path);
@@ -157,8 +146,7 @@ int WriteCredentialsFile(const char* path, const char* text, size_t size)
     }
     ssize_t written = write(fd, text, size);
     int closed = close(fd);
-    if (written != static_cast<ssize_t>(size) || closed != 0)
-    {
+    if (written != static_cast<ssize_t>(size) || closed != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSaveCredentialsToFile: Can't write %s\n", path);
         return EIO;
     }
@@ -166,8 +154,8 @@ int WriteCredentialsFile(const char* path, const char* text, size_t size)
     return 0;
 }
 
-}  // namespace
-}  // namespace DLEXSEC
+} // namespace
+} // namespace DLEXSEC
 
 using namespace DLEXSEC;
 
@@ -189,13 +177,11 @@ int DlexUseCredentials(const DLEX_CREDENTIALS* pCredentials)
     FreeCredentialData(&s_Credentials);
     s_Privileges = 0;
     int32_t type = pCredentials->Type;
-    if (type < 0 || type > HighestType)
-    {
+    if (type < 0 || type > HighestType) {
         DEBUG_LOG(LEVEL_ERROR, "DlexUseCredentials: Invalid credential type (%d)\n", type);
         return EINVAL;
     }
-    switch (type)
-    {
+    switch (type) {
     case CredentialTypeDefault:
         DEBUG_LOG(LEVEL_DETAIL, "DlexUseCredentials: CredentialType = Default\n");
         s_Credentials.Type = CredentialTypeNone;
@@ -231,12 +217,9 @@ int DlexVerifyCredentials(void)
     DEBUG_LOG(LEVEL_INFO, "DlexVerifyCredentials: Checking credentials\n");
     HCHANNEL channel = nullptr;
     int rc = DlexCreateSpecial(&channel, VerifyPurpose);
-    if (rc != 0)
-    {
+    if (rc != 0) {
         DEBUG_LOG(LEVEL_ERROR, "VerifySecurity: DlexCreate failed (%d)\n", rc);
-    }
-    else
-    {
+    } else {
         rc = RunCheck(channel);
         DlexClose(channel);
     }
@@ -253,8 +236,7 @@ int DlexGetUserPrivileges(uint32_t* pPrivileges)
 {
     if (pPrivileges == nullptr)
         return Invalid("DlexGetUserPrivileges: Invalid parameter: pPrivileges == NULL");
-    if (s_Privileges == 0)
-    {
+    if (s_Privileges == 0) {
         int rc = DlexVerifyCredentials();
         if (rc != 0)
             return rc;
@@ -271,16 +253,14 @@ int DlexLoadCredentialsFromFile(DLEX_CREDENTIALS* pCredentials, const char* pszF
     if (pszFileName == nullptr || *pszFileName == '\0')
         return Invalid("DlexLoadCredentialsFromFile: Invalid parameter: pszFileName == NULL");
     zksrv::TextFileReader reader;
-    if (!reader.Load(pszFileName))
-    {
+    if (!reader.Load(pszFileName)) {
         DEBUG_LOG(LEVEL_ERROR, "DlexLoadCredentialsFromFile: Can't open %s\n", pszFileName);
         return EIO;
     }
     FreeCredentialData(pCredentials);
     pCredentials->Type = CredentialTypeUserNamePasswordPlain;
     // Lines may hold plain passwords: each is wiped once its value is copied.
-    for (char* line = reader.ReadLine(); line != nullptr; line = reader.ReadLine())
-    {
+    for (char* line = reader.ReadLine(); line != nullptr; line = reader.ReadLine()) {
         size_t length = strlen(line);
         ApplyLine(pCredentials, line);
         Wipe(line, length, 0);
@@ -298,9 +278,8 @@ int DlexSaveCredentialsToFile(const DLEX_CREDENTIALS* pCredentials, const char* 
         return Invalid("DlexSaveCredentialsToFile: Invalid parameter: pCredentials == NULL");
     if (pszFileName == nullptr || *pszFileName == '\0')
         return Invalid("DlexSaveCredentialsToFile: Invalid parameter: pszFileName == NULL");
-    if (pCredentials->Type != CredentialTypeUserNamePasswordPlain &&
-        pCredentials->Type != CredentialTypeUserNamePassword)
-    {
+    if (pCredentials->Type != CredentialTypeUserNamePasswordPlain
+        && pCredentials->Type != CredentialTypeUserNamePassword) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSaveCredentialsToFile: Invalid credential type\n");
         return EPROTO;
     }
@@ -317,8 +296,7 @@ int DlexSaveCredentialsToFile(const DLEX_CREDENTIALS* pCredentials, const char* 
 
 void DlexFreeLoadedCredentials(DLEX_CREDENTIALS* pCredentials)
 {
-    if (pCredentials == nullptr)
-    {
+    if (pCredentials == nullptr) {
         DEBUG_LOG(LEVEL_ERROR, "DlexFreeLoadedCredentials: Invalid parameter: pCredentials == NULL\n");
         return;
     }
@@ -329,14 +307,11 @@ void FreeCredentialData(DLEX_CREDENTIALS* pCredentials)
 {
     if (pCredentials == nullptr)
         return;
-    if (pCredentials->Type == CredentialTypeUserNamePasswordPlain ||
-        pCredentials->Type == CredentialTypeUserNamePassword)
-    {
+    if (pCredentials->Type == CredentialTypeUserNamePasswordPlain
+        || pCredentials->Type == CredentialTypeUserNamePassword) {
         FreeCredentialDataBuffer(pCredentials->pszUserName);
         FreeCredentialDataBuffer(pCredentials->pszPassword);
-    }
-    else if (pCredentials->Type == CredentialTypeCertificate)
-    {
+    } else if (pCredentials->Type == CredentialTypeCertificate) {
         if (pCredentials->pCertificate != nullptr)
             Wipe(pCredentials->pCertificate, static_cast<size_t>(pCredentials->CertificateSize), 0);
         if (pCredentials->pPrivateKey != nullptr)
@@ -347,4 +322,4 @@ void FreeCredentialData(DLEX_CREDENTIALS* pCredentials)
     memset(pCredentials, 0, sizeof(*pCredentials));
 }
 
-}  // extern "C"
+} // extern "C"

@@ -18,16 +18,14 @@ typedef enum CredentialType
 #ifdef __cplusplus
     : int32_t
 #endif
-{
-    CredentialTypeDefault = 0,
-    CredentialTypeNone = 1,
-    CredentialTypeSystemService = 2,
-    CredentialTypeStored = 3,
-    CredentialTypeUserNamePasswordPlain = 4,
-    CredentialTypeUserNamePassword = 5,  // both texts encoded
-    CredentialTypeCertificate = 6,
-    CredentialTypeSmartCard = 7
-} CredentialType;
+{ CredentialTypeDefault = 0,
+  CredentialTypeNone = 1,
+  CredentialTypeSystemService = 2,
+  CredentialTypeStored = 3,
+  CredentialTypeUserNamePasswordPlain = 4,
+  CredentialTypeUserNamePassword = 5, // both texts encoded
+  CredentialTypeCertificate = 6,
+  CredentialTypeSmartCard = 7 } CredentialType;
 
 // One credential: user name and password (types 4 and 5), or a certificate
 // with its private key (type 6). The all-zero record is type Default.

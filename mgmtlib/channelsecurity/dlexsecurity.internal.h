@@ -9,11 +9,9 @@
 #include "dlexapi.channel.h"
 #include "dlexsecurity.h"
 
-namespace DLEXSEC
-{
+namespace DLEXSEC {
 
-enum
-{
+enum {
     KEY_MATERIAL_SIZE = 64,
     AES_KEY_SIZE = 32,
     NONCE_SIZE = 16,
@@ -32,7 +30,7 @@ const uint16_t KeyAgreementCommand = 0x141;
 // The per-channel block behind CHANNEL::SecurityContext.
 struct SECURITY_CONTEXT
 {
-    uint8_t KeyMaterial[KEY_MATERIAL_SIZE];  // bytes 0-31: the AES-256 key
+    uint8_t KeyMaterial[KEY_MATERIAL_SIZE]; // bytes 0-31: the AES-256 key
     uint8_t SendNonce[NONCE_SIZE];
     uint8_t RecvNonce[NONCE_SIZE];
     uint8_t SessionToken[TOKEN_SIZE];
@@ -51,11 +49,7 @@ extern uint32_t s_Privileges;
 extern bool s_SecurityDisabled;
 extern DLEX_CREDENTIALS s_Credentials;
 
-enum
-{
-    KEY_AGREEMENT_REQUEST_SIZE = 901,
-    KEY_AGREEMENT_REPLY_SIZE = 28
-};
+enum { KEY_AGREEMENT_REQUEST_SIZE = 901, KEY_AGREEMENT_REPLY_SIZE = 28 };
 struct KeyAgreementRequest
 {
     uint8_t Packet[KEY_AGREEMENT_REQUEST_SIZE];
@@ -72,8 +66,8 @@ int UpdateStatus();
 // 0 with *ecdhe set for the current status, or 95 when no key agreement fits.
 int ChooseKeyAgreement(bool* ecdhe);
 int KeyAgreement(void* channel, KeyAgreementRequest* request, KeyAgreementResponse* response);
-int LoginOrLogoutWithPassword(void* channel, unsigned int command, const char* userName,
-                              const char* password, unsigned char* token, unsigned int* privileges);
+int LoginOrLogoutWithPassword(void* channel, unsigned int command, const char* userName, const char* password,
+                              unsigned char* token, unsigned int* privileges);
 
 // Random bytes from the component's DRBG; false when it is not seeded.
 bool Random(void* output, size_t size);
@@ -91,4 +85,4 @@ uint16_t ReadU16(const uint8_t* bytes);
 void WriteU16(uint8_t* bytes, uint16_t value);
 void FillHeader(void* packet, uint16_t size, uint16_t sequence, uint16_t command, uint8_t flags);
 
-}  // namespace DLEXSEC
+} // namespace DLEXSEC

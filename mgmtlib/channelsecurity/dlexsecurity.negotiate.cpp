@@ -16,10 +16,8 @@
 #include "dlexsecurity.internal.h"
 #include "obscure.h"
 
-namespace DLEXSEC
-{
-namespace
-{
+namespace DLEXSEC {
+namespace {
 
 const uint16_t CertificateSequence = 0xFF03;
 const uint32_t CertificateRequestSize = 10;
@@ -79,14 +77,12 @@ int GetCertificate(CHANNEL* channel, uint8_t* reply)
     FillHeader(request, CertificateRequestSize, CertificateSequence, CertificateCommand, SecurityFlags);
     WriteU16(request + 8, 1);
     int rc = DlexPacketExchange(channel, request, reply, CertificateReplySize);
-    if (rc != 0)
-    {
+    if (rc != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: GetCertificate transaction failed (%d)\n", rc);
         return rc;
     }
     uint32_t status = ReadU32(reply + StatusField);
-    if (status != 0)
-    {
+    if (status != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: GetCertificate command failed (%08lX)\n",
                   static_cast<unsigned long>(status));
         return ENOEXEC;
@@ -101,13 +97,11 @@ int ParseCertificate(const uint8_t* reply, Certificate& certificate)
     size_t length = ReadU16(reply + CertLengthField);
     int rc = length > CertMax ? MBEDTLS_ERR_X509_BAD_INPUT_DATA
                               : mbedtls_x509_crt_parse_der(&certificate.crt, reply + CertField, length);
-    if (rc != 0)
-    {
+    if (rc != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSec_NegotiateEncryption: Certificate parse failed (%d)\n", rc);
         return EACCES;
     }
-    if (mbedtls_pk_get_type(&certificate.crt.pk) != MBEDTLS_PK_RSA)
-    {
+    if (mbedtls_pk_get_type(&certificate.crt.pk) != MBEDTLS_PK_RSA) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSec_NegotiateEncryption: Certificate must use RSA public key\n");
         return EACCES;
     }
@@ -118,18 +112,16 @@ int VerifyPointSignature(const uint8_t* reply, Certificate& certificate)
 {
     size_t pointLength = ReadU16(reply + PointLengthField);
     size_t signatureLength = ReadU16(reply + SignatureLengthField);
-    if (pointLength > FieldMax || signatureLength > FieldMax)
-    {
+    if (pointLength > FieldMax || signatureLength > FieldMax) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_ECDHE: Invalid point or signature length\n");
         return EACCES;
     }
     unsigned char hash[64];
     int rc = mbedtls_sha512_ret(reply + PointField, pointLength, hash, 0);
     if (rc == 0)
-        rc = mbedtls_pk_verify(&certificate.crt.pk, MBEDTLS_MD_SHA512, hash, sizeof(hash),
-                               reply + SignatureField, signatureLength);
-    if (rc != 0)
-    {
+        rc = mbedtls_pk_verify(&certificate.crt.pk, MBEDTLS_MD_SHA512, hash, sizeof(hash), reply + SignatureField,
+                               signatureLength);
+    if (rc != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_ECDHE: Unable to verify signature (0x%X)\n",
                   static_cast<unsigned int>(-rc));
         return EACCES;
@@ -171,26 +163,23 @@ int PrepareEcdhe(SECURITY_CONTEXT* context, const uint8_t* reply, KeyAgreementRe
     size_t written = 0;
     int rc = mbedtls_ecp_group_load(&keys.group, MBEDTLS_ECP_DP_SECP384R1);
     if (rc == 0)
-        rc = mbedtls_ecdh_gen_public(&keys.group, &keys.secretKey, &keys.publicPoint, RandomCallback,
-                                     RandomContext());
+        rc = mbedtls_ecdh_gen_public(&keys.group, &keys.secretKey, &keys.publicPoint, RandomCallback, RandomContext());
     if (rc == 0)
-        rc = mbedtls_ecp_point_write_binary(&keys.group, &keys.publicPoint, MBEDTLS_ECP_PF_UNCOMPRESSED,
-                                            &written, packet + KaDataField, FieldMax);
-    if (rc == 0)
-    {
+        rc = mbedtls_ecp_point_write_binary(&keys.group, &keys.publicPoint, MBEDTLS_ECP_PF_UNCOMPRESSED, &written,
+                                            packet + KaDataField, FieldMax);
+    if (rc == 0) {
         WriteU16(packet + KaLengthField, static_cast<uint16_t>(written));
         rc = mbedtls_ecp_point_read_binary(&keys.group, &keys.peerPoint, reply + PointField,
                                            ReadU16(reply + PointLengthField));
     }
     if (rc == 0)
-        rc = mbedtls_ecdh_compute_shared(&keys.group, &keys.shared, &keys.peerPoint, &keys.secretKey,
-                                         RandomCallback, RandomContext());
+        rc = mbedtls_ecdh_compute_shared(&keys.group, &keys.shared, &keys.peerPoint, &keys.secretKey, RandomCallback,
+                                         RandomContext());
     uint8_t work[SharedSecretWorkSize];
     size_t secretSize = mbedtls_mpi_size(&keys.shared);
     if (rc == 0 && secretSize <= sizeof(work))
         rc = mbedtls_mpi_write_binary(&keys.shared, work, secretSize);
-    if (rc != 0)
-    {
+    if (rc != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_ECDHE: Key exchange failed (0x%X)\n",
                   static_cast<unsigned int>(-rc));
         Wipe(work, sizeof(work), 0xFF);
@@ -220,27 +209,23 @@ int WrapKeyMaterial(const uint8_t* wrappingKey, const uint8_t* iv, const uint8_t
     return rc == 0 && written == WrappedMaterialSize ? 0 : -1;
 }
 
-int PrepareRsa(SECURITY_CONTEXT* context, Certificate& certificate, KeyAgreementRequest* request,
-               uint8_t* wrappingKey)
+int PrepareRsa(SECURITY_CONTEXT* context, Certificate& certificate, KeyAgreementRequest* request, uint8_t* wrappingKey)
 {
     uint8_t* packet = request->Packet;
-    if (!Random(context->KeyMaterial, KEY_MATERIAL_SIZE) || !Random(wrappingKey, WrappingKeySize) ||
-        !Random(packet + KaIvField, IvSize))
-    {
+    if (!Random(context->KeyMaterial, KEY_MATERIAL_SIZE) || !Random(wrappingKey, WrappingKeySize)
+        || !Random(packet + KaIvField, IvSize)) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_RSA: No random bytes\n");
         return EACCES;
     }
-    if (WrapKeyMaterial(wrappingKey, packet + KaIvField, context->KeyMaterial, packet + KaWrappedField) != 0)
-    {
+    if (WrapKeyMaterial(wrappingKey, packet + KaIvField, context->KeyMaterial, packet + KaWrappedField) != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_RSA: Key material encryption failed\n");
         return EACCES;
     }
     WriteU16(packet + KaWrappedLengthField, WrappedMaterialSize);
     size_t written = 0;
-    int rc = mbedtls_pk_encrypt(&certificate.crt.pk, wrappingKey, WrappingKeySize, packet + KaDataField,
-                                &written, FieldMax, RandomCallback, RandomContext());
-    if (rc != 0)
-    {
+    int rc = mbedtls_pk_encrypt(&certificate.crt.pk, wrappingKey, WrappingKeySize, packet + KaDataField, &written,
+                                FieldMax, RandomCallback, RandomContext());
+    if (rc != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSec_KeyAgreement_RSA: Key encryption failed (0x%X)\n",
                   static_cast<unsigned int>(-rc));
         return EACCES;
@@ -259,23 +244,19 @@ int Negotiate(CHANNEL* channel, bool ecdhe, const uint8_t* reply)
         return rc;
     SECURITY_CONTEXT* context = Context(channel);
     memset(context->SendNonce, 0, NONCE_SIZE);
-    if (!Random(context->SendNonce, GCM_NONCE_SIZE))
-    {
+    if (!Random(context->SendNonce, GCM_NONCE_SIZE)) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSec_NegotiateEncryption: No random bytes\n");
         return EACCES;
     }
     KeyAgreementRequest request = {};
     KeyAgreementResponse response = {};
-    if (ecdhe)
-    {
+    if (ecdhe) {
         rc = VerifyPointSignature(reply, certificate);
         if (rc == 0)
             rc = PrepareEcdhe(context, reply, &request);
         if (rc == 0)
             rc = KeyAgreement(channel, &request, &response);
-    }
-    else
-    {
+    } else {
         uint8_t wrappingKey[WrappingKeySize];
         rc = PrepareRsa(context, certificate, &request, wrappingKey);
         if (rc == 0)
@@ -313,24 +294,21 @@ int LoginWithStoredPassword(CHANNEL* channel)
     return rc == ENOEXEC ? EACCES : rc;
 }
 
-}  // namespace
+} // namespace
 
 int KeyAgreement(void* channel, KeyAgreementRequest* request, KeyAgreementResponse* response)
 {
     if (s_Generation <= LastPlainGeneration)
         return EOPNOTSUPP;
-    FillHeader(request->Packet, KEY_AGREEMENT_REQUEST_SIZE, KeyAgreementSequence, KeyAgreementCommand,
-               SecurityFlags);
-    int rc = DlexPacketExchange(static_cast<HCHANNEL>(channel), request->Packet, response->Packet,
-                                KEY_AGREEMENT_REPLY_SIZE);
-    if (rc != 0)
-    {
+    FillHeader(request->Packet, KEY_AGREEMENT_REQUEST_SIZE, KeyAgreementSequence, KeyAgreementCommand, SecurityFlags);
+    int rc =
+        DlexPacketExchange(static_cast<HCHANNEL>(channel), request->Packet, response->Packet, KEY_AGREEMENT_REPLY_SIZE);
+    if (rc != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: KeyAgreement transaction failed (%d)\n", rc);
         return rc;
     }
     uint32_t status = ReadU32(response->Packet + StatusField);
-    if (status != 0)
-    {
+    if (status != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: KeyAgreement command failed (%08lX)\n",
                   static_cast<unsigned long>(status));
         return ENOEXEC;
@@ -350,18 +328,13 @@ int LoginOrLogoutWithPassword(void* channel, unsigned int command, const char* u
     CopyLoginText(request + LoginPasswordField, password);
     int rc = DlexPacketExchange(static_cast<HCHANNEL>(channel), request, reply, LoginReplySize);
     Wipe(request, sizeof(request), 0);
-    if (rc != 0)
-    {
+    if (rc != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: Login/Logout transaction failed (%d)\n", rc);
-    }
-    else if (ReadU32(reply + StatusField) != 0)
-    {
+    } else if (ReadU32(reply + StatusField) != 0) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSecurity: Login/Logout command failed (%08lX)\n",
                   static_cast<unsigned long>(ReadU32(reply + StatusField)));
         rc = ENOEXEC;
-    }
-    else
-    {
+    } else {
         if (token != nullptr)
             memcpy(token, reply + LoginTokenField, TOKEN_SIZE);
         if (privileges != nullptr)
@@ -371,7 +344,7 @@ int LoginOrLogoutWithPassword(void* channel, unsigned int command, const char* u
     return rc;
 }
 
-}  // namespace DLEXSEC
+} // namespace DLEXSEC
 
 using namespace DLEXSEC;
 
@@ -397,8 +370,7 @@ int DlexSec_Authenticate(CHANNEL* channel)
 {
     s_Privileges = 0;
     Wipe(Context(channel)->SessionToken, TOKEN_SIZE, 0);
-    switch (s_Credentials.Type)
-    {
+    switch (s_Credentials.Type) {
     case CredentialTypeDefault:
         DEBUG_LOG(LEVEL_INFO, "DlexSec_Authenticate: CredentialType = Default\n");
         return 0;
@@ -422,4 +394,4 @@ int DlexSec_Authenticate(CHANNEL* channel)
     }
 }
 
-}  // extern "C"
+} // extern "C"

@@ -8,10 +8,8 @@
 
 #include "dlexsecurity.internal.h"
 
-namespace DLEXSEC
-{
-namespace
-{
+namespace DLEXSEC {
+namespace {
 
 const uint16_t PingCommand = 0xFFF;
 const uint16_t CommandMask = 0x7FFF;
@@ -26,8 +24,8 @@ int Gcm(int mode, const SECURITY_CONTEXT* context, const uint8_t* nonce, const u
     mbedtls_gcm_init(&gcm);
     int rc = mbedtls_gcm_setkey(&gcm, MBEDTLS_CIPHER_ID_AES, context->KeyMaterial, AES_KEY_SIZE * 8);
     if (rc == 0)
-        rc = mbedtls_gcm_crypt_and_tag(&gcm, mode, size, nonce, GCM_NONCE_SIZE, nullptr, 0, input, output,
-                                       TAG_SIZE, tag);
+        rc = mbedtls_gcm_crypt_and_tag(&gcm, mode, size, nonce, GCM_NONCE_SIZE, nullptr, 0, input, output, TAG_SIZE,
+                                       tag);
     mbedtls_gcm_free(&gcm);
     return rc;
 }
@@ -42,13 +40,11 @@ bool TagsEqual(const uint8_t* a, const uint8_t* b)
 }
 
 // Decrypts RECEIVED into OUTPUT, which holds at least the decrypted packet.
-int OpenPacket(CHANNEL* channel, const uint8_t* received, uint32_t receivedLength, uint8_t* output,
-               uint32_t* length)
+int OpenPacket(CHANNEL* channel, const uint8_t* received, uint32_t receivedLength, uint8_t* output, uint32_t* length)
 {
     const DLEXHDR* header = reinterpret_cast<const DLEXHDR*>(received);
     uint32_t size = header->Size;
-    if (receivedLength < size || size < MinimumEncryptedSize)
-    {
+    if (receivedLength < size || size < MinimumEncryptedSize) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSec_ProcessRecvPacket: Incomplete packet (Recv=%04X, PktLen=%04X)\n",
                   receivedLength, size);
         return EPROTO;
@@ -59,17 +55,15 @@ int OpenPacket(CHANNEL* channel, const uint8_t* received, uint32_t receivedLengt
     reinterpret_cast<DLEXHDR*>(output)->Size = static_cast<uint16_t>(plainSize);
     *length = plainSize;
     uint8_t computed[TAG_SIZE];
-    int rc = Gcm(MBEDTLS_GCM_DECRYPT, context, context->RecvNonce, received + sizeof(DLEXHDR),
-                 output + sizeof(DLEXHDR), plainSize - sizeof(DLEXHDR), computed);
+    int rc = Gcm(MBEDTLS_GCM_DECRYPT, context, context->RecvNonce, received + sizeof(DLEXHDR), output + sizeof(DLEXHDR),
+                 plainSize - sizeof(DLEXHDR), computed);
     AdvanceNonce(context->RecvNonce);
     const uint8_t* tag = received + plainSize;
-    if (rc != 0 || !TagsEqual(computed, tag))
-    {
+    if (rc != 0 || !TagsEqual(computed, tag)) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSec_ProcessRecvPacket: GCM tag mismatch\n");
         // Bytes that failed authentication must not reach the caller.
         mbedtls_platform_zeroize(output + sizeof(DLEXHDR), plainSize - sizeof(DLEXHDR));
-        if (_DebugPrintEnabled(LEVEL_DETAIL))
-        {
+        if (_DebugPrintEnabled(LEVEL_DETAIL)) {
             _DebugPrint("DlexSec_ProcessRecvPacket: Received tag...\n");
             _DebugPrintHexDump(tag, TAG_SIZE);
             _DebugPrint("DlexSec_ProcessRecvPacket: Computed tag...\n");
@@ -80,8 +74,8 @@ int OpenPacket(CHANNEL* channel, const uint8_t* received, uint32_t receivedLengt
     return 0;
 }
 
-}  // namespace
-}  // namespace DLEXSEC
+} // namespace
+} // namespace DLEXSEC
 
 using namespace DLEXSEC;
 
@@ -92,15 +86,14 @@ bool DlexSec_ShouldEncryptPacket(const DLEXHDR* packet)
     if (packet->Service != 0)
         return false;
     uint16_t command = packet->Command & CommandMask;
-    return command != StatusCommand && command != CertificateCommand && command != KeyAgreementCommand &&
-           command != PingCommand;
+    return command != StatusCommand && command != CertificateCommand && command != KeyAgreementCommand
+           && command != PingCommand;
 }
 
 int DlexSec_PrepareSendPacket(CHANNEL* channel, const DLEXHDR* packet, uint32_t length, uint8_t* output,
                               uint32_t* outputLength)
 {
-    if (length + SendOverhead > DLEX_SECURITY_BUFFER_SIZE)
-    {
+    if (length + SendOverhead > DLEX_SECURITY_BUFFER_SIZE) {
         DEBUG_LOG(LEVEL_ERROR, "DlexSec_PrepareSendPacket: Packet is too large\n");
         *outputLength = 0;
         return EINVAL;
@@ -112,12 +105,10 @@ int DlexSec_PrepareSendPacket(CHANNEL* channel, const DLEXHDR* packet, uint32_t 
     header->Flags |= EncryptedFlag;
     memcpy(output + length, context->SessionToken, TOKEN_SIZE);
     uint32_t size = length + TOKEN_SIZE;
-    int rc = Gcm(MBEDTLS_GCM_ENCRYPT, context, context->SendNonce, output + sizeof(DLEXHDR),
-                 output + sizeof(DLEXHDR), size - sizeof(DLEXHDR), output + size);
-    if (rc != 0)
-    {
-        DEBUG_LOG(LEVEL_ERROR, "DlexSec_PrepareSendPacket: Encryption failed (0x%X)\n",
-                  static_cast<unsigned int>(-rc));
+    int rc = Gcm(MBEDTLS_GCM_ENCRYPT, context, context->SendNonce, output + sizeof(DLEXHDR), output + sizeof(DLEXHDR),
+                 size - sizeof(DLEXHDR), output + size);
+    if (rc != 0) {
+        DEBUG_LOG(LEVEL_ERROR, "DlexSec_PrepareSendPacket: Encryption failed (0x%X)\n", static_cast<unsigned int>(-rc));
         *outputLength = 0;
         return EINVAL;
     }
@@ -132,8 +123,7 @@ int DlexSec_ProcessRecvPacket(CHANNEL* channel, const uint8_t* received, uint32_
                               uint32_t* length)
 {
     uint32_t capacity = *length;
-    if (!DlexSec_ShouldEncryptPacket(reinterpret_cast<const DLEXHDR*>(received)))
-    {
+    if (!DlexSec_ShouldEncryptPacket(reinterpret_cast<const DLEXHDR*>(received))) {
         uint32_t n = receivedLength < capacity ? receivedLength : capacity;
         memcpy(buffer, received, n);
         *length = n;
@@ -149,4 +139,4 @@ int DlexSec_ProcessRecvPacket(CHANNEL* channel, const uint8_t* received, uint32_
     return rc;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -11,14 +11,12 @@
 #include "credentialscheme.h"
 #include "heaputil.h"
 
-namespace
-{
+namespace {
 
 // Never zero: a zero key byte would leave its text bytes unscrambled.
 unsigned char RandomByte()
 {
-    for (;;)
-    {
+    for (;;) {
         int value = rand() & 0xFF;
         if (value != 0)
             return static_cast<unsigned char>(value);
@@ -33,8 +31,8 @@ void StoreU32(unsigned char* out, uint32_t value)
 
 uint32_t LoadU32(const unsigned char* in)
 {
-    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-           (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16)
+           | (static_cast<uint32_t>(in[3]) << 24);
 }
 
 void FreeWork(unsigned char* work, size_t size)
@@ -43,7 +41,7 @@ void FreeWork(unsigned char* work, size_t size)
     ufree(work);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -72,8 +70,7 @@ char* DecodeCredentialData(const char* encoded)
     unsigned char* work = static_cast<unsigned char*>(Base64Decode(encoded, strlen(encoded), &total));
     if (work == nullptr)
         return nullptr;
-    if (total < CREDENTIAL_TRAILER_SIZE)
-    {
+    if (total < CREDENTIAL_TRAILER_SIZE) {
         FreeWork(work, total);
         return nullptr;
     }
@@ -81,8 +78,7 @@ char* DecodeCredentialData(const char* encoded)
     credentialScramble(work, length);
     uint32_t stored = LoadU32(work + length);
     memset(work + length, 0, CREDENTIAL_TRAILER_SIZE);
-    if (credentialChecksum(work, length) != stored)
-    {
+    if (credentialChecksum(work, length) != stored) {
         FreeWork(work, total);
         return nullptr;
     }
@@ -99,4 +95,4 @@ void FreeCredentialDataBuffer(char* text)
     ufree(text);
 }
 
-}  // extern "C"
+} // extern "C"

@@ -3,8 +3,7 @@
 #include <errno.h>
 #include <string.h>
 
-namespace
-{
+namespace {
 
 using TULK::CMD::BLOB;
 
@@ -66,12 +65,10 @@ unsigned long Smaller(unsigned long a, unsigned long b)
     return a < b ? a : b;
 }
 
-}  // namespace
+} // namespace
 
-namespace TULK
-{
-namespace CMD
-{
+namespace TULK {
+namespace CMD {
 
 void BLOB::ID::Init(const char* nameSpace, const char* key)
 {
@@ -79,8 +76,7 @@ void BLOB::ID::Init(const char* nameSpace, const char* key)
     PutText(reinterpret_cast<uint8_t*>(Key), sizeof(Key), key);
 }
 
-BLOB::BLOB(DLEX::Channel* channel)
-    : COMMAND(channel, RequestBuffer, ResponseBuffer, RESPONSE_SIZE, TIMEOUT_MS, true)
+BLOB::BLOB(DLEX::Channel* channel) : COMMAND(channel, RequestBuffer, ResponseBuffer, RESPONSE_SIZE, TIMEOUT_MS, true)
 {
     Prepare(REQUEST_SIZE, COMMAND_NUMBER);
 }
@@ -133,8 +129,7 @@ bool BLOB::Create(const char* nameSpace, const char* key, const HEADER* header, 
         return Refuse();
     uint8_t* request = Begin(SUB_CREATE, nameSpace, key);
     HEADER fallback;
-    if (header == nullptr)
-    {
+    if (header == nullptr) {
         DefaultHeader(&fallback);
         header = &fallback;
     }
@@ -159,8 +154,7 @@ bool BLOB::GetInfo(const char* nameSpace, const char* key, HEADER* header, unsig
     Begin(SUB_GETINFO, nameSpace, key);
     if (!ExecuteCommand(0))
         return false;
-    if (header != nullptr)
-    {
+    if (header != nullptr) {
         memcpy(header, ResponseBuffer + kInfoHeader, sizeof(HEADER));
         TerminateTexts(header);
     }
@@ -169,8 +163,8 @@ bool BLOB::GetInfo(const char* nameSpace, const char* key, HEADER* header, unsig
     return true;
 }
 
-bool BLOB::Read(const char* nameSpace, const char* key, unsigned long offset, void* destination,
-                unsigned long length, unsigned long* count, const char* ifMatch)
+bool BLOB::Read(const char* nameSpace, const char* key, unsigned long offset, void* destination, unsigned long length,
+                unsigned long* count, const char* ifMatch)
 {
     if (Empty(nameSpace) || Empty(key) || destination == nullptr || count == nullptr)
         return Refuse();
@@ -194,8 +188,7 @@ bool BLOB::Read(const char* nameSpace, const char* key, ustl::vector<unsigned ch
     unsigned long length = 0;
     if (!GetInfo(nameSpace, key, header, &length))
         return false;
-    if (length == 0)
-    {
+    if (length == 0) {
         destination.clear();
         return true;
     }
@@ -203,8 +196,7 @@ bool BLOB::Read(const char* nameSpace, const char* key, ustl::vector<unsigned ch
         return Refuse();
     destination.clear();
     destination.resize(length);
-    for (unsigned long position = 0; position < length;)
-    {
+    for (unsigned long position = 0; position < length;) {
         unsigned long count = 0;
         if (!Read(nameSpace, key, position, destination.data() + position, Smaller(length - position, MAX_CHUNK),
                   &count, ifMatch))
@@ -217,8 +209,8 @@ bool BLOB::Read(const char* nameSpace, const char* key, ustl::vector<unsigned ch
     return true;
 }
 
-bool BLOB::Write(const char* nameSpace, const char* key, unsigned long offset, const void* data,
-                 unsigned long length, const char* ifMatch, const char* newETag)
+bool BLOB::Write(const char* nameSpace, const char* key, unsigned long offset, const void* data, unsigned long length,
+                 const char* ifMatch, const char* newETag)
 {
     if (Empty(nameSpace) || Empty(key) || data == nullptr || length > MAX_CHUNK)
         return Refuse();
@@ -234,14 +226,13 @@ bool BLOB::Write(const char* nameSpace, const char* key, unsigned long offset, c
     return ExecuteCommand(0);
 }
 
-bool BLOB::Write(const char* nameSpace, const char* key, const void* data, unsigned long length,
-                 const char* ifMatch, const char* newETag)
+bool BLOB::Write(const char* nameSpace, const char* key, const void* data, unsigned long length, const char* ifMatch,
+                 const char* newETag)
 {
     if (Empty(nameSpace) || Empty(key) || data == nullptr)
         return Refuse();
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    for (unsigned long offset = 0; offset < length;)
-    {
+    for (unsigned long offset = 0; offset < length;) {
         unsigned long chunk = Smaller(length - offset, MAX_CHUNK);
         if (!Write(nameSpace, key, offset, bytes + offset, chunk, ifMatch, newETag))
             return false;
@@ -267,13 +258,10 @@ bool BLOB::Redfish(const ID& replyBlob, const void* request, unsigned long lengt
         return Refuse();
     uint8_t* packet = Begin(SUB_REDFISH);
     memcpy(packet + kRedfishReplyId, &replyBlob, sizeof(ID));
-    if (requestBlob != nullptr)
-    {
+    if (requestBlob != nullptr) {
         PutU32(packet + kRedfishMode, kModeBlob);
         memcpy(packet + kRedfishData, requestBlob, sizeof(ID));
-    }
-    else
-    {
+    } else {
         PutU32(packet + kRedfishMode, kModeInline);
         PutU32(packet + kRedfishLength, static_cast<uint32_t>(length));
         memcpy(packet + kRedfishData, request, length);
@@ -296,5 +284,5 @@ bool BLOB::InlineReply(const uint8_t** data, unsigned long* length) const
     return true;
 }
 
-}  // namespace CMD
-}  // namespace TULK
+} // namespace CMD
+} // namespace TULK

@@ -8,16 +8,13 @@
 #include "tulk.command.h"
 #include "ustl.h"
 
-namespace TULK
-{
-namespace CMD
-{
+namespace TULK {
+namespace CMD {
 
 class BLOB : public COMMAND
 {
 public:
-    enum
-    {
+    enum {
         COMMAND_NUMBER = 0x11C,
         REQUEST_SIZE = 4016,
         RESPONSE_SIZE = 4096,
@@ -26,8 +23,7 @@ public:
         CONDITION_SIZE = 64
     };
 
-    enum SubFunction : uint8_t
-    {
+    enum SubFunction : uint8_t {
         SUB_CREATE = 1,
         SUB_WRITE = 2,
         SUB_GETINFO = 3,
@@ -67,14 +63,14 @@ public:
     bool Create(const char* nameSpace, const char* key, const HEADER* header, const char* ifNoneMatch);
     bool Delete(const char* nameSpace, const char* key, const char* ifMatch);
     bool GetInfo(const char* nameSpace, const char* key, HEADER* header, unsigned long* dataLength);
-    bool Read(const char* nameSpace, const char* key, unsigned long offset, void* destination,
-              unsigned long length, unsigned long* count, const char* ifMatch);
+    bool Read(const char* nameSpace, const char* key, unsigned long offset, void* destination, unsigned long length,
+              unsigned long* count, const char* ifMatch);
     bool Read(const char* nameSpace, const char* key, ustl::vector<unsigned char>& destination, HEADER* header,
               const char* ifMatch);
-    bool Write(const char* nameSpace, const char* key, unsigned long offset, const void* data,
-               unsigned long length, const char* ifMatch, const char* newETag);
-    bool Write(const char* nameSpace, const char* key, const void* data, unsigned long length,
+    bool Write(const char* nameSpace, const char* key, unsigned long offset, const void* data, unsigned long length,
                const char* ifMatch, const char* newETag);
+    bool Write(const char* nameSpace, const char* key, const void* data, unsigned long length, const char* ifMatch,
+               const char* newETag);
     bool Finalize(const char* nameSpace, const char* key, const char* ifMatch);
 
     // The Redfish sub-function: the request inline (REQUEST_BLOB null; at
@@ -102,44 +98,36 @@ private:
 static_assert(sizeof(BLOB::ID) == 48, "an ID is 48 bytes on the wire");
 static_assert(sizeof(BLOB::HEADER) == 368, "a HEADER is 368 bytes on the wire");
 
-}  // namespace CMD
-}  // namespace TULK
+} // namespace CMD
+} // namespace TULK
 
-namespace Vsk
-{
-namespace BLOB
-{
+namespace Vsk {
+namespace BLOB {
 
 // Results: 0 success; 2 a missing channel, an empty namespace or key or
 // missing data; 0xFFFF the transaction did not complete (the channel's Status
 // says why); otherwise the management processor's refusal.
-enum : uint32_t
-{
-    RESULT_OK = 0,
-    RESULT_BAD_ARGUMENT = 2,
-    RESULT_TRANSACTION_FAILED = 0xFFFF
-};
+enum : uint32_t { RESULT_OK = 0, RESULT_BAD_ARGUMENT = 2, RESULT_TRANSACTION_FAILED = 0xFFFF };
 
-uint32_t Create(DLEX::Channel* channel, const char* nameSpace, const char* key,
-                const TULK::CMD::BLOB::HEADER* header, const char* ifNoneMatch);
+uint32_t Create(DLEX::Channel* channel, const char* nameSpace, const char* key, const TULK::CMD::BLOB::HEADER* header,
+                const char* ifNoneMatch);
 uint32_t Delete(DLEX::Channel* channel, const char* nameSpace, const char* key, const char* ifMatch);
 uint32_t GetInfo(DLEX::Channel* channel, const char* nameSpace, const char* key, TULK::CMD::BLOB::HEADER* header,
                  unsigned long* dataLength);
 uint32_t Read(DLEX::Channel* channel, const char* nameSpace, const char* key, ustl::vector<unsigned char>& data,
               TULK::CMD::BLOB::HEADER* header, const char* ifMatch);
-uint32_t Write(DLEX::Channel* channel, const char* nameSpace, const char* key, const void* data,
-               unsigned long length, const char* ifMatch, const char* newETag);
+uint32_t Write(DLEX::Channel* channel, const char* nameSpace, const char* key, const void* data, unsigned long length,
+               const char* ifMatch, const char* newETag);
 uint32_t Finalize(DLEX::Channel* channel, const char* nameSpace, const char* key, const char* ifMatch);
 
 // One HTTP request (the text) and its complete reply; the reply is empty
 // after any failure.
-uint32_t Redfish(DLEX::Channel* channel, const void* request, unsigned long length,
-                 ustl::vector<unsigned char>& reply);
+uint32_t Redfish(DLEX::Channel* channel, const void* request, unsigned long length, ustl::vector<unsigned char>& reply);
 
 uint32_t GetRetCode(const TULK::CMD::BLOB& command);
 // 31 letters A to Z and a NUL into a 32-byte buffer.
 void GetRandomName(char* name);
 ustl::better_string<char> GetRandomName();
 
-}  // namespace BLOB
-}  // namespace Vsk
+} // namespace BLOB
+} // namespace Vsk

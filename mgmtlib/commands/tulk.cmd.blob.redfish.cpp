@@ -6,8 +6,7 @@
 #include "tulk.cmd.blob.h"
 #include "debuglog.internal.h"
 
-namespace
-{
+namespace {
 
 const char* const kVolatile = "volatile";
 constexpr size_t kNameSize = 32;
@@ -25,8 +24,7 @@ uint32_t StoreRequest(DLEX::Channel* channel, const void* request, unsigned long
     Vsk::BLOB::GetRandomName(blobs.request);
     DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Redfish: Creating request data BLOB: %s\n", blobs.request);
     uint32_t result = Vsk::BLOB::Create(channel, kVolatile, blobs.request, nullptr, nullptr);
-    if (result != 0)
-    {
+    if (result != 0) {
         DEBUG_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Can't create request data BLOB\n");
         blobs.request[0] = '\0';
         return result;
@@ -41,32 +39,27 @@ uint32_t StoreRequest(DLEX::Channel* channel, const void* request, unsigned long
 uint32_t TakeReply(DLEX::Channel* channel, TULK::CMD::BLOB& command, TemporaryBlobs& blobs,
                    ustl::vector<unsigned char>& reply)
 {
-    if (command.ReplyInBlob())
-    {
+    if (command.ReplyInBlob()) {
         uint32_t result = Vsk::BLOB::Read(channel, kVolatile, blobs.reply, reply, nullptr, nullptr);
-        if (result != 0)
-        {
+        if (result != 0) {
             DEBUG_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Can't read response data BLOB\n");
             reply.clear();
             return result;
         }
-    }
-    else
-    {
-        blobs.reply[0] = '\0';  // nothing was stored
+    } else {
+        blobs.reply[0] = '\0'; // nothing was stored
         const uint8_t* data = nullptr;
         unsigned long length = 0;
-        if (!command.InlineReply(&data, &length))
-        {
+        if (!command.InlineReply(&data, &length)) {
             DEBUG_LOG(LEVEL_ERROR, "Vsk::BLOB::Redfish: Inline response runs past its packet\n");
             return Vsk::BLOB::RESULT_TRANSACTION_FAILED;
         }
         reply.resize(length);
-        if (length > 0)  // an empty vector has no storage to copy into
+        if (length > 0) // an empty vector has no storage to copy into
             memcpy(reply.data(), data, length);
     }
     DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Redfish: Received %lu byte response\n",
-             static_cast<unsigned long>(reply.size()));
+              static_cast<unsigned long>(reply.size()));
     return 0;
 }
 
@@ -87,8 +80,7 @@ uint32_t Exchange(DLEX::Channel* channel, const void* request, unsigned long len
     replyId.Init(kVolatile, blobs.reply);
     TULK::CMD::BLOB::ID requestId;
     const TULK::CMD::BLOB::ID* requestBlob = nullptr;
-    if (length > TULK::CMD::BLOB::MAX_CHUNK)
-    {
+    if (length > TULK::CMD::BLOB::MAX_CHUNK) {
         uint32_t result = StoreRequest(channel, request, length, blobs);
         if (result != 0)
             return result;
@@ -96,23 +88,19 @@ uint32_t Exchange(DLEX::Channel* channel, const void* request, unsigned long len
         requestBlob = &requestId;
     }
     DEBUG_LOG(LEVEL_DETAIL, "Vsk::BLOB::Redfish: Sending request to Vsk\n");
-    if (!command.Redfish(replyId, request, length, requestBlob))
-    {
+    if (!command.Redfish(replyId, request, length, requestBlob)) {
         Vsk::ReportFailure("Vsk::BLOB::Redfish", command);
         return Vsk::BLOB::GetRetCode(command);
     }
     return TakeReply(channel, command, blobs, reply);
 }
 
-}  // namespace
+} // namespace
 
-namespace Vsk
-{
-namespace BLOB
-{
+namespace Vsk {
+namespace BLOB {
 
-uint32_t Redfish(DLEX::Channel* channel, const void* request, unsigned long length,
-                 ustl::vector<unsigned char>& reply)
+uint32_t Redfish(DLEX::Channel* channel, const void* request, unsigned long length, ustl::vector<unsigned char>& reply)
 {
     if (channel == nullptr || request == nullptr || length == 0)
         return RESULT_BAD_ARGUMENT;
@@ -125,5 +113,5 @@ uint32_t Redfish(DLEX::Channel* channel, const void* request, unsigned long leng
     return result;
 }
 
-}  // namespace BLOB
-}  // namespace Vsk
+} // namespace BLOB
+} // namespace Vsk

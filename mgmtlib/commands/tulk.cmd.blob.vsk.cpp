@@ -5,8 +5,7 @@
 #include "tulk.cmd.blob.h"
 #include "debuglog.internal.h"
 
-namespace
-{
+namespace {
 
 bool Empty(const char* text)
 {
@@ -32,17 +31,14 @@ uint32_t Failed(const char* name, const TULK::CMD::BLOB& command)
 constexpr int kNameLength = 31;
 constexpr int kLetters = 26;
 
-}  // namespace
+} // namespace
 
-namespace Vsk
-{
-namespace BLOB
-{
+namespace Vsk {
+namespace BLOB {
 
 uint32_t GetRetCode(const TULK::CMD::BLOB& command)
 {
-    return command.TransactionStatus != 0 ? static_cast<uint32_t>(RESULT_TRANSACTION_FAILED)
-                                          : command.CommandStatus;
+    return command.TransactionStatus != 0 ? static_cast<uint32_t>(RESULT_TRANSACTION_FAILED) : command.CommandStatus;
 }
 
 void GetRandomName(char* name)
@@ -59,8 +55,8 @@ ustl::better_string<char> GetRandomName()
     return ustl::better_string<char>(name);
 }
 
-uint32_t Create(DLEX::Channel* channel, const char* nameSpace, const char* key,
-                const TULK::CMD::BLOB::HEADER* header, const char* ifNoneMatch)
+uint32_t Create(DLEX::Channel* channel, const char* nameSpace, const char* key, const TULK::CMD::BLOB::HEADER* header,
+                const char* ifNoneMatch)
 {
     if (MissingTarget(channel, nameSpace, key))
         return RESULT_BAD_ARGUMENT;
@@ -113,8 +109,8 @@ uint32_t Read(DLEX::Channel* channel, const char* nameSpace, const char* key, us
     return RESULT_OK;
 }
 
-uint32_t Write(DLEX::Channel* channel, const char* nameSpace, const char* key, const void* data,
-               unsigned long length, const char* ifMatch, const char* newETag)
+uint32_t Write(DLEX::Channel* channel, const char* nameSpace, const char* key, const void* data, unsigned long length,
+               const char* ifMatch, const char* newETag)
 {
     if (MissingTarget(channel, nameSpace, key) || data == nullptr)
         return RESULT_BAD_ARGUMENT;
@@ -138,5 +134,5 @@ uint32_t Finalize(DLEX::Channel* channel, const char* nameSpace, const char* key
     return RESULT_OK;
 }
 
-}  // namespace BLOB
-}  // namespace Vsk
+} // namespace BLOB
+} // namespace Vsk

@@ -8,8 +8,7 @@
 #include "dlexapi.clock.h"
 #include "debuglog.internal.h"
 
-namespace
-{
+namespace {
 
 constexpr size_t kFunctionOffset = 8;
 constexpr size_t kFileOffset = 16;
@@ -41,8 +40,7 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     bool Append(const uint8_t* data, size_t size)
     {
-        while (size > 0)
-        {
+        while (size > 0) {
             ssize_t n = ::write(fd_, data, size);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -79,50 +77,38 @@ char AbortDownload(DLEX::Channel* channel, TULK::CMD::GetOEM& command, LocalFile
 }
 
 // What the download does after one chunk reply.
-enum class Next
-{
-    Ask,
-    Done,
-    Fail
-};
+enum class Next { Ask, Done, Fail };
 
-Next TakeChunk(TULK::CMD::GetOEM& command, const char* name, const char* path, LocalFile& file,
-               uint64_t& total, int& emptyAnswers)
+Next TakeChunk(TULK::CMD::GetOEM& command, const char* name, const char* path, LocalFile& file, uint64_t& total,
+               int& emptyAnswers)
 {
-    if (!file.IsOpen() && !file.Open(path))
-    {
+    if (!file.IsOpen() && !file.Open(path)) {
         DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't create %s (%d)\n", Shown(path), errno);
         return Next::Fail;
     }
     uint32_t count = command.ChunkCount();
-    if (count > TULK::CMD::GetOEM::MAX_CHUNK)
-    {
-        DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: Reply claims %u bytes, more than %d\n",
-                 count, TULK::CMD::GetOEM::MAX_CHUNK);
+    if (count > TULK::CMD::GetOEM::MAX_CHUNK) {
+        DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: Reply claims %u bytes, more than %d\n", count,
+                  TULK::CMD::GetOEM::MAX_CHUNK);
         return Next::Fail;
     }
     // The buffer was cleared before the exchange: bytes claimed past the
     // reply would be zeros the management processor never sent.
     uint32_t received = command.ReceivedSize();
-    if (kDataOffset + count > received)
-    {
-        DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: Reply claims %u bytes in a %u-byte packet\n",
-                  count, received);
+    if (kDataOffset + count > received) {
+        DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: Reply claims %u bytes in a %u-byte packet\n", count, received);
         return Next::Fail;
     }
-    if (count == 0 && total == 0)
-    {
-        if (++emptyAnswers >= kEmptyAnswerLimit)
-        {
-            DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: %s stayed empty after %d requests\n",
-                     Shown(name), emptyAnswers);
+    if (count == 0 && total == 0) {
+        if (++emptyAnswers >= kEmptyAnswerLimit) {
+            DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: %s stayed empty after %d requests\n", Shown(name),
+                      emptyAnswers);
             return Next::Fail;
         }
         dlexclock::SleepMilliseconds(kEmptyAnswerPauseMs);
         return Next::Ask;
     }
-    if (!file.Append(command.ChunkData(), count))
-    {
+    if (!file.Append(command.ChunkData(), count)) {
         DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't write %s (%d)\n", Shown(path), errno);
         return Next::Fail;
     }
@@ -130,12 +116,10 @@ Next TakeChunk(TULK::CMD::GetOEM& command, const char* name, const char* path, L
     return count == TULK::CMD::GetOEM::MAX_CHUNK ? Next::Ask : Next::Done;
 }
 
-}  // namespace
+} // namespace
 
-namespace TULK
-{
-namespace CMD
-{
+namespace TULK {
+namespace CMD {
 
 GetOEM::GetOEM(DLEX::Channel* channel) : COMMAND(channel, RequestBuffer, ResponseBuffer, RESPONSE_SIZE, 0, false)
 {
@@ -161,11 +145,10 @@ const uint8_t* GetOEM::ChunkData() const
     return ResponseBuffer + kDataOffset;
 }
 
-}  // namespace CMD
-}  // namespace TULK
+} // namespace CMD
+} // namespace TULK
 
-namespace Vsk
-{
+namespace Vsk {
 
 char GetFileFromRepo(DLEX::Channel* channel, const char* name, const char* path)
 {
@@ -175,12 +158,10 @@ char GetFileFromRepo(DLEX::Channel* channel, const char* name, const char* path)
     LocalFile file;
     uint64_t total = 0;
     int emptyAnswers = 0;
-    for (;;)
-    {
+    for (;;) {
         command.ResetAndRetry = false;
         command.SetFileRequest(static_cast<uint32_t>(total), name);
-        if (!command.ExecuteCommand(channel, 0))
-        {
+        if (!command.ExecuteCommand(channel, 0)) {
             ReportFailure(kName, command);
             return AbortDownload(channel, command, file);
         }
@@ -190,12 +171,11 @@ char GetFileFromRepo(DLEX::Channel* channel, const char* name, const char* path)
         if (next == Next::Done)
             break;
     }
-    if (!file.Close())
-    {
+    if (!file.Close()) {
         DEBUG_LOG(LEVEL_ERROR, "Vsk::GetFileFromRepo: Can't write %s (%d)\n", Shown(path), errno);
         return AbortDownload(channel, command, file);
     }
     return 0;
 }
 
-}  // namespace Vsk
+} // namespace Vsk

@@ -6,16 +6,13 @@
 
 #include "tulk.command.h"
 
-namespace TULK
-{
-namespace CMD
-{
+namespace TULK {
+namespace CMD {
 
 class GetOEM : public COMMAND
 {
 public:
-    enum
-    {
+    enum {
         COMMAND_NUMBER = 0x129,
         REQUEST_SIZE = 152,
         RESPONSE_SIZE = 2088,
@@ -38,14 +35,13 @@ public:
     alignas(8) uint8_t ResponseBuffer[RESPONSE_SIZE];
 };
 
-}  // namespace CMD
-}  // namespace TULK
+} // namespace CMD
+} // namespace TULK
 
-namespace Vsk
-{
+namespace Vsk {
 
 // Downloads repository file NAME into the local file PATH (created or
 // emptied). 0 success, 1 failure; after a failure the transfer is reset.
 char GetFileFromRepo(DLEX::Channel* channel, const char* name, const char* path);
 
-}  // namespace Vsk
+} // namespace Vsk

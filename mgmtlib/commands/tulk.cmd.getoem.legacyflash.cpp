@@ -2,18 +2,15 @@
 
 #include <string.h>
 
-namespace
-{
+namespace {
 
 constexpr size_t kFunctionOffset = 8;
 constexpr size_t kPassTextOffset = 66;
 
-}  // namespace
+} // namespace
 
-namespace TULK
-{
-namespace CMD
-{
+namespace TULK {
+namespace CMD {
 
 LegacyFlash::LegacyFlash(DLEX::Channel* channel)
     : COMMAND(channel, RequestBuffer, ResponseBuffer, RESPONSE_SIZE, 0, true)
@@ -31,23 +28,21 @@ ustl::better_string<char> LegacyFlash::PassText() const
     return ustl::better_string<char>(text, text + length);
 }
 
-}  // namespace CMD
-}  // namespace TULK
+} // namespace CMD
+} // namespace TULK
 
-namespace Vsk
-{
+namespace Vsk {
 
 ustl::better_string<char> GetPassString(DLEX::Channel* channel)
 {
     if (channel == nullptr)
         return detail::WithOwnChannel([](DLEX::Channel* own) { return GetPassString(own); });
     TULK::CMD::LegacyFlash command;
-    if (!command.ExecuteCommand(channel, 0))
-    {
+    if (!command.ExecuteCommand(channel, 0)) {
         ReportFailure("Vsk::GetPassString", command);
         return ustl::better_string<char>();
     }
     return command.PassText();
 }
 
-}  // namespace Vsk
+} // namespace Vsk

@@ -4,21 +4,13 @@
 #include "tulk.command.h"
 #include "ustl.h"
 
-namespace TULK
-{
-namespace CMD
-{
+namespace TULK {
+namespace CMD {
 
 class LegacyFlash : public COMMAND
 {
 public:
-    enum
-    {
-        COMMAND_NUMBER = 0x50,
-        REQUEST_SIZE = 12,
-        RESPONSE_SIZE = 189,
-        PASS_TEXT_QUERY = 4
-    };
+    enum { COMMAND_NUMBER = 0x50, REQUEST_SIZE = 12, RESPONSE_SIZE = 189, PASS_TEXT_QUERY = 4 };
 
     explicit LegacyFlash(DLEX::Channel* channel = nullptr);
     ~LegacyFlash() override;
@@ -30,13 +22,12 @@ public:
     alignas(8) uint8_t ResponseBuffer[RESPONSE_SIZE];
 };
 
-}  // namespace CMD
-}  // namespace TULK
+} // namespace CMD
+} // namespace TULK
 
-namespace Vsk
-{
+namespace Vsk {
 
 // The firmware pass text; empty on failure.
 ustl::better_string<char> GetPassString(DLEX::Channel* channel);
 
-}  // namespace Vsk
+} // namespace Vsk

@@ -1,9 +1,7 @@
 #include "tulk.cmd.getoem.tobrininfo.h"
 
-namespace TULK
-{
-namespace CMD
-{
+namespace TULK {
+namespace CMD {
 
 GetTobrinInfo::GetTobrinInfo(DLEX::Channel* channel)
     : COMMAND(channel, RequestBuffer, ResponseBuffer, RESPONSE_SIZE, 0, true)
@@ -13,5 +11,5 @@ GetTobrinInfo::GetTobrinInfo(DLEX::Channel* channel)
 
 GetTobrinInfo::~GetTobrinInfo() = default;
 
-}  // namespace CMD
-}  // namespace TULK
+} // namespace CMD
+} // namespace TULK

@@ -4,20 +4,13 @@
 
 #include "tulk.command.h"
 
-namespace TULK
-{
-namespace CMD
-{
+namespace TULK {
+namespace CMD {
 
 class GetTobrinInfo : public COMMAND
 {
 public:
-    enum
-    {
-        COMMAND_NUMBER = 0x124,
-        REQUEST_SIZE = 8,
-        RESPONSE_SIZE = 24
-    };
+    enum { COMMAND_NUMBER = 0x124, REQUEST_SIZE = 8, RESPONSE_SIZE = 24 };
 
     explicit GetTobrinInfo(DLEX::Channel* channel = nullptr);
     ~GetTobrinInfo() override;
@@ -26,5 +19,5 @@ public:
     alignas(8) uint8_t ResponseBuffer[RESPONSE_SIZE];
 };
 
-}  // namespace CMD
-}  // namespace TULK
+} // namespace CMD
+} // namespace TULK

@@ -3,27 +3,23 @@
 #include "statusreply.h"
 #include "debuglog.internal.h"
 
-namespace
-{
+namespace {
 
 constexpr size_t kMinorOffset = statusreply::FirmwareMinor;
 constexpr size_t kMajorOffset = statusreply::FirmwareMajor;
 constexpr size_t kDateOffset = statusreply::Date;
-constexpr size_t kDateWordOffset = 2;  // inside the date record
+constexpr size_t kDateWordOffset = 2; // inside the date record
 constexpr size_t kSecurityStateOffset = statusreply::SecurityState;
 constexpr int kFirstYear = 1990;
 constexpr int kLastGenerationWithoutState = 4;
 constexpr int kProductionState = 3;
 
-}  // namespace
+} // namespace
 
-namespace TULK
-{
-namespace CMD
-{
+namespace TULK {
+namespace CMD {
 
-GetStatus::GetStatus(DLEX::Channel* channel)
-    : COMMAND(channel, RequestBuffer, ResponseBuffer, RESPONSE_SIZE, 0, true)
+GetStatus::GetStatus(DLEX::Channel* channel) : COMMAND(channel, RequestBuffer, ResponseBuffer, RESPONSE_SIZE, 0, true)
 {
     Prepare(REQUEST_SIZE, COMMAND_NUMBER);
 }
@@ -80,16 +76,14 @@ ustl::better_string<char> GetStatus::GetFirmwareVersionString() const
                                              FirmwareMinor(), datePart.c_str());
 }
 
-}  // namespace CMD
-}  // namespace TULK
+} // namespace CMD
+} // namespace TULK
 
-namespace Vsk
-{
+namespace Vsk {
 
 std::atomic<int32_t> s_Generation(0);
 
-namespace
-{
+namespace {
 
 // One status command on CHANNEL; reported under NAME when it fails.
 bool RunStatus(DLEX::Channel* channel, TULK::CMD::GetStatus& status, const char* name)
@@ -100,7 +94,7 @@ bool RunStatus(DLEX::Channel* channel, TULK::CMD::GetStatus& status, const char*
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool GetFirmwareVersion(DLEX::Channel* channel, int* major, int* minor, int* generation, TULK::DATE* date)
 {
@@ -150,8 +144,8 @@ uint32_t GetPackedFirmwareVersion(DLEX::Channel* channel)
     int major = 0, minor = 0, generation = 0;
     if (!GetFirmwareVersion(channel, &major, &minor, &generation, nullptr))
         return 0;
-    return (static_cast<uint32_t>(generation & 0xFF) << 24) | (static_cast<uint32_t>(major & 0xFF) << 16) |
-           (static_cast<uint32_t>(minor & 0xFF) << 8);
+    return (static_cast<uint32_t>(generation & 0xFF) << 24) | (static_cast<uint32_t>(major & 0xFF) << 16)
+           | (static_cast<uint32_t>(minor & 0xFF) << 8);
 }
 
 int GetGeneration(DLEX::Channel* channel)
@@ -187,4 +181,4 @@ ustl::better_string<char> GetFirmwareVersionString(DLEX::Channel* channel)
     return status.GetFirmwareVersionString();
 }
 
-}  // namespace Vsk
+} // namespace Vsk

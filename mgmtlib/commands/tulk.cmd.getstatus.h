@@ -9,8 +9,7 @@
 #include "tulk.command.h"
 #include "ustl.h"
 
-namespace zksrv
-{
+namespace zksrv {
 
 // A caller's firmware-version record; the status queries fill Generation,
 // Major, Minor, Year, Month and Day and leave the reserved fields alone.
@@ -28,22 +27,15 @@ struct FwVersion
     int32_t Day;
 };
 
-}  // namespace zksrv
+} // namespace zksrv
 
-namespace TULK
-{
-namespace CMD
-{
+namespace TULK {
+namespace CMD {
 
 class GetStatus : public COMMAND
 {
 public:
-    enum
-    {
-        COMMAND_NUMBER = 2,
-        REQUEST_SIZE = 8,
-        RESPONSE_SIZE = 100
-    };
+    enum { COMMAND_NUMBER = 2, REQUEST_SIZE = 8, RESPONSE_SIZE = 100 };
 
     explicit GetStatus(DLEX::Channel* channel = nullptr);
     ~GetStatus() override;
@@ -64,11 +56,10 @@ public:
     alignas(8) uint8_t ResponseBuffer[RESPONSE_SIZE];
 };
 
-}  // namespace CMD
-}  // namespace TULK
+} // namespace CMD
+} // namespace TULK
 
-namespace Vsk
-{
+namespace Vsk {
 
 // The generation once the first version query succeeded; 0 until then.
 extern std::atomic<int32_t> s_Generation;
@@ -83,4 +74,4 @@ int GetGeneration(DLEX::Channel* channel);
 int GetSecurityState(DLEX::Channel* channel);
 ustl::better_string<char> GetFirmwareVersionString(DLEX::Channel* channel);
 
-}  // namespace Vsk
+} // namespace Vsk

@@ -6,8 +6,7 @@
 #include "debuglog.internal.h"
 #include "dlexapi.internal.h"
 
-namespace
-{
+namespace {
 
 // "Not run yet": the status a command has before its first exchange.
 constexpr int32_t kNotRun = EILSEQ;
@@ -20,24 +19,22 @@ bool Retriable(int result)
 
 constexpr int kResetSeconds = 60;
 
-}  // namespace
+} // namespace
 
-namespace TULK
-{
+namespace TULK {
 
 COMMAND::COMMAND(DLEX::Channel* channel, void* request, void* response, int32_t responseSize, int32_t timeout,
                  bool resetAndRetry)
-    : pChannel(channel),
-      ResponseSize(responseSize),
-      Request(static_cast<DLEX::PACKET*>(request)),
-      Response(static_cast<DLEX::PACKET*>(response)),
-      TransactionStatus(kNotRun),
-      CommandStatus(0),
-      Timeout(timeout),
-      CheckStatus(true),
-      ResetAndRetry(resetAndRetry)
-{
-}
+    : pChannel(channel)
+    , ResponseSize(responseSize)
+    , Request(static_cast<DLEX::PACKET*>(request))
+    , Response(static_cast<DLEX::PACKET*>(response))
+    , TransactionStatus(kNotRun)
+    , CommandStatus(0)
+    , Timeout(timeout)
+    , CheckStatus(true)
+    , ResetAndRetry(resetAndRetry)
+{}
 
 void COMMAND::Prepare(uint16_t requestSize, uint16_t command)
 {
@@ -74,21 +71,18 @@ int COMMAND::Exchange(DLEX::Channel* channel, int timeout)
 
 bool COMMAND::ExecuteCommand(DLEX::Channel* channel, int timeout)
 {
-    if (channel == nullptr || Request == nullptr || Response == nullptr || ResponseSize < 8 || timeout < 0)
-    {
+    if (channel == nullptr || Request == nullptr || Response == nullptr || ResponseSize < 8 || timeout < 0) {
         TransactionStatus = EINVAL;
         return false;
     }
-    if (channel->hChannel == nullptr)
-    {
+    if (channel->hChannel == nullptr) {
         TransactionStatus = kNotRun;
         return false;
     }
     if (timeout == 0)
         timeout = Timeout;
     int result = Exchange(channel, timeout);
-    if (Retriable(result) && ResetAndRetry)
-    {
+    if (Retriable(result) && ResetAndRetry) {
         channel->Status = DlexResetAndVerify(channel->hChannel, kResetSeconds);
         if (channel->Status == 0)
             result = Exchange(channel, Timeout);
@@ -97,8 +91,7 @@ bool COMMAND::ExecuteCommand(DLEX::Channel* channel, int timeout)
             dlexinternal::NoteUnanswered();
     }
     TransactionStatus = result;
-    if (TransactionStatus == 0)
-    {
+    if (TransactionStatus == 0) {
         CommandStatus = 0;
         CheckResponseForError();
     }
@@ -112,8 +105,8 @@ bool COMMAND::ExecuteCommand(int timeout)
 
 uint32_t GetU32(const uint8_t* at)
 {
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
-           (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
+    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16)
+           | (static_cast<uint32_t>(at[3]) << 24);
 }
 
 void PutU32(uint8_t* at, uint32_t value)
@@ -136,10 +129,9 @@ void PutText(uint8_t* at, uint32_t width, const char* text)
     memcpy(at, text, n);
 }
 
-}  // namespace TULK
+} // namespace TULK
 
-namespace Vsk
-{
+namespace Vsk {
 
 void ReportFailure(const char* name, const TULK::COMMAND& command)
 {
@@ -151,4 +143,4 @@ void ReportFailure(const char* name, const TULK::COMMAND& command)
     _DebugPrint("%s: %s failed (%lu)\n", name, transaction ? "Transaction" : "Command", value);
 }
 
-}  // namespace Vsk
+} // namespace Vsk

@@ -8,8 +8,7 @@
 
 #include "dlexapi.h"
 
-namespace TULK
-{
+namespace TULK {
 
 // Firmware date record of the status reply, as received. Bytes 2-3, read as
 // a u16: bits 1-5 day, 6-9 month, 10-15 year minus 1990.
@@ -64,16 +63,14 @@ uint16_t GetU16(const uint8_t* at);
 // TEXT (null: empty) cut to WIDTH - 1 characters, NUL-terminated, zero-filled.
 void PutText(uint8_t* at, uint32_t width, const char* text);
 
-}  // namespace TULK
+} // namespace TULK
 
-namespace Vsk
-{
+namespace Vsk {
 
 // "NAME: Transaction failed (N)" or "NAME: Command failed (N)" at level 2.
 void ReportFailure(const char* name, const TULK::COMMAND& command);
 
-namespace detail
-{
+namespace detail {
 
 // Runs CALL(channel) on a channel of purpose 0 of its own, with the library
 // started for the length of the call; both end also when CALL throws.
@@ -93,5 +90,5 @@ auto WithOwnChannel(Call call) -> decltype(call(static_cast<DLEX::Channel*>(null
     return call(&own.channel);
 }
 
-}  // namespace detail
-}  // namespace Vsk
+} // namespace detail
+} // namespace Vsk

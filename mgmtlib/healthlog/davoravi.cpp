@@ -9,10 +9,8 @@
 #include "davoravi.internal.h"
 #include "dlexapi.h"
 
-namespace davoravi
-{
-namespace
-{
+namespace davoravi {
+namespace {
 
 std::atomic<int32_t> s_InitCount{0};
 HCHANNEL s_DavoraviChannelHandle = nullptr;
@@ -25,13 +23,10 @@ void CreateChannel()
 {
     HCHANNEL channel = nullptr;
     int rc = DlexCreate(&channel);
-    if (rc == 0)
-    {
+    if (rc == 0) {
         s_DavoraviChannelHandle = channel;
         DEBUG_LOG(LEVEL_TRACE, "InitDavoraviLibrary: Created channel\n");
-    }
-    else
-    {
+    } else {
         DEBUG_LOG(LEVEL_ERROR, "InitDavoraviLibrary: DlexCreate failed (%d)\n", rc);
     }
 }
@@ -50,15 +45,13 @@ int ExchangeAfterReset(HCHANNEL channel, const Request* request, Reply* reply)
 {
     DEBUG_LOG(LEVEL_DETAIL, "ExecuteDavoraviRequest: Attempting to reset channel\n");
     int rc = DlexReset(channel);
-    if (rc != 0)
-    {
+    if (rc != 0) {
         DEBUG_LOG(LEVEL_ERROR, "ExecuteDavoraviRequest: DlexReset failed (%d)\n", rc);
         return 0;
     }
     std::memset(reply, 0, sizeof(*reply));
     rc = DlexPacketExchange(channel, request, reply, REPLY_SIZE);
-    if (rc != 0)
-    {
+    if (rc != 0) {
         DEBUG_LOG(LEVEL_ERROR, "ExecuteDavoraviRequest: DlexPacketExchange failed again (%d)\n", rc);
         return 0;
     }
@@ -66,7 +59,7 @@ int ExchangeAfterReset(HCHANNEL channel, const Request* request, Reply* reply)
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 void Request::PutU32(size_t offset, uint32_t value)
 {
@@ -115,8 +108,7 @@ int ExecuteDavoraviRequest(const Request* request, Reply* reply)
     std::lock_guard<std::recursive_mutex> lock(s_DavoraviCritSec);
     std::memset(reply, 0, sizeof(*reply));
     HCHANNEL channel = s_DavoraviChannelHandle;
-    if (channel == nullptr)
-    {
+    if (channel == nullptr) {
         DEBUG_LOG(LEVEL_ERROR, "ExecuteDavoraviRequest: No channel\n");
         return 0;
     }
@@ -135,7 +127,7 @@ int InvalidParameter(const char* name)
     return -1;
 }
 
-}  // namespace davoravi
+} // namespace davoravi
 
 using namespace davoravi;
 
@@ -149,13 +141,10 @@ int InitializeDavoraviLibrary(void)
 {
     std::lock_guard<std::recursive_mutex> lock(s_DavoraviCritSec);
     int32_t count = ++s_InitCount;
-    if (count == 1)
-    {
+    if (count == 1) {
         DlexInitialize(nullptr);
         s_DavoraviChannelHandle = nullptr;
-    }
-    else
-    {
+    } else {
         DEBUG_LOG(LEVEL_DETAIL, "InitDavoraviLibrary: Init count = %d\n", count);
     }
     if (s_DavoraviChannelHandle == nullptr)
@@ -167,14 +156,12 @@ void TerminateDavoraviLibrary(void)
 {
     std::lock_guard<std::recursive_mutex> lock(s_DavoraviCritSec);
     int32_t count = --s_InitCount;
-    if (count < 0)
-    {
+    if (count < 0) {
         ++s_InitCount;
         DEBUG_LOG(LEVEL_ERROR, "TerminateDavoraviLibrary: Negative init count!\n");
         return;
     }
-    if (count > 0)
-    {
+    if (count > 0) {
         DEBUG_LOG(LEVEL_DETAIL, "TerminateDavoraviLibrary: Init count = %d\n", count);
         return;
     }
@@ -182,4 +169,4 @@ void TerminateDavoraviLibrary(void)
     DlexTerminate();
 }
 
-}  // extern "C"
+} // extern "C"

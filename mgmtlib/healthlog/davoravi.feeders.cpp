@@ -7,11 +7,9 @@
 
 using namespace davoravi;
 
-namespace
-{
+namespace {
 
-enum
-{
+enum {
     OP_REGISTER = 1,
     OP_UNREGISTER = 2,
     OP_SET_CODE = 3,
@@ -25,8 +23,7 @@ enum
     OP_ALLOCATE_CLASS = 13
 };
 
-enum
-{
+enum {
     NAME_SIZE = 32,
     OFFSET_NAME = 16,
     OFFSET_CLASS = 48,
@@ -49,12 +46,7 @@ enum
     OFFSET_REPLY_HANDLE = 12
 };
 
-enum
-{
-    KIND_CLASS = 1,
-    KIND_CODE = 2,
-    KIND_FIELD = 3
-};
+enum { KIND_CLASS = 1, KIND_CODE = 2, KIND_FIELD = 3 };
 
 const uint32_t LAST_CLASS = 255;
 const uint32_t LAST_CODE = 255;
@@ -95,8 +87,8 @@ bool ValidClass(uint32_t cls)
 int Describe(const char* function, uint32_t kind, uint32_t handle, int32_t size, const void* list)
 {
     DEBUG_LOG(LEVEL_TRACE, "%s: Handle = %08X, Size = %d, pDescList = %p\n", function, handle, size, list);
-    if (handle == 0 || size < DAVORAVI_DESCRIPTOR_SIZE || size > DAVORAVI_MAX_DESCRIPTOR_LIST ||
-        size % DAVORAVI_DESCRIPTOR_SIZE != 0 || list == nullptr)
+    if (handle == 0 || size < DAVORAVI_DESCRIPTOR_SIZE || size > DAVORAVI_MAX_DESCRIPTOR_LIST
+        || size % DAVORAVI_DESCRIPTOR_SIZE != 0 || list == nullptr)
         return InvalidParameter(function);
     Request request;
     InitializeDavoraviRequest(&request, GROUP_FEEDERS, OP_DESCRIBE);
@@ -122,14 +114,14 @@ struct LogArgs
 
 void TraceLog(const LogArgs& a)
 {
-    DEBUG_LOG(LEVEL_TRACE, "%s: Handle = %08X, Instance = %d, Field = %d, Size = %d, pData = %p\n",
-              a.function, a.handle, a.instance, a.field, static_cast<int>(a.size), a.data);
+    DEBUG_LOG(LEVEL_TRACE, "%s: Handle = %08X, Instance = %d, Field = %d, Size = %d, pData = %p\n", a.function,
+              a.handle, a.instance, a.field, static_cast<int>(a.size), a.data);
 }
 
 bool ValidLog(const LogArgs& a)
 {
-    return a.handle != 0 && a.size <= DAVORAVI_MAX_DATA && (a.data != nullptr || a.size == 0) && a.instance >= 0 &&
-           a.field >= 0;
+    return a.handle != 0 && a.size <= DAVORAVI_MAX_DATA && (a.data != nullptr || a.size == 0) && a.instance >= 0
+           && a.field >= 0;
 }
 
 // After the trace and the checks.
@@ -155,7 +147,7 @@ int Log(const LogArgs& a)
     return SendLog(a);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -176,10 +168,10 @@ int RegisterDavoraviFeeder(const char* pName, uint32_t Class, uint32_t Flags, in
                            uint32_t* pFeederHandle)
 {
     const char* function = "RegisterDavoraviFeeder";
-    DEBUG_LOG(LEVEL_TRACE, "%s: Name = \"%s\", Class = %d, Flags = 0x%X, Size = %d\n", function,
-              pName ? pName : "", Class, Flags, RecordSize);
-    if (pName == nullptr || !ValidClass(Class) || RecordSize <= 0 || pFeederHandle == nullptr ||
-        (Flags & DAVORAVI_ARRAY_FEEDER) != 0)
+    DEBUG_LOG(LEVEL_TRACE, "%s: Name = \"%s\", Class = %d, Flags = 0x%X, Size = %d\n", function, pName ? pName : "",
+              Class, Flags, RecordSize);
+    if (pName == nullptr || !ValidClass(Class) || RecordSize <= 0 || pFeederHandle == nullptr
+        || (Flags & DAVORAVI_ARRAY_FEEDER) != 0)
         return InvalidParameter(function);
     return Register(function, pName, Class, Flags, RecordSize, 0, pFeederHandle);
 }
@@ -260,7 +252,12 @@ int LogDavoraviText(uint32_t FeederHandle, const char* pText)
 {
     // Bounded: a text too long is refused without reading all of it.
     size_t length = pText != nullptr ? strnlen(pText, DAVORAVI_MAX_DATA) : 0;
-    LogArgs a{"LogDavoraviText", OP_LOG_DATA, FeederHandle, 0, 0, pText,
+    LogArgs a{"LogDavoraviText",
+              OP_LOG_DATA,
+              FeederHandle,
+              0,
+              0,
+              pText,
               pText != nullptr ? static_cast<uint32_t>(length + 1) : 0};
     TraceLog(a);
     if (pText == nullptr || length > DAVORAVI_MAX_DATA - 1 || FeederHandle == 0)
@@ -293,4 +290,4 @@ int LogDavoraviDataStatic(uint32_t FeederHandle, const void* pData, uint32_t Siz
     return Log({"LogDavoraviDataStatic", OP_LOG_DATA_STATIC, FeederHandle, 0, 0, pData, Size});
 }
 
-}  // extern "C"
+} // extern "C"

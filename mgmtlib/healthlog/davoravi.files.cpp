@@ -8,11 +8,9 @@
 
 using namespace davoravi;
 
-namespace
-{
+namespace {
 
-enum
-{
+enum {
     OP_OPEN_FILE = 1,
     OP_CLOSE_FILE = 2,
     OP_READ_FILE = 3,
@@ -27,8 +25,7 @@ enum
     OP_REWIND_DIR = 12
 };
 
-enum
-{
+enum {
     FILE_NAME_SIZE = 32,
     MODE_SIZE = 8,
     DIR_NAME_SIZE = 64,
@@ -99,7 +96,7 @@ const char* Text(const char* s)
     return s != nullptr ? s : "";
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -130,8 +127,7 @@ int CloseDavoraviFile(uint32_t FileHandle)
 
 long ReadDavoraviFile(uint32_t FileHandle, void* pBuffer, uint32_t Length)
 {
-    DEBUG_LOG(LEVEL_TRACE, "ReadDavoraviFile: Handle = %d, pBuffer = %p, Length = %d\n", FileHandle, pBuffer,
-              Length);
+    DEBUG_LOG(LEVEL_TRACE, "ReadDavoraviFile: Handle = %d, pBuffer = %p, Length = %d\n", FileHandle, pBuffer, Length);
     if (FileHandle == 0 || pBuffer == nullptr || Length == 0)
         return InvalidParameter("ReadDavoraviFile");
     uint32_t asked = std::min<uint32_t>(Length, DAVORAVI_MAX_FILE_CHUNK);
@@ -149,8 +145,7 @@ long ReadDavoraviFile(uint32_t FileHandle, void* pBuffer, uint32_t Length)
 
 long WriteDavoraviFile(uint32_t FileHandle, const void* pData, uint32_t Length)
 {
-    DEBUG_LOG(LEVEL_TRACE, "WriteDavoraviFile: Handle = %d, pBuffer = %p, Length = %d\n", FileHandle, pData,
-              Length);
+    DEBUG_LOG(LEVEL_TRACE, "WriteDavoraviFile: Handle = %d, pBuffer = %p, Length = %d\n", FileHandle, pData, Length);
     if (FileHandle == 0 || pData == nullptr || Length == 0)
         return InvalidParameter("WriteDavoraviFile");
     uint32_t sent = std::min<uint32_t>(Length, DAVORAVI_MAX_FILE_CHUNK);
@@ -167,8 +162,7 @@ long WriteDavoraviFile(uint32_t FileHandle, const void* pData, uint32_t Length)
 
 long SeekDavoraviFile(uint32_t FileHandle, long Offset, uint32_t Origin)
 {
-    DEBUG_LOG(LEVEL_TRACE, "SeekDavoraviFile: Handle = %d, Offset = %ld, Origin = %d\n", FileHandle, Offset,
-              Origin);
+    DEBUG_LOG(LEVEL_TRACE, "SeekDavoraviFile: Handle = %d, Offset = %ld, Origin = %d\n", FileHandle, Offset, Origin);
     if (FileHandle == 0 || Origin > LAST_ORIGIN)
         return InvalidParameter("SeekDavoraviFile");
     Request request = FileRequest(OP_SEEK_FILE, FileHandle);
@@ -204,8 +198,7 @@ long GetDavoraviFileSize(const char* pName)
     Reply reply;
     if (!ExecuteDavoraviRequest(&request, &reply))
         return -1;
-    if (reply.Result() != 0)
-    {
+    if (reply.Result() != 0) {
         DEBUG_LOG(LEVEL_TRACE, "GetDavoraviFileSize: Result = %d\n", reply.Result());
         return -1;
     }
@@ -230,8 +223,7 @@ int OpenDavoraviDir(const char* pName)
 
 int ReadDavoraviDir(uint32_t DirHandle, DAVORAVI_DIR_ENTRY* pEntry)
 {
-    DEBUG_LOG(LEVEL_TRACE, "ReadDavoraviDir: Handle = %d, pEntry = %p\n", DirHandle,
-              static_cast<void*>(pEntry));
+    DEBUG_LOG(LEVEL_TRACE, "ReadDavoraviDir: Handle = %d, pEntry = %p\n", DirHandle, static_cast<void*>(pEntry));
     if (DirHandle == 0 || pEntry == nullptr)
         return InvalidParameter("ReadDavoraviDir");
     Request request = DirRequest(OP_READ_DIR, DirHandle);
@@ -271,4 +263,4 @@ int ChangeDavoraviDir(const char* pName)
     return SendOnly(DirNameRequest(OP_CHANGE_DIR, pName));
 }
 
-}  // extern "C"
+} // extern "C"

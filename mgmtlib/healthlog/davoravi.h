@@ -18,8 +18,7 @@
 extern "C" {
 #endif
 
-enum
-{
+enum {
     DAVORAVI_DESCRIPTOR_SIZE = 96,
     DAVORAVI_MAX_DESCRIPTOR_LIST = 960,
     DAVORAVI_MAX_FILTER_ENTRIES = 245,
@@ -27,7 +26,7 @@ enum
     DAVORAVI_MAX_FILE_CHUNK = 512,
     DAVORAVI_DIR_ENTRY_SIZE = 72,
     DAVORAVI_ARRAY_FEEDER = 0x08000000,
-    DAVORAVI_INVALID_HANDLE = 5,  // result for a handle the management processor no longer knows
+    DAVORAVI_INVALID_HANDLE = 5, // result for a handle the management processor no longer knows
     DAVORAVI_DIR_EXHAUSTED = -3
 };
 
@@ -68,8 +67,7 @@ int LogDavoraviText(uint32_t FeederHandle, const char* pText);
 int LogDavoraviData(uint32_t FeederHandle, const void* pData, uint32_t Size);
 int LogDavoraviDataArray(uint32_t FeederHandle, const void* pData, uint32_t Size);
 int LogDavoraviDataInstance(uint32_t FeederHandle, int32_t Instance, const void* pData, uint32_t Size);
-int LogDavoraviDataField(uint32_t FeederHandle, int32_t Instance, int32_t Field, const void* pData,
-                         uint32_t Size);
+int LogDavoraviDataField(uint32_t FeederHandle, int32_t Instance, int32_t Field, const void* pData, uint32_t Size);
 int LogDavoraviDataStatic(uint32_t FeederHandle, const void* pData, uint32_t Size);
 
 int OpenDavoraviFile(const char* pName, const char* pMode);

@@ -7,11 +7,9 @@
 
 #include "debuglog.internal.h"
 
-namespace davoravi
-{
+namespace davoravi {
 
-enum
-{
+enum {
     REQUEST_SIZE = 1008,
     REPLY_SIZE = 592,
     SERVICE = 0x11,
@@ -49,4 +47,4 @@ int ExecuteDavoraviRequest(const Request* request, Reply* reply);
 // "NAME: Invalid parameter" and -1.
 int InvalidParameter(const char* name);
 
-}  // namespace davoravi
+} // namespace davoravi

@@ -6,13 +6,11 @@
 
 #include <string.h>
 
-namespace redfish
-{
+namespace redfish {
 
 const char* const UserAgent = "vivadode/1.4.0.0 (VMware)";
 
-namespace
-{
+namespace {
 
 const char* const LOCAL_SERVER = "local:";
 const char* const PLAIN_SCHEME = "http://";
@@ -38,12 +36,8 @@ const char* const ERROR_MESSAGES[] = {
 
 // The fixed headers of every request, in order.
 const char* const FIXED_HEADERS[][2] = {
-    {"Host", "127.0.0.1"},
-    {"Accept", "*/*"},
-    {"Accept-Encoding", "identity"},
-    {"Connection", "Keep-Alive"},
-    {"User-Agent", UserAgent},
-    {"OData-Version", "4.0"},
+    {"Host", "127.0.0.1"},        {"Accept", "*/*"},         {"Accept-Encoding", "identity"},
+    {"Connection", "Keep-Alive"}, {"User-Agent", UserAgent}, {"OData-Version", "4.0"},
 };
 
 const int HTTP_PERMANENT_REDIRECT = 308;
@@ -90,7 +84,7 @@ void Wipe(zksrv::HttpText& text)
     text.clear();
 }
 
-}  // namespace
+} // namespace
 
 const char* GetErrorMessage(int code)
 {
@@ -121,8 +115,7 @@ int CheckRequestText(const Request& request)
     return RF_OK;
 }
 
-Client::Client(const char* serverName)
-    : m_LastResult(RF_GENERAL_FAILURE), m_AutoLogout(true), m_pTransport(nullptr)
+Client::Client(const char* serverName) : m_LastResult(RF_GENERAL_FAILURE), m_AutoLogout(true), m_pTransport(nullptr)
 {
     if (serverName != nullptr)
         SetServerName(serverName);
@@ -235,8 +228,8 @@ int Client::Logout()
     return Done(result);
 }
 
-int Client::Transaction(const char* method, const char* uri, const zksrv::HttpHeaders* headers,
-                        const char* body, unsigned long length, Response* response)
+int Client::Transaction(const char* method, const char* uri, const zksrv::HttpHeaders* headers, const char* body,
+                        unsigned long length, Response* response)
 {
     if (m_pTransport == nullptr)
         return Done(RF_NOT_CONNECTED);
@@ -295,4 +288,4 @@ int Client::Redirect(Request* request, Response* response)
     return response->Result;
 }
 
-}  // namespace redfish
+} // namespace redfish

@@ -7,12 +7,10 @@
 
 #include <stdint.h>
 
-namespace redfish
-{
+namespace redfish {
 
 // Result codes of every client operation (messages: GetErrorMessage).
-enum
-{
+enum {
     RF_OK = 0,
     RF_GENERAL_FAILURE = -1,
     RF_INVALID_PARAMETER = -2,
@@ -84,8 +82,8 @@ public:
     // Takes a session started elsewhere; the client will not end it.
     int UseAuthToken(const char* token, const char* location);
     int Logout();
-    int Transaction(const char* method, const char* uri, const zksrv::HttpHeaders* headers,
-                    const char* body, unsigned long length, Response* response);
+    int Transaction(const char* method, const char* uri, const zksrv::HttpHeaders* headers, const char* body,
+                    unsigned long length, Response* response);
     int Transaction(Request* request, Response* response);
 
     int GetLastResult() const { return m_LastResult; }
@@ -94,7 +92,7 @@ public:
     Transport* GetTransport() const { return m_pTransport; }
 
 private:
-    friend class Transport;  // stores the session of a login reply
+    friend class Transport; // stores the session of a login reply
     int Done(int result);
     int Redirect(Request* request, Response* response);
 
@@ -114,4 +112,4 @@ zksrv::HttpText PathOfAbsoluteUrl(const zksrv::HttpText& location);
 // request text: CR, LF or NUL anywhere, or a blank in the method or URI.
 int CheckRequestText(const Request& request);
 
-}  // namespace redfish
+} // namespace redfish

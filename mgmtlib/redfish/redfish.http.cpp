@@ -2,10 +2,8 @@
 
 #include "debuglog.internal.h"
 
-namespace zksrv
-{
-namespace
-{
+namespace zksrv {
+namespace {
 
 const char* const MASKED_VALUE = "********";
 const char* const SECRET_HEADERS[] = {"X-Auth-Token", "Cookie", "Set-Cookie"};
@@ -21,7 +19,7 @@ void LogAdd(const char* kind, const char* name, const char* value)
               IsSecretHeader(name) ? MASKED_VALUE : value);
 }
 
-}  // namespace
+} // namespace
 
 HttpText CopyText(const char* text)
 {
@@ -103,4 +101,4 @@ void HttpResponse::Clear()
     Body.clear();
 }
 
-}  // namespace zksrv
+} // namespace zksrv

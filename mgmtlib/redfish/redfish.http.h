@@ -5,8 +5,7 @@
 
 #include <stdint.h>
 
-namespace zksrv
-{
+namespace zksrv {
 
 typedef ustl::better_string<char> HttpText;
 
@@ -44,7 +43,7 @@ public:
     HttpText Method;
     HttpText URI;
     HttpHeaders Headers;
-    HttpText Body;  // any bytes; its length is the body length
+    HttpText Body; // any bytes; its length is the body length
 };
 
 class HttpResponse
@@ -66,4 +65,4 @@ public:
 HttpText CopyText(const char* text);
 HttpText CopyText(const char* text, uint32_t length);
 
-}  // namespace zksrv
+} // namespace zksrv

@@ -8,8 +8,7 @@
 
 #include <utility>
 
-namespace redfish
-{
+namespace redfish {
 LocalTransport::LocalTransport(Client* client) : Transport(client), m_pChannel(nullptr)
 {
     DlexInitialize(nullptr);
@@ -104,4 +103,4 @@ int LocalTransport::Transaction(Request* request, Response* response)
     return RF_GENERAL_FAILURE;
 }
 
-}  // namespace redfish
+} // namespace redfish

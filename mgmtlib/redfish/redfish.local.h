@@ -5,8 +5,7 @@
 #include "dlexapi.h"
 #include "redfish.h"
 
-namespace redfish
-{
+namespace redfish {
 
 class LocalTransport : public Transport
 {
@@ -31,16 +30,14 @@ public:
     static int ParseHttpResponse(const ustl::vector<unsigned char>& reply, Response* response);
     // The same; the body takes over the reply's storage instead of a copy.
     static int ParseHttpResponse(ustl::vector<unsigned char>&& reply, Response* response);
-    static zksrv::HttpText ExtractLineFromResponse(const ustl::vector<unsigned char>& reply,
-                                                   unsigned long& position);
-    static zksrv::HttpText ExtractStringFromResponse(const ustl::vector<unsigned char>& reply,
-                                                     unsigned long& position, unsigned long count);
+    static zksrv::HttpText ExtractLineFromResponse(const ustl::vector<unsigned char>& reply, unsigned long& position);
+    static zksrv::HttpText ExtractStringFromResponse(const ustl::vector<unsigned char>& reply, unsigned long& position,
+                                                     unsigned long count);
 
 private:
     void CloseChannel();
     // Status line and headers; POSITION ends at the body. 0 or the failure.
-    static int ParseHttpHead(const ustl::vector<unsigned char>& reply, Response* response,
-                             unsigned long& position);
+    static int ParseHttpHead(const ustl::vector<unsigned char>& reply, Response* response, unsigned long& position);
 
     // DLEX::Channel makes its channel when it is built, so the transport
     // holds none until its first use.
@@ -51,4 +48,4 @@ private:
 // 13 → access denied; 19 → missing driver; any other → can't connect.
 int RedfishErrorOfChannelStatus(int32_t status);
 
-}  // namespace redfish
+} // namespace redfish

@@ -6,17 +6,15 @@
 #include <stdlib.h>
 #include <string.h>
 
-namespace redfish
-{
-namespace
-{
+namespace redfish {
+namespace {
 
 const char* const STATUS_PREFIX = "HTTP/1.1 ";
 const unsigned long STATUS_PREFIX_LENGTH = 9;
 const unsigned long STATUS_CODE_LENGTH = 4;
 const int LOWEST_STATUS = 100;
 const int HIGHEST_STATUS = 999;
-const uint32_t RESERVE_PER_HEADER = 4;  // ": " and CRLF
+const uint32_t RESERVE_PER_HEADER = 4; // ": " and CRLF
 const uint32_t RESERVE_REQUEST_LINE = 32;
 
 void LogParse(int level, const char* text)
@@ -31,7 +29,7 @@ void LogBodyLength(unsigned long length)
         _DebugPrint("redfish::LocalTransport::ParseHttpResponse: Body length = %lu bytes\n", length);
 }
 
-}  // namespace
+} // namespace
 
 zksrv::HttpText LocalTransport::CreateHttpRequest(Request* request)
 {
@@ -79,19 +77,18 @@ zksrv::HttpText LocalTransport::ExtractLineFromResponse(const ustl::vector<unsig
     unsigned long end = position;
     while (end < reply.size() && reply[end] != '\r' && reply[end] != '\n')
         ++end;
-    zksrv::HttpText line = zksrv::CopyText(reinterpret_cast<const char*>(reply.data()) + position,
-                                           static_cast<uint32_t>(end - position));
+    zksrv::HttpText line =
+        zksrv::CopyText(reinterpret_cast<const char*>(reply.data()) + position, static_cast<uint32_t>(end - position));
     position = end;
     if (end < reply.size()) {
-        ++position;  // CRLF counts as one line end
+        ++position; // CRLF counts as one line end
         if (reply[end] == '\r' && position < reply.size() && reply[position] == '\n')
             ++position;
     }
     return line;
 }
 
-int LocalTransport::ParseHttpHead(const ustl::vector<unsigned char>& reply, Response* response,
-                                  unsigned long& position)
+int LocalTransport::ParseHttpHead(const ustl::vector<unsigned char>& reply, Response* response, unsigned long& position)
 {
     response->Clear();
     position = 0;
@@ -106,7 +103,8 @@ int LocalTransport::ParseHttpHead(const ustl::vector<unsigned char>& reply, Resp
     }
     DEBUG_LOG(LEVEL_DETAIL, "redfish::LocalTransport::ParseHttpResponse: Status code = %d\n", response->StatusCode);
     response->StatusText = ExtractLineFromResponse(reply, position);
-    DEBUG_LOG(LEVEL_DETAIL, "redfish::LocalTransport::ParseHttpResponse: Status text = %s\n", response->StatusText.c_str());
+    DEBUG_LOG(LEVEL_DETAIL, "redfish::LocalTransport::ParseHttpResponse: Status text = %s\n",
+              response->StatusText.c_str());
     for (;;) {
         zksrv::HttpText line = ExtractLineFromResponse(reply, position);
         if (line.empty())
@@ -170,4 +168,4 @@ int RedfishErrorOfChannelStatus(int32_t status)
     }
 }
 
-}  // namespace redfish
+} // namespace redfish

@@ -1,12 +1,10 @@
 #include "redfish.network.h"
 
-namespace redfish
-{
+namespace redfish {
 
 NetworkTransport::NetworkTransport(Client* client, const char* serverName)
     : Transport(client), m_ServerName(zksrv::CopyText(serverName))
-{
-}
+{}
 
 int NetworkTransport::Login(const char*, const char*)
 {
@@ -28,4 +26,4 @@ int NetworkTransport::Transaction(Request*, Response*)
     return RF_GENERAL_FAILURE;
 }
 
-}  // namespace redfish
+} // namespace redfish

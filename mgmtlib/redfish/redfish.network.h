@@ -5,8 +5,7 @@
 #include "redfish.h"
 #include "redfish.socket.h"
 
-namespace redfish
-{
+namespace redfish {
 
 class NetworkTransport : public Transport
 {
@@ -26,4 +25,4 @@ private:
     zksrv::SecureSocket m_Socket;
 };
 
-}  // namespace redfish
+} // namespace redfish

@@ -2,8 +2,7 @@
 
 #include <unistd.h>
 
-namespace zksrv
-{
+namespace zksrv {
 
 NetSocket::~NetSocket()
 {
@@ -19,4 +18,4 @@ void NetSocket::Close()
     }
 }
 
-}  // namespace zksrv
+} // namespace zksrv

@@ -2,8 +2,7 @@
 // transport refuses every operation, and these only own a descriptor.
 #pragma once
 
-namespace zksrv
-{
+namespace zksrv {
 
 class NetSocket
 {
@@ -26,4 +25,4 @@ protected:
     bool m_Secured = false;
 };
 
-}  // namespace zksrv
+} // namespace zksrv

@@ -5,10 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
-namespace redfish
-{
-namespace
-{
+namespace redfish {
+namespace {
 
 const char* const SESSIONS_URI = "/redfish/v1/SessionService/Sessions/";
 
@@ -39,7 +37,7 @@ void Wipe(zksrv::HttpText& text)
     text.clear();
 }
 
-}  // namespace
+} // namespace
 
 int Transport::Login(const char* user, const char* password)
 {
@@ -102,4 +100,4 @@ void Transport::ExtractSessionInfoFromLoginResponse(Response* response)
         m_pClient->m_SessionLocation = path;
 }
 
-}  // namespace redfish
+} // namespace redfish

@@ -13,5 +13,5 @@ bool ReadPhysicalMemory(uint64_t address, void* buffer, size_t size)
     return false;
 }
 
-}  // namespace System
-}  // namespace zksrv
+} // namespace System
+} // namespace zksrv

@@ -12,5 +12,5 @@ namespace System {
 // and answers false.
 bool ReadPhysicalMemory(uint64_t address, void* buffer, size_t size);
 
-}  // namespace System
-}  // namespace zksrv
+} // namespace System
+} // namespace zksrv

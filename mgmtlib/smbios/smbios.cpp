@@ -38,8 +38,8 @@ uint16_t BigEndian16(const uint8_t* p)
 
 uint32_t LittleEndian32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
+           | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 const uint8_t* Bytes(const SMBIOS_RECORD* record)
@@ -64,16 +64,12 @@ ustl::better_string<char> Copy(const char* text)
     return ustl::better_string<char>(text, text + strlen(text));
 }
 
-}  // namespace
+} // namespace
 
 SMBIOS::SMBIOS(bool load) : SMBIOS(load, DevicePath) {}
 
 SMBIOS::SMBIOS(bool load, const char* devicePath)
-    : m_pTable(nullptr),
-      m_nTableLength(0),
-      m_nRecordCount(0),
-      m_pTypeIndex(nullptr),
-      m_pszDevicePath(devicePath)
+    : m_pTable(nullptr), m_nTableLength(0), m_nRecordCount(0), m_pTypeIndex(nullptr), m_pszDevicePath(devicePath)
 {
     if (load)
         Load();
@@ -306,8 +302,8 @@ const SMBIOS_RECORD* SMBIOS::FirmwareRecord(int firmwareType, int n)
 {
     for (const SMBIOS_RECORD* record = GetFirstRecordOfType(SMBIOS_TYPE_OEM_VERSION); record;
          record = _GetNextRecord(record)) {
-        if (record->Type == SMBIOS_TYPE_OEM_VERSION && Covers(record, off::FirmwareType, 2) &&
-            Word(record, off::FirmwareType) == firmwareType && n-- == 0)
+        if (record->Type == SMBIOS_TYPE_OEM_VERSION && Covers(record, off::FirmwareType, 2)
+            && Word(record, off::FirmwareType) == firmwareType && n-- == 0)
             return record;
     }
     return nullptr;
@@ -390,20 +386,59 @@ uint8_t SMBIOS::Byte(int type, int offset)
     return Covers(record, offset, 1) ? Bytes(record)[offset] : 0;
 }
 
-const char* SMBIOS::GetRomVendor() { return Text(SMBIOS_TYPE_BIOS_INFO, off::BiosVendor); }
-const char* SMBIOS::GetRomFamily() { return Text(SMBIOS_TYPE_BIOS_INFO, off::BiosVersion); }
-const char* SMBIOS::GetRomDate() { return Text(SMBIOS_TYPE_BIOS_INFO, off::BiosDate); }
-uint8_t SMBIOS::GetRomMajorVersion() { return Byte(SMBIOS_TYPE_BIOS_INFO, off::BiosMajor); }
-uint8_t SMBIOS::GetRomMinorVersion() { return Byte(SMBIOS_TYPE_BIOS_INFO, off::BiosMinor); }
-uint8_t SMBIOS::GetEcMajorVersion() { return Byte(SMBIOS_TYPE_BIOS_INFO, off::EcMajor); }
-uint8_t SMBIOS::GetEcMinorVersion() { return Byte(SMBIOS_TYPE_BIOS_INFO, off::EcMinor); }
+const char* SMBIOS::GetRomVendor()
+{
+    return Text(SMBIOS_TYPE_BIOS_INFO, off::BiosVendor);
+}
+const char* SMBIOS::GetRomFamily()
+{
+    return Text(SMBIOS_TYPE_BIOS_INFO, off::BiosVersion);
+}
+const char* SMBIOS::GetRomDate()
+{
+    return Text(SMBIOS_TYPE_BIOS_INFO, off::BiosDate);
+}
+uint8_t SMBIOS::GetRomMajorVersion()
+{
+    return Byte(SMBIOS_TYPE_BIOS_INFO, off::BiosMajor);
+}
+uint8_t SMBIOS::GetRomMinorVersion()
+{
+    return Byte(SMBIOS_TYPE_BIOS_INFO, off::BiosMinor);
+}
+uint8_t SMBIOS::GetEcMajorVersion()
+{
+    return Byte(SMBIOS_TYPE_BIOS_INFO, off::EcMajor);
+}
+uint8_t SMBIOS::GetEcMinorVersion()
+{
+    return Byte(SMBIOS_TYPE_BIOS_INFO, off::EcMinor);
+}
 
-const char* SMBIOS::GetSystemManufacturer() { return Text(SMBIOS_TYPE_SYSTEM_INFO, off::Manufacturer); }
-const char* SMBIOS::GetSystemProductName() { return Text(SMBIOS_TYPE_SYSTEM_INFO, off::Product); }
-const char* SMBIOS::GetSystemVersionString() { return Text(SMBIOS_TYPE_SYSTEM_INFO, off::Version); }
-const char* SMBIOS::GetSystemSerialNumber() { return Text(SMBIOS_TYPE_SYSTEM_INFO, off::Serial); }
-const char* SMBIOS::GetSystemSKU() { return Text(SMBIOS_TYPE_SYSTEM_INFO, off::SystemSku); }
-const char* SMBIOS::GetSystemFamily() { return Text(SMBIOS_TYPE_SYSTEM_INFO, off::SystemFamily); }
+const char* SMBIOS::GetSystemManufacturer()
+{
+    return Text(SMBIOS_TYPE_SYSTEM_INFO, off::Manufacturer);
+}
+const char* SMBIOS::GetSystemProductName()
+{
+    return Text(SMBIOS_TYPE_SYSTEM_INFO, off::Product);
+}
+const char* SMBIOS::GetSystemVersionString()
+{
+    return Text(SMBIOS_TYPE_SYSTEM_INFO, off::Version);
+}
+const char* SMBIOS::GetSystemSerialNumber()
+{
+    return Text(SMBIOS_TYPE_SYSTEM_INFO, off::Serial);
+}
+const char* SMBIOS::GetSystemSKU()
+{
+    return Text(SMBIOS_TYPE_SYSTEM_INFO, off::SystemSku);
+}
+const char* SMBIOS::GetSystemFamily()
+{
+    return Text(SMBIOS_TYPE_SYSTEM_INFO, off::SystemFamily);
+}
 
 const unsigned char* SMBIOS::GetSystemUUID()
 {
@@ -411,18 +446,48 @@ const unsigned char* SMBIOS::GetSystemUUID()
     return Covers(record, off::SystemUuid, 16) ? Bytes(record) + off::SystemUuid : EmptyGUID;
 }
 
-const char* SMBIOS::GetBaseBoardManufacturer() { return Text(SMBIOS_TYPE_BASEBOARD_INFO, off::Manufacturer); }
-const char* SMBIOS::GetBaseBoardProduct() { return Text(SMBIOS_TYPE_BASEBOARD_INFO, off::Product); }
-const char* SMBIOS::GetBaseBoardVersionString() { return Text(SMBIOS_TYPE_BASEBOARD_INFO, off::Version); }
-const char* SMBIOS::GetBaseBoardSerialNumber() { return Text(SMBIOS_TYPE_BASEBOARD_INFO, off::Serial); }
+const char* SMBIOS::GetBaseBoardManufacturer()
+{
+    return Text(SMBIOS_TYPE_BASEBOARD_INFO, off::Manufacturer);
+}
+const char* SMBIOS::GetBaseBoardProduct()
+{
+    return Text(SMBIOS_TYPE_BASEBOARD_INFO, off::Product);
+}
+const char* SMBIOS::GetBaseBoardVersionString()
+{
+    return Text(SMBIOS_TYPE_BASEBOARD_INFO, off::Version);
+}
+const char* SMBIOS::GetBaseBoardSerialNumber()
+{
+    return Text(SMBIOS_TYPE_BASEBOARD_INFO, off::Serial);
+}
 
-const char* SMBIOS::GetChassisManufacturer() { return Text(SMBIOS_TYPE_CHASSIS_INFO, off::ChassisManufacturer); }
-const char* SMBIOS::GetChassisSerialNumber() { return Text(SMBIOS_TYPE_CHASSIS_INFO, off::ChassisSerial); }
-const char* SMBIOS::GetChassisAssetTag() { return Text(SMBIOS_TYPE_CHASSIS_INFO, off::ChassisAssetTag); }
+const char* SMBIOS::GetChassisManufacturer()
+{
+    return Text(SMBIOS_TYPE_CHASSIS_INFO, off::ChassisManufacturer);
+}
+const char* SMBIOS::GetChassisSerialNumber()
+{
+    return Text(SMBIOS_TYPE_CHASSIS_INFO, off::ChassisSerial);
+}
+const char* SMBIOS::GetChassisAssetTag()
+{
+    return Text(SMBIOS_TYPE_CHASSIS_INFO, off::ChassisAssetTag);
+}
 
-const char* SMBIOS::GetOemRomName() { return Text(SMBIOS_TYPE_OEM_ROM_INFO, off::RomName); }
-const char* SMBIOS::GetOemRomDate() { return Text(SMBIOS_TYPE_OEM_ROM_INFO, off::RomDate); }
-const char* SMBIOS::GetSystemId() { return Text(SMBIOS_TYPE_OEM_SYSTEM_ID, off::SystemIdText); }
+const char* SMBIOS::GetOemRomName()
+{
+    return Text(SMBIOS_TYPE_OEM_ROM_INFO, off::RomName);
+}
+const char* SMBIOS::GetOemRomDate()
+{
+    return Text(SMBIOS_TYPE_OEM_ROM_INFO, off::RomDate);
+}
+const char* SMBIOS::GetSystemId()
+{
+    return Text(SMBIOS_TYPE_OEM_SYSTEM_ID, off::SystemIdText);
+}
 
 uint16_t SMBIOS::GetPlatformId()
 {
@@ -435,15 +500,42 @@ ustl::better_string<char> SMBIOS::GetPlatformIdString()
     return id ? ustl::better_string<char>::Format("!%04X", id) : ustl::better_string<char>();
 }
 
-uint8_t SMBIOS::GetTPMStatus() { return Byte(SMBIOS_TYPE_OEM_TPM_STATUS, off::TpmStatus); }
-bool SMBIOS::TPMBit(int bit) { return (GetTPMStatus() >> bit) & 1; }
-bool SMBIOS::IsTPMEnabled() { return TPMBit(0); }
-bool SMBIOS::IsTPMDisabled() { return TPMBit(1); }
-bool SMBIOS::IsTPMMeasuringOptionROMs() { return TPMBit(2); }
-bool SMBIOS::IsTPMHidden() { return TPMBit(3); }
-bool SMBIOS::IsTPMInstalled() { return (GetTPMStatus() & 0x3) != 0; }
-uint8_t SMBIOS::GetTPMType() { return Byte(SMBIOS_TYPE_OEM_TPM_STATUS, off::TpmType) & 0xF; }
-bool SMBIOS::IsTCMInstalled() { return GetTPMType() == 3; }
+uint8_t SMBIOS::GetTPMStatus()
+{
+    return Byte(SMBIOS_TYPE_OEM_TPM_STATUS, off::TpmStatus);
+}
+bool SMBIOS::TPMBit(int bit)
+{
+    return (GetTPMStatus() >> bit) & 1;
+}
+bool SMBIOS::IsTPMEnabled()
+{
+    return TPMBit(0);
+}
+bool SMBIOS::IsTPMDisabled()
+{
+    return TPMBit(1);
+}
+bool SMBIOS::IsTPMMeasuringOptionROMs()
+{
+    return TPMBit(2);
+}
+bool SMBIOS::IsTPMHidden()
+{
+    return TPMBit(3);
+}
+bool SMBIOS::IsTPMInstalled()
+{
+    return (GetTPMStatus() & 0x3) != 0;
+}
+uint8_t SMBIOS::GetTPMType()
+{
+    return Byte(SMBIOS_TYPE_OEM_TPM_STATUS, off::TpmType) & 0xF;
+}
+bool SMBIOS::IsTCMInstalled()
+{
+    return GetTPMType() == 3;
+}
 
 // "v" x "." x x " " gives the four characters after the "v" (v2.10 ...);
 // else the BIOS record's release bytes.
@@ -451,9 +543,8 @@ ustl::better_string<char> SMBIOS::GetRomVersionString()
 {
     const SMBIOS_RECORD* rom = IsValid() ? FirmwareRecord(SMBIOS_FW_SYSTEM_ROM, 0) : nullptr;
     if (rom) {
-        const char* text = Covers(rom, off::FirmwareVersion, 1)
-                               ? GetString(rom, Bytes(rom)[off::FirmwareVersion])
-                               : EmptyString;
+        const char* text =
+            Covers(rom, off::FirmwareVersion, 1) ? GetString(rom, Bytes(rom)[off::FirmwareVersion]) : EmptyString;
         if (strlen(text) >= 6 && text[0] == 'v' && text[2] == '.' && text[5] == ' ')
             return ustl::better_string<char>(text + 1, text + 5);
     }
@@ -489,8 +580,7 @@ const char* SMBIOS::GetCPLDName(int i)
     if (i < 0 || !IsValid())
         return EmptyString;
     if (const SMBIOS_RECORD* record = FirmwareRecord(SMBIOS_FW_CPLD, i))
-        return Covers(record, off::FirmwareName, 1) ? GetString(record, Bytes(record)[off::FirmwareName])
-                                                    : EmptyString;
+        return Covers(record, off::FirmwareName, 1) ? GetString(record, Bytes(record)[off::FirmwareName]) : EmptyString;
     const SMBIOS_RECORD* rom = GetFirstRecordOfType(SMBIOS_TYPE_OEM_ROM_INFO);
     if (i >= off::RomCpldCount || !Covers(rom, off::RomCpldNames, off::RomCpldCount))
         return EmptyString;
@@ -502,8 +592,7 @@ uint16_t SMBIOS::GetCPLDVersion(int i)
     if (i < 0 || !IsValid())
         return 0;
     if (const SMBIOS_RECORD* record = FirmwareRecord(SMBIOS_FW_CPLD, i))
-        return Covers(record, off::FirmwareCpldVersion, 2) ? BigEndian16(Bytes(record) + off::FirmwareCpldVersion)
-                                                           : 0;
+        return Covers(record, off::FirmwareCpldVersion, 2) ? BigEndian16(Bytes(record) + off::FirmwareCpldVersion) : 0;
     const SMBIOS_RECORD* rom = GetFirstRecordOfType(SMBIOS_TYPE_OEM_ROM_INFO);
     if (i >= off::RomCpldCount || !Covers(rom, off::RomCpldNames, off::RomCpldCount))
         return 0;
@@ -520,4 +609,4 @@ ustl::better_string<char> SMBIOS::GetSPSVersionString()
                                              BigEndian16(v + 4), BigEndian16(v + 6));
 }
 
-}  // namespace zksrv
+} // namespace zksrv

@@ -13,7 +13,8 @@
 
 namespace zksrv {
 
-class SMBIOS {
+class SMBIOS
+{
 public:
     typedef ustl::vector<const SMBIOS_RECORD*> RecordList;
     typedef ustl::vector<const SMBIOS_OEM_RESERVED_MEMORY_AREA*> ReservedMemoryAreaList;
@@ -127,4 +128,4 @@ private:
 // The process's reader, made without loading.
 extern SMBIOS SMBios;
 
-}  // namespace zksrv
+} // namespace zksrv

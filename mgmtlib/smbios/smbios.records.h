@@ -35,15 +35,17 @@ enum SMBIOS_FIRMWARE_TYPE : int {
 
 #pragma pack(push, 1)
 
-struct SMBIOS_RECORD {
+struct SMBIOS_RECORD
+{
     uint8_t Type;
-    uint8_t Length;   // formatted length, header included
-    uint16_t Handle;  // little-endian, as the table holds it
+    uint8_t Length;  // formatted length, header included
+    uint16_t Handle; // little-endian, as the table holds it
 };
 
-struct SMBIOS_BIOS_INFO : SMBIOS_RECORD {
+struct SMBIOS_BIOS_INFO : SMBIOS_RECORD
+{
     static constexpr SMBIOS_RECTYPE RecordType = SMBIOS_TYPE_BIOS_INFO;
-    uint8_t Vendor;                 // texts are numbers into the string set
+    uint8_t Vendor; // texts are numbers into the string set
     uint8_t Version;
     uint16_t StartingSegment;
     uint8_t ReleaseDate;
@@ -56,7 +58,8 @@ struct SMBIOS_BIOS_INFO : SMBIOS_RECORD {
     uint8_t EcMinorRelease;
 };
 
-struct SMBIOS_SYSTEM_INFO : SMBIOS_RECORD {
+struct SMBIOS_SYSTEM_INFO : SMBIOS_RECORD
+{
     static constexpr SMBIOS_RECTYPE RecordType = SMBIOS_TYPE_SYSTEM_INFO;
     uint8_t Manufacturer;
     uint8_t ProductName;
@@ -68,15 +71,17 @@ struct SMBIOS_SYSTEM_INFO : SMBIOS_RECORD {
     uint8_t Family;
 };
 
-struct SMBIOS_OEM_TPM_STATUS : SMBIOS_RECORD {
+struct SMBIOS_OEM_TPM_STATUS : SMBIOS_RECORD
+{
     static constexpr SMBIOS_RECTYPE RecordType = SMBIOS_TYPE_OEM_TPM_STATUS;
-    uint8_t Status;     // bit 0 enabled, 1 disabled, 2 measures option ROMs, 3 hidden
+    uint8_t Status; // bit 0 enabled, 1 disabled, 2 measures option ROMs, 3 hidden
     uint8_t Reserved;
-    uint8_t TpmType;    // low 4 bits; 3 is a TCM
+    uint8_t TpmType; // low 4 bits; 3 is a TCM
 };
 
 // One entry of a reserved-memory record (type 229), handed out as stored.
-struct SMBIOS_OEM_RESERVED_MEMORY_AREA {
+struct SMBIOS_OEM_RESERVED_MEMORY_AREA
+{
     uint8_t Signature[4];
     uint8_t Data[12];
 };
@@ -105,6 +110,6 @@ const int FirmwareCpldVersion = 10, FirmwareSpsVersion = 9;
 const int TpmStatus = 4, TpmType = 6;
 // type 229
 const int ReservedAreas = 4, ReservedAreaSize = 16;
-}  // namespace smbios_offset
+} // namespace smbios_offset
 
-}  // namespace zksrv
+} // namespace zksrv

@@ -9,17 +9,15 @@
 
 #include <stdexcept>
 
-CCommandExecutorFactory::CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface,
-                                                 bool service, bool offlineEnvironment, bool silence,
-                                                 bool queuedMode)
-    : m_adapter(adapter),
-      m_risInterface(risInterface),
-      m_service(service),
-      m_offlineEnvironment(offlineEnvironment),
-      m_silence(silence),
-      m_queuedMode(queuedMode)
-{
-}
+CCommandExecutorFactory::CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface, bool service,
+                                                 bool offlineEnvironment, bool silence, bool queuedMode)
+    : m_adapter(adapter)
+    , m_risInterface(risInterface)
+    , m_service(service)
+    , m_offlineEnvironment(offlineEnvironment)
+    , m_silence(silence)
+    , m_queuedMode(queuedMode)
+{}
 
 CCommandExecutorFactory::~CCommandExecutorFactory() = default;
 
@@ -104,8 +102,7 @@ bool CCommandExecutorFactory::firstNamed(const Parameters& parameters, const QSt
     return parameters.first()->gs(PARAMETER_NAME_TAG, ok).compare(name, Qt::CaseInsensitive) == 0 && ok;
 }
 
-QString CCommandExecutorFactory::firstValue(const Parameters& parameters, const QString& name,
-                                            const QString& fallback)
+QString CCommandExecutorFactory::firstValue(const Parameters& parameters, const QString& name, const QString& fallback)
 {
     if (!firstNamed(parameters, name))
         return fallback;

@@ -31,8 +31,8 @@ public:
     // service: the executors' service-mode flag; offlineEnvironment: KESTREL
     // is 1; silence: the executors print nothing; queuedMode: the update is
     // driven by the management processor's update task queue.
-    CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface, bool service,
-                            bool offlineEnvironment, bool silence, bool queuedMode);
+    CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface, bool service, bool offlineEnvironment,
+                            bool silence, bool queuedMode);
     ~CCommandExecutorFactory();
 
     // Builds the graph of ID into EXECUTOR: true when one was made; false
@@ -52,8 +52,7 @@ public:
     // A settings-backup writer that never prints: FILENAME is the canonical
     // engine temporary directory + "/" + FILENAME.
     static Executor formExportConfigCommandExecutorObject(bool service, bool internal, QString fileName,
-                                                          CRISInterface& risInterface,
-                                                          bool includeInventory);
+                                                          CRISInterface& risInterface, bool includeInventory);
     // The one parameter record of that writer.
     static Parameters backupFileParameters(const QString& fileName);
 
@@ -78,31 +77,31 @@ private:
     // Id -> builder: an id without a row is unsupported.
     static const QHash<int, Builder>& builders();
 
-    Executor buildHelp(Parameters& parameters);                    // 1
-    Executor buildStatus(Parameters& parameters);                  // 2
-    Executor buildStage(Parameters& parameters);                   // 3
-    Executor buildDeploy(Parameters& parameters);                  // 4
-    Executor buildDeployReboot(Parameters& parameters);            // 5
-    Executor buildSet(Parameters& parameters);                     // 6
-    Executor buildImportConfig(Parameters& parameters);            // 7
-    Executor buildExportConfig(Parameters& parameters);            // 8
-    Executor buildRegister(Parameters& parameters);                // 9
-    Executor buildDeregister(Parameters& parameters);              // 10
-    Executor buildClearStaging(Parameters& parameters);            // 11
-    Executor buildActivate(Parameters& parameters);                // 12
-    Executor buildStop(Parameters& parameters);                    // 13
-    Executor buildStart(Parameters& parameters);                   // 14
-    Executor buildVersion(Parameters& parameters);                 // 15
-    Executor buildDeployFinish(Parameters& parameters);            // 16
-    Executor buildVerify(Parameters& parameters);                  // 17
-    Executor buildRecover(Parameters& parameters);                 // 18
-    Executor buildIsSelfUpdate(Parameters& parameters);            // 19
-    Executor buildConfigure(Parameters& parameters);               // 20
-    Executor buildSchedule(Parameters& parameters);                // 21
-    Executor buildImportKeys(Parameters& parameters);              // 22
-    Executor buildImportConfigFromQlb(Parameters& parameters);     // 23
-    Executor buildQueuedDeployFinish(Parameters& parameters);      // 25
-    Executor buildClearVskCreds(Parameters& parameters);           // 26
+    Executor buildHelp(Parameters& parameters);                // 1
+    Executor buildStatus(Parameters& parameters);              // 2
+    Executor buildStage(Parameters& parameters);               // 3
+    Executor buildDeploy(Parameters& parameters);              // 4
+    Executor buildDeployReboot(Parameters& parameters);        // 5
+    Executor buildSet(Parameters& parameters);                 // 6
+    Executor buildImportConfig(Parameters& parameters);        // 7
+    Executor buildExportConfig(Parameters& parameters);        // 8
+    Executor buildRegister(Parameters& parameters);            // 9
+    Executor buildDeregister(Parameters& parameters);          // 10
+    Executor buildClearStaging(Parameters& parameters);        // 11
+    Executor buildActivate(Parameters& parameters);            // 12
+    Executor buildStop(Parameters& parameters);                // 13
+    Executor buildStart(Parameters& parameters);               // 14
+    Executor buildVersion(Parameters& parameters);             // 15
+    Executor buildDeployFinish(Parameters& parameters);        // 16
+    Executor buildVerify(Parameters& parameters);              // 17
+    Executor buildRecover(Parameters& parameters);             // 18
+    Executor buildIsSelfUpdate(Parameters& parameters);        // 19
+    Executor buildConfigure(Parameters& parameters);           // 20
+    Executor buildSchedule(Parameters& parameters);            // 21
+    Executor buildImportKeys(Parameters& parameters);          // 22
+    Executor buildImportConfigFromQlb(Parameters& parameters); // 23
+    Executor buildQueuedDeployFinish(Parameters& parameters);  // 25
+    Executor buildClearVskCreds(Parameters& parameters);       // 26
     // STATUS outside the queued-update modes (2) and DEPLOY offlinehighsecurity (4).
     Executor buildOrdinaryStatus(bool serverSettings);
     Executor buildHighSecurityOfflineDeploy();
@@ -117,7 +116,8 @@ private:
     // clear-staging command and security utility), the reboot command, the
     // service group's register and deregister commands on one manager, the
     // verify command and the install command around them.
-    struct BaselineDeployGroup {
+    struct BaselineDeployGroup
+    {
         Executor stage;
         Executor reboot;
         Executor registerCommand;

@@ -20,9 +20,9 @@
 
 #include <QCoreApplication>
 
-CCommandExecutorFactory::BaselineDeployGroup CCommandExecutorFactory::buildBaselineDeployGroup(
-    bool stageOffline, bool askBeforeReboot, bool registerAlways, bool verifySubCommand, bool rebootAfterDeploy,
-    bool offline)
+CCommandExecutorFactory::BaselineDeployGroup
+CCommandExecutorFactory::buildBaselineDeployGroup(bool stageOffline, bool askBeforeReboot, bool registerAlways,
+                                                  bool verifySubCommand, bool rebootAfterDeploy, bool offline)
 {
     // The install command's settings backup is the factory's export.
     CInstallCommandExecutor::setBackupCommandMaker(&CCommandExecutorFactory::formExportConfigCommandExecutorObject);
@@ -33,8 +33,8 @@ CCommandExecutorFactory::BaselineDeployGroup CCommandExecutorFactory::buildBasel
         new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, true, m_queuedMode));
     group.stage = Executor(new CStageCommandExecutor(m_service, m_silence, m_adapter, m_risInterface, clear, security,
                                                      stageOffline, false));
-    group.reboot = Executor(
-        new CRebootCommandExecutor(m_service, m_silence, m_risInterface, askBeforeReboot, m_queuedMode));
+    group.reboot =
+        Executor(new CRebootCommandExecutor(m_service, m_silence, m_risInterface, askBeforeReboot, m_queuedMode));
 
     const QSharedPointer<CRIZeredServiceManager> manager(new CRIZeredLinuxServiceManager(m_risInterface));
     const Executor start(

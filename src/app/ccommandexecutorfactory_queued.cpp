@@ -12,8 +12,8 @@
 CCommandExecutorFactory::Executor CCommandExecutorFactory::buildQueuedUpdate(bool deployAndReboot, bool offline,
                                                                              const QString& returnCode)
 {
-    const Executor clear(new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, true,
-                                                                   m_queuedMode));
+    const Executor clear(
+        new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, true, m_queuedMode));
     const Executor reboot(new CRebootCommandExecutor(m_service, m_silence, m_risInterface, false, m_queuedMode));
     const QSharedPointer<CSecurityUtility> security(new CSecurityUtilityLinux());
     return Executor(new CVSKQueuedUpdateExecutor(m_service, m_silence, m_risInterface, m_adapter, clear, reboot,

@@ -27,8 +27,8 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildRegister(Paramet
     const Executor start(
         new CStartCommandExecutor(m_service, m_silence, manager, m_adapter, m_risInterface, m_queuedMode));
     return Executor(new CRegisterCommandExecutor(m_service, m_silence, manager, start,
-                                                 QCoreApplication::applicationFilePath(), m_adapter,
-                                                 m_risInterface, false, false));
+                                                 QCoreApplication::applicationFilePath(), m_adapter, m_risInterface,
+                                                 false, false));
 }
 
 CCommandExecutorFactory::Executor CCommandExecutorFactory::buildStart(Parameters&)

@@ -14,8 +14,9 @@
 
 #include <QCoreApplication>
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::formExportConfigCommandExecutorObject(
-    bool service, bool internal, QString fileName, CRISInterface& risInterface, bool includeInventory)
+CCommandExecutorFactory::Executor
+CCommandExecutorFactory::formExportConfigCommandExecutorObject(bool service, bool internal, QString fileName,
+                                                               CRISInterface& risInterface, bool includeInventory)
 {
     return Executor(new CExportConfigCommandExecutor(service, true, internal, risInterface,
                                                      backupFileParameters(fileName), includeInventory));
@@ -45,6 +46,6 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildSettingsGroup(Pa
         new CDeregisterCommandExecutor(m_service, silence, manager, stop, m_adapter, m_risInterface, false));
     const Executor backup =
         formExportConfigCommandExecutorObject(m_service, true, SETTINGS_BACKUP_FILE, m_risInterface, false);
-    return Executor(new CSetCommandExecutor(m_service, silence, m_risInterface, parameters, registerCommand,
-                                            deregister, backup, QCoreApplication::applicationFilePath(), import));
+    return Executor(new CSetCommandExecutor(m_service, silence, m_risInterface, parameters, registerCommand, deregister,
+                                            backup, QCoreApplication::applicationFilePath(), import));
 }

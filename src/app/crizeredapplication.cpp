@@ -8,14 +8,14 @@
 #include <QDir>
 
 CRIZEREDApplication::CRIZEREDApplication(int& argc, char** argv, bool offlineEnvironment, bool lyn10OrHigher)
-    : QCoreApplication(argc, argv),
-      m_adapter(QCoreApplication::applicationDirPath(), offlineEnvironment, lyn10OrHigher),
-      m_risInterface(m_adapter, offlineEnvironment),
-      m_offlineEnvironment(offlineEnvironment),
-      m_lyn10OrHigher(lyn10OrHigher),
-      m_argc(argc),
-      m_argv(argv),
-      mp_previousRecovery(CRecoveryOperations::setInstance(&m_recovery))
+    : QCoreApplication(argc, argv)
+    , m_adapter(QCoreApplication::applicationDirPath(), offlineEnvironment, lyn10OrHigher)
+    , m_risInterface(m_adapter, offlineEnvironment)
+    , m_offlineEnvironment(offlineEnvironment)
+    , m_lyn10OrHigher(lyn10OrHigher)
+    , m_argc(argc)
+    , m_argv(argv)
+    , mp_previousRecovery(CRecoveryOperations::setInstance(&m_recovery))
 {
     CGlobal::g_krtBinDir = QDir(QCoreApplication::applicationDirPath());
     // The offline log upload of the namespace layer gathers through the tool adapter.

@@ -117,7 +117,8 @@ private:
     void saveCredentialsForSet(const QString& user, const QString& password);
 
     // What a factory is built with, in the factory's order.
-    struct FactoryRequest {
+    struct FactoryRequest
+    {
         CRISAdapter& adapter;
         CRISInterface& risInterface;
         bool service;

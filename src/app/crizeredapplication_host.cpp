@@ -27,8 +27,8 @@ QString rule()
 // kept whole.
 QString row(const QString& label, const QString& value)
 {
-    return QStringLiteral("|          %1: %2").arg(label, value).leftJustified(ROW_WIDTH - 1, QLatin1Char(' ')) +
-           QLatin1Char('|');
+    return QStringLiteral("|          %1: %2").arg(label, value).leftJustified(ROW_WIDTH - 1, QLatin1Char(' '))
+           + QLatin1Char('|');
 }
 
 // The first capture of PATTERN in TEXT; false when it does not match.

@@ -30,7 +30,8 @@ QString engineTmpFile(const QString& name)
 // Root's own and writable by nobody else; a file must be a regular one.
 bool ownedByRootOnly(const QString& path, bool folder)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
     const bool rightKind = folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);

@@ -28,8 +28,7 @@ const char* const INVALID_LINE =
     "Command or parameter(s) is invalid or out-of-range. Use krt /help to get available commands and syntax.";
 const char* const NOT_SUPPORTED = "Command not supported";
 const char* const INITIALIZATION_IN_PROGRESS = "KRT initialization is in progress, please retry the command later.";
-const char* const NO_ACTION_NEEDED =
-    "No action needed, firmware deployment request and Vsk task queue both are empty.";
+const char* const NO_ACTION_NEEDED = "No action needed, firmware deployment request and Vsk task queue both are empty.";
 const char* const PASSWORD_PROMPT = "Provide Vsk password for Vsk username: ";
 const char* const MODE_UNKNOWN =
     "Not able to determine the update mode: the management processor's task queue could not be read";
@@ -269,8 +268,7 @@ bool CRIZEREDApplication::followUpdateMode(int mode, int commandId, bool& queued
     return false;
 }
 
-int CRIZEREDApplication::runCommand(int commandId, const QList<QSharedPointer<CHIntent>>& parameters,
-                                    bool queuedMode)
+int CRIZEREDApplication::runCommand(int commandId, const QList<QSharedPointer<CHIntent>>& parameters, bool queuedMode)
 {
     KRT_LOG_INFO(QStringLiteral("Recover Successful"));
     CCommandExecutorFactory factory(m_adapter, m_risInterface, false, m_offlineEnvironment, false, queuedMode);

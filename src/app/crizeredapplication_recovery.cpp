@@ -66,10 +66,10 @@ int CRIZEREDApplication::deployFinishForArdune(bool queuedMode, CRISInterface& r
                                                bool offlineEnvironment, QString returnCode)
 {
     int result = RC_FAILURE;
-    const bool built = runFactoryCommand({adapter, risInterface, false, offlineEnvironment, false, queuedMode},
-                                         CCommand::CMD_VSKQUEUEDUPDATE,
-                                         {parameter(PARAM_KRTRETURNCODE, returnCode, true)}, result,
-                                         QStringLiteral("vskqueuedupdate object creation successful"));
+    const bool built =
+        runFactoryCommand({adapter, risInterface, false, offlineEnvironment, false, queuedMode},
+                          CCommand::CMD_VSKQUEUEDUPDATE, {parameter(PARAM_KRTRETURNCODE, returnCode, true)}, result,
+                          QStringLiteral("vskqueuedupdate object creation successful"));
     if (built)
         return result;
     KRT_LOG_INFO(QStringLiteral("vskqueuedupdate command executor object creation failed"));
@@ -101,8 +101,8 @@ bool CRIZEREDApplication::runFactoryCommand(const FactoryRequest& request, int c
                                             const QList<QSharedPointer<CHIntent>>& parameters, int& result,
                                             const QString& builtMessage)
 {
-    CCommandExecutorFactory factory(request.adapter, request.risInterface, request.service,
-                                    request.offlineEnvironment, request.silence, request.queuedMode);
+    CCommandExecutorFactory factory(request.adapter, request.risInterface, request.service, request.offlineEnvironment,
+                                    request.silence, request.queuedMode);
     QSharedPointer<CCommandExecutor> executor;
     if (!factory.create(commandId, parameters, executor) || !executor)
         return false;

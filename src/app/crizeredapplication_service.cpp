@@ -69,7 +69,8 @@ public:
     bool readFailed() const { return m_readFailed; }
 
 private:
-    template <typename Read> auto noted(Read read) -> decltype(read())
+    template <typename Read>
+    auto noted(Read read) -> decltype(read())
     {
         try {
             return read();

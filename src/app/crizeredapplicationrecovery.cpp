@@ -13,7 +13,7 @@ int CRIZEREDApplicationRecovery::importSettingsFromBackup(bool service, CRISInte
                                                           bool importEverything)
 {
     return CRIZEREDApplication::importSettingsFromBackup(service, cache, adapter, offlineEnvironment, backupFile,
-                                                        importEverything);
+                                                         importEverything);
 }
 
 int CRIZEREDApplicationRecovery::deployFinishForArdune(bool queuedMode, CRISInterface& cache, CRISAdapter& adapter,

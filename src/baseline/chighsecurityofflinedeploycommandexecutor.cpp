@@ -25,8 +25,8 @@ bool entryOfItem(const CHIntent& item, InstallSetEntry& entry)
     bool commandOk = false;
     const QStringList agents = item.gsl(INSTALLSET_UPDATABLE_BY, agentsOk);
     const QString command = item.gs(INSTALLSET_COMMAND, commandOk);
-    if (!commandOk || !agentsOk || agents.size() != 1 || !sameWord(agents.first(), INSTALLSET_AGENT) ||
-        !sameWord(command, INSTALLSET_APPLY_UPDATE))
+    if (!commandOk || !agentsOk || agents.size() != 1 || !sameWord(agents.first(), INSTALLSET_AGENT)
+        || !sameWord(command, INSTALLSET_APPLY_UPDATE))
         return false;
     bool nameOk = false;
     bool parametersOk = false;
@@ -38,15 +38,13 @@ bool entryOfItem(const CHIntent& item, InstallSetEntry& entry)
     return nameOk && parametersOk && waitOk;
 }
 
-}  // namespace
+} // namespace
 
-CHighSecurityOfflineDeployCommandExecutor::CHighSecurityOfflineDeployCommandExecutor(bool serviceFlag,
-                                                                                     bool quietFlag,
+CHighSecurityOfflineDeployCommandExecutor::CHighSecurityOfflineDeployCommandExecutor(bool serviceFlag, bool quietFlag,
                                                                                      CRISInterface& iface,
                                                                                      bool offlineEnvironment)
     : CCommandExecutor(serviceFlag, quietFlag, &iface), m_offlineEnvironment(offlineEnvironment)
-{
-}
+{}
 
 CHighSecurityOfflineDeployCommandExecutor::~CHighSecurityOfflineDeployCommandExecutor() = default;
 

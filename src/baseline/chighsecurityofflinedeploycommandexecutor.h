@@ -16,7 +16,7 @@
 struct InstallSetEntry
 {
     QString fileName;
-    QString executionParameters;  // blank-separated
+    QString executionParameters; // blank-separated
     int waitTimeSeconds = 0;
 };
 

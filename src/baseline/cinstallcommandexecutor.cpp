@@ -29,25 +29,23 @@ bool stagingSucceeded(RetCode result)
 } // namespace
 
 CInstallCommandExecutor::CInstallCommandExecutor(bool serviceMode, bool silence, CRISInterface& risInterface,
-                                                 CRISAdapter& risAdapter,
-                                                 QSharedPointer<CCommandExecutor> stageCommand,
+                                                 CRISAdapter& risAdapter, QSharedPointer<CCommandExecutor> stageCommand,
                                                  QSharedPointer<CCommandExecutor> rebootCommand,
                                                  QSharedPointer<CCommandExecutor> registerCommand,
                                                  QSharedPointer<CCommandExecutor> verifyCommand,
                                                  QSharedPointer<CSecurityUtility> securityUtility,
                                                  bool rebootAfterDeploy, bool offlineEnvironment)
-    : CCommandExecutor(serviceMode, silence, &risInterface),
-      m_interface(risInterface),
-      m_adapter(risAdapter),
-      m_stageCommand(stageCommand),
-      m_rebootCommand(rebootCommand),
-      m_registerCommand(registerCommand),
-      m_verifyCommand(verifyCommand),
-      m_securityUtility(securityUtility),
-      m_rebootAfterDeploy(rebootAfterDeploy),
-      m_offlineEnvironment(offlineEnvironment)
-{
-}
+    : CCommandExecutor(serviceMode, silence, &risInterface)
+    , m_interface(risInterface)
+    , m_adapter(risAdapter)
+    , m_stageCommand(stageCommand)
+    , m_rebootCommand(rebootCommand)
+    , m_registerCommand(registerCommand)
+    , m_verifyCommand(verifyCommand)
+    , m_securityUtility(securityUtility)
+    , m_rebootAfterDeploy(rebootAfterDeploy)
+    , m_offlineEnvironment(offlineEnvironment)
+{}
 
 CInstallCommandExecutor::~CInstallCommandExecutor()
 {
@@ -181,8 +179,7 @@ RetCode CInstallCommandExecutor::deployStaged(const QString& stagingDirectory, b
     if (stagingDirectory.isEmpty() || !QFileInfo(stagingDirectory).isDir())
         return failWith(REQUEST_STATE_INSTALL_FAILED, RC_STAGING_DIRECTORY_VALIDATION_FAILED,
                         QStringLiteral("Staging directory does not exists; deploy failed"));
-    CZKBXMAdapter adapter(stagingDirectory, stagingDirectory, m_interface, m_adapter, m_offlineEnvironment,
-                          debranded);
+    CZKBXMAdapter adapter(stagingDirectory, stagingDirectory, m_interface, m_adapter, m_offlineEnvironment, debranded);
     const RetCode checks = runChecks(adapter, debranded);
     if (checks != RC_SUCCESS)
         return checks;
@@ -201,7 +198,8 @@ RetCode CInstallCommandExecutor::runChecks(CZKBXMAdapter& adapter, bool debrande
     if (version != RC_SUCCESS)
         return handleBXMCheckErrors(version);
     if (CZKBXMAdapter::removeInstallDetailsXML(debranded) != 0) {
-        KRT_LOG_ERROR(QStringLiteral("Failed to remove %1\n").arg(CZKBXMAdapter::getPathToInstallDetailsXML(debranded)));
+        KRT_LOG_ERROR(
+            QStringLiteral("Failed to remove %1\n").arg(CZKBXMAdapter::getPathToInstallDetailsXML(debranded)));
         return setDeployFailed(this, debranded);
     }
     return RC_SUCCESS;

@@ -116,9 +116,8 @@ private:
     static RetCode finishDeployed(CCommandExecutor* reporter, CRISInterface& risInterface, CRISAdapter& risAdapter,
                                   bool offline, const QString& stagingDirectory,
                                   QSharedPointer<CCommandExecutor> verifyCommand);
-    static RetCode finishRebootNeeded(CCommandExecutor* reporter, CRISInterface& risInterface,
-                                      CRISAdapter& risAdapter, bool offline, bool rebootAfterDeploy,
-                                      const QString& stagingDirectory,
+    static RetCode finishRebootNeeded(CCommandExecutor* reporter, CRISInterface& risInterface, CRISAdapter& risAdapter,
+                                      bool offline, bool rebootAfterDeploy, const QString& stagingDirectory,
                                       QSharedPointer<CCommandExecutor> registerCommand,
                                       QSharedPointer<CCommandExecutor> rebootCommand);
     static void activateOffline(CCommandExecutor* reporter, CRISInterface& risInterface, CRISAdapter& risAdapter,

@@ -74,8 +74,7 @@ void CInstallCommandExecutor::activateOffline(CCommandExecutor* reporter, CRISIn
 }
 
 RetCode CInstallCommandExecutor::finishDeployed(CCommandExecutor* reporter, CRISInterface& risInterface,
-                                                CRISAdapter& risAdapter, bool offline,
-                                                const QString& stagingDirectory,
+                                                CRISAdapter& risAdapter, bool offline, const QString& stagingDirectory,
                                                 QSharedPointer<CCommandExecutor> verifyCommand)
 {
     if (offline) {
@@ -93,8 +92,7 @@ RetCode CInstallCommandExecutor::finishDeployed(CCommandExecutor* reporter, CRIS
     show(reporter, message);
     const RetCode verified = RetCode(verifyCommand->execute());
     if (verified == RC_COMMAND_SUCCESS) {
-        const RetCode written =
-            reporter->setStatusAndMessageID(REQUEST_STATE_ACTIVATED, RC_COMMAND_SUCCESS, {}, false);
+        const RetCode written = reporter->setStatusAndMessageID(REQUEST_STATE_ACTIVATED, RC_COMMAND_SUCCESS, {}, false);
         return written != RC_SUCCESS ? written : RC_COMMAND_SUCCESS;
     }
     const RetCode written = reporter->setStatusAndMessageID(REQUEST_STATE_ACTIVATE_FAILED, verified, {}, false);
@@ -179,8 +177,7 @@ QString CInstallCommandExecutor::deployResultsPath()
            + DEPLOY_RESULTS_FILE;
 }
 
-void CInstallCommandExecutor::printStatusToFile(CRISInterface& risInterface, CRISAdapter& risAdapter,
-                                                QString& message)
+void CInstallCommandExecutor::printStatusToFile(CRISInterface& risInterface, CRISAdapter& risAdapter, QString& message)
 {
     const QString path = deployResultsPath();
     // The logs folder may not have been made yet.

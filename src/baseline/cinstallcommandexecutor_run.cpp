@@ -32,8 +32,8 @@ bool CInstallCommandExecutor::checkBXMAndComponentsIntegrity(CZKBXMAdapter& adap
     if (m_interface.getRIZeredSystemInventoryNS(inventory) != RC_SUCCESS)
         return false;
     QStringList skipList;
-    if (m_interface.getString(RIZERED_NS, SELF_UPDATE_STATUS_TAG).compare(SELF_UPDATE_STATUS_COMPLETED,
-                                                                          Qt::CaseInsensitive)
+    if (m_interface.getString(RIZERED_NS, SELF_UPDATE_STATUS_TAG)
+            .compare(SELF_UPDATE_STATUS_COMPLETED, Qt::CaseInsensitive)
         == 0)
         skipList.append(m_interface.getString(RIZERED_NS, KRT_COMP_NAME_TAG));
     return !adapter.compareComponents(inventory, skipList);
@@ -99,7 +99,8 @@ void CInstallCommandExecutor::saveSettingsBackup()
     if (maker)
         backup = maker(m_serviceMode, true, installingBackupPath(), m_interface, true);
     if (backup.isNull()) {
-        KRT_LOG_INFO(QStringLiteral("Unable to write %1: no settings export in this build").arg(installingBackupPath()));
+        KRT_LOG_INFO(
+            QStringLiteral("Unable to write %1: no settings export in this build").arg(installingBackupPath()));
         return;
     }
     backup->execute();

@@ -12,9 +12,7 @@
 
 #include <QFile>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 CInstallFinishCommandExecutor::CInstallFinishCommandExecutor(
     bool service, bool silence, CRISInterface& risInterface, CRISAdapter& adapter,
@@ -22,20 +20,19 @@ CInstallFinishCommandExecutor::CInstallFinishCommandExecutor(
     QSharedPointer<CCommandExecutor> verifyCommand, QSharedPointer<CCommandExecutor> registerProviderCommand,
     QSharedPointer<CCommandExecutor> deployCommand, QString returnCode, bool initialise, bool rebootAfterDeploy,
     bool offline)
-    : CCommandExecutor(service, silence, &risInterface),
-      mp_interface(&risInterface),
-      mp_adapter(&adapter),
-      m_rebootCommand(rebootCommand),
-      m_registerProviderCommand(registerProviderCommand),
-      m_verifyCommand(verifyCommand),
-      m_registerCommand(registerCommand),
-      m_deployCommand(deployCommand),
-      m_returnCode(returnCode),
-      m_initialise(initialise),
-      m_rebootAfterDeploy(rebootAfterDeploy),
-      m_offline(offline)
-{
-}
+    : CCommandExecutor(service, silence, &risInterface)
+    , mp_interface(&risInterface)
+    , mp_adapter(&adapter)
+    , m_rebootCommand(rebootCommand)
+    , m_registerProviderCommand(registerProviderCommand)
+    , m_verifyCommand(verifyCommand)
+    , m_registerCommand(registerCommand)
+    , m_deployCommand(deployCommand)
+    , m_returnCode(returnCode)
+    , m_initialise(initialise)
+    , m_rebootAfterDeploy(rebootAfterDeploy)
+    , m_offline(offline)
+{}
 
 CInstallFinishCommandExecutor::~CInstallFinishCommandExecutor()
 {

@@ -33,8 +33,8 @@ public:
                                   QSharedPointer<CCommandExecutor> registerCommand,
                                   QSharedPointer<CCommandExecutor> verifyCommand,
                                   QSharedPointer<CCommandExecutor> registerProviderCommand,
-                                  QSharedPointer<CCommandExecutor> deployCommand, QString returnCode,
-                                  bool initialise, bool rebootAfterDeploy, bool offline);
+                                  QSharedPointer<CCommandExecutor> deployCommand, QString returnCode, bool initialise,
+                                  bool rebootAfterDeploy, bool offline);
     ~CInstallFinishCommandExecutor() override;
 
     // 1 when the initialisation did not complete; the queued deploy

@@ -74,9 +74,8 @@ void CInstallFinishCommandExecutor::removeStagingDirectoryLock()
     const QString command = QStringLiteral("%1 %2").arg(QStringLiteral("chattr -R -i "), OLD_STAGING_DIRECTORY);
     KRT_LOG_INFO(QStringLiteral("Removing the lock created on zkkrt staging directory using %1").arg(command));
     // The same arguments as the line, without a shell.
-    const int status = CGlobal::executeProgram(CHATTR_PROGRAM, {QStringLiteral("-R"), QStringLiteral("-i"),
-                                                                OLD_STAGING_DIRECTORY},
-                                               true);
+    const int status = CGlobal::executeProgram(
+        CHATTR_PROGRAM, {QStringLiteral("-R"), QStringLiteral("-i"), OLD_STAGING_DIRECTORY}, true);
     KRT_LOG_INFO(status == 0 ? QStringLiteral("zkkrt staging directory lock successfully removed")
                              : QStringLiteral("Could not remove zkkrt staging directory lock"));
 }

@@ -10,17 +10,14 @@
 
 #include <QFileInfo>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 CRecoverCommandExecutor::CRecoverCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
                                                  QSharedPointer<CCommandExecutor> deployFinishCommand)
-    : CCommandExecutor(service, silence, &risInterface),
-      mp_interface(&risInterface),
-      m_deployFinishCommand(deployFinishCommand)
-{
-}
+    : CCommandExecutor(service, silence, &risInterface)
+    , mp_interface(&risInterface)
+    , m_deployFinishCommand(deployFinishCommand)
+{}
 
 CRecoverCommandExecutor::~CRecoverCommandExecutor()
 {
@@ -85,7 +82,8 @@ RetCode CRecoverCommandExecutor::recoverStaging()
 {
     QString state = REQUEST_STATE_STAGE_FAILED;
     QList<RetCode> extra;
-    if (mp_interface->isScheduleRequest() && !sameWord(mp_interface->getScheduleStatus(), SCHEDULE_STATUS_IN_PROGRESS)) {
+    if (mp_interface->isScheduleRequest()
+        && !sameWord(mp_interface->getScheduleStatus(), SCHEDULE_STATUS_IN_PROGRESS)) {
         const bool retry = sameWord(mp_interface->getScheduleOption(), SCHEDULE_OPTION_RETRY_AT_DEPLOY_TIME);
         state = retry ? REQUEST_STATE_SCHEDULED : REQUEST_STATE_SCHEDULE_FAILED;
         extra.append(retry ? RC_RETRY_STAGE_AT_SCHEDULE_TIME : RC_SCHEDULE_MISSED);

@@ -40,12 +40,11 @@ const QString& serviceOrModeReason()
 CScheduleCommandExecutor::CScheduleCommandExecutor(bool serviceMode, bool silence, CRISInterface& risInterface,
                                                    QSharedPointer<CCommandExecutor> stage,
                                                    QSharedPointer<CCommandExecutor> deploy, bool offlineEnvironment)
-    : CCommandExecutor(serviceMode, silence, &risInterface),
-      m_stage(stage),
-      m_deploy(deploy),
-      m_offlineEnvironment(offlineEnvironment)
-{
-}
+    : CCommandExecutor(serviceMode, silence, &risInterface)
+    , m_stage(stage)
+    , m_deploy(deploy)
+    , m_offlineEnvironment(offlineEnvironment)
+{}
 
 CScheduleCommandExecutor::~CScheduleCommandExecutor()
 {
@@ -137,8 +136,7 @@ bool CScheduleCommandExecutor::isScheduleTimeArrived()
     }
     if (!arrivedAt(minutes))
         return false;
-    KRT_LOG_INFO(
-        QStringLiteral("Schedule time arrived with %1 minutes difference in scheduled time.").arg(minutes));
+    KRT_LOG_INFO(QStringLiteral("Schedule time arrived with %1 minutes difference in scheduled time.").arg(minutes));
     return true;
 }
 
@@ -217,8 +215,8 @@ RetCode CScheduleCommandExecutor::setStatusAndMessageIDAndAdditionalMessageIds(Q
 
 RetCode CScheduleCommandExecutor::recordFailure(RetCode code)
 {
-    return setStatusAndMessageIDAndAdditionalMessageIds(REQUEST_STATE_SCHEDULE_FAILED, SCHEDULE_COULD_NOT_HONOR,
-                                                         code, {code});
+    return setStatusAndMessageIDAndAdditionalMessageIds(REQUEST_STATE_SCHEDULE_FAILED, SCHEDULE_COULD_NOT_HONOR, code,
+                                                        {code});
 }
 
 void CScheduleCommandExecutor::couldNotHonor()

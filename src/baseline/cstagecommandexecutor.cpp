@@ -6,20 +6,18 @@
 #include "logmacro.h"
 
 CStageCommandExecutor::CStageCommandExecutor(bool serviceMode, bool silence, CRISAdapter& risAdapter,
-                                             CRISInterface& risInterface,
-                                             QSharedPointer<CCommandExecutor> clearStaging,
-                                             QSharedPointer<CSecurityUtility> securityUtility,
-                                             bool offlineEnvironment, bool queuedUpdateMode)
-    : CCommandExecutor(serviceMode, silence, &risInterface),
-      mp_risAdapter(&risAdapter),
-      mp_interface(&risInterface),
-      m_offlineEnvironment(offlineEnvironment),
-      m_queuedUpdateMode(queuedUpdateMode),
-      m_failedDependency(false),
-      m_clearStaging(clearStaging),
-      m_securityUtility(securityUtility)
-{
-}
+                                             CRISInterface& risInterface, QSharedPointer<CCommandExecutor> clearStaging,
+                                             QSharedPointer<CSecurityUtility> securityUtility, bool offlineEnvironment,
+                                             bool queuedUpdateMode)
+    : CCommandExecutor(serviceMode, silence, &risInterface)
+    , mp_risAdapter(&risAdapter)
+    , mp_interface(&risInterface)
+    , m_offlineEnvironment(offlineEnvironment)
+    , m_queuedUpdateMode(queuedUpdateMode)
+    , m_failedDependency(false)
+    , m_clearStaging(clearStaging)
+    , m_securityUtility(securityUtility)
+{}
 
 CStageCommandExecutor::~CStageCommandExecutor()
 {
@@ -62,9 +60,9 @@ bool CStageCommandExecutor::isCommandAllowed()
     return true;
 }
 
-QString CStageCommandExecutor::outcomeState(const QString& state, bool scheduleRequest,
-                                            const QString& scheduleStatus, const QString& scheduleOption,
-                                            bool failedDependency, QList<RetCode>& additional)
+QString CStageCommandExecutor::outcomeState(const QString& state, bool scheduleRequest, const QString& scheduleStatus,
+                                            const QString& scheduleOption, bool failedDependency,
+                                            QList<RetCode>& additional)
 {
     QString written = state;
     // Exact case: "activated" is not spared.

@@ -28,8 +28,8 @@ class CRISInterface;
 class CStageCommandExecutor : public CCommandExecutor
 {
 public:
-    CStageCommandExecutor(bool serviceMode, bool silence, CRISAdapter& risAdapter,
-                          CRISInterface& risInterface, QSharedPointer<CCommandExecutor> clearStaging,
+    CStageCommandExecutor(bool serviceMode, bool silence, CRISAdapter& risAdapter, CRISInterface& risInterface,
+                          QSharedPointer<CCommandExecutor> clearStaging,
                           QSharedPointer<CSecurityUtility> securityUtility, bool offlineEnvironment,
                           bool queuedUpdateMode);
     ~CStageCommandExecutor() override;
@@ -40,7 +40,8 @@ public:
     int execute() override;
 
     // What one run keeps; the component phase works on it too.
-    struct StageRun {
+    struct StageRun
+    {
         int result = RC_SUCCESS;
         bool toolStepReached = false;
         QString baselineUri;
@@ -105,8 +106,7 @@ public:
     // 33 when the selected packages are staged; otherwise the written
     // outcome (Activated when nothing is left, StageFailed 36, 41 or 49).
     RetCode downloadComponents(QString source, QString target, QList<QSharedPointer<CHIntent>>& components,
-                               QStringList& selfDiscoveryList, bool directDeploy, bool unbranded,
-                               bool& nothingToStage);
+                               QStringList& selfDiscoveryList, bool directDeploy, bool unbranded, bool& nothingToStage);
     bool checkFreeSpaceComp(QString source, QStringList names, QString target);
 
     // ---- The applicable packages and the self-update package
@@ -116,8 +116,7 @@ public:
     RetCode copyApplicableComponents(QList<QSharedPointer<CHIntent>> components, QString stagingDirectory,
                                      QString packageDirectory, QString selfUpdateFile);
     bool checkFreeSpaceZkbxmComp(QString source, QList<QSharedPointer<CHIntent>> components, QString target);
-    bool getSelfUpdateDetails(QList<QSharedPointer<CHIntent>> components, QString directory,
-                              QString& selfUpdateFile);
+    bool getSelfUpdateDetails(QList<QSharedPointer<CHIntent>> components, QString directory, QString& selfUpdateFile);
     bool isSelfUpdateAllowed(QString directory, QString fileName, bool& isProgramPackage);
     bool isHigherVersion(QString version);
     // A placeholder: false, outputs untouched.
@@ -136,8 +135,7 @@ public:
     // (whether one is requested, its status and option) and the
     // failed-dependency flag.
     static QString outcomeState(const QString& state, bool scheduleRequest, const QString& scheduleStatus,
-                                const QString& scheduleOption, bool failedDependency,
-                                QList<RetCode>& additional);
+                                const QString& scheduleOption, bool failedDependency, QList<RetCode>& additional);
     // The code of a copy that failed after elapsedMs on the staging
     // stopwatch: 49 once the budget is spent, 41 before.
     static RetCode copyFailureCode(qint64 elapsedMs);
@@ -169,8 +167,8 @@ protected:
     // The message, simplified, with a line break.
     void print(const QString& message, MsgType type);
 
-    CRISAdapter* mp_risAdapter;      // not owned
-    CRISInterface* mp_interface;     // not owned
+    CRISAdapter* mp_risAdapter;  // not owned
+    CRISInterface* mp_interface; // not owned
     bool m_offlineEnvironment;
     bool m_queuedUpdateMode;
     bool m_failedDependency;

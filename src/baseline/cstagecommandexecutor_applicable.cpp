@@ -50,8 +50,8 @@ bool sameFileContent(const QString& first, const QString& second)
 QString configFolderOf(const QString& fileName)
 {
     QString base = fileName;
-    base.remove(QRegularExpression(QRegularExpression::escape(STAGE_RPM_SUFFIX),
-                                   QRegularExpression::CaseInsensitiveOption));
+    base.remove(
+        QRegularExpression(QRegularExpression::escape(STAGE_RPM_SUFFIX), QRegularExpression::CaseInsensitiveOption));
     return base + STAGE_CONF_SUFFIX;
 }
 
@@ -72,8 +72,8 @@ bool CStageCommandExecutor::removeInApplicableComponents(QString stagingDirector
         patterns.append(keepPatternOf(memberText(component, COMPONENT_FILENAME_TAG)));
     const QDir staging(stagingDirectory);
     const QStringList keep = patterns.isEmpty() ? QStringList() : staging.entryList(patterns, kEntries);
-    const QStringList candidates =
-        staging.entryList({STAGE_RPM_PATTERN, STAGE_SCEXE_PATTERN, STAGE_COMPSIG_PATTERN, STAGE_CONF_PATTERN}, kEntries);
+    const QStringList candidates = staging.entryList(
+        {STAGE_RPM_PATTERN, STAGE_SCEXE_PATTERN, STAGE_COMPSIG_PATTERN, STAGE_CONF_PATTERN}, kEntries);
 
     bool failed = false;
     for (const QString& name : candidates) {
@@ -118,8 +118,8 @@ bool CStageCommandExecutor::stageComponent(const QString& file, const QString& n
     const QString target = joined(stagingDirectory, file);
     // Only a plain name stays inside the staging directory; a package staged
     // already (same bytes) counts as staged.
-    const bool copied = isPlainFileName(file)
-                        && (CGlobal::copyFile(source, target, false) || sameFileContent(source, target));
+    const bool copied =
+        isPlainFileName(file) && (CGlobal::copyFile(source, target, false) || sameFileContent(source, target));
     if (!copied) {
         if (!name.isEmpty()) {
             print(QStringLiteral("Staging failed %1 : %2").arg(file, name), MSG_ERROR);
@@ -149,9 +149,9 @@ bool CStageCommandExecutor::stageComponent(const QString& file, const QString& n
 
 bool CStageCommandExecutor::stageBundleFile(const QString& stagingDirectory, const QString& packageDirectory)
 {
-    const QStringList bundles = QDir(packageDirectory)
-                                    .entryList(QStringList(ZKBXM_BUNDLE_XML_PATTERN), kEntries,
-                                               QDir::Name | QDir::IgnoreCase);
+    const QStringList bundles =
+        QDir(packageDirectory)
+            .entryList(QStringList(ZKBXM_BUNDLE_XML_PATTERN), kEntries, QDir::Name | QDir::IgnoreCase);
     const QString bundle = bundles.value(0);
     if (!bundle.isEmpty()
         && CGlobal::copyFile(joined(packageDirectory, bundle), joined(stagingDirectory, bundle), true)) {
@@ -216,8 +216,8 @@ bool CStageCommandExecutor::isSelfUpdateAllowed(QString directory, QString fileN
         return false;
     isProgramPackage = true;
     const QString version = programPackageVersion(lowerCase);
-    const bool allowed = isHigherVersion(version)
-                         || (CGlobal::isKRTSameVersion(version) && CGlobal::isKRTRewriteRequested(path));
+    const bool allowed =
+        isHigherVersion(version) || (CGlobal::isKRTSameVersion(version) && CGlobal::isKRTRewriteRequested(path));
     if (allowed)
         KRT_LOG_INFO(QStringLiteral("Available KRT component is %1").arg(lowerCase));
     return allowed;

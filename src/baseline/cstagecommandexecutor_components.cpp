@@ -55,11 +55,11 @@ void CStageCommandExecutor::runComponentPhase(StageRun& run)
                                                             "because of time out occured; Staging Failed"),
                                              RC_STAGING_TIMEOUT, false);
         } else {
-            run.result = updateRequestStatus(REQUEST_STATE_STAGE_FAILED,
-                                             QStringLiteral("BXM Inventory could not be completed successfully; "
-                                                            "Staging Failed"),
-                                             run.debranded ? RC_BXM_INVENTORY_FAILED : RC_ZKBXM_INVENTORY_FAILED,
-                                             false);
+            run.result =
+                updateRequestStatus(REQUEST_STATE_STAGE_FAILED,
+                                    QStringLiteral("BXM Inventory could not be completed successfully; "
+                                                   "Staging Failed"),
+                                    run.debranded ? RC_BXM_INVENTORY_FAILED : RC_ZKBXM_INVENTORY_FAILED, false);
         }
         return;
     }
@@ -133,8 +133,8 @@ void CStageCommandExecutor::recordBaselineVersion(StageRun& run)
         version = QStringLiteral("Unknown");
     mp_interface->setString(RIZERED_SETTINGS_NS, URI_BASELINE_VERSION_TAG, version);
 
-    const QString databaseFile = run.stagingDirectory + QLatin1Char('/') + STAGE_DB_DIR + QLatin1Char('/')
-                                 + STAGE_BASELINE_DB;
+    const QString databaseFile =
+        run.stagingDirectory + QLatin1Char('/') + STAGE_DB_DIR + QLatin1Char('/') + STAGE_BASELINE_DB;
     if (!QFileInfo::exists(databaseFile))
         return;
     QString workDirectory;
@@ -206,7 +206,8 @@ void CStageCommandExecutor::recordStaged(StageRun& run, bool directDeploy, bool 
     }
     bool verify = true;
     if (!directDeploy) {
-        KRT_LOG_INFO(QStringLiteral("stagingDirectory=%1 isoMapDrive=%2").arg(run.stagingDirectory, run.componentSource));
+        KRT_LOG_INFO(
+            QStringLiteral("stagingDirectory=%1 isoMapDrive=%2").arg(run.stagingDirectory, run.componentSource));
         // Only a download into the staging folder left every package there;
         // offline the tool inventoried the boot medium in place.
         if (run.componentSource == run.stagingDirectory) {
@@ -265,8 +266,8 @@ void CStageCommandExecutor::recordSystemInventory(StageRun& run)
 // Written as StageFailed even while a schedule waits.
 RetCode CStageCommandExecutor::componentSignatureFailure()
 {
-    const RetCode written =
-        setStatusAndMessageID(REQUEST_STATE_STAGE_FAILED, RC_COMP_SECURITY_VERIFICATION_FAILED, QList<RetCode>(), false);
+    const RetCode written = setStatusAndMessageID(REQUEST_STATE_STAGE_FAILED, RC_COMP_SECURITY_VERIFICATION_FAILED,
+                                                  QList<RetCode>(), false);
     if (written != RC_SUCCESS)
         return written;
     print(QStringLiteral("Signature verification of components failed; Staging Failed"), MSG_INFO);

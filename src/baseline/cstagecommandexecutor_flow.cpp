@@ -30,8 +30,8 @@ void logHealth(const QString& message)
 
 bool CStageCommandExecutor::isValidBaselineUri(const QString& uri)
 {
-    const bool http = uri.startsWith(STAGE_URI_HTTP, Qt::CaseInsensitive)
-                      || uri.startsWith(STAGE_URI_HTTPS, Qt::CaseInsensitive);
+    const bool http =
+        uri.startsWith(STAGE_URI_HTTP, Qt::CaseInsensitive) || uri.startsWith(STAGE_URI_HTTPS, Qt::CaseInsensitive);
     return http && uri.endsWith(STAGE_URI_ISO_SUFFIX, Qt::CaseInsensitive);
 }
 
@@ -57,8 +57,7 @@ bool CStageCommandExecutor::keepsRebootAction(const QString& action)
 
 RetCode CStageCommandExecutor::mountFailureCode(int mountResult)
 {
-    return mountResult == RC_VIRTUAL_MEDIA_MAX_CONNECTIONS ? RC_VIRTUAL_MEDIA_BUSY
-                                                            : RC_VIRTUAL_MEDIA_MOUNTING_FAILED;
+    return mountResult == RC_VIRTUAL_MEDIA_MAX_CONNECTIONS ? RC_VIRTUAL_MEDIA_BUSY : RC_VIRTUAL_MEDIA_MOUNTING_FAILED;
 }
 
 int CStageCommandExecutor::mountWithRetries(int retryCount, int retryDelaySeconds,
@@ -66,9 +65,8 @@ int CStageCommandExecutor::mountWithRetries(int retryCount, int retryDelaySecond
 {
     const int retries = boundedRetryCount(retryCount);
     if (retries != retryCount)
-        KRT_LOG_WARN(QStringLiteral("StageRetryCount %1 is out of range; %2 retries are made")
-                         .arg(retryCount)
-                         .arg(retries));
+        KRT_LOG_WARN(
+            QStringLiteral("StageRetryCount %1 is out of range; %2 retries are made").arg(retryCount).arg(retries));
     const int attempts = retries + 1;
     int result = RC_FAILURE;
     for (int number = 1; number <= attempts; ++number) {
@@ -130,7 +128,7 @@ int CStageCommandExecutor::refuse()
     if (!CGlobal::checkForRunningZKBXMInstance())
         return STAGE_NOT_ALLOWED_RESULT;
     return setAdditionalMessageID({RC_BXM_RUNNING_INSTANCE_FOUND}) == RC_SUCCESS ? RC_BXM_RUNNING_INSTANCE_FOUND
-                                                                                  : RC_FAILURE;
+                                                                                 : RC_FAILURE;
 }
 
 // Steps before "Staging": the schedule notice, the inventory and reboot
@@ -249,8 +247,9 @@ bool CStageCommandExecutor::mountBaseline(StageRun& run)
     });
     if (result != RC_SUCCESS) {
         // The mounter leaves nothing to eject here.
-        run.result = updateRequestStatus(REQUEST_STATE_STAGE_FAILED, QStringLiteral("ISO Mounting failed; Staging Failed"),
-                                         mountFailureCode(result), false);
+        run.result =
+            updateRequestStatus(REQUEST_STATE_STAGE_FAILED, QStringLiteral("ISO Mounting failed; Staging Failed"),
+                                mountFailureCode(result), false);
         return false;
     }
     run.inserted = true;
@@ -267,9 +266,8 @@ bool CStageCommandExecutor::stageFromMedium(StageRun& run)
         logHealth(QStringLiteral("Mounting ISO successful; mounted at %1\n").arg(run.mountPoint));
     setDirectories(run);
     readSelfDiscovery(run);
-    run.componentSource = !run.selfDiscoveryAvailable && !run.debranded && !m_offlineEnvironment
-                              ? run.stagingDirectory
-                              : run.packageDirectory;
+    run.componentSource = !run.selfDiscoveryAvailable && !run.debranded && !m_offlineEnvironment ? run.stagingDirectory
+                                                                                                 : run.packageDirectory;
     return checkBaseline(run) && stageTool(run);
 }
 

@@ -90,8 +90,8 @@ QStringList plainFilesOf(const QString& directory, const QStringList& filters)
 
 void copyConfigFolders(const QString& source, const QString& target)
 {
-    const QStringList folders = QDir(source).entryList(QStringList(STAGE_CONF_PATTERN),
-                                                       QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList folders =
+        QDir(source).entryList(QStringList(STAGE_CONF_PATTERN), QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : folders) {
         if (CStageCommandExecutor::copyConfigFolder(source, target, name))
             KRT_LOG_INFO(QStringLiteral("Copied config directory %1").arg(name));
@@ -177,8 +177,8 @@ QStringList CStageCommandExecutor::oldSelfUpdatePackages(const QStringList& comp
     return found;
 }
 
-void CStageCommandExecutor::dropOldSelfUpdatePackages(const QString& source, bool directDeploy,
-                                                      QStringList& components, const QStringList& exclusions)
+void CStageCommandExecutor::dropOldSelfUpdatePackages(const QString& source, bool directDeploy, QStringList& components,
+                                                      const QStringList& exclusions)
 {
     KRT_LOG_INFO(QStringLiteral("contents of exclusion list are :%1").arg(exclusions.join(QLatin1Char(','))));
     const QStringList listed = plainFilesOf(source, exclusions);

@@ -24,8 +24,7 @@ QString x64Of(const QString& folder)
 // A tool copy: one level, owner-execute added, on the staging budget.
 bool copyToolLevel(const QString& source, const QString& target, const QStringList& names, bool recursive)
 {
-    return CGlobal::copyFolder(source, target, names, recursive, true, false, QStringList(),
-                               STAGE_TIME_BUDGET_MS);
+    return CGlobal::copyFolder(source, target, names, recursive, true, false, QStringList(), STAGE_TIME_BUDGET_MS);
 }
 
 } // namespace
@@ -33,8 +32,10 @@ bool copyToolLevel(const QString& source, const QString& target, const QStringLi
 QStringList CStageCommandExecutor::requiredToolFiles(bool debranded)
 {
     if (debranded)
-        return {GATHERLOGS_SCRIPT,        ZKONCFGNAME,           ZKBXMBINARY_DEBRANDED, ZKONCFGDLLNAME,
-                ZKBXMDROPTABLE_DEBRANDED, ZKBXMMIGRATION_DEBRANDED, ZKBXM_SERVICE_DEBRANDED, ZKBXMBUILDFILENAME};
+        return {GATHERLOGS_SCRIPT,        ZKONCFGNAME,
+                ZKBXMBINARY_DEBRANDED,    ZKONCFGDLLNAME,
+                ZKBXMDROPTABLE_DEBRANDED, ZKBXMMIGRATION_DEBRANDED,
+                ZKBXM_SERVICE_DEBRANDED,  ZKBXMBUILDFILENAME};
     return {GATHERLOGS_SCRIPT, ZKONCFGNAME,    ZKBXMBINARY,   ZKONCFGDLLNAME,
             ZKBXMDROPTABLE,    ZKBXMMIGRATION, ZKBXM_SERVICE, ZKBXMBUILDFILENAME};
 }
@@ -84,8 +85,8 @@ RetCode CStageCommandExecutor::copyRequiredFiles(QString source, QString target,
                         STAGE_TOOL_SIGNATURE_FILES, false, false, false, QStringList(), 0);
 
     if (copyRestTool
-        && !copyToolLevel(joined(x64Of(source), ZKBXM_REST_DIR), joined(x64Of(target), ZKBXM_REST_DIR),
-                          restToolNames, true)) {
+        && !copyToolLevel(joined(x64Of(source), ZKBXM_REST_DIR), joined(x64Of(target), ZKBXM_REST_DIR), restToolNames,
+                          true)) {
         KRT_LOG_ERROR(QStringLiteral("Copying vskrest files to staging directory failed"));
         return updateRequestStatus(REQUEST_STATE_STAGE_FAILED,
                                    QStringLiteral("vskrest files could not be copied to staging directory; "
@@ -95,8 +96,7 @@ RetCode CStageCommandExecutor::copyRequiredFiles(QString source, QString target,
     return RC_SUCCESS;
 }
 
-RetCode CStageCommandExecutor::copyRemainingFiles(QString source, QString target, bool copyDriver,
-                                                  QStringList names)
+RetCode CStageCommandExecutor::copyRemainingFiles(QString source, QString target, bool copyDriver, QStringList names)
 {
     KRT_LOG_INFO(QStringLiteral("Copying remaining BXM files to %1\n").arg(target));
     if (!copyToolLevel(source, target, names, false))

@@ -27,12 +27,12 @@ const int kActivationCategory = 7;
 CVerifyCommandExecutor::CVerifyCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
                                                CRISAdapter& adapter, QSharedPointer<CCommandExecutor> deregister,
                                                QSharedPointer<CRIZeredServiceManager> manager, bool subCommand)
-    : CCommandExecutor(service, silence, &risInterface),
-      m_subCommand(subCommand),
-      mp_verifyInterface(&risInterface),
-      mp_adapter(&adapter),
-      mp_manager(manager),
-      mp_deregister(deregister)
+    : CCommandExecutor(service, silence, &risInterface)
+    , m_subCommand(subCommand)
+    , mp_verifyInterface(&risInterface)
+    , mp_adapter(&adapter)
+    , mp_manager(manager)
+    , mp_deregister(deregister)
 {
     if (!mp_manager || !mp_deregister)
         throw std::runtime_error("The verify command needs a service manager and a deregister command");
@@ -112,8 +112,8 @@ int CVerifyCommandExecutor::execute()
     } else if (!rebootDetected(currentBoot)) {
         KRT_LOG_INFO(QStringLiteral("Could not detect reboot\n"));
         printUserMessage(
-            QStringLiteral("Requires reboot to activate some of the components. Use -activate command to reboot"),
-            true, true, MSG_INFO, 0);
+            QStringLiteral("Requires reboot to activate some of the components. Use -activate command to reboot"), true,
+            true, MSG_INFO, 0);
         restoreVerify(previous);
         gatherLogs(staging, false);
         finish();
@@ -176,8 +176,8 @@ int CVerifyCommandExecutor::verify(const QString& staging, bool& debranded)
     CZKBXMAdapter adapter(staging, staging, *mp_verifyInterface, *mp_adapter, false, debranded);
     if (!stagingComplete(adapter, staging)) {
         KRT_LOG_WARN(QStringLiteral("Activation failed due to missing BXM files\n"));
-        const RetCode written = setStatusAndMessageID(REQUEST_STATE_ACTIVATE_FAILED,
-                                                      RC_ACTIVATION_FAILED_MISSING_FILES, {}, false);
+        const RetCode written =
+            setStatusAndMessageID(REQUEST_STATE_ACTIVATE_FAILED, RC_ACTIVATION_FAILED_MISSING_FILES, {}, false);
         return written != RC_SUCCESS ? int(written) : int(RC_ACTIVATION_FAILED_MISSING_FILES);
     }
     KRT_LOG_INFO(QStringLiteral("Required BXM files and components are present\n"));
@@ -213,8 +213,7 @@ bool CVerifyCommandExecutor::stagingComplete(CZKBXMAdapter& adapter, const QStri
 int CVerifyCommandExecutor::recordActivated(CZKBXMAdapter& adapter, bool verified)
 {
     if (mp_verifyInterface->setString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG, REQUEST_STATE_ACTIVATED) == RC_SUCCESS)
-        KRT_LOG(INFO, QStringLiteral("State successfully set to %1").arg(REQUEST_STATE_ACTIVATED),
-                kActivationCategory);
+        KRT_LOG(INFO, QStringLiteral("State successfully set to %1").arg(REQUEST_STATE_ACTIVATED), kActivationCategory);
     updateInventory(adapter, verified);
     const RetCode written = setStatusAndMessageID(REQUEST_STATE_ACTIVATED, RC_COMMAND_SUCCESS, {}, false);
     if (written != RC_SUCCESS)
@@ -243,8 +242,8 @@ void CVerifyCommandExecutor::markVerified(const QDateTime& currentBoot)
         KRT_LOG_INFO(QStringLiteral("successfully set verify field to noverify\n"));
     // An empty record would lose the boot that the next activation compares with.
     if (!currentBoot.isValid()) {
-        KRT_LOG_WARN(QStringLiteral("The current boot time could not be read; %1 is left as it is")
-                         .arg(LAST_BOOT_UPTIME_TAG));
+        KRT_LOG_WARN(
+            QStringLiteral("The current boot time could not be read; %1 is left as it is").arg(LAST_BOOT_UPTIME_TAG));
         return;
     }
     mp_verifyInterface->setString(RIZERED_NS, LAST_BOOT_UPTIME_TAG, currentBoot.toString(LAST_BOOT_UPTIME_FORMAT));

@@ -26,8 +26,8 @@ public:
     // subCommand: skip the reboot check. Throws std::runtime_error for a
     // null deregister executor or manager.
     CVerifyCommandExecutor(bool service, bool silence, CRISInterface& risInterface, CRISAdapter& adapter,
-                           QSharedPointer<CCommandExecutor> deregister,
-                           QSharedPointer<CRIZeredServiceManager> manager, bool subCommand);
+                           QSharedPointer<CCommandExecutor> deregister, QSharedPointer<CRIZeredServiceManager> manager,
+                           bool subCommand);
     ~CVerifyCommandExecutor() override;
 
     // 14 when refused; 33 verified; 69 files missing, 68 versions not in
@@ -66,8 +66,8 @@ private:
     void finish();
 
     bool m_subCommand;
-    CRISInterface* mp_verifyInterface;  // not owned
-    CRISAdapter* mp_adapter;            // not owned
+    CRISInterface* mp_verifyInterface; // not owned
+    CRISAdapter* mp_adapter;           // not owned
     QSharedPointer<CRIZeredServiceManager> mp_manager;
     QSharedPointer<CCommandExecutor> mp_deregister;
 };

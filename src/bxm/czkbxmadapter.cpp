@@ -22,7 +22,7 @@ const int kBundleInfoCategory = 7;
 QStringList requiredFilesOf(bool debranded)
 {
     if (debranded)
-        return {ZKONCFGNAME,      ZKBXMBINARY_DEBRANDED, ZKONCFGDLLNAME,     ZKBXM_SERVICE_DEBRANDED,
+        return {ZKONCFGNAME,       ZKBXMBINARY_DEBRANDED, ZKONCFGDLLNAME,     ZKBXM_SERVICE_DEBRANDED,
                 GATHERLOGS_SCRIPT, ZKBXM_REST_TOOL,       ZKBXM_REST_LIBRARY, ZKBXM_REST_CONFIG};
     return {ZKONCFGNAME, ZKBXMBINARY, ZKONCFGDLLNAME, ZKBXM_SERVICE, GATHERLOGS_SCRIPT};
 }
@@ -33,7 +33,8 @@ QStringList entryNames(const QString& directory)
     return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 }
 
-struct Entries {
+struct Entries
+{
     QStringList removable;   // files and links, never followed
     QStringList directories; // real directories only
 };
@@ -96,8 +97,8 @@ bool removeSideFilesBelow(int directoryFd)
             result = ::unlinkat(directoryFd, QFile::encodeName(name).constData(), 0) == 0;
     }
     for (const QString& name : entries.directories) {
-        const int fd = ::openat(directoryFd, QFile::encodeName(name).constData(),
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd =
+            ::openat(directoryFd, QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         result = fd >= 0 && removeSideFilesBelow(fd);
         if (fd >= 0)
             ::close(fd);
@@ -107,19 +108,18 @@ bool removeSideFilesBelow(int directoryFd)
 
 } // namespace
 
-CZKBXMAdapter::CZKBXMAdapter(QString toolPath, QString sourcePath, CRISInterface& risInterface,
-                             CRISAdapter& risAdapter, bool offlineEnvironment, bool debranded)
-    : m_sourcePath(sourcePath),
-      m_toolPath(toolPath),
-      m_risInterface(&risInterface),
-      m_risAdapter(&risAdapter),
-      m_hasFailedDependencies(false),
-      m_hasOmittedComponents(false),
-      m_offlineEnvironment(offlineEnvironment),
-      m_debranded(debranded),
-      m_requiredFiles(requiredFilesOf(debranded))
-{
-}
+CZKBXMAdapter::CZKBXMAdapter(QString toolPath, QString sourcePath, CRISInterface& risInterface, CRISAdapter& risAdapter,
+                             bool offlineEnvironment, bool debranded)
+    : m_sourcePath(sourcePath)
+    , m_toolPath(toolPath)
+    , m_risInterface(&risInterface)
+    , m_risAdapter(&risAdapter)
+    , m_hasFailedDependencies(false)
+    , m_hasOmittedComponents(false)
+    , m_offlineEnvironment(offlineEnvironment)
+    , m_debranded(debranded)
+    , m_requiredFiles(requiredFilesOf(debranded))
+{}
 
 CZKBXMAdapter::~CZKBXMAdapter() = default;
 
@@ -149,8 +149,8 @@ bool CZKBXMAdapter::compareZKBXMFiles()
 {
     logEntry("compareZKBXMFiles");
     const QString x64 = m_toolPath + QLatin1Char('/') + ZKBXM_X64_DIR;
-    const QStringList present = entryNames(m_toolPath) + entryNames(x64)
-                                + entryNames(x64 + QLatin1Char('/') + ZKBXM_REST_DIR);
+    const QStringList present =
+        entryNames(m_toolPath) + entryNames(x64) + entryNames(x64 + QLatin1Char('/') + ZKBXM_REST_DIR);
     for (const QString& name : m_requiredFiles) {
         KRT_LOG_INFO(QStringLiteral("BXM Files : %1\n").arg(name));
         if (!present.contains(name, Qt::CaseInsensitive))
@@ -162,9 +162,8 @@ bool CZKBXMAdapter::compareZKBXMFiles()
 bool CZKBXMAdapter::getBPXMLFile(QString directory, QString& file)
 {
     const QDir dir(directory);
-    const QStringList found =
-        dir.entryList(QStringList(ZKBXM_BUNDLE_XML_PATTERN), QDir::AllEntries | QDir::NoDotAndDotDot,
-                      QDir::Name | QDir::IgnoreCase);
+    const QStringList found = dir.entryList(QStringList(ZKBXM_BUNDLE_XML_PATTERN),
+                                            QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     if (found.isEmpty())
         return false;
     file = dir.absoluteFilePath(found.first());
@@ -223,8 +222,8 @@ bool CZKBXMAdapter::removeDbCacheFiles(QString directory)
     struct stat status;
     if (fd < 0) {
         if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode))
-            KRT_LOG_INFO(QStringLiteral("Not removing database side files below %1: it is a symbolic link")
-                             .arg(directory));
+            KRT_LOG_INFO(
+                QStringLiteral("Not removing database side files below %1: it is a symbolic link").arg(directory));
         return false;
     }
     const bool result = removeSideFilesBelow(fd);

@@ -25,7 +25,8 @@ class CZKBXMAdapter
 public:
     // The installation options of the Settings namespace that shape the input
     // text.
-    struct InstallationOptions {
+    struct InstallationOptions
+    {
         bool softwareOnly = false;
         bool firmwareOnly = false;
         bool rewrite = false;
@@ -34,8 +35,8 @@ public:
 
     // toolPath: the staging directory that holds the tool; sourcePath: where
     // the tool takes the packages from. Neither object is owned.
-    CZKBXMAdapter(QString toolPath, QString sourcePath, CRISInterface& risInterface,
-                  CRISAdapter& risAdapter, bool offlineEnvironment, bool debranded);
+    CZKBXMAdapter(QString toolPath, QString sourcePath, CRISInterface& risInterface, CRISAdapter& risAdapter,
+                  bool offlineEnvironment, bool debranded);
     ~CZKBXMAdapter();
     CZKBXMAdapter(const CZKBXMAdapter&) = delete;
     CZKBXMAdapter& operator=(const CZKBXMAdapter&) = delete;
@@ -82,16 +83,13 @@ public:
     static QString versionTextOfOutput(const QString& output);
     // Whether a version text passes the high-security test, given the result
     // and state of the security query.
-    static bool versionFitsSecurityState(int queryResult, const QString& state,
-                                         const QString& version);
+    static bool versionFitsSecurityState(int queryResult, const QString& state, const QString& version);
     // The TPM step once the trusted-module query answered tpmResult.
-    static void applyTPMResult(int tpmResult, const QString& version, QStringList& arguments,
-                               QString& inputText);
+    static void applyTPMResult(int tpmResult, const QString& version, QStringList& arguments, QString& inputText);
     // The input text from the adapter's state and what was read for it.
-    static QString composeInputText(const QString& operation, bool debranded,
-                                    const QString& toolPath, const QString& sourcePath,
-                                    const InstallationOptions& options, const QString& version,
-                                    const QString& user, const QString& password);
+    static QString composeInputText(const QString& operation, bool debranded, const QString& toolPath,
+                                    const QString& sourcePath, const InstallationOptions& options,
+                                    const QString& version, const QString& user, const QString& password);
 
     // The version text that checkZKBXMVersion left.
     const QString& zkbxmVersion() const { return m_zkbxmVersion; }
@@ -130,12 +128,11 @@ public:
 
     // The one combined report of the tool folder: 1 when none single and
     // readable was found, else 0.
-    int readComponentsfromXML(QList<QSharedPointer<CHIntent>>& components, bool& selfPackage,
-                              QString& selfPackageFile, bool& nothingToInstall, bool verifyMode);
+    int readComponentsfromXML(QList<QSharedPointer<CHIntent>>& components, bool& selfPackage, QString& selfPackageFile,
+                              bool& nothingToInstall, bool verifyMode);
     // A stage run and its report: the run result, or 5 when no report could
     // be read.
-    int stage(QList<QSharedPointer<CHIntent>>& components, bool& selfPackage, QString& selfPackageFile,
-              int timeoutMs);
+    int stage(QList<QSharedPointer<CHIntent>>& components, bool& selfPackage, QString& selfPackageFile, int timeoutMs);
     // A verify run: 0 verified, 68 still to install, 5 no report, else the
     // run result.
     int verify();
@@ -171,9 +168,8 @@ public:
     // log archive folder, which keeps six. True when the script ended and
     // named an archive; archivePath is then the renamed archive where the
     // script left it.
-    static bool gatherLogs(QString prefix, bool preferToolScript, bool moveToArchiveDirectory,
-                           QString toolDirectory, QString& archivePath, bool withProgramLogs,
-                           bool withDebugLogDirectory);
+    static bool gatherLogs(QString prefix, bool preferToolScript, bool moveToArchiveDirectory, QString toolDirectory,
+                           QString& archivePath, bool withProgramLogs, bool withDebugLogDirectory);
     // The archive name that the script's output reports: the first one, on
     // one line, and only a plain file name; empty otherwise.
     static QString archiveNameInOutput(const QString& output);
@@ -205,8 +201,8 @@ private:
     void removeEarlierReports();
     // A run with its input file: the text after the TPM step's, encrypted;
     // the arguments after the TPM step's.
-    int runWithInputFile(const QString& operation, const QString& inputFile, QStringList arguments,
-                         QString inputText, int timeoutMs, const QString& rootPath);
+    int runWithInputFile(const QString& operation, const QString& inputFile, QStringList arguments, QString inputText,
+                         int timeoutMs, const QString& rootPath);
 
     QString m_sourcePath;
     QString m_toolPath;

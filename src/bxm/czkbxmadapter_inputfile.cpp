@@ -50,8 +50,8 @@ QString optionLines(const QString& operation, const CZKBXMAdapter::InstallationO
 
 QString credentialsSection(const QString& user, const QString& password)
 {
-    return QStringLiteral("\n\n") + BXM_INPUTFILE_SECTION_TARGETS + QLatin1Char('\n')
-           + BXM_INPUTFILE_HOST + QLatin1Char('\n') + BXM_INPUTFILE_USECURRENTCREDENTIAL + QLatin1Char('\n')
+    return QStringLiteral("\n\n") + BXM_INPUTFILE_SECTION_TARGETS + QLatin1Char('\n') + BXM_INPUTFILE_HOST
+           + QLatin1Char('\n') + BXM_INPUTFILE_USECURRENTCREDENTIAL + QLatin1Char('\n')
            + BXM_INPUTFILE_OPTION_VSK_USERNAME + QLatin1Char('=') + user + QLatin1Char('\n')
            + BXM_INPUTFILE_OPTION_VSK_PASSWORD + QLatin1Char('=') + password + QLatin1Char('\n')
            + BXM_INPUTFILE_SECTION_END;
@@ -61,8 +61,7 @@ QString credentialsSection(const QString& user, const QString& password)
 
 QString CZKBXMAdapter::composeInputText(const QString& operation, bool debranded, const QString& toolPath,
                                         const QString& sourcePath, const InstallationOptions& options,
-                                        const QString& version, const QString& user,
-                                        const QString& password)
+                                        const QString& version, const QString& user, const QString& password)
 {
     QString text;
     if (debranded)
@@ -109,8 +108,7 @@ QString CZKBXMAdapter::prepareInputFileContents(QString operation)
     QString password;
     if (m_zkbxmVersion.toDouble() >= CREDENTIALS_VERSION)
         m_risAdapter->getVskCredentials(user, password);
-    return composeInputText(operation, m_debranded, m_toolPath, m_sourcePath, options, m_zkbxmVersion, user,
-                            password);
+    return composeInputText(operation, m_debranded, m_toolPath, m_sourcePath, options, m_zkbxmVersion, user, password);
 }
 
 int CZKBXMAdapter::createEncryptedInputFile(QString inputText, QString path, QString& key)

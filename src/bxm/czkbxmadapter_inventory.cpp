@@ -253,8 +253,8 @@ void CZKBXMAdapter::removeKRTComponents(QList<QSharedPointer<CHIntent>>& records
             && CGlobal::isKRTSameVersion(text(*records.at(at), BXM_COMPONENT_VERSION))
             && !CGlobal::isKRTRewriteRequested(m_sourcePath + QLatin1Char('/') + fileName)) {
             records.removeAt(at);
-            KRT_LOG_INFO(QStringLiteral("\tSkipping KRT component[%1] to block rewrite to lower build number")
-                             .arg(fileName));
+            KRT_LOG_INFO(
+                QStringLiteral("\tSkipping KRT component[%1] to block rewrite to lower build number").arg(fileName));
             return;
         }
         ++at;

@@ -15,17 +15,16 @@ int CZKBXMAdapter::runZKBXM(QStringList& arguments, int timeoutMs, QString input
 {
     logEntry("runZKBXM");
     const QString program = toolProgram();
-    KRT_LOG_INFO(QStringLiteral("In runZKBXM(); programName=%1 argList=%2")
-                     .arg(program, arguments.join(QLatin1Char(' '))));
+    KRT_LOG_INFO(
+        QStringLiteral("In runZKBXM(); programName=%1 argList=%2").arg(program, arguments.join(QLatin1Char(' '))));
     QByteArray output;
     QByteArray error;
     int exitCode = -1;
     int result = 1;
-    if (CGlobal::runProcess(x64Directory(), program, arguments, inputText.toUtf8(), output, error, exitCode,
-                            timeoutMs, rootPath, m_debranded))
+    if (CGlobal::runProcess(x64Directory(), program, arguments, inputText.toUtf8(), output, error, exitCode, timeoutMs,
+                            rootPath, m_debranded))
         result = validateCommandResponse(exitCode);
-    KRT_LOG_INFO(QStringLiteral("output = [%1] error = [%2]")
-                     .arg(QString::fromUtf8(output), QString::fromUtf8(error)));
+    KRT_LOG_INFO(QStringLiteral("output = [%1] error = [%2]").arg(QString::fromUtf8(output), QString::fromUtf8(error)));
     return result;
 }
 
@@ -80,8 +79,7 @@ QString CZKBXMAdapter::convertToRISNodeStatus(int exitCode)
     }
 }
 
-void CZKBXMAdapter::applyTPMResult(int tpmResult, const QString& version, QStringList& arguments,
-                                   QString& inputText)
+void CZKBXMAdapter::applyTPMResult(int tpmResult, const QString& version, QStringList& arguments, QString& inputText)
 {
     if (tpmResult != 0)
         return;

@@ -25,8 +25,7 @@ QString CZKBXMAdapter::versionTextOfOutput(const QString& output)
 RetCode CZKBXMAdapter::checkZKBXMVersion()
 {
     QByteArray output;
-    if (!CGlobal::runProcess(x64Directory(), toolProgram(), QStringList(ZKBXM_VERSION), output,
-                             kVersionRunTimeoutMs))
+    if (!CGlobal::runProcess(x64Directory(), toolProgram(), QStringList(ZKBXM_VERSION), output, kVersionRunTimeoutMs))
         return m_debranded ? RC_BXM_EXECUTION_ERROR : RC_ZKBXM_EXECUTION_ERROR;
     const QString version = versionTextOfOutput(QString::fromUtf8(output));
     KRT_LOG_INFO(QStringLiteral("BXM version : %1").arg(version));

@@ -12,7 +12,8 @@ namespace {
 // One blank-separated piece of a parameter string. The value is the text
 // between the first and the second "=": anything after a second "=" is
 // dropped, as it always was.
-struct Token {
+struct Token
+{
     QString key;
     QString value;
     bool hasValue;
@@ -140,8 +141,7 @@ bool CCommand::validateParametersStageCommand()
 
 bool CCommand::validateParametersInstallCommand()
 {
-    return validateNoParamOrFromList(QStringList{PARAM_SIMULATE, PARAM_NOAUTOVERIFY}
-                                     + credentialKeys()
+    return validateNoParamOrFromList(QStringList{PARAM_SIMULATE, PARAM_NOAUTOVERIFY} + credentialKeys()
                                      + QStringList{PARAM_OFFLINEHIGHSECURITY});
 }
 
@@ -288,8 +288,7 @@ bool CCommand::validateParametersConfigureCommand()
         const QString key = token.key.toUpper();
         if (key == PARAM_OPTIONS) {
             const bool known = token.value.contains(CONFIGURE_OPTION_BIOS, Qt::CaseInsensitive)
-                               || token.value.contains(CONFIGURE_OPTION_LOCALSTORAGE,
-                                                       Qt::CaseInsensitive);
+                               || token.value.contains(CONFIGURE_OPTION_LOCALSTORAGE, Qt::CaseInsensitive);
             if (!token.hasValue || !known)
                 return false;
             createAndAppendParameters(key, token.value.trimmed());
@@ -336,8 +335,7 @@ bool CCommand::validateParametersClearVSKCredsCommand()
 // or only krtreturncode=value tokens, any value.
 bool CCommand::validateReturnCodeTokens(const QString& ruleName)
 {
-    KRT_LOG_INFO(QStringLiteral("Inside %1 rest of the command %2")
-                     .arg(ruleName, maskCommandLine(m_parameterString)));
+    KRT_LOG_INFO(QStringLiteral("Inside %1 rest of the command %2").arg(ruleName, maskCommandLine(m_parameterString)));
     if (validateParametersNoParam())
         return true;
     bool refused = false;

@@ -39,10 +39,10 @@ public:
         CMD_VERSION = 15,
         CMD_DEPLOYFINISH = 16,
         CMD_VERIFY = 17,
-        CMD_RECOVER = 18,  // internal: the service's baseline automatic mode
+        CMD_RECOVER = 18, // internal: the service's baseline automatic mode
         CMD_ISSELFUPDATE = 19,
         CMD_CONFIGURE = 20,
-        CMD_SCHEDULE = 21,  // internal: the appliance's scheduled stage and deploy
+        CMD_SCHEDULE = 21, // internal: the appliance's scheduled stage and deploy
         CMD_IMPORTKEYS = 22,
         CMD_IMPORTCONFIGFROMQLB = 23,
         CMD_VSKQUEUEDUPDATE = 25,
@@ -129,8 +129,7 @@ public:
     QString getParameterString() const;
 
     // The SET key tables: empties the user table, then fills both.
-    static void initSetCommandParamHash(QHash<QString, int>& userKeys,
-                                        QHash<QString, int>& internalKeys);
+    static void initSetCommandParamHash(QHash<QString, int>& userKeys, QHash<QString, int>& internalKeys);
 
     // Value rules of the settings, by SET key id. A refusal answers false,
     // leaves the value as it was and prints (unless silent) and logs why.
@@ -138,8 +137,7 @@ public:
     static bool validateForceValues(QString& value);
     static bool validateOptionalComponents(QString& value);
     static void printAndLogMessage(QString message, bool silent);
-    static bool validateValuesSpecialSetCommandParam(int id, QString& value, bool allowed,
-                                                     bool silent);
+    static bool validateValuesSpecialSetCommandParam(int id, QString& value, bool allowed, bool silent);
 
     // Command-line text as it may go into a log record: the value of every
     // VSKPASSWORD token and the credentials of every http(s) address hidden.

@@ -8,8 +8,7 @@ namespace {
 
 bool isPasswordToken(const QString& token, int equals)
 {
-    return equals >= 0
-           && QStringView(token).left(equals).compare(SETKEY_VSKPASSWORD, Qt::CaseInsensitive) == 0;
+    return equals >= 0 && QStringView(token).left(equals).compare(SETKEY_VSKPASSWORD, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace

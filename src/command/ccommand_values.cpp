@@ -9,17 +9,14 @@
 namespace {
 
 const QString kRangeMessage = QStringLiteral("Invalid options: Value given is out of range (%1-%2)");
-const QString kModeMessage = QStringLiteral(
-    "Invalid options: Supported values are OnDemand, AutoStage, AutoDeploy or AutoDeployReboot");
-const QString kStagingDirectoryMessage =
-    QStringLiteral("Invalid options: Staging directory path cannot be empty");
-const QString kForceMessage =
-    QStringLiteral("Invalid options: Supported values are %1, %2, %3, %4, %5 or %6");
+const QString kModeMessage =
+    QStringLiteral("Invalid options: Supported values are OnDemand, AutoStage, AutoDeploy or AutoDeployReboot");
+const QString kStagingDirectoryMessage = QStringLiteral("Invalid options: Staging directory path cannot be empty");
+const QString kForceMessage = QStringLiteral("Invalid options: Supported values are %1, %2, %3, %4, %5 or %6");
 const QString kTrueFalseMessage = QStringLiteral("Invalid options: Supported values are true or false");
-const QString kOptionalComponentsMessage =
-    QStringLiteral("Invalid options: Supported values are %1, %2, %3, or %4");
-const QString kActionMessage = QStringLiteral(
-    "Invalid options: Supported values for rebootaction are Always, Never or IfNeeded");
+const QString kOptionalComponentsMessage = QStringLiteral("Invalid options: Supported values are %1, %2, %3, or %4");
+const QString kActionMessage =
+    QStringLiteral("Invalid options: Supported values for rebootaction are Always, Never or IfNeeded");
 const QString kRebootMessageMessage =
     QStringLiteral("Invalid options: Maximum allowed length for rebootmessage is %1 characters");
 const QString kBaselineUriMessage =
@@ -41,16 +38,18 @@ const QStringList& modeWords()
 
 const QStringList& forceWords()
 {
-    static const QStringList words{QStringLiteral("DOWNGRADE"), QStringLiteral("REWRITE"),
-                                   QStringLiteral("FIRMWARE"),  QStringLiteral("SOFTWARE"),
-                                   kForceAll,                   kNone};
+    static const QStringList words{QStringLiteral("DOWNGRADE"),
+                                   QStringLiteral("REWRITE"),
+                                   QStringLiteral("FIRMWARE"),
+                                   QStringLiteral("SOFTWARE"),
+                                   kForceAll,
+                                   kNone};
     return words;
 }
 
 const QStringList& optionalComponentWords()
 {
-    static const QStringList words{QStringLiteral("SNMP"), QStringLiteral("NMX"),
-                                   QStringLiteral("WBEM"), kNone};
+    static const QStringList words{QStringLiteral("SNMP"), QStringLiteral("NMX"), QStringLiteral("WBEM"), kNone};
     return words;
 }
 
@@ -62,9 +61,8 @@ const QStringList& trueFalseWords()
 
 const QStringList& actionWords()
 {
-    static const QStringList words{QStringLiteral("yes"), QStringLiteral("no"),
-                                   QStringLiteral("IFNEEDED"), QStringLiteral("ALWAYS"),
-                                   QStringLiteral("NEVER")};
+    static const QStringList words{QStringLiteral("yes"), QStringLiteral("no"), QStringLiteral("IFNEEDED"),
+                                   QStringLiteral("ALWAYS"), QStringLiteral("NEVER")};
     return words;
 }
 
@@ -129,8 +127,7 @@ bool checkRebootAllowed(QString& value)
 
 } // namespace
 
-void CCommand::initSetCommandParamHash(QHash<QString, int>& userKeys,
-                                       QHash<QString, int>& internalKeys)
+void CCommand::initSetCommandParamHash(QHash<QString, int>& userKeys, QHash<QString, int>& internalKeys)
 {
     userKeys.clear();
     userKeys.insert(SETKEY_POLLINGINTERVALINMINUTES, SETID_POLLINGINTERVALINMINUTES);
@@ -255,12 +252,10 @@ void CCommand::printAndLogMessage(QString message, bool silent)
     KRT_LOG_INFO(message);
 }
 
-bool CCommand::validateValuesSpecialSetCommandParam(int id, QString& value, bool allowed,
-                                                    bool silent)
+bool CCommand::validateValuesSpecialSetCommandParam(int id, QString& value, bool allowed, bool silent)
 {
     Q_UNUSED(value);
     Q_UNUSED(silent);
-    const bool internal = (id >= SETID_OPERATIONREQUESTOR && id <= SETID_BASELINEVERSION)
-                          || id == SETID_VERIFY;
+    const bool internal = (id >= SETID_OPERATIONREQUESTOR && id <= SETID_BASELINEVERSION) || id == SETID_VERIFY;
     return internal && allowed;
 }

@@ -7,23 +7,23 @@
 
 #include <QDir>
 
-CClearStagingDirectoryCommandExecutor::CClearStagingDirectoryCommandExecutor(
-    bool service, bool silence, CRISInterface& risInterface, bool internalUse, bool queuedMode)
-    : CCommandExecutor(service, silence, &risInterface),
-      m_ownInterface(risInterface),
-      m_internalUse(internalUse),
-      m_queuedMode(queuedMode)
-{
-}
+CClearStagingDirectoryCommandExecutor::CClearStagingDirectoryCommandExecutor(bool service, bool silence,
+                                                                             CRISInterface& risInterface,
+                                                                             bool internalUse, bool queuedMode)
+    : CCommandExecutor(service, silence, &risInterface)
+    , m_ownInterface(risInterface)
+    , m_internalUse(internalUse)
+    , m_queuedMode(queuedMode)
+{}
 
 CClearStagingDirectoryCommandExecutor::~CClearStagingDirectoryCommandExecutor() = default;
 
 bool CClearStagingDirectoryCommandExecutor::isCommandAllowed()
 {
     const QString status = m_ownInterface.getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
-    const bool underWay = QStringList{REQUEST_STATE_STAGING, REQUEST_STATE_INSTALLING,
-                                      REQUEST_STATE_INSTALLED_PENDING_REBOOT}
-                              .contains(status, Qt::CaseInsensitive);
+    const bool underWay =
+        QStringList{REQUEST_STATE_STAGING, REQUEST_STATE_INSTALLING, REQUEST_STATE_INSTALLED_PENDING_REBOOT}.contains(
+            status, Qt::CaseInsensitive);
     const bool staged = status.compare(REQUEST_STATE_STAGED, Qt::CaseInsensitive) == 0;
     const bool allowed = underWay ? m_queuedMode : staged ? (m_internalUse || m_queuedMode) : true;
     if (!allowed)

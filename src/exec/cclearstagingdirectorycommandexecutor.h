@@ -14,8 +14,8 @@ class CClearStagingDirectoryCommandExecutor : public CCommandExecutor
 public:
     // internalUse: a step of another command's graph; queuedMode: the
     // factory's queued-mode flag.
-    CClearStagingDirectoryCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
-                                          bool internalUse, bool queuedMode);
+    CClearStagingDirectoryCommandExecutor(bool service, bool silence, CRISInterface& risInterface, bool internalUse,
+                                          bool queuedMode);
     ~CClearStagingDirectoryCommandExecutor() override;
 
     // 0 when the folder was emptied or does not exist; 1 when clearing was

@@ -15,7 +15,7 @@ const int kStateCategory = 7;
 
 QString g_lastRecordedMessageId;
 
-}  // namespace
+} // namespace
 
 QString CCommandExecutor::lastRecordedMessageId()
 {
@@ -24,17 +24,13 @@ QString CCommandExecutor::lastRecordedMessageId()
 
 CCommandExecutor::CCommandExecutor(bool serviceMode, bool silence, CRISInterface* risInterface)
     : m_serviceMode(serviceMode), m_silence(silence), mp_risInterface(risInterface)
-{
-}
+{}
 
 CCommandExecutor::~CCommandExecutor() = default;
 
-void CCommandExecutor::setParameterList(QList<QSharedPointer<CHIntent>>)
-{
-}
+void CCommandExecutor::setParameterList(QList<QSharedPointer<CHIntent>>) {}
 
-void CCommandExecutor::printUserMessage(QString message, bool simplify, bool newline, MsgType type,
-                                        int category)
+void CCommandExecutor::printUserMessage(QString message, bool simplify, bool newline, MsgType type, int category)
 {
     if (message.isEmpty())
         return;
@@ -82,7 +78,8 @@ RetCode CCommandExecutor::setAdditionalMessageID(QList<RetCode> codes)
     if (codes.isEmpty())
         return RC_FAILURE;
     if (mp_risInterface->setHIntentList(RIZERED_SETTINGS_NS, ADDITIONAL_MESSAGE_IDS_TAG,
-                                        getAdditionalMessageIdsPtr(codes)) != RC_SUCCESS) {
+                                        getAdditionalMessageIdsPtr(codes))
+        != RC_SUCCESS) {
         KRT_LOG_INFO(QStringLiteral("Failed to set additional message\n"));
         return RC_FAILURE;
     }
@@ -118,13 +115,11 @@ RetCode CCommandExecutor::setStatusAndMessageID(QString state, RetCode code, QLi
     return syncToOsSettings();
 }
 
-void CCommandExecutor::addFailedDependency(const QString& state, bool skipActivatedCheck,
-                                           QList<RetCode>& additional)
+void CCommandExecutor::addFailedDependency(const QString& state, bool skipActivatedCheck, QList<RetCode>& additional)
 {
     const bool activated = !skipActivatedCheck && isOneOf(state, {REQUEST_STATE_ACTIVATED});
-    const bool failedOrPending = isOneOf(state, {REQUEST_STATE_INSTALL_FAILED,
-                                                 REQUEST_STATE_INSTALLED_PENDING_REBOOT,
-                                                 REQUEST_STATE_ACTIVATE_FAILED});
+    const bool failedOrPending = isOneOf(
+        state, {REQUEST_STATE_INSTALL_FAILED, REQUEST_STATE_INSTALLED_PENDING_REBOOT, REQUEST_STATE_ACTIVATE_FAILED});
     if (!activated && !failedOrPending)
         return;
     if (!mp_risInterface->getBool(RIZERED_SYSTEM_INVENTORY_NS, INVENTORY_HAS_FAILED_DEPENDENCIES))
@@ -143,8 +138,7 @@ void CCommandExecutor::writeOccurredViaMode(const QString& state)
         mode = m_serviceMode ? RC_DEPLOYED_IN_AUTO_MODE : RC_DEPLOYED_IN_ONDEMAND_MODE;
     else
         return;
-    mp_risInterface->setString(RIZERED_SETTINGS_NS, INSTALL_OR_STAGE_MODE_TAG,
-                               convertRetCodeToMessageID(mode));
+    mp_risInterface->setString(RIZERED_SETTINGS_NS, INSTALL_OR_STAGE_MODE_TAG, convertRetCodeToMessageID(mode));
 }
 
 RetCode CCommandExecutor::syncToOsSettings()

@@ -29,8 +29,7 @@ public:
     virtual void setParameterList(QList<QSharedPointer<CHIntent>> parameters);
     // Console (unless the service or silence flag is set) and log by TYPE;
     // an empty message shows nothing.
-    virtual void printUserMessage(QString message, bool simplify, bool newline, MsgType type,
-                                  int category);
+    virtual void printUserMessage(QString message, bool simplify, bool newline, MsgType type, int category);
     // Throws unless a subclass answers it.
     virtual bool isCommandAllowed();
 
@@ -39,8 +38,7 @@ public:
     // mirror's result, or CODE itself when the code has no message id or a
     // Settings write failed. May throw when the system inventory lacks
     // "HasFailedDependencies".
-    RetCode setStatusAndMessageID(QString state, RetCode code, QList<RetCode> additional,
-                                  bool skipActivatedCheck);
+    RetCode setStatusAndMessageID(QString state, RetCode code, QList<RetCode> additional, bool skipActivatedCheck);
     // The message id the process's last setStatusAndMessageID recorded (also
     // when its write failed); empty before one did.
     static QString lastRecordedMessageId();
@@ -55,7 +53,7 @@ protected:
 
     bool m_serviceMode;
     bool m_silence;
-    CRISInterface* mp_risInterface;  // not owned
+    CRISInterface* mp_risInterface; // not owned
 
 private:
     // The mirror to the OS settings and its report.

@@ -14,19 +14,18 @@ namespace {
 
 const int kServiceCategory = 7;
 
-}  // namespace
+} // namespace
 
 CDeregisterCommandExecutor::CDeregisterCommandExecutor(bool service, bool silence,
                                                        QSharedPointer<CRIZeredServiceManager> manager,
-                                                       QSharedPointer<CCommandExecutor> stop,
-                                                       CRISAdapter& adapter, CRISInterface& risInterface,
-                                                       bool removeProvider)
-    : CCommandExecutor(service, silence, &risInterface),
-      mp_manager(manager),
-      mp_stop(stop),
-      m_adapter(adapter),
-      m_risInterface(risInterface),
-      m_removeProvider(removeProvider)
+                                                       QSharedPointer<CCommandExecutor> stop, CRISAdapter& adapter,
+                                                       CRISInterface& risInterface, bool removeProvider)
+    : CCommandExecutor(service, silence, &risInterface)
+    , mp_manager(manager)
+    , mp_stop(stop)
+    , m_adapter(adapter)
+    , m_risInterface(risInterface)
+    , m_removeProvider(removeProvider)
 {
     if (mp_manager.isNull())
         throw std::runtime_error("Uninitialized pointer of type CRIZeredServiceManagerSharedPtr");

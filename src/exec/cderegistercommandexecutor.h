@@ -15,8 +15,8 @@ class CDeregisterCommandExecutor : public CCommandExecutor
 public:
     // Throws std::runtime_error for a null MANAGER.
     CDeregisterCommandExecutor(bool service, bool silence, QSharedPointer<CRIZeredServiceManager> manager,
-                               QSharedPointer<CCommandExecutor> stop, CRISAdapter& adapter,
-                               CRISInterface& risInterface, bool removeProvider);
+                               QSharedPointer<CCommandExecutor> stop, CRISAdapter& adapter, CRISInterface& risInterface,
+                               bool removeProvider);
     ~CDeregisterCommandExecutor() override;
 
     // The service step's code when it failed; else 0, or the provider

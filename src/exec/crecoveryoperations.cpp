@@ -31,7 +31,7 @@ private:
 
 using Instance = CReplaceableInstance<CRecoveryOperations, CUnavailableRecovery>;
 
-}  // namespace
+} // namespace
 
 CRecoveryOperations::~CRecoveryOperations() = default;
 

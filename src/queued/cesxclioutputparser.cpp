@@ -29,7 +29,7 @@ QStringList linesAfterTheFirst(const QString& text)
     return text.split(QLatin1Char('\n')).mid(1);
 }
 
-}  // namespace
+} // namespace
 
 CEsxcliOutputParser::CEsxcliOutputParser()
 {
@@ -159,8 +159,7 @@ void CEsxcliOutputParser::calculateDeployResults()
         else {
             setResult(kUnknownResult, UpdateFailed);
             logNotUnderstood(
-                QStringLiteral("ESXCLI console output Message string [%1] does not match known values")
-                    .arg(message));
+                QStringLiteral("ESXCLI console output Message string [%1] does not match known values").arg(message));
         }
         break;
     }

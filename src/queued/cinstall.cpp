@@ -44,8 +44,7 @@ QString shownCommand(const QString& program, const QStringList& arguments, const
 void makeExecuteOnly(const QString& folder)
 {
     const QDir dir(folder);
-    const QStringList entries =
-        dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QString& entry : entries)
         QFile::setPermissions(dir.filePath(entry), QFileDevice::ExeOwner);
 }
@@ -56,9 +55,10 @@ QString bundleLog(const QString& componentName, const QString& consoleText, int 
            + QStringLiteral("Return Code : %1").arg(status) + LOG_END_TAG;
 }
 
-}  // namespace
+} // namespace
 
-struct CInstall::Outcome {
+struct CInstall::Outcome
+{
     int code = kNoResult;
     int result = kNotInstalled;
     QString messageId = UpdateFailed;
@@ -66,19 +66,15 @@ struct CInstall::Outcome {
     QString componentLog;
 };
 
-CInstall::CInstall()
-    : parser(new CEsxcliOutputParser())
-{
-}
+CInstall::CInstall() : parser(new CEsxcliOutputParser()) {}
 
 CInstall::~CInstall()
 {
     delete parser;
 }
 
-int CInstall::deployVMwareComponent(QString location, QString componentName, QStringList parameters,
-                                    bool selfUpdate, QString& componentLog, QString& messageId,
-                                    long long& processId)
+int CInstall::deployVMwareComponent(QString location, QString componentName, QStringList parameters, bool selfUpdate,
+                                    QString& componentLog, QString& messageId, long long& processId)
 {
     Q_UNUSED(selfUpdate);
     Q_UNUSED(processId);
@@ -90,16 +86,15 @@ int CInstall::deployVMwareComponent(QString location, QString componentName, QSt
     if (getOfflineBundleZip(name, folder)) {
         result = installIdentified(componentName, parameters, name, folder, componentLog, messageId);
     } else {
-        KRT_LOG_ERROR(QStringLiteral("Failed to get the bundle zip from the component %1 located at %2")
-                          .arg(name, folder));
+        KRT_LOG_ERROR(
+            QStringLiteral("Failed to get the bundle zip from the component %1 located at %2").arg(name, folder));
     }
     removePackage(location, componentName);
     return result;
 }
 
-int CInstall::installIdentified(const QString& componentName, const QStringList& parameters,
-                                const QString& name, const QString& folder, QString& componentLog,
-                                QString& messageId)
+int CInstall::installIdentified(const QString& componentName, const QStringList& parameters, const QString& name,
+                                const QString& folder, QString& componentLog, QString& messageId)
 {
     KRT_LOG_INFO(QStringLiteral("Component bundle identified is %1 at location %2").arg(name, folder));
     const bool vmexe = name.trimmed().endsWith(VMEXE_EXTENSION, Qt::CaseInsensitive);
@@ -115,8 +110,7 @@ int CInstall::installIdentified(const QString& componentName, const QStringList&
     componentLog = vmexe ? outcome.componentLog : bundleLog(componentName, outcome.consoleText, status);
     messageId = outcome.messageId;
     if (CGlobal::gp_logger)
-        CGlobal::gp_logger->postEventLog(componentLog, status, componentName, true, kAuditTargets,
-                                         kAuditDestination);
+        CGlobal::gp_logger->postEventLog(componentLog, status, componentName, true, kAuditTargets, kAuditDestination);
     return outcome.result;
 }
 
@@ -127,8 +121,8 @@ void CInstall::installBundle(const QString& bundle, const QString& folder, const
     if (parameters.isEmpty())
         KRT_LOG_INFO(QStringLiteral("Setting the default sw component parameters %1").arg(joined(arguments)));
     else
-        KRT_LOG_INFO(QStringLiteral("Appending passed parameters to defualt sw component parameters %1")
-                         .arg(joined(arguments)));
+        KRT_LOG_INFO(
+            QStringLiteral("Appending passed parameters to defualt sw component parameters %1").arg(joined(arguments)));
     const QString bundlePath = QDir(folder).filePath(bundle);
     arguments << ESXCLI_DEPOT_OPTION << bundlePath;
     KRT_LOG_INFO(QStringLiteral("Deploying component (%1) using command (%2)")
@@ -211,8 +205,8 @@ bool CInstall::getOfflineBundleZip(QString& name, QString& folder)
     for (int level = 1;; ++level) {
         const QString unpack = QDir(base).filePath(unpackName);
         if (!QDir(base).mkpath(unpackName)) {
-            KRT_LOG_ERROR(QStringLiteral("Failed to create a sub directory %1 inside %2 directory %2")
-                              .arg(unpackName, base));
+            KRT_LOG_ERROR(
+                QStringLiteral("Failed to create a sub directory %1 inside %2 directory %2").arg(unpackName, base));
             return false;
         }
         if (CGlobal::unzipComponent(archive, unpack) != 0) {

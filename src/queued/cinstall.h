@@ -34,9 +34,8 @@ public:
     // bundle, and the exit status of a ".vmexe" component (128 + N when
     // signal N ended it). When the package cannot be identified, componentLog
     // and messageId are left alone. selfUpdate and processId are not used.
-    int deployVMwareComponent(QString location, QString componentName, QStringList parameters,
-                              bool selfUpdate, QString& componentLog, QString& messageId,
-                              long long& processId);
+    int deployVMwareComponent(QString location, QString componentName, QStringList parameters, bool selfUpdate,
+                              QString& componentLog, QString& messageId, long long& processId);
 
     // In: the package name and its folder. Out, on success only: the file to
     // install (the ".vmexe" or an inner bundle zip) and the absolute path of
@@ -79,13 +78,12 @@ public:
 private:
     struct Outcome;
 
-    int installIdentified(const QString& componentName, const QStringList& parameters,
-                          const QString& name, const QString& folder, QString& componentLog,
-                          QString& messageId);
+    int installIdentified(const QString& componentName, const QStringList& parameters, const QString& name,
+                          const QString& folder, QString& componentLog, QString& messageId);
     void installBundle(const QString& bundle, const QString& folder, const QString& consoleLog,
                        const QStringList& parameters, Outcome& outcome);
-    void runVmexe(const QString& vmexe, const QString& folder, const QString& consoleLog,
-                  const QString& componentName, const QStringList& parameters, Outcome& outcome);
+    void runVmexe(const QString& vmexe, const QString& folder, const QString& consoleLog, const QString& componentName,
+                  const QStringList& parameters, Outcome& outcome);
     bool validatesAsBundle(const QString& innerZip, const QString& unpackFolder) const;
     static void removePackage(const QString& location, const QString& componentName);
 

@@ -13,7 +13,7 @@ namespace {
 
 const int kRpmListWaitMs = 30000;
 
-}  // namespace
+} // namespace
 
 QString CInstall::mapReturnCode(eCompExitStatus code, commonExitStatus& status)
 {
@@ -70,11 +70,10 @@ QString CInstall::getReturnCode(QSharedPointer<QProcess> process, commonExitStat
 bool CInstall::getFWRPMEntryPoint(QString packagePath, QString& entryKind, QString& entryPath)
 {
     const QStringList arguments = {RPM_LIST_PACKAGE_FILES, packagePath};
-    const CPackageTool::Result run =
-        CPackageTool::run(arguments, CPackageTool::StandardOutput, kRpmListWaitMs);
+    const CPackageTool::Result run = CPackageTool::run(arguments, CPackageTool::StandardOutput, kRpmListWaitMs);
     if (run.end != CPackageTool::End::Finished) {
-        KRT_LOG_ERROR(QStringLiteral("Firmware RPM's zksetup determination has failed for the package %1")
-                          .arg(packagePath));
+        KRT_LOG_ERROR(
+            QStringLiteral("Firmware RPM's zksetup determination has failed for the package %1").arg(packagePath));
         return true;
     }
     // The runner reports a program that did not end normally as -1.
@@ -94,8 +93,7 @@ bool CInstall::getFWRPMEntryPoint(QString packagePath, QString& entryKind, QStri
             dotZksetup = file;
         if (file.endsWith(RPM_ENTRY_ZKSETUP) && !file.endsWith(RPM_ENTRY_DOT_ZKSETUP))
             zksetup = file;
-        if (file.endsWith(RPM_ENTRY_SETUP) && !file.endsWith(RPM_ENTRY_DOT_SETUP)
-            && !file.endsWith(RPM_ENTRY_ZKSETUP))
+        if (file.endsWith(RPM_ENTRY_SETUP) && !file.endsWith(RPM_ENTRY_DOT_SETUP) && !file.endsWith(RPM_ENTRY_ZKSETUP))
             setup = file;
     }
     const std::pair<const QString&, const QString&> byPreference[] = {

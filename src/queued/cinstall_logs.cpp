@@ -50,7 +50,7 @@ bool isDroppedControlCharacter(ushort code)
     return code <= 7 || code == 12 || (code >= 14 && code <= 31) || code == 127;
 }
 
-}  // namespace
+} // namespace
 
 bool CInstall::configureComponentLog(QString componentName)
 {
@@ -67,9 +67,9 @@ bool CInstall::configureComponentLog(QString componentName)
     }
     QString entry = LOG_ENTRY_TAG;
     if (componentName.endsWith(RPM_EXTENSION, Qt::CaseInsensitive))
-        entry += QStringLiteral("\n\nSource:   %1\nLog Date: %2\n\n")
-                     .arg(componentName,
-                          QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+        entry +=
+            QStringLiteral("\n\nSource:   %1\nLog Date: %2\n\n")
+                .arg(componentName, QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     log.write(entry.toUtf8());
     return failed;
 }

@@ -22,8 +22,8 @@ const char* const kRebootPrompt = "Ready to activate\nneed to reboot the server\
 
 QString shownCommand(const QStringList& arguments, const QString& outputFile)
 {
-    return (QStringList(ESXCLI) + arguments).join(QLatin1Char(' ')) + QLatin1Char(' ')
-           + SHOWN_OUTPUT_TO_FILE + QLatin1Char(' ') + outputFile;
+    return (QStringList(ESXCLI) + arguments).join(QLatin1Char(' ')) + QLatin1Char(' ') + SHOWN_OUTPUT_TO_FILE
+           + QLatin1Char(' ') + outputFile;
 }
 
 QString optionText(const QSharedPointer<CHIntent>& options, const QString& member)
@@ -36,12 +36,11 @@ QString optionText(const QSharedPointer<CHIntent>& options, const QString& membe
 
 CRebootCommandExecutor::CRebootCommandExecutor(bool serviceFlag, bool quietFlag, CRISInterface& iface,
                                                bool askBeforeReboot, bool queuedMode)
-    : CCommandExecutor(serviceFlag, quietFlag, &iface),
-      m_risInterface(iface),
-      m_askBeforeReboot(askBeforeReboot),
-      m_queuedMode(queuedMode)
-{
-}
+    : CCommandExecutor(serviceFlag, quietFlag, &iface)
+    , m_risInterface(iface)
+    , m_askBeforeReboot(askBeforeReboot)
+    , m_queuedMode(queuedMode)
+{}
 
 CRebootCommandExecutor::~CRebootCommandExecutor() = default;
 
@@ -58,8 +57,8 @@ bool CRebootCommandExecutor::confirmsReboot(const QString& answer)
 
 QStringList CRebootCommandExecutor::rebootArguments(const QString& message, unsigned int delaySeconds)
 {
-    return {ESXCLI_SYSTEM,        ESXCLI_SHUTDOWN,      ESXCLI_REBOOT, ESXCLI_DELAY_OPTION,
-            QString::number(delaySeconds), ESXCLI_REASON_OPTION, message};
+    return {ESXCLI_SYSTEM,        ESXCLI_SHUTDOWN, ESXCLI_REBOOT, ESXCLI_DELAY_OPTION, QString::number(delaySeconds),
+            ESXCLI_REASON_OPTION, message};
 }
 
 bool CRebootCommandExecutor::isCommandAllowed()
@@ -176,8 +175,8 @@ void CRebootCommandExecutor::reportMaintenanceMode(const QString& stagingDirecto
     QString console;
     if (!CGlobal::readFromFile(console, logFile))
         return;
-    KRT_LOG_INFO(
-        QStringLiteral("Console log content for the command (%1) is : %2").arg(shownCommand(arguments, logFile), console));
+    KRT_LOG_INFO(QStringLiteral("Console log content for the command (%1) is : %2")
+                     .arg(shownCommand(arguments, logFile), console));
     if (!console.contains(MAINTENANCE_MODE_DISABLED, Qt::CaseInsensitive))
         return;
     m_risInterface.setString(RIZERED_SETTINGS_NS, MESSAGE_ID_TAG,

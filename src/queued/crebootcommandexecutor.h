@@ -18,8 +18,8 @@ class CRebootCommandExecutor : public CCommandExecutor
 public:
     // Only stores the values. askBeforeReboot: confirm on the console first
     // (never in the service); queuedMode: run for the queue walk.
-    CRebootCommandExecutor(bool serviceFlag, bool quietFlag, CRISInterface& iface,
-                           bool askBeforeReboot, bool queuedMode);
+    CRebootCommandExecutor(bool serviceFlag, bool quietFlag, CRISInterface& iface, bool askBeforeReboot,
+                           bool queuedMode);
     ~CRebootCommandExecutor() override;
 
     // 33 when esxcli accepted the reboot, 50 when it failed, 1 when refused,

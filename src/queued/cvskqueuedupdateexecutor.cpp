@@ -39,23 +39,22 @@ CVSKQueuedUpdateExecutor::CVSKQueuedUpdateExecutor(bool serviceFlag, bool quietF
                                                    QSharedPointer<CCommandExecutor> reboot,
                                                    QSharedPointer<CSecurityUtility> security, bool rebootAfter,
                                                    bool offline, QString code)
-    : CCommandExecutor(serviceFlag, quietFlag, &iface),
-      interface(&iface),
-      adapter(&restAdapter),
-      clearStagingExecutor(clearStaging),
-      rebootExecutor(reboot),
-      updateTask(new CVSKUpdateTask(&restAdapter)),
-      rebootAfterDeploy(rebootAfter),
-      cumulativeReboot(false),
-      cumulativeFailure(false),
-      offlineEnvironment(offline),
-      returnCode(code),
-      install(new CInstall()),
-      entryUpdate(new CHIntent()),
-      securityUtility(security),
-      outcome(RC_FAILURE)
-{
-}
+    : CCommandExecutor(serviceFlag, quietFlag, &iface)
+    , interface(&iface)
+    , adapter(&restAdapter)
+    , clearStagingExecutor(clearStaging)
+    , rebootExecutor(reboot)
+    , updateTask(new CVSKUpdateTask(&restAdapter))
+    , rebootAfterDeploy(rebootAfter)
+    , cumulativeReboot(false)
+    , cumulativeFailure(false)
+    , offlineEnvironment(offline)
+    , returnCode(code)
+    , install(new CInstall())
+    , entryUpdate(new CHIntent())
+    , securityUtility(security)
+    , outcome(RC_FAILURE)
+{}
 
 CVSKQueuedUpdateExecutor::~CVSKQueuedUpdateExecutor()
 {
@@ -104,7 +103,7 @@ int CVSKQueuedUpdateExecutor::refusedAdmission()
     if (!CGlobal::checkForRunningZKBXMInstance())
         return 14;
     return setAdditionalMessageID({RC_BXM_RUNNING_INSTANCE_FOUND}) == RC_SUCCESS ? RC_BXM_RUNNING_INSTANCE_FOUND
-                                                                                  : RC_FAILURE;
+                                                                                 : RC_FAILURE;
 }
 
 // ---- The walk
@@ -286,8 +285,8 @@ void CVSKQueuedUpdateExecutor::runOwnCommand(const QSharedPointer<CHIntent>& ent
         const QString text = textOf(entry, QUEUE_RECORD_WAIT_TIME_SECONDS);
         bool ok = false;
         const long long seconds = qMax(0LL, text.toLongLong(&ok, 10));
-        printUserMessage(QStringLiteral("Processing wait request, waiting for %1 number of seconds").arg(seconds),
-                         true, true, MSG_INFO, kQueueCategory);
+        printUserMessage(QStringLiteral("Processing wait request, waiting for %1 number of seconds").arg(seconds), true,
+                         true, MSG_INFO, kQueueCategory);
         sleepSeconds(seconds);
         setEntryUpdate(QUEUE_STATE_COMPLETE, QUEUE_OWNERSHIP_MARKER, UpdateSuccessOnly);
         walk.stepResult = RC_SUCCESS;
@@ -295,8 +294,8 @@ void CVSKQueuedUpdateExecutor::runOwnCommand(const QSharedPointer<CHIntent>& ent
     }
     default:
         setEntryUpdate(QUEUE_STATE_EXCEPTION, QUEUE_OWNERSHIP_MARKER, UpdateNotApplicable);
-        printUserMessage(QStringLiteral("Command is %1 : command execution is not implemented").arg(commandText),
-                         true, true, MSG_ERROR, kQueueCategory);
+        printUserMessage(QStringLiteral("Command is %1 : command execution is not implemented").arg(commandText), true,
+                         true, MSG_ERROR, kQueueCategory);
         walk.stepResult = RC_QUEUE_ENTRY_APPLY_FAILED;
         return;
     }
@@ -341,8 +340,7 @@ void CVSKQueuedUpdateExecutor::foreignPendingEntry(const QSharedPointer<CHIntent
         walk.failed = walk.stopped = true;
 }
 
-void CVSKQueuedUpdateExecutor::ownInProgressEntry(const QSharedPointer<CHIntent>& entry, const QString& uri,
-                                                  Walk& walk)
+void CVSKQueuedUpdateExecutor::ownInProgressEntry(const QSharedPointer<CHIntent>& entry, const QString& uri, Walk& walk)
 {
     if (writeKeptOutcome(entry, uri, walk))
         return;
@@ -411,10 +409,11 @@ void CVSKQueuedUpdateExecutor::otherStateEntry(int state, Walk& walk)
     cumulativeReboot = false;
     const QString name = CVSKUpdateTask::getStringFromTaskState(static_cast<eTaskState>(state));
     if (state == eTaskStateExpired || state == eTaskStateException)
-        KRT_LOG_INFO(QStringLiteral("Component state is %1 : further processing of the Vsk queue is skipped").arg(name));
+        KRT_LOG_INFO(
+            QStringLiteral("Component state is %1 : further processing of the Vsk queue is skipped").arg(name));
     else
-        KRT_LOG_INFO(QStringLiteral("Component state %1 is unknown : further processing of the Vsk queue is skipped")
-                         .arg(name));
+        KRT_LOG_INFO(
+            QStringLiteral("Component state %1 is unknown : further processing of the Vsk queue is skipped").arg(name));
     walk.failed = walk.stopped = true;
 }
 

@@ -92,7 +92,8 @@ public:
 
 private:
     // The walk's own flags, cleared at its start.
-    struct Walk {
+    struct Walk
+    {
         bool firstDueEntryHandled = false;
         bool stopWithReset = false;
         bool selfUpdate = false;

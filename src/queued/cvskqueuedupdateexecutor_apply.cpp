@@ -56,9 +56,9 @@ RetCode CVSKQueuedUpdateExecutor::applyUpdateQueueItem(QSharedPointer<CHIntent> 
     const QString parameterText = textOf(component, QUEUE_RECORD_EXECUTION_PARAMETERS);
     // The name is joined to the staging path and deleted there.
     if (!isPlainFileName(fileName)) {
-        printUserMessage(QStringLiteral("The component file name [%1] does not name a file of the staging directory")
-                             .arg(fileName),
-                         true, true, MSG_ERROR, kQueueCategory);
+        printUserMessage(
+            QStringLiteral("The component file name [%1] does not name a file of the staging directory").arg(fileName),
+            true, true, MSG_ERROR, kQueueCategory);
         return failApply(UpdateBadParameter);
     }
     printUserMessage(QStringLiteral("Downloading component %1 to staging directory").arg(fileName), true, true,
@@ -67,7 +67,8 @@ RetCode CVSKQueuedUpdateExecutor::applyUpdateQueueItem(QSharedPointer<CHIntent> 
     if (updateTask->downloadComponent(fileName, target) != RC_SUCCESS) {
         printUserMessage(QStringLiteral("Downloading component %1 to staging directory failed").arg(fileName), true,
                          true, MSG_ERROR, 0);
-        KRT_LOG_INFO(QStringLiteral("Component state is set to %1, Component download failed").arg(QUEUE_STATE_EXCEPTION));
+        KRT_LOG_INFO(
+            QStringLiteral("Component state is set to %1, Component download failed").arg(QUEUE_STATE_EXCEPTION));
         if (QFileInfo::exists(target) && !QFile::remove(target))
             KRT_LOG_INFO(QStringLiteral("Failed to delete partially downloaded file %1")
                              .arg(QFileInfo(target).absoluteFilePath()));
@@ -103,8 +104,8 @@ RetCode CVSKQueuedUpdateExecutor::applyUpdateQueueItem(QSharedPointer<CHIntent> 
     QString componentLog;
     QString messageId;
     long long processId = 0;
-    const int result = install->deployVMwareComponent(stagingDirectory, fileName, parameters, selfUpdate,
-                                                      componentLog, messageId, processId);
+    const int result = install->deployVMwareComponent(stagingDirectory, fileName, parameters, selfUpdate, componentLog,
+                                                      messageId, processId);
     QString state;
     convertRetCodeState(static_cast<RetCode>(result), state);
     entryUpdate->amm(STATE_TAG, state);
@@ -233,8 +234,8 @@ bool CVSKQueuedUpdateExecutor::generateComponentConfigFile(const QSharedPointer<
     // file elsewhere than it reads.
     if (fileName.isEmpty() || QDir::isRelativePath(fileName)
         || fileName.split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
-        KRT_LOG_ERROR(QStringLiteral("The component configuration file name [%1] is not an absolute path")
-                          .arg(fileName));
+        KRT_LOG_ERROR(
+            QStringLiteral("The component configuration file name [%1] is not an absolute path").arg(fileName));
         return false;
     }
     if (QFileInfo(fileName).isSymLink()) {
@@ -243,8 +244,8 @@ bool CVSKQueuedUpdateExecutor::generateComponentConfigFile(const QSharedPointer<
     }
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        KRT_LOG_ERROR(QStringLiteral("Unable to create directory for generating component configuration files %1")
-                          .arg(fileName));
+        KRT_LOG_ERROR(
+            QStringLiteral("Unable to create directory for generating component configuration files %1").arg(fileName));
         return false;
     }
     // Made anew, never through a link that appears meanwhile.
@@ -272,11 +273,10 @@ void CVSKQueuedUpdateExecutor::addRemoveTpmBypassFlagIfNeeded(QString deviceClas
 {
     static const QString bypass = QStringLiteral("/tpmbypass");
     static const QString excluded = QStringLiteral("E7A8B7DD-A6C0-4056-B14A-97BC423DDC7B");
-    static const QStringList classes{QStringLiteral("757378B9-0016-4DEB-97DB-02BF1CD0B86A"),
-                                     QStringLiteral("F6DE0320-2E0F-489A-B238-6DD8AE7C3811"),
-                                     QStringLiteral("79F0C163-0C13-4662-9DEA-09235FEF90CB"),
-                                     QStringLiteral("384C894B-D05A-4931-88F6-52E42B37CDA2"),
-                                     QStringLiteral("907BF452-0F78-4311-AB8A-4FC6F1C1688E")};
+    static const QStringList classes{
+        QStringLiteral("757378B9-0016-4DEB-97DB-02BF1CD0B86A"), QStringLiteral("F6DE0320-2E0F-489A-B238-6DD8AE7C3811"),
+        QStringLiteral("79F0C163-0C13-4662-9DEA-09235FEF90CB"), QStringLiteral("384C894B-D05A-4931-88F6-52E42B37CDA2"),
+        QStringLiteral("907BF452-0F78-4311-AB8A-4FC6F1C1688E")};
     const int state = adapter->tpmCheck();
     const bool listed = parameters.contains(bypass, Qt::CaseInsensitive);
     if (state == 1) {

@@ -35,8 +35,8 @@ bool waitsForReboot(const QString& state)
 bool resultMessageId(const QSharedPointer<CHIntent>& entry, QString& messageId)
 {
     bool ok = false;
-    const QSharedPointer<CHIntent> result = entry.isNull() ? QSharedPointer<CHIntent>()
-                                                           : entry->gh(QUEUE_RECORD_RESULT, ok);
+    const QSharedPointer<CHIntent> result =
+        entry.isNull() ? QSharedPointer<CHIntent>() : entry->gh(QUEUE_RECORD_RESULT, ok);
     if (!ok || result.isNull())
         return false;
     messageId = result->gs(QUEUE_RESULT_MESSAGE_ID, ok);
@@ -45,8 +45,8 @@ bool resultMessageId(const QSharedPointer<CHIntent>& entry, QString& messageId)
 
 void logContents(const QSharedPointer<CHIntent>& entry)
 {
-    KRT_LOG_INFO(QStringLiteral("Task Queue Item Contents : [%1]").arg(entry.isNull() ? QString()
-                                                                                       : entry->toJsonFromHIntent()));
+    KRT_LOG_INFO(
+        QStringLiteral("Task Queue Item Contents : [%1]").arg(entry.isNull() ? QString() : entry->toJsonFromHIntent()));
 }
 
 } // namespace
@@ -101,9 +101,10 @@ bool CVSKQueuedUpdateExecutor::applianceResetAllowed(const QString& requestor)
         state = interface->getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
     }
     if (!waitsForReboot(state)) {
-        printUserMessage(QStringLiteral("Operation requestor is %1 and state is %2 skip processing reset server request")
-                             .arg(requestor, state),
-                         true, true, MSG_INFO, 0);
+        printUserMessage(
+            QStringLiteral("Operation requestor is %1 and state is %2 skip processing reset server request")
+                .arg(requestor, state),
+            true, true, MSG_INFO, 0);
         printUserMessage(QStringLiteral("Manually reboot the server or set the krt service mode to autodeployreboot "
                                         "using command krt -set mode=autodeployreboot or issue krt -deployreboot "
                                         "ondemand command once the state is changed to InstalledPendingReboot by "
@@ -112,9 +113,10 @@ bool CVSKQueuedUpdateExecutor::applianceResetAllowed(const QString& requestor)
         setStatusAndMessageID(state, RC_REBOOT_COULD_NOT_BE_HONORED, {}, false);
         return false;
     }
-    printUserMessage(QStringLiteral("Operation requestor is %1 and state is %2 continue processing reset server request")
-                         .arg(requestor, state),
-                     true, true, MSG_INFO, 0);
+    printUserMessage(
+        QStringLiteral("Operation requestor is %1 and state is %2 continue processing reset server request")
+            .arg(requestor, state),
+        true, true, MSG_INFO, 0);
     return true;
 }
 

@@ -40,8 +40,7 @@ CArduneStatusCommandExecutor::CArduneStatusCommandExecutor(bool serviceFlag, boo
     , vskCount(0)
     , uefiCount(0)
     , rebootRequired(0)
-{
-}
+{}
 
 CArduneStatusCommandExecutor::~CArduneStatusCommandExecutor() = default;
 
@@ -63,7 +62,7 @@ int CArduneStatusCommandExecutor::execute()
 }
 
 QList<QSharedPointer<CHIntent>> CArduneStatusCommandExecutor::expandedMembers(const QString& uri,
-                                                                               const QString& countMessage)
+                                                                              const QString& countMessage)
 {
     QSharedPointer<CHIntent> collection;
     risAdapter.executeRawGetCommand(uri, collection);

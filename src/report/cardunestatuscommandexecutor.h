@@ -21,8 +21,8 @@ class CArduneStatusCommandExecutor : public CCommandExecutor
 public:
     // offline: the process runs in the offline environment; settings: the
     // command line named "serversettings" (kept, not used here).
-    CArduneStatusCommandExecutor(bool serviceFlag, bool quietFlag, CRISInterface& iface, bool offline,
-                                 bool settings, CRISAdapter& adapter);
+    CArduneStatusCommandExecutor(bool serviceFlag, bool quietFlag, CRISInterface& iface, bool offline, bool settings,
+                                 CRISAdapter& adapter);
     ~CArduneStatusCommandExecutor() override;
 
     // Always 0: a collection that cannot be read prints as empty. A namespace

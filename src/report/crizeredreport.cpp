@@ -15,10 +15,7 @@
 using namespace reportwords;
 
 CRIZeredReport::CRIZeredReport(CRISInterface& iface, CRISAdapter& adapter, QString path, bool toFile)
-    : m_risinterface(iface)
-    , m_risadapter(adapter)
-    , m_filepath(path)
-    , m_printtofile(toFile)
+    : m_risinterface(iface), m_risadapter(adapter), m_filepath(path), m_printtofile(toFile)
 {
     initializeReportContent();
     if (!m_printtofile)
@@ -37,10 +34,10 @@ CRIZeredReport::~CRIZeredReport()
 void CRIZeredReport::initializeReportContent()
 {
     m_reportcontent = QSharedPointer<CHIntent>::create();
-    for (const QString& label : {REPORT_LABEL_UPDATE_MANAGER, REPORT_LABEL_UPDATE_MANAGER_URL,
-                                 REPORT_LABEL_TASK_STATUS, REPORT_LABEL_BASELINE_URI, REPORT_LABEL_BASELINE_VERSION,
-                                 REPORT_LABEL_MODE, REPORT_LABEL_OPTIONAL_COMPONENTS, REPORT_LABEL_SCHEDULED_STATUS,
-                                 REPORT_LABEL_VSK_TIME})
+    for (const QString& label :
+         {REPORT_LABEL_UPDATE_MANAGER, REPORT_LABEL_UPDATE_MANAGER_URL, REPORT_LABEL_TASK_STATUS,
+          REPORT_LABEL_BASELINE_URI, REPORT_LABEL_BASELINE_VERSION, REPORT_LABEL_MODE, REPORT_LABEL_OPTIONAL_COMPONENTS,
+          REPORT_LABEL_SCHEDULED_STATUS, REPORT_LABEL_VSK_TIME})
         m_reportcontent->amm(label, QString());
     m_reportcontent->amm(REPORT_LABEL_FORCE_DEPLOY, REPORT_NO);
 }

@@ -87,8 +87,7 @@ public:
     static QString reportLine(const QString& label, const QString& value);
     // The text of a waiting schedule: minutes remaining, minutes passed (up
     // to 15), or missed; times that do not parse count as now.
-    static QString scheduleCountdown(const QString& status, const QString& scheduledTime,
-                                     const QString& currentTime);
+    static QString scheduleCountdown(const QString& status, const QString& scheduledTime, const QString& currentTime);
     // The inventory format for a request status, or -1 for none.
     static int inventoryFormatFor(const QString& requestStatus, const QStringList& additionalIds);
     // The advice for a mode and state: false with ADVICE set (possibly to

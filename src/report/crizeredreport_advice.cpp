@@ -25,25 +25,24 @@ const QString kServiceNotRunning = QStringLiteral(
 const QString kModeForApplianceSchedule = QStringLiteral(
     "Current mode is not supported for schedule, please make sure that mode is changed to AutoDeployReboot before "
     "schedule time.");
-const QString kModeForSchedule = QStringLiteral(
-    "Current mode is not supported for schedule, please make sure that mode is changed to AutoDeploy/"
-    "AutoDeployReboot before schedule time.");
+const QString kModeForSchedule =
+    QStringLiteral("Current mode is not supported for schedule, please make sure that mode is changed to AutoDeploy/"
+                   "AutoDeployReboot before schedule time.");
 const QString kToolRunning = QStringLiteral(
     "An instance of BXM is found to be running. Stage/Deploy operation cannot be performed when BXM is running.");
 const QString kNothingToDo = QStringLiteral("None");
-const QString kStageOrDeploy = QStringLiteral(
-    "Execute \"stage\" or \"deploy\" or \"deployreboot\" command to stage or deploy the components");
+const QString kStageOrDeploy =
+    QStringLiteral("Execute \"stage\" or \"deploy\" or \"deployreboot\" command to stage or deploy the components");
 const QString kStagingInProgress = QStringLiteral("Staging is in progress and will take several minutes to complete");
 const QString kDeploy = QStringLiteral("Execute \"deploy\" or \"deployreboot\" command to deploy the components");
 const QString kDeployInProgress =
     QStringLiteral("Deploy is in progress, user needs to wait for the operation to complete");
-const QString kActivate = QStringLiteral(
-    "Execute \"activate\" or \"deployreboot\" command to reboot the system to activate the components");
+const QString kActivate =
+    QStringLiteral("Execute \"activate\" or \"deployreboot\" command to reboot the system to activate the components");
 const QString kAutomaticVerification =
     QStringLiteral("Verification is automatic, user needs to wait until the state moves to Activated");
 const QString kVerify = QStringLiteral("Execute verify command after the system gets rebooted");
-const QString kActivated =
-    QStringLiteral("None. Activation is complete and node is updated with the current baseline");
+const QString kActivated = QStringLiteral("None. Activation is complete and node is updated with the current baseline");
 
 QString toolRunningOrNothing(bool toolRunning)
 {
@@ -85,22 +84,25 @@ bool CRIZeredReport::adviceFromModeAndState(const AdviceInputs& in, QString& adv
     if (!in.offlineEnvironment && sameWord(in.operationMode, OPERATION_MODE_OFFLINE))
         advice = kOfflineModeOnline;
     else if (state == REQUEST_STATE_IDLE)
-        advice = sameWord(in.requestor, OPERATION_REQUESTOR_KEMBRA) || sameWord(in.requestor, OPERATION_REQUESTOR_HUBLANE)
-                     ? kWaitForService
-                     : kImportServer;
+        advice =
+            sameWord(in.requestor, OPERATION_REQUESTOR_KEMBRA) || sameWord(in.requestor, OPERATION_REQUESTOR_HUBLANE)
+                ? kWaitForService
+                : kImportServer;
     else if (state == REQUEST_STATE_PENDING || (scheduled && !retry))
         advice = adviceForWaitingRequest(in, toolRunning);
     else if (state == REQUEST_STATE_STAGING)
         advice = kStagingInProgress;
     else if (state == REQUEST_STATE_STAGED)
-        advice = sameWord(in.mode, MODE_ONDEMAND) || sameWord(in.mode, MODE_AUTOSTAGE) ? kDeploy
-                                                                                         : toolRunningOrNothing(toolRunning);
+        advice = sameWord(in.mode, MODE_ONDEMAND) || sameWord(in.mode, MODE_AUTOSTAGE)
+                     ? kDeploy
+                     : toolRunningOrNothing(toolRunning);
     else if (state == REQUEST_STATE_INSTALLING)
         advice = kDeployInProgress;
     else if (state == REQUEST_STATE_INSTALLED_PENDING_REBOOT)
-        advice = sameWord(in.mode, MODE_ONDEMAND) || sameWord(in.mode, MODE_AUTOSTAGE) || sameWord(in.mode, MODE_AUTODEPLOY)
-                     ? kActivate
-                     : kNothingToDo;
+        advice =
+            sameWord(in.mode, MODE_ONDEMAND) || sameWord(in.mode, MODE_AUTOSTAGE) || sameWord(in.mode, MODE_AUTODEPLOY)
+                ? kActivate
+                : kNothingToDo;
     else if (state == REQUEST_STATE_ACTIVATING)
         advice = adviceForActivation(in);
     else if (state == REQUEST_STATE_ACTIVATED)

@@ -26,7 +26,8 @@ bool CRIZeredReport::readInventoryMember(const QString& name, MemberType type)
     }
     switch (type) {
     case MEMBER_TYPE_BOOL:
-        m_inventorycontent->amm(name, m_risinterface.getBool(RIZERED_SYSTEM_INVENTORY_NS, name) ? REPORT_YES : REPORT_NO);
+        m_inventorycontent->amm(name,
+                                m_risinterface.getBool(RIZERED_SYSTEM_INVENTORY_NS, name) ? REPORT_YES : REPORT_NO);
         break;
     case MEMBER_TYPE_INT:
         m_inventorycontent->amm(name, m_risinterface.getInteger(RIZERED_SYSTEM_INVENTORY_NS, name));
@@ -130,8 +131,7 @@ void CRIZeredReport::displayInventoryReport(FormatType format)
     displayFailedDependencies();
 }
 
-void CRIZeredReport::displayComponentList(QString title, QList<QSharedPointer<CHIntent>>& components,
-                                          FormatType format)
+void CRIZeredReport::displayComponentList(QString title, QList<QSharedPointer<CHIntent>>& components, FormatType format)
 {
     const bool deployment = format == FORMAT_DEPLOYMENT;
     QStringList names{INVENTORY_FILE_NAME, INVENTORY_NAME};
@@ -174,9 +174,9 @@ void CRIZeredReport::createTypeList(QList<QSharedPointer<CHIntent>> components,
             continue;
         }
         const auto copy = QSharedPointer<CHIntent>::create();
-        for (const QString& name : {INVENTORY_FILE_NAME, INVENTORY_NAME, INVENTORY_DEPLOYMENT_RESULT,
-                                    INVENTORY_INSTALLED_VERSION, INVENTORY_PREVIOUS_VERSION, INVENTORY_REBOOT_REQUIRED,
-                                    INVENTORY_VERSION_IN_BASELINE})
+        for (const QString& name :
+             {INVENTORY_FILE_NAME, INVENTORY_NAME, INVENTORY_DEPLOYMENT_RESULT, INVENTORY_INSTALLED_VERSION,
+              INVENTORY_PREVIOUS_VERSION, INVENTORY_REBOOT_REQUIRED, INVENTORY_VERSION_IN_BASELINE})
             copy->amm(name, memberText(*component, name));
         list->append(copy);
     }

@@ -22,8 +22,8 @@ const QString kScheduleWindow = QStringLiteral("%1(+15 minutes window to execute
 const QString kMinutesRemaining = QStringLiteral("%1 (%2 minutes remaining until deployment)");
 const QString kMinutesPassed = QStringLiteral(
     "%1 (%2 minutes have passed since the scheduled time, schedule will be executed in next polling interval)");
-const QString kScheduleMissed = QStringLiteral(
-    "%1 (More than 15 minutes have passed since the scheduled time, schedule could not be honored)");
+const QString kScheduleMissed =
+    QStringLiteral("%1 (More than 15 minutes have passed since the scheduled time, schedule could not be honored)");
 // Minutes after the scheduled time within which the schedule is still run.
 const qint64 kScheduleWindowMinutes = 15;
 

@@ -36,7 +36,8 @@ CRedfishLib::CRedfishLib(QString user, QString password)
 {
     const int result = login();
     if (result != redfish::RF_OK)
-        KRT_LOG_ERROR(QStringLiteral("Unable to login to Vsk %1").arg(QString::fromUtf8(redfish::GetErrorMessage(result))));
+        KRT_LOG_ERROR(
+            QStringLiteral("Unable to login to Vsk %1").arg(QString::fromUtf8(redfish::GetErrorMessage(result))));
     m_providerHeaders.AddHeader(PROVIDER_ID_HEADER.toUtf8().constData(), PROVIDER_ID.toUtf8().constData());
 }
 
@@ -70,7 +71,9 @@ void CRedfishLib::logTransactionFailure(int code, const char* format, const QStr
         KRT_LOG_INFO(QStringLiteral("Content provided for the Transaction is : %1").arg(maskCredentialsInText(*body)));
     if (m_client.GetLastResult() == redfish::RF_HTTP_ERROR_STATUS) {
         logFailure(QStringLiteral("HTTP status: %1").arg(m_reply.StatusCode), expected);
-        KRT_LOG_INFO(QStringLiteral("HTTP status output is: %1").arg(QString::fromUtf8(m_reply.StatusText.c_str(), static_cast<int>(m_reply.StatusText.length()))));
+        KRT_LOG_INFO(
+            QStringLiteral("HTTP status output is: %1")
+                .arg(QString::fromUtf8(m_reply.StatusText.c_str(), static_cast<int>(m_reply.StatusText.length()))));
     }
 }
 
@@ -192,8 +195,8 @@ int CRedfishLib::loginAgainAfterUnauthorized(const QString& operation, const QSt
     m_client.Logout();
     const int loginResult = login();
     if (loginResult != redfish::RF_OK) {
-        KRT_LOG_ERROR(QStringLiteral("Unable to login to Vsk %1")
-                          .arg(QString::fromUtf8(redfish::GetErrorMessage(loginResult))));
+        KRT_LOG_ERROR(
+            QStringLiteral("Unable to login to Vsk %1").arg(QString::fromUtf8(redfish::GetErrorMessage(loginResult))));
         return RC_HTTP_UNAUTHORIZED;
     }
     if (repeat)

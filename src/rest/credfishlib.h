@@ -48,8 +48,7 @@ public:
     void setAbsenceExpected(bool expected) { m_absenceExpected = expected; }
 
 private:
-    int runCall(const QString& operation, const QString& link, const QString& body, QByteArray& output,
-                bool repeat);
+    int runCall(const QString& operation, const QString& link, const QString& body, QByteArray& output, bool repeat);
     int dispatch(const QString& operation, const QString& link, const QString& body, bool& download);
     int loginAgainAfterUnauthorized(const QString& operation, const QString& link, const QString& body,
                                     QByteArray& output, bool repeat);

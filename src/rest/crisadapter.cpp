@@ -12,15 +12,15 @@
 #include <unistd.h>
 
 CRISAdapter::CRISAdapter(QString installDir, bool, bool lyn10OrHigher)
-    : m_installDir(installDir),
-      m_zkrestProgram(REST_BINARY_LOCATION_LINUX),
-      m_zkrestDirectory(ZKREST_LOG_FILE_LOCATION_LINUX),
-      m_lyn10OrHigher(lyn10OrHigher),
-      m_crypto(nullptr),
-      m_redfishlib(nullptr),
-      m_redfishLibCreated(false),
-      m_zkrestLockFd(-1),
-      m_registered(false)
+    : m_installDir(installDir)
+    , m_zkrestProgram(REST_BINARY_LOCATION_LINUX)
+    , m_zkrestDirectory(ZKREST_LOG_FILE_LOCATION_LINUX)
+    , m_lyn10OrHigher(lyn10OrHigher)
+    , m_crypto(nullptr)
+    , m_redfishlib(nullptr)
+    , m_redfishLibCreated(false)
+    , m_zkrestLockFd(-1)
+    , m_registered(false)
 {
     // The version folder of the work directory, which also holds the state
     // database; the doubled slash of the file name stays.

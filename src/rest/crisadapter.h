@@ -295,8 +295,8 @@ private:
     QString m_oemVendorKey;
 
     bool m_lyn10OrHigher;
-    CCryptoInterface* m_crypto;   // owned
-    CRedfishLib* m_redfishlib;    // owned
+    CCryptoInterface* m_crypto; // owned
+    CRedfishLib* m_redfishlib;  // owned
     bool m_redfishLibCreated;
     // Set while a GET reads a page whose 404 is no error.
     bool m_absenceExpected = false;

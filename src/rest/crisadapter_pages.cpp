@@ -263,8 +263,7 @@ RetCode CRISAdapter::patchTaskSettingsNS(CTaskSettingsNS& record, QString member
     return patchMember(record, member, type, taskSettingsPage(), QString());
 }
 
-RetCode CRISAdapter::patchOperatingSystemSettingsNS(COperatingSystemSettingsNS& record, QString member,
-                                                    MemberType type)
+RetCode CRISAdapter::patchOperatingSystemSettingsNS(COperatingSystemSettingsNS& record, QString member, MemberType type)
 {
     return patchMember(record, member, type, osSettingsPage(), OS_FWSETTINGS_NS);
 }

@@ -32,9 +32,9 @@ const QString kNoDriver = QStringLiteral(
 const QString kCommunicationFailed = QStringLiteral(
     "Communication to Vsk failed. If Vsk is configured in any of the higher security modes, then use krt -set "
     "vskusername=<username> vskpassword=<password> to set the Vsk credentials.");
-const QString kHigherSecurity = QStringLiteral(
-    "Vsk is in a higher security mode. KRT needs credentials to communicate with Vsk. Use krt -set "
-    "vskusername=<username> vskpassword=<password> to set the Vsk credentials.");
+const QString kHigherSecurity =
+    QStringLiteral("Vsk is in a higher security mode. KRT needs credentials to communicate with Vsk. Use krt -set "
+                   "vskusername=<username> vskpassword=<password> to set the Vsk credentials.");
 
 bool endsWithIgnoringCase(const QString& text, const QString& ending)
 {

@@ -128,10 +128,11 @@ RetCode CRISAdapter::registerMessageCatalog()
 
 RetCode CRISAdapter::registerSchemas()
 {
-    struct Schema {
+    struct Schema
+    {
         const QString& file;
         const QString& uri;
-        QString failureName;  // what a failure logs; empty: nothing
+        QString failureName; // what a failure logs; empty: nothing
     };
     const Schema schemas[] = {
         {m_schemaRootFile, m_schemaRootUri, m_schemaRootUri},
@@ -155,8 +156,8 @@ void CRISAdapter::initMsgCtgAndSchema()
     const QString path = installedFile(REGISTRY_SEQUENCE);
     if (!QFileInfo::exists(path))
         return;
-    KRT_LOG_INFO(
-        QStringLiteral("KRT recovery file %1 exists attempting to recover message catalogue and schema files").arg(path));
+    KRT_LOG_INFO(QStringLiteral("KRT recovery file %1 exists attempting to recover message catalogue and schema files")
+                     .arg(path));
     CHIntent sequence;
     if (getHIntentFromJSONFile(path, sequence)) {
         KRT_LOG_INFO(QStringLiteral("Failed to read from file %1").arg(REGISTRY_SEQUENCE));
@@ -164,8 +165,7 @@ void CRISAdapter::initMsgCtgAndSchema()
     }
     bool ok = false;
     const qlonglong failedPage = sequence.gll(REGSEQ_TAG, ok);
-    const bool schemasOnly =
-        ok && sequence.type(REGSEQ_TAG) == QMetaType::LongLong && failedPage == kSchemasOnly;
+    const bool schemasOnly = ok && sequence.type(REGSEQ_TAG) == QMetaType::LongLong && failedPage == kSchemasOnly;
     if (!schemasOnly && registerMessageCatalog() != RC_SUCCESS) {
         KRT_LOG_ERROR(QStringLiteral("KRT Message Catalog registration failed"));
         return;

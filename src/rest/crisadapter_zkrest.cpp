@@ -148,10 +148,11 @@ RetCode CRISAdapter::validateZKRESTReturnCode(QString command, const QByteArray&
 QString CRISAdapter::formPayloadFileName() const
 {
     const QDateTime now = CGlobal::clock().now();
-    const QString base = QDir(m_installDir).absoluteFilePath(
-        QStringLiteral("%1_%2_%3-%4")
-            .arg(PAYLOAD_FILENAME, now.toString(PAYLOAD_DATE_FORMAT), now.toString(PAYLOAD_TIME_FORMAT))
-            .arg(now.time().msec()));
+    const QString base = QDir(m_installDir)
+                             .absoluteFilePath(QStringLiteral("%1_%2_%3-%4")
+                                                   .arg(PAYLOAD_FILENAME, now.toString(PAYLOAD_DATE_FORMAT),
+                                                        now.toString(PAYLOAD_TIME_FORMAT))
+                                                   .arg(now.time().msec()));
     QString name = base + PAYLOAD_EXTENSION;
     // Two runs may form a name in the same millisecond.
     for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)

@@ -21,8 +21,7 @@ std::runtime_error typeMismatch(const QString& member)
 // A member of the expected type of the loaded record, read with GET; the
 // namespace that cannot be loaded gives NEUTRAL.
 template <typename T, typename Get>
-T typedRead(CRISInterface& cache, const QString& ns, const QString& member, QVariant::Type type, T neutral,
-            Get get)
+T typedRead(CRISInterface& cache, const QString& ns, const QString& member, QVariant::Type type, T neutral, Get get)
 {
     if (cache.initialize(ns) != RC_SUCCESS)
         return neutral;
@@ -51,8 +50,7 @@ CRISInterface::CRISInterface(CRISAdapter& adapter, bool offline)
     , m_taskSettingsLoaded(false)
     , m_scheduleState(1)
     , m_updateMode(RC_QUEUED_UPDATE_NOT_APPLICABLE)
-{
-}
+{}
 
 CRISInterface::~CRISInterface() = default;
 

@@ -268,7 +268,7 @@ private:
     CKMBTaskSettingsNS m_kmbTaskSettings;
     CTaskSettingsNS m_taskSettings;
     CVSKTaskQueueNS m_taskQueue;
-    CRISAdapter* m_adapter;  // not owned
+    CRISAdapter* m_adapter; // not owned
     int m_taskQueueMemberCount;
     bool m_rootLoaded;
     bool m_settingsLoaded;

@@ -45,8 +45,9 @@ RetCode CRISInterface::syncTaskSettingsToKMB(int index)
     const CTaskSettingsNS tool = getTaskSettingsNS();
     bool ok = false;
     const QList<QSharedPointer<CHIntent>> tasks = recordchecks::documentList(tool, TASK_SETTINGS_TAG, ok);
-    const QSharedPointer<CHIntent> results =
-        ok && index >= 0 && index < tasks.size() && tasks[index] ? resultsTask(*tasks[index]) : QSharedPointer<CHIntent>();
+    const QSharedPointer<CHIntent> results = ok && index >= 0 && index < tasks.size() && tasks[index]
+                                                 ? resultsTask(*tasks[index])
+                                                 : QSharedPointer<CHIntent>();
     if (!results) {
         KRT_LOG_ERROR(QStringLiteral("Nothing to sync"));
         return RC_FAILURE;

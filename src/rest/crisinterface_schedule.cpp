@@ -20,7 +20,8 @@ namespace {
 const int kClockTries = 3;
 const int kClockRetrySeconds = 10;
 
-struct ScheduleStateText {
+struct ScheduleStateText
+{
     const QString& name;
     const QString& status;
     bool request;
@@ -154,8 +155,9 @@ int CRISInterface::nextScheduleState(const QString& requestState, const QString&
         return sameWord(option, SCHEDULE_OPTION_IMMEDIATELY) ? SCHEDULE_COULD_NOT_HONOR : SCHEDULE_COMPLETED;
     }
     if (sameWord(requestState, REQUEST_STATE_SCHEDULED))
-        return retry ? SCHEDULE_WAITING_FOR_RETRY_STAGE_AND_DEPLOY
-                     : missed ? SCHEDULE_COULD_NOT_HONOR : SCHEDULE_WAITING_FOR_DEPLOY;
+        return retry    ? SCHEDULE_WAITING_FOR_RETRY_STAGE_AND_DEPLOY
+               : missed ? SCHEDULE_COULD_NOT_HONOR
+                        : SCHEDULE_WAITING_FOR_DEPLOY;
     if (sameWord(requestState, REQUEST_STATE_INSTALLING))
         return deployedAutomatically(mode) ? SCHEDULE_DEPLOY_IN_PROGRESS : 0;
     if (isOneOf(requestState, deployOutcomes)) {
@@ -209,7 +211,8 @@ QString CRISInterface::getVskCurrentTime()
     for (int attempt = 1; attempt <= kClockTries; ++attempt) {
         const QString now = m_adapter->getVskTime();
         if (!now.isEmpty()) {
-            KRT_LOG_INFO(QStringLiteral("Successfully retrieved the Vsk DateTime, Current Vsk DateTime = %1.").arg(now));
+            KRT_LOG_INFO(
+                QStringLiteral("Successfully retrieved the Vsk DateTime, Current Vsk DateTime = %1.").arg(now));
             return now;
         }
         if (attempt == kClockTries)

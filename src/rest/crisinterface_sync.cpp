@@ -16,12 +16,13 @@ namespace {
 
 const QStringList& osRequestStates()
 {
-    static const QStringList states{
-        REQUEST_STATE_UNINITIALIZED, REQUEST_STATE_NOT_FOUND,     REQUEST_STATE_PENDING,
-        REQUEST_STATE_STAGING,       REQUEST_STATE_STAGED,        REQUEST_STATE_STAGE_FAILED,
-        REQUEST_STATE_INSTALLING,    REQUEST_STATE_INSTALLED_PENDING_REBOOT,
-        REQUEST_STATE_INSTALL_FAILED, REQUEST_STATE_ACTIVATING,   REQUEST_STATE_ACTIVATED,
-        REQUEST_STATE_ACTIVATION_FAILED, REQUEST_STATE_SCHEDULE_FAILED, REQUEST_STATE_SCHEDULED};
+    static const QStringList states{REQUEST_STATE_UNINITIALIZED,   REQUEST_STATE_NOT_FOUND,
+                                    REQUEST_STATE_PENDING,         REQUEST_STATE_STAGING,
+                                    REQUEST_STATE_STAGED,          REQUEST_STATE_STAGE_FAILED,
+                                    REQUEST_STATE_INSTALLING,      REQUEST_STATE_INSTALLED_PENDING_REBOOT,
+                                    REQUEST_STATE_INSTALL_FAILED,  REQUEST_STATE_ACTIVATING,
+                                    REQUEST_STATE_ACTIVATED,       REQUEST_STATE_ACTIVATION_FAILED,
+                                    REQUEST_STATE_SCHEDULE_FAILED, REQUEST_STATE_SCHEDULED};
     return states;
 }
 
@@ -36,10 +37,19 @@ const QStringList& installTypes()
 // members: every Redfish resource answers with its "@odata.id".
 const QStringList& rootMembers()
 {
-    static const QStringList members{APPLIANCE_URI_TAG, BASELINE_URI_TAG, BASELINE_URI_TIMESTAMP_TAG,
-                                     FORCE_INSTALL_TAG, INSTALL_SCHEDULE_TAG, INSTALL_STATE_TAG,
-                                     INSTALL_TYPE_TAG, ENABLE_VSK_QUEUED_UPDATES_TAG, MODIFIED_TAG,
-                                     NAME_TAG, TYPE_TAG, ODATA_TYPE, ODATA_ID};
+    static const QStringList members{APPLIANCE_URI_TAG,
+                                     BASELINE_URI_TAG,
+                                     BASELINE_URI_TIMESTAMP_TAG,
+                                     FORCE_INSTALL_TAG,
+                                     INSTALL_SCHEDULE_TAG,
+                                     INSTALL_STATE_TAG,
+                                     INSTALL_TYPE_TAG,
+                                     ENABLE_VSK_QUEUED_UPDATES_TAG,
+                                     MODIFIED_TAG,
+                                     NAME_TAG,
+                                     TYPE_TAG,
+                                     ODATA_TYPE,
+                                     ODATA_ID};
     return members;
 }
 
@@ -72,11 +82,11 @@ bool installStateAccepted(const CHIntent& os)
         return false;
     for (const QString& member : installState->getMemberList()) {
         KRT_LOG_INFO(QStringLiteral("installStateMember=%1\n").arg(member));
-        const bool accepted = sameWord(member, STATE_TAG) ? stateAccepted(*installState)
-                                                          : isOneOf(member, installStateMembers());
+        const bool accepted =
+            sameWord(member, STATE_TAG) ? stateAccepted(*installState) : isOneOf(member, installStateMembers());
         if (!accepted) {
-            KRT_LOG_ERROR(QStringLiteral("KRT cannot understand member %1 in InstallState on zkserversettings\n")
-                              .arg(member));
+            KRT_LOG_ERROR(
+                QStringLiteral("KRT cannot understand member %1 in InstallState on zkserversettings\n").arg(member));
             return false;
         }
     }
@@ -270,8 +280,9 @@ void CRISInterface::copyOperationMode(const QString& installType)
 {
     const bool offline = sameWord(installType, INSTALL_TYPE_FIRMWARE_ONLY_OFFLINE);
     const QString mode = offline ? OPERATION_MODE_OFFLINE : OPERATION_MODE_ONLINE;
-    logFailure(setString(RIZERED_SETTINGS_NS, OPERATION_MODE_TAG, mode),
-               QStringLiteral("Setting OperationMode to %1 in KRT settings failed and retCode = %2").arg(mode.toLower()));
+    logFailure(
+        setString(RIZERED_SETTINGS_NS, OPERATION_MODE_TAG, mode),
+        QStringLiteral("Setting OperationMode to %1 in KRT settings failed and retCode = %2").arg(mode.toLower()));
     KRT_LOG(INFO, QStringLiteral("Vsk Interface : Set the Operation mode to %1").arg(mode), kStatusCategory);
 }
 
@@ -290,7 +301,8 @@ RetCode CRISInterface::setInstallForceType(COperatingSystemSettingsNS& os, QShar
     bool ok = false;
     const bool force = os.gb(FORCE_INSTALL_TAG, ok) && ok;
     const QString type = textOf(os, INSTALL_TYPE_TAG);
-    const bool firmware = sameWord(type, INSTALL_TYPE_FIRMWARE_ONLY) || sameWord(type, INSTALL_TYPE_FIRMWARE_ONLY_OFFLINE);
+    const bool firmware =
+        sameWord(type, INSTALL_TYPE_FIRMWARE_ONLY) || sameWord(type, INSTALL_TYPE_FIRMWARE_ONLY_OFFLINE);
     const bool drivers = sameWord(type, INSTALL_TYPE_FIRMWARE_AND_OS_DRIVERS);
     options->amm(OPTION_REWRITE_TAG, force && (firmware || drivers));
     options->amm(OPTION_DOWNGRADE_TAG, force && (firmware || drivers));

@@ -36,7 +36,8 @@ RetCode CRISInterface::processVskTaskQueue()
     if (m_adapter->executeRawGetCommand(EXPANDED_VSK_TASK_QUEUE_QUERY, queue) != RC_SUCCESS)
         return RC_FAILURE;
     bool ok = false;
-    const QList<QSharedPointer<CHIntent>> tasks = queue ? queue->ghl(MEMBERS_TAG, ok) : QList<QSharedPointer<CHIntent>>();
+    const QList<QSharedPointer<CHIntent>> tasks =
+        queue ? queue->ghl(MEMBERS_TAG, ok) : QList<QSharedPointer<CHIntent>>();
     for (const QSharedPointer<CHIntent>& task : tasks) {
         if (!task)
             continue;
@@ -75,8 +76,8 @@ RetCode CRISInterface::checkUpdateMode()
     }
     KRT_LOG_INFO(QStringLiteral("Vsk Task Queue contains %1 number of entries.").arg(m_taskQueueMemberCount));
     KRT_LOG_INFO(QStringLiteral("Vsk queued update flag is : %1.").arg(queuedUpdates ? 1 : 0));
-    KRT_LOG_INFO(QStringLiteral("Baseline URI empty is : %1.").arg(baselineEmpty ? QStringLiteral("true")
-                                                                                   : QStringLiteral("false")));
+    KRT_LOG_INFO(QStringLiteral("Baseline URI empty is : %1.")
+                     .arg(baselineEmpty ? QStringLiteral("true") : QStringLiteral("false")));
     if (!queuedUpdates)
         m_updateMode = RC_QUEUED_UPDATE_NOT_APPLICABLE;
     else if (m_taskQueueMemberCount <= 0)

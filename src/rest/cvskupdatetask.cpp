@@ -50,8 +50,7 @@ void addLong(CHIntent& record, const QString& key, const CHIntent& source, const
 }
 
 template <typename Convert>
-void addWordNumber(CHIntent& record, const QString& key, const CHIntent& source, const QString& member,
-                   Convert convert)
+void addWordNumber(CHIntent& record, const QString& key, const CHIntent& source, const QString& member, Convert convert)
 {
     QString text;
     if (textOf(source, member, text))
@@ -90,10 +89,7 @@ const QStringList& taskStateWords()
 
 } // namespace
 
-CVSKUpdateTask::CVSKUpdateTask(CRISAdapter* adapter)
-    : m_adapter(adapter)
-{
-}
+CVSKUpdateTask::CVSKUpdateTask(CRISAdapter* adapter) : m_adapter(adapter) {}
 
 CVSKUpdateTask::~CVSKUpdateTask() = default;
 

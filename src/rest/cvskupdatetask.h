@@ -61,5 +61,5 @@ public:
     static eCriticality getCriticalityFromString(QString text);
 
 private:
-    CRISAdapter* m_adapter;  // not owned
+    CRISAdapter* m_adapter; // not owned
 };

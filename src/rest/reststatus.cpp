@@ -2,7 +2,8 @@
 
 namespace {
 
-struct StatusCode {
+struct StatusCode
+{
     const char* status;
     RetCode code;
 };

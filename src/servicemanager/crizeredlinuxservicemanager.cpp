@@ -52,8 +52,7 @@ QChar processState(qint64 pid)
 
 CRIZeredLinuxServiceManager::CRIZeredLinuxServiceManager(CRISInterface& risInterface)
     : mp_risInterface(&risInterface), m_startRequested(false), m_stopRequested(false)
-{
-}
+{}
 
 CRIZeredLinuxServiceManager::~CRIZeredLinuxServiceManager() = default;
 
@@ -105,8 +104,8 @@ bool CRIZeredLinuxServiceManager::runningServicePid(qint64& pid, bool logRefusal
     const qint64 named = pidOfLine(line);
     if (named == 0) {
         if (logRefusal)
-            KRT_LOG_ERROR(QStringLiteral("The KRT service pid file %1 holds no process id: \"%2\"")
-                              .arg(SERVICE_PID_FILE, line));
+            KRT_LOG_ERROR(
+                QStringLiteral("The KRT service pid file %1 holds no process id: \"%2\"").arg(SERVICE_PID_FILE, line));
         return false;
     }
     if (!isServiceProcess(named)) {
@@ -148,8 +147,7 @@ int CRIZeredLinuxServiceManager::startService()
 {
     KRT_LOG_INFO(QStringLiteral("Start KRT service using command = [%1 %2]\n").arg(ZKKRTNAME, SWITCH_SERVICE));
     qint64 pid = 0;
-    if (!CGlobal::runProcessDetached(SERVICE_PROGRAM_DIR, SERVICE_PROGRAM_DIR + ZKKRTNAME,
-                                     {SWITCH_SERVICE}, pid)) {
+    if (!CGlobal::runProcessDetached(SERVICE_PROGRAM_DIR, SERVICE_PROGRAM_DIR + ZKKRTNAME, {SWITCH_SERVICE}, pid)) {
         KRT_LOG_INFO(QStringLiteral("Starting KRT service failed"));
         return 1;
     }

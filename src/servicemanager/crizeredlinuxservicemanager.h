@@ -58,7 +58,7 @@ private:
     static bool present(const QString& path);
     static void runSystemctl(const QString& action);
 
-    CRISInterface* mp_risInterface;  // not owned
+    CRISInterface* mp_risInterface; // not owned
     bool m_startRequested;
     bool m_stopRequested;
 };

@@ -30,18 +30,14 @@ QString ringTemplate()
 
 } // namespace
 
-CActuatorKeyRing::CActuatorKeyRing()
-    : m_ring(ringTemplate())
-{
-}
+CActuatorKeyRing::CActuatorKeyRing() : m_ring(ringTemplate()) {}
 
 CActuatorKeyRing::~CActuatorKeyRing() = default;
 
 bool CActuatorKeyRing::runGpg(const QStringList& arguments, QByteArray& output, int& exitCode)
 {
     const QStringList all = QStringList{QStringLiteral("--batch"), QStringLiteral("--no-tty"),
-                                        QStringLiteral("--no-autostart"), QStringLiteral("--homedir"),
-                                        m_ring.path()}
+                                        QStringLiteral("--no-autostart"), QStringLiteral("--homedir"), m_ring.path()}
                             + arguments;
     QByteArray error;
     output.clear();
@@ -91,7 +87,8 @@ bool CActuatorKeyRing::importCompiledKeys()
 bool CActuatorKeyRing::load(const QStringList& keyFiles, const QString& trustedKeysFile)
 {
     if (!m_ring.isValid()) {
-        KRT_LOG_ERROR(QStringLiteral("Unable to create a key ring for the signature check: %1").arg(m_ring.errorString()));
+        KRT_LOG_ERROR(
+            QStringLiteral("Unable to create a key ring for the signature check: %1").arg(m_ring.errorString()));
         return false;
     }
     if (!importCompiledKeys()) {

@@ -8,8 +8,7 @@
 CClearVSKCredsCommandExecutor::CClearVSKCredsCommandExecutor(bool serviceFlag, bool quietFlag, CRISInterface& iface,
                                                              CRISAdapter& adapter)
     : CCommandExecutor(serviceFlag, quietFlag, &iface), mp_adapter(&adapter)
-{
-}
+{}
 
 CClearVSKCredsCommandExecutor::~CClearVSKCredsCommandExecutor() = default;
 
@@ -19,9 +18,9 @@ bool CClearVSKCredsCommandExecutor::isCommandAllowed()
     const QStringList busy{REQUEST_STATE_STAGING, REQUEST_STATE_INSTALLING, REQUEST_STATE_ACTIVATING};
     if (!busy.contains(state, Qt::CaseInsensitive))
         return true;
-    printUserMessage(QStringLiteral("Current deploy status is %1. Vsk credentials cannot be cleared in this state")
-                         .arg(state),
-                     true, true, MSG_INFO, 0);
+    printUserMessage(
+        QStringLiteral("Current deploy status is %1. Vsk credentials cannot be cleared in this state").arg(state), true,
+        true, MSG_INFO, 0);
     return false;
 }
 

@@ -20,5 +20,5 @@ public:
     bool isCommandAllowed() override;
 
 private:
-    CRISAdapter* mp_adapter;  // not owned
+    CRISAdapter* mp_adapter; // not owned
 };

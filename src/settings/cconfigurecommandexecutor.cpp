@@ -36,17 +36,16 @@ CConfigureCommandExecutor::CConfigureCommandExecutor(bool serviceMode, bool sile
                                                      QList<QSharedPointer<CHIntent>> parameters,
                                                      CRISInterface& risInterface, CRISAdapter& risAdapter,
                                                      bool offlineEnvironment, bool serverSettings)
-    : CCommandExecutor(serviceMode, silence, &risInterface),
-      mp_interface(&risInterface),
-      mp_adapter(&risAdapter),
-      m_offlineEnvironment(offlineEnvironment),
-      m_serverSettings(serverSettings),
-      m_biosRequested(false),
-      m_storageRequested(false),
-      m_stageRequested(false),
-      m_parameters(parameters)
-{
-}
+    : CCommandExecutor(serviceMode, silence, &risInterface)
+    , mp_interface(&risInterface)
+    , mp_adapter(&risAdapter)
+    , m_offlineEnvironment(offlineEnvironment)
+    , m_serverSettings(serverSettings)
+    , m_biosRequested(false)
+    , m_storageRequested(false)
+    , m_stageRequested(false)
+    , m_parameters(parameters)
+{}
 
 CConfigureCommandExecutor::~CConfigureCommandExecutor()
 {
@@ -244,6 +243,6 @@ bool CConfigureCommandExecutor::copySignatureFiles(QString floppyPath)
 {
     KRT_LOG_INFO(QStringLiteral("The Floppy image has been successfully mounted on [%1]").arg(floppyPath));
     CGlobal::clearFolder(SIGNATURE_FILES_DIR);
-    return CGlobal::copyFolder(floppyPath, QDir(SIGNATURE_FILES_DIR).absolutePath(), QStringList(), false, true,
-                               false, QStringList(), 0);
+    return CGlobal::copyFolder(floppyPath, QDir(SIGNATURE_FILES_DIR).absolutePath(), QStringList(), false, true, false,
+                               QStringList(), 0);
 }

@@ -85,8 +85,8 @@ private:
     int failTask(int index, int count, const QString& id, bool show);
     void print(const QString& message, MsgType type);
 
-    CRISInterface* mp_interface;  // not owned
-    CRISAdapter* mp_adapter;      // not owned
+    CRISInterface* mp_interface; // not owned
+    CRISAdapter* mp_adapter;     // not owned
     bool m_offlineEnvironment;
     bool m_serverSettings;
     bool m_biosRequested;

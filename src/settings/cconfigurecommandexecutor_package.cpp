@@ -124,8 +124,8 @@ QString CConfigureCommandExecutor::copyBinFileFromBlobToPath(QString key, QStrin
     QFile::remove(path);
     QByteArray output;
     mp_adapter->runZKREST(REST_ZKGOOEY,
-                          QStringLiteral("--read --key ") + key + QStringLiteral(" --namespace tmp -f ") + path,
-                          output, true);
+                          QStringLiteral("--read --key ") + key + QStringLiteral(" --namespace tmp -f ") + path, output,
+                          true);
     return path;
 }
 

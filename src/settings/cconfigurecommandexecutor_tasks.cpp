@@ -67,9 +67,12 @@ QString CConfigureCommandExecutor::mapExitCodeForConfigure(int exitCode, QString
 QString CConfigureCommandExecutor::taskStateText(OfflineStatus status)
 {
     switch (status) {
-    case OFFLINE_SUCCESS: return TASK_STATE_ACTIVATED;
-    case OFFLINE_RUNNING: return TASK_STATE_RUNNING;
-    default: return TASK_STATE_FAILED;
+    case OFFLINE_SUCCESS:
+        return TASK_STATE_ACTIVATED;
+    case OFFLINE_RUNNING:
+        return TASK_STATE_RUNNING;
+    default:
+        return TASK_STATE_FAILED;
     }
 }
 

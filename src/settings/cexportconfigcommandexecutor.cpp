@@ -28,14 +28,12 @@ QString consoleLine(const QString& label, const QString& value)
 
 CExportConfigCommandExecutor::CExportConfigCommandExecutor(bool service, bool silence, bool backup,
                                                            CRISInterface& risInterface,
-                                                           QList<QSharedPointer<CHIntent>> parameters,
-                                                           bool fullBackup)
-    : CCommandExecutor(service, silence, &risInterface),
-      m_backup(backup),
-      m_fullBackup(fullBackup),
-      m_parameters(parameters)
-{
-}
+                                                           QList<QSharedPointer<CHIntent>> parameters, bool fullBackup)
+    : CCommandExecutor(service, silence, &risInterface)
+    , m_backup(backup)
+    , m_fullBackup(fullBackup)
+    , m_parameters(parameters)
+{}
 
 CExportConfigCommandExecutor::~CExportConfigCommandExecutor() = default;
 
@@ -86,8 +84,8 @@ int CExportConfigCommandExecutor::execute()
         printUserMessage(consoleText, false, true, MSG_INFO, 0);
         printUserMessage(QStringLiteral("Exported to %1 successfully").arg(path), true, true, MSG_INFO, 0);
     } else {
-        printUserMessage(QStringLiteral("Failed to export: Unable to create %1 file").arg(path), true, true,
-                         MSG_ERROR, 0);
+        printUserMessage(QStringLiteral("Failed to export: Unable to create %1 file").arg(path), true, true, MSG_ERROR,
+                         0);
         result = RC_FAILURE;
     }
     if (internal) {
@@ -130,7 +128,8 @@ QString CExportConfigCommandExecutor::internalEntries(bool selfUpdate)
     text += CSettingsFile::entry(SETKEY_INSTALLSTAGEOCCURREDMODE,
                                  ris.getString(RIZERED_SETTINGS_NS, INSTALL_OR_STAGE_MODE_TAG));
     text += CSettingsFile::entry(SETKEY_VERIFY, ris.getString(RIZERED_NS, VERIFY_TAG));
-    text += CSettingsFile::entry(EXPORT_DIRECT_DEPLOY_KEY, boolText(ris.getBool(RIZERED_SETTINGS_NS, DIRECT_DEPLOY_TAG)));
+    text +=
+        CSettingsFile::entry(EXPORT_DIRECT_DEPLOY_KEY, boolText(ris.getBool(RIZERED_SETTINGS_NS, DIRECT_DEPLOY_TAG)));
     return text;
 }
 
@@ -175,9 +174,8 @@ QString CExportConfigCommandExecutor::formForceOptions()
 
 QString CExportConfigCommandExecutor::formOptionalComponents()
 {
-    return listValue(OPTIONAL_COMPONENTS_TAG, {{OPTIONAL_NMX, OPTIONAL_NMX},
-                                               {OPTIONAL_SNMP, OPTIONAL_SNMP},
-                                               {OPTIONAL_WBEM, OPTIONAL_WBEM}});
+    return listValue(OPTIONAL_COMPONENTS_TAG,
+                     {{OPTIONAL_NMX, OPTIONAL_NMX}, {OPTIONAL_SNMP, OPTIONAL_SNMP}, {OPTIONAL_WBEM, OPTIONAL_WBEM}});
 }
 
 void CExportConfigCommandExecutor::fillRebootOptions(QString& fileText, QString& consoleText)
@@ -188,8 +186,7 @@ void CExportConfigCommandExecutor::fillRebootOptions(QString& fileText, QString&
         return;
     }
     bool ok = false;
-    addEntry(SETKEY_ACTION, QStringLiteral("RebootAction"), options->gs(REBOOT_ACTION_TAG, ok), fileText,
-             consoleText);
+    addEntry(SETKEY_ACTION, QStringLiteral("RebootAction"), options->gs(REBOOT_ACTION_TAG, ok), fileText, consoleText);
     addEntry(SETKEY_REBOOTMESSAGE, QStringLiteral("RebootMessage"), options->gs(REBOOT_MESSAGE_TAG, ok), fileText,
              consoleText);
     addEntry(SETKEY_REBOOTDELAY, QStringLiteral("RebootDelay"), QString::number(options->gi(REBOOT_DELAY_TAG, ok)),
@@ -205,7 +202,8 @@ int CExportConfigCommandExecutor::exportSystemInventoryNS()
     QString json = inventory.toJsonFromHIntent();
     const QString folder = mp_risInterface->getString(RIZERED_NS, STAGING_DIRECTORY_TAG);
     if (!QDir(folder).exists() || folder.isEmpty()) {
-        KRT_LOG_ERROR(QStringLiteral("Staging Directory %1 does not exists; system inventory export failed").arg(folder));
+        KRT_LOG_ERROR(
+            QStringLiteral("Staging Directory %1 does not exists; system inventory export failed").arg(folder));
         return 1;
     }
     const QString file = folder + QLatin1Char('/') + EXPORT_SYSTEM_INVENTORY_FILE_NAME;

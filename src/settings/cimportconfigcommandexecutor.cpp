@@ -11,23 +11,20 @@
 #include <QFileInfo>
 #include <QStringList>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 CImportConfigCommandExecutor::CImportConfigCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
                                                            QList<QSharedPointer<CHIntent>> parameters,
-                                                           QSharedPointer<CCommandExecutor> set,
-                                                           bool importEverything, bool offlineEnvironment)
-    : CCommandExecutor(service, silence, &risInterface),
-      m_risInterface(risInterface),
-      m_parameters(parameters),
-      mp_set(set),
-      m_importEverything(importEverything),
-      m_offlineEnvironment(offlineEnvironment),
-      m_reader(risInterface)
-{
-}
+                                                           QSharedPointer<CCommandExecutor> set, bool importEverything,
+                                                           bool offlineEnvironment)
+    : CCommandExecutor(service, silence, &risInterface)
+    , m_risInterface(risInterface)
+    , m_parameters(parameters)
+    , mp_set(set)
+    , m_importEverything(importEverything)
+    , m_offlineEnvironment(offlineEnvironment)
+    , m_reader(risInterface)
+{}
 
 CImportConfigCommandExecutor::~CImportConfigCommandExecutor() = default;
 
@@ -37,9 +34,9 @@ bool CImportConfigCommandExecutor::isCommandAllowed()
     const bool selfUpdate = m_risInterface.getBool(RIZERED_NS, IS_SELF_UPDATE_TAG);
     if (selfUpdate && isOneOf(state, {REQUEST_STATE_STAGED, REQUEST_STATE_SCHEDULED, REQUEST_STATE_INSTALLING}))
         return true;
-    if (isOneOf(state, {REQUEST_STATE_IDLE, REQUEST_STATE_PENDING, REQUEST_STATE_STAGE_FAILED,
-                        REQUEST_STATE_INSTALL_FAILED, REQUEST_STATE_ACTIVATED, REQUEST_STATE_ACTIVATE_FAILED,
-                        REQUEST_STATE_INSTALLED_PENDING_REBOOT}))
+    if (isOneOf(state,
+                {REQUEST_STATE_IDLE, REQUEST_STATE_PENDING, REQUEST_STATE_STAGE_FAILED, REQUEST_STATE_INSTALL_FAILED,
+                 REQUEST_STATE_ACTIVATED, REQUEST_STATE_ACTIVATE_FAILED, REQUEST_STATE_INSTALLED_PENDING_REBOOT}))
         return true;
     if (!m_offlineEnvironment
         && m_risInterface.getString(RIZERED_SETTINGS_NS, OPERATION_MODE_TAG)

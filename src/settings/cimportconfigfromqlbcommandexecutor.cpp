@@ -14,14 +14,13 @@ CImportConfigFromQLBCommandExecutor::CImportConfigFromQLBCommandExecutor(bool se
                                                                          CRISInterface& risInterface,
                                                                          QList<QSharedPointer<CHIntent>> parameters,
                                                                          QSharedPointer<CCommandExecutor> set)
-    : CCommandExecutor(service, silence, &risInterface),
-      m_risInterface(risInterface),
-      m_adapter(adapter),
-      m_parameters(parameters),
-      mp_set(set),
-      m_reader(risInterface)
-{
-}
+    : CCommandExecutor(service, silence, &risInterface)
+    , m_risInterface(risInterface)
+    , m_adapter(adapter)
+    , m_parameters(parameters)
+    , mp_set(set)
+    , m_reader(risInterface)
+{}
 
 CImportConfigFromQLBCommandExecutor::~CImportConfigFromQLBCommandExecutor() = default;
 
@@ -102,8 +101,7 @@ int CImportConfigFromQLBCommandExecutor::applySettingsFile(const QString& path)
     return CImportConfigReader::apply(*this, *mp_set, records);
 }
 
-bool CImportConfigFromQLBCommandExecutor::readConfigFileContents(QString path,
-                                                                 QList<QSharedPointer<CHIntent>>& records)
+bool CImportConfigFromQLBCommandExecutor::readConfigFileContents(QString path, QList<QSharedPointer<CHIntent>>& records)
 {
     return m_reader.read(path, records, false);
 }

@@ -8,12 +8,11 @@
 CImportKeysCommandExecutor::CImportKeysCommandExecutor(bool serviceFlag, bool quietFlag, CRISInterface& iface,
                                                        QSharedPointer<CSecurityUtilityLinux> security,
                                                        QList<QSharedPointer<CHIntent>> parameters)
-    : CCommandExecutor(serviceFlag, quietFlag, &iface),
-      mp_iface(&iface),
-      m_parameters(parameters),
-      mp_security(security)
-{
-}
+    : CCommandExecutor(serviceFlag, quietFlag, &iface)
+    , mp_iface(&iface)
+    , m_parameters(parameters)
+    , mp_security(security)
+{}
 
 CImportKeysCommandExecutor::~CImportKeysCommandExecutor() = default;
 
@@ -40,13 +39,15 @@ bool CImportKeysCommandExecutor::isCommandAllowed()
 int CImportKeysCommandExecutor::execute()
 {
     if (!isCommandAllowed()) {
-        printUserMessage(QStringLiteral("The Import of public keys has failed. The command was not structured correctly."),
-                         true, true, MSG_INFO, 0);
+        printUserMessage(
+            QStringLiteral("The Import of public keys has failed. The command was not structured correctly."), true,
+            true, MSG_INFO, 0);
         return RC_FAILURE;
     }
     const int result = mp_security->importPublicKeys(m_keysPath, true);
-    printUserMessage(result != RC_SUCCESS ? QStringLiteral("The Import of public keys has failed. Check Logs for more details.")
-                                          : QStringLiteral("The Import of the public keys has been successfully done."),
+    printUserMessage(result != RC_SUCCESS
+                         ? QStringLiteral("The Import of public keys has failed. Check Logs for more details.")
+                         : QStringLiteral("The Import of the public keys has been successfully done."),
                      true, true, MSG_INFO, 0);
     return result;
 }

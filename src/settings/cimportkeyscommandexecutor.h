@@ -27,7 +27,7 @@ public:
     const QString& keysPath() const { return m_keysPath; }
 
 private:
-    CRISInterface* mp_iface;  // not owned
+    CRISInterface* mp_iface; // not owned
     QList<QSharedPointer<CHIntent>> m_parameters;
     QSharedPointer<CSecurityUtilityLinux> mp_security;
     QString m_keysPath;

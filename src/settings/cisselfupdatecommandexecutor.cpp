@@ -6,8 +6,7 @@
 
 CIsSelfUpdateCommandExecutor::CIsSelfUpdateCommandExecutor(bool serviceFlag, bool quietFlag, CRISInterface& iface)
     : CCommandExecutor(serviceFlag, quietFlag, &iface), mp_iface(&iface)
-{
-}
+{}
 
 CIsSelfUpdateCommandExecutor::~CIsSelfUpdateCommandExecutor() = default;
 

@@ -15,5 +15,5 @@ public:
     bool isCommandAllowed() override;
 
 private:
-    CRISInterface* mp_iface;  // not owned
+    CRISInterface* mp_iface; // not owned
 };

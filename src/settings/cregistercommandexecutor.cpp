@@ -21,18 +21,17 @@ const int kStateCategory = 7;
 
 CRegisterCommandExecutor::CRegisterCommandExecutor(bool serviceMode, bool silence,
                                                    QSharedPointer<CRIZeredServiceManager> serviceManager,
-                                                   QSharedPointer<CCommandExecutor> startCommand,
-                                                   QString programPath, CRISAdapter& adapter,
-                                                   CRISInterface& risInterface, bool installInAnyMode,
-                                                   bool skipStart)
-    : CCommandExecutor(serviceMode, silence, &risInterface),
-      m_serviceManager(serviceManager),
-      m_startCommand(startCommand),
-      m_programPath(programPath),
-      mp_risAdapter(&adapter),
-      m_vskAccessible(false),
-      m_installInAnyMode(installInAnyMode),
-      m_skipStart(skipStart)
+                                                   QSharedPointer<CCommandExecutor> startCommand, QString programPath,
+                                                   CRISAdapter& adapter, CRISInterface& risInterface,
+                                                   bool installInAnyMode, bool skipStart)
+    : CCommandExecutor(serviceMode, silence, &risInterface)
+    , m_serviceManager(serviceManager)
+    , m_startCommand(startCommand)
+    , m_programPath(programPath)
+    , mp_risAdapter(&adapter)
+    , m_vskAccessible(false)
+    , m_installInAnyMode(installInAnyMode)
+    , m_skipStart(skipStart)
 {
     if (m_serviceManager.isNull())
         throw std::runtime_error("Uninitialized pointer of type CRIZeredServiceManagerSharedPtr");

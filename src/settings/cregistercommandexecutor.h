@@ -18,9 +18,8 @@ public:
     // installInAnyMode: install whatever the mode; skipStart: install only.
     // Throws std::runtime_error when serviceManager is null.
     CRegisterCommandExecutor(bool serviceMode, bool silence, QSharedPointer<CRIZeredServiceManager> serviceManager,
-                             QSharedPointer<CCommandExecutor> startCommand, QString programPath,
-                             CRISAdapter& adapter, CRISInterface& risInterface, bool installInAnyMode,
-                             bool skipStart);
+                             QSharedPointer<CCommandExecutor> startCommand, QString programPath, CRISAdapter& adapter,
+                             CRISInterface& risInterface, bool installInAnyMode, bool skipStart);
     ~CRegisterCommandExecutor() override;
 
     // 0 registered or nothing to do; 14 refused; else the failing step's
@@ -38,7 +37,7 @@ private:
     QSharedPointer<CRIZeredServiceManager> m_serviceManager;
     QSharedPointer<CCommandExecutor> m_startCommand;
     QString m_programPath;
-    CRISAdapter* mp_risAdapter;  // not owned
+    CRISAdapter* mp_risAdapter; // not owned
     bool m_vskAccessible;
     bool m_installInAnyMode;
     bool m_skipStart;

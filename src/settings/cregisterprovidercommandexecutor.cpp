@@ -6,8 +6,7 @@
 CRegisterProviderCommandExecutor::CRegisterProviderCommandExecutor(bool serviceFlag, bool quietFlag,
                                                                    CRISAdapter& adapter, CRISInterface& iface)
     : CCommandExecutor(serviceFlag, quietFlag, &iface), mp_adapter(&adapter), mp_iface(&iface)
-{
-}
+{}
 
 CRegisterProviderCommandExecutor::~CRegisterProviderCommandExecutor() = default;
 

@@ -19,6 +19,6 @@ public:
     bool isCommandAllowed() override;
 
 private:
-    CRISAdapter* mp_adapter;  // not owned
-    CRISInterface* mp_iface;  // not owned
+    CRISAdapter* mp_adapter; // not owned
+    CRISInterface* mp_iface; // not owned
 };

@@ -13,7 +13,8 @@
 
 // What one execute() gathers: the record copies, the two message groups and
 // the flags the setters raise.
-struct CSetCommandExecutor::Run {
+struct CSetCommandExecutor::Run
+{
     Run(const CRIZeredNS& rootCopy, const CRIZeredSettingsNS& settingsCopy) : root(rootCopy), settings(settingsCopy) {}
     CRIZeredNS root;
     CRIZeredSettingsNS settings;
@@ -82,17 +83,16 @@ CSetCommandExecutor::CSetCommandExecutor(bool service, bool silence, CRISInterfa
                                          QSharedPointer<CCommandExecutor> deregisterCommand,
                                          QSharedPointer<CCommandExecutor> backupCommand, QString programPath,
                                          bool import)
-    : CCommandExecutor(service, silence, &risInterface),
-      m_risInterface(risInterface),
-      m_parameters(parameters),
-      mp_register(registerCommand),
-      mp_deregister(deregisterCommand),
-      mp_backup(backupCommand),
-      m_programPath(programPath),
-      m_import(import),
-      m_selfUpdate(false)
-{
-}
+    : CCommandExecutor(service, silence, &risInterface)
+    , m_risInterface(risInterface)
+    , m_parameters(parameters)
+    , mp_register(registerCommand)
+    , mp_deregister(deregisterCommand)
+    , mp_backup(backupCommand)
+    , m_programPath(programPath)
+    , m_import(import)
+    , m_selfUpdate(false)
+{}
 
 CSetCommandExecutor::~CSetCommandExecutor() = default;
 
@@ -169,7 +169,9 @@ void CSetCommandExecutor::applySetting(int id, const QString& value, Run& run)
     bool changed = false;
     bool unchanged = false;
     switch (id) {
-    case CCommand::SETID_POLLINGINTERVALINMINUTES: changed = setPollingInterval(value.toInt(), root, run.rootMessages); break;
+    case CCommand::SETID_POLLINGINTERVALINMINUTES:
+        changed = setPollingInterval(value.toInt(), root, run.rootMessages);
+        break;
     case CCommand::SETID_MODE:
         // A mode already in place is no failure.
         unchanged = sameWord(m_risInterface.getString(RIZERED_NS, MODE_TAG), value);
@@ -187,32 +189,75 @@ void CSetCommandExecutor::applySetting(int id, const QString& value, Run& run)
         changed = setStagingDirectory(old, value, root, run.rootMessages, run.directoryChanged);
         break;
     }
-    case CCommand::SETID_FORCE: changed = setInstallationOptions(value, settings, sm); break;
-    case CCommand::SETID_IGNOREWARNINGS: changed = setIgnoreWarnings(value, settings, sm); break;
-    case CCommand::SETID_OPTIONALCOMPONENTS: changed = setOptionalComponents(value, settings, sm); break;
-    case CCommand::SETID_ACTION: changed = setRebootOptions(value, QString(), -1, settings, sm); break;
-    case CCommand::SETID_REBOOTMESSAGE: changed = setRebootOptions(QString(), value, -1, settings, sm); break;
-    case CCommand::SETID_REBOOTDELAY: changed = setRebootOptions(QString(), QString(), value.toInt(), settings, sm); break;
-    case CCommand::SETID_BASELINEURI: changed = setUriBaseline(value, settings, sm, run.baselineChanged, false); break;
-    case CCommand::SETID_SAVELOGS: changed = setSaveLogs(value, settings, sm); break;
-    case CCommand::SETID_STAGERETRYCOUNT: changed = setStageRetryCount(value.toInt(), settings, run.rootMessages); break;
-    case CCommand::SETID_TPMBYPASSFLAG: changed = setTpmByPassFlag(value, settings, sm); break;
-    case CCommand::SETID_OPERATIONREQUESTOR: changed = setOperationRequestor(value, root); break;
-    case CCommand::SETID_ISSELFUPDATE: changed = setIsSelfUpdate(value, root); break;
-    case CCommand::SETID_SELFUPDATESTATUS: changed = setSelfUpdateStatus(value, root); break;
-    case CCommand::SETID_KRTCOMPNAME: changed = setKRTCompName(value, root); break;
-    case CCommand::SETID_ZKBXMPID: changed = setZKBXMPID(value, root); break;
+    case CCommand::SETID_FORCE:
+        changed = setInstallationOptions(value, settings, sm);
+        break;
+    case CCommand::SETID_IGNOREWARNINGS:
+        changed = setIgnoreWarnings(value, settings, sm);
+        break;
+    case CCommand::SETID_OPTIONALCOMPONENTS:
+        changed = setOptionalComponents(value, settings, sm);
+        break;
+    case CCommand::SETID_ACTION:
+        changed = setRebootOptions(value, QString(), -1, settings, sm);
+        break;
+    case CCommand::SETID_REBOOTMESSAGE:
+        changed = setRebootOptions(QString(), value, -1, settings, sm);
+        break;
+    case CCommand::SETID_REBOOTDELAY:
+        changed = setRebootOptions(QString(), QString(), value.toInt(), settings, sm);
+        break;
+    case CCommand::SETID_BASELINEURI:
+        changed = setUriBaseline(value, settings, sm, run.baselineChanged, false);
+        break;
+    case CCommand::SETID_SAVELOGS:
+        changed = setSaveLogs(value, settings, sm);
+        break;
+    case CCommand::SETID_STAGERETRYCOUNT:
+        changed = setStageRetryCount(value.toInt(), settings, run.rootMessages);
+        break;
+    case CCommand::SETID_TPMBYPASSFLAG:
+        changed = setTpmByPassFlag(value, settings, sm);
+        break;
+    case CCommand::SETID_OPERATIONREQUESTOR:
+        changed = setOperationRequestor(value, root);
+        break;
+    case CCommand::SETID_ISSELFUPDATE:
+        changed = setIsSelfUpdate(value, root);
+        break;
+    case CCommand::SETID_SELFUPDATESTATUS:
+        changed = setSelfUpdateStatus(value, root);
+        break;
+    case CCommand::SETID_KRTCOMPNAME:
+        changed = setKRTCompName(value, root);
+        break;
+    case CCommand::SETID_ZKBXMPID:
+        changed = setZKBXMPID(value, root);
+        break;
     case CCommand::SETID_REQUESTSTATUS:
         changed = setRequestStatus(value, settings);
         run.requestStatusSet = run.requestStatusSet || changed;
         break;
-    case CCommand::SETID_BASELINEVERSION: changed = setBaselineVersion(value, settings); break;
-    case CCommand::SETID_INSTALLSTAGEOCCURREDMODE: changed = setInstallStageOccuredMode(value, settings); break;
-    case CCommand::SETID_VERIFY: changed = setAutoVerify(value, root); break;
-    case CCommand::SETID_REBOOTALLOWED: changed = setRebootAllowed(value, settings, sm); break;
-    case CCommand::SETID_ENABLEVSKQUEUEDUPDATES: changed = setEnableVskQueuedUpdates(value, settings, sm); break;
-    case CCommand::SETID_DIRECTDEPLOY: changed = setDirectDeploy(value, settings); break;
-    default: return;  // the credentials: taken by the application
+    case CCommand::SETID_BASELINEVERSION:
+        changed = setBaselineVersion(value, settings);
+        break;
+    case CCommand::SETID_INSTALLSTAGEOCCURREDMODE:
+        changed = setInstallStageOccuredMode(value, settings);
+        break;
+    case CCommand::SETID_VERIFY:
+        changed = setAutoVerify(value, root);
+        break;
+    case CCommand::SETID_REBOOTALLOWED:
+        changed = setRebootAllowed(value, settings, sm);
+        break;
+    case CCommand::SETID_ENABLEVSKQUEUEDUPDATES:
+        changed = setEnableVskQueuedUpdates(value, settings, sm);
+        break;
+    case CCommand::SETID_DIRECTDEPLOY:
+        changed = setDirectDeploy(value, settings);
+        break;
+    default:
+        return; // the credentials: taken by the application
     }
     if (!changed && !unchanged)
         run.failed(RC_FAILURE);
@@ -286,7 +331,8 @@ void CSetCommandExecutor::removePreviousStagingDirectory(const QString& previous
     if (!removed)
         KRT_LOG_ERROR(QStringLiteral("Not removing the previous staging directory: %1").arg(reason));
     if (removed)
-        printUserMessage(QStringLiteral("Previous staging directory %1 deleted").arg(previous), true, true, MSG_INFO, 0);
+        printUserMessage(QStringLiteral("Previous staging directory %1 deleted").arg(previous), true, true, MSG_INFO,
+                         0);
     else
         printUserMessage(QStringLiteral("Failed to remove previous staging directory %1").arg(previous), true, true,
                          MSG_ERROR, 0);

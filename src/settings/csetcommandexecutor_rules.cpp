@@ -16,8 +16,8 @@ namespace {
 // The request states in which an automatic mode may be left.
 bool autoModeMayChange(const QString& current, const QString& requestState)
 {
-    static const QStringList settled{REQUEST_STATE_PENDING,        REQUEST_STATE_STAGE_FAILED,
-                                     REQUEST_STATE_INSTALL_FAILED, REQUEST_STATE_ACTIVATED,
+    static const QStringList settled{REQUEST_STATE_PENDING,         REQUEST_STATE_STAGE_FAILED,
+                                     REQUEST_STATE_INSTALL_FAILED,  REQUEST_STATE_ACTIVATED,
                                      REQUEST_STATE_ACTIVATE_FAILED, REQUEST_STATE_SCHEDULE_FAILED};
     if (isOneOf(requestState, settled))
         return true;
@@ -54,12 +54,14 @@ bool CSetCommandExecutor::isCommandAllowed(int id, QString value)
     const QString requestor = m_risInterface.getString(RIZERED_NS, OPERATION_REQUESTOR_TAG);
     const bool staging = sameWord(state, REQUEST_STATE_STAGING);
     switch (id) {
-    case CCommand::SETID_MODE: return isModeChangeAllowed(value);
+    case CCommand::SETID_MODE:
+        return isModeChangeAllowed(value);
     case CCommand::SETID_STAGINGDIRECTORY:
         if (state.endsWith(SERVICE_REQUEST_IN_PROGRESS_ENDING, Qt::CaseInsensitive)
             && !sameWord(state, REQUEST_STATE_PENDING))
             return printRefusal(QStringLiteral("Failed to set StagingDirectory: Current deploy status is %1. Staging "
-                                               "directory cannot be changed in this state.").arg(state));
+                                               "directory cannot be changed in this state.")
+                                    .arg(state));
         return true;
     case CCommand::SETID_FORCE:
         return !staging
@@ -68,20 +70,21 @@ bool CSetCommandExecutor::isCommandAllowed(int id, QString value)
     case CCommand::SETID_OPTIONALCOMPONENTS:
         return !staging
                || printRefusal(QStringLiteral("Failed to set OptionalComponents: OptionalComponents cannot be set "
-                                              "in the %1 state").arg(state));
+                                              "in the %1 state")
+                                   .arg(state));
     case CCommand::SETID_BASELINEURI:
         if (m_risInterface.isVskTaskQueueNonEmpty() && !sameWord(value, BASELINE_URI_NONE))
             return printRefusal(QStringLiteral("Set baselineuri can be set only when Vsk task queue is empty"));
         if (staging)
             return printRefusal(
                 QStringLiteral("Failed to set Baseline URI: Baseline URI cannot be set in the %1 state").arg(state));
-        if (!m_selfUpdate
-            && !isOneOf(requestor, {OPERATION_REQUESTOR_OS_ADMINISTRATOR, OPERATION_REQUESTOR_HUBLANE}))
+        if (!m_selfUpdate && !isOneOf(requestor, {OPERATION_REQUESTOR_OS_ADMINISTRATOR, OPERATION_REQUESTOR_HUBLANE}))
             return printRefusal(QStringLiteral(
                 "Failed to set Baseline URI: Server is under Kembra control, Baseline URI cannot be changed. "
                 "Contact your Kembra administrator to change baseline"));
         return true;
-    case CCommand::SETID_STAGERETRYCOUNT: return !staging;
+    case CCommand::SETID_STAGERETRYCOUNT:
+        return !staging;
     case CCommand::SETID_OPERATIONREQUESTOR:
     case CCommand::SETID_ISSELFUPDATE:
     case CCommand::SETID_SELFUPDATESTATUS:
@@ -89,7 +92,8 @@ bool CSetCommandExecutor::isCommandAllowed(int id, QString value)
     case CCommand::SETID_ZKBXMPID:
     case CCommand::SETID_REQUESTSTATUS:
     case CCommand::SETID_BASELINEVERSION:
-    case CCommand::SETID_VERIFY: return m_selfUpdate;
+    case CCommand::SETID_VERIFY:
+        return m_selfUpdate;
     case CCommand::SETID_INSTALLSTAGEOCCURREDMODE:
         if (staging || sameWord(state, REQUEST_STATE_INSTALLING)) {
             KRT_LOG_INFO(QStringLiteral("Failed to set StageDeployOccuredViaMode \n"));
@@ -103,7 +107,8 @@ bool CSetCommandExecutor::isCommandAllowed(int id, QString value)
         if (isOneOf(requestor, {OPERATION_REQUESTOR_KEMBRA, SET_REQUESTOR_ZK_KEMBRA}))
             return printRefusal(QStringLiteral("Setting enable vsk queued update flag is not allowed when system is "
                                                "under %1 control. Contact your Kembra administrator to change the "
-                                               "flag").arg(requestor));
+                                               "flag")
+                                    .arg(requestor));
         return printRefusal(
             QStringLiteral("Setting enable vsk queued update flag is not allowed in state %1").arg(state));
     default:

@@ -33,7 +33,9 @@ bool setInRange(int value, unsigned lowest, unsigned highest, const QString& mem
     const unsigned asUnsigned = static_cast<unsigned>(value);
     if (asUnsigned < lowest || asUnsigned > highest) {
         messages += QStringLiteral("Failed to set %1: Value given is out of range (%2-%3)\n")
-                        .arg(label).arg(lowest).arg(highest);
+                        .arg(label)
+                        .arg(lowest)
+                        .arg(highest);
         return false;
     }
     if (!record.amm(member, static_cast<long long>(value)))
@@ -56,12 +58,13 @@ bool CSetCommandExecutor::setStageRetryCount(int value, CHIntent& settings, QStr
                       QStringLiteral("Set StageRetryCount: %1\n"), settings, messages);
 }
 
-bool CSetCommandExecutor::setFlag(const QString& value, const QString& member, const QString& label,
-                                  CHIntent& settings, QString& messages)
+bool CSetCommandExecutor::setFlag(const QString& value, const QString& member, const QString& label, CHIntent& settings,
+                                  QString& messages)
 {
     const bool isTrue = sameWord(value, SET_WORD_TRUE);
     if ((isTrue || sameWord(value, SET_WORD_FALSE)) && settings.amm(member, isTrue)) {
-        messages += QStringLiteral("Set %1: %2\n").arg(label, isTrue ? QStringLiteral("True") : QStringLiteral("False"));
+        messages +=
+            QStringLiteral("Set %1: %2\n").arg(label, isTrue ? QStringLiteral("True") : QStringLiteral("False"));
         return true;
     }
     messages += QStringLiteral("Failed to set %1\n").arg(label);
@@ -85,9 +88,8 @@ bool CSetCommandExecutor::setTpmByPassFlag(QString value, CHIntent& settings, QS
 
 bool CSetCommandExecutor::setListOptions(const QString& value, const QString& record,
                                          const QList<QPair<QString, QString>>& words, bool takesAll,
-                                         const QString& label,
-                                         const QString& stagedHint, const QString& laterHint, CHIntent& settings,
-                                         QString& messages)
+                                         const QString& label, const QString& stagedHint, const QString& laterHint,
+                                         CHIntent& settings, QString& messages)
 {
     const QString failure = QStringLiteral("Failed to set %1\n").arg(label);
     if (value.isEmpty()) {
@@ -134,8 +136,10 @@ bool CSetCommandExecutor::setInstallationOptions(QString value, CHIntent& settin
 {
     return setListOptions(
         value, INSTALLATION_OPTIONS_TAG,
-        {{OPTION_DOWNGRADE_TAG, SET_FORCE_DOWNGRADE}, {OPTION_REWRITE_TAG, SET_FORCE_REWRITE},
-         {OPTION_FIRMWARE_ONLY_TAG, SET_FORCE_FIRMWARE}, {OPTION_SOFTWARE_ONLY_TAG, SET_FORCE_SOFTWARE}},
+        {{OPTION_DOWNGRADE_TAG, SET_FORCE_DOWNGRADE},
+         {OPTION_REWRITE_TAG, SET_FORCE_REWRITE},
+         {OPTION_FIRMWARE_ONLY_TAG, SET_FORCE_FIRMWARE},
+         {OPTION_SOFTWARE_ONLY_TAG, SET_FORCE_SOFTWARE}},
         true, QStringLiteral("ForceOptions"),
         QStringLiteral("Current deploy status is staged. For force options to take effect reissue the stage command\n"),
         QStringLiteral("Force options will take effect during next stage/deploy operation\n"), settings, messages);
@@ -145,8 +149,8 @@ bool CSetCommandExecutor::setOptionalComponents(QString value, CHIntent& setting
 {
     return setListOptions(
         value, OPTIONAL_COMPONENTS_TAG,
-        {{OPTIONAL_NMX, OPTIONAL_NMX}, {OPTIONAL_SNMP, OPTIONAL_SNMP}, {OPTIONAL_WBEM, OPTIONAL_WBEM}},
-        false, QStringLiteral("OptionalComponents"),
+        {{OPTIONAL_NMX, OPTIONAL_NMX}, {OPTIONAL_SNMP, OPTIONAL_SNMP}, {OPTIONAL_WBEM, OPTIONAL_WBEM}}, false,
+        QStringLiteral("OptionalComponents"),
         QStringLiteral("Current deploy status is staged. For OptionalComponents to take effect reissue the stage "
                        "command\n"),
         QStringLiteral("OptionalComponents settings will take effect during next stage/deploy operation\n"), settings,
@@ -173,7 +177,8 @@ bool CSetCommandExecutor::setRebootOptions(QString action, QString message, int 
         text += QStringLiteral("Set RebootDelay: %1\n").arg(delay);
     }
     if (written && settings.amm(REBOOT_OPTIONS_TAG, options, true)) {
-        messages += text + QStringLiteral("RebootOptions settings will take effect during the next activation operation\n");
+        messages +=
+            text + QStringLiteral("RebootOptions settings will take effect during the next activation operation\n");
         return true;
     }
     messages += QStringLiteral("Failed to set RebootOptions\n");
@@ -309,8 +314,10 @@ bool CSetCommandExecutor::setUriBaseline(QString value, CHIntent& settings, QStr
     if (!forQueuedUpdates && !sameWord(state, REQUEST_STATE_PENDING) && !m_import) {
         baselineChanged = true;
         result = settings.amm(URI_BASELINE_VERSION_TAG, QString());
-        KRT_LOG_INFO(result ? QStringLiteral("Cleared Baseline version") : QStringLiteral("Failed to clear Baseline version"));
-        messages += QStringLiteral("Issue stage/deploy/deployreboot command for the new baseline setting to take effect\n");
+        KRT_LOG_INFO(result ? QStringLiteral("Cleared Baseline version")
+                            : QStringLiteral("Failed to clear Baseline version"));
+        messages +=
+            QStringLiteral("Issue stage/deploy/deployreboot command for the new baseline setting to take effect\n");
     }
     const bool queued = m_risInterface.getBool(RIZERED_SETTINGS_NS, ENABLE_VSK_QUEUED_UPDATES_TAG);
     if (!sameWord(value, BASELINE_URI_NONE) && queued) {

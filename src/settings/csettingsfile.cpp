@@ -57,8 +57,7 @@ bool CSettingsFile::read(const QStringList& lines, const NameCheck& nameCheck, c
         if (isSkipped(line))
             continue;
         if (isNameLine(line)) {
-            const QString name =
-                CGlobal::extractStringWithinSubstrings(line, kNameStart, kNameEnd).trimmed().toUpper();
+            const QString name = CGlobal::extractStringWithinSubstrings(line, kNameStart, kNameEnd).trimmed().toUpper();
             if (name.isEmpty())
                 return refuse(QStringLiteral("Parameter name is an empty string; config file incorrect"), fault);
             int id = -1;

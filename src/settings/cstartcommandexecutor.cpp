@@ -21,11 +21,11 @@ const char* const kStartFailed = "Failed to start KRT Service";
 CStartCommandExecutor::CStartCommandExecutor(bool serviceMode, bool silence,
                                              QSharedPointer<CRIZeredServiceManager> serviceManager,
                                              CRISAdapter& adapter, CRISInterface& risInterface, bool queuedMode)
-    : CCommandExecutor(serviceMode, silence, &risInterface),
-      m_serviceManager(serviceManager),
-      mp_risAdapter(&adapter),
-      m_vskAccessible(false),
-      m_queuedMode(queuedMode)
+    : CCommandExecutor(serviceMode, silence, &risInterface)
+    , m_serviceManager(serviceManager)
+    , mp_risAdapter(&adapter)
+    , m_vskAccessible(false)
+    , m_queuedMode(queuedMode)
 {
     if (m_serviceManager.isNull())
         throw std::runtime_error("Uninitialized pointer of type CRIZeredServiceManagerSharedPtr");
@@ -63,8 +63,8 @@ int CStartCommandExecutor::execute()
                       || (!m_queuedMode && verify.compare(SERVICE_VERIFY_AUTO, Qt::CaseInsensitive) == 0)
                       || !m_vskAccessible;
     if (!goOn) {
-        printUserMessage(QStringLiteral("This operation is not allowed as the mode is onDemand"), true, true,
-                         MSG_INFO, 0);
+        printUserMessage(QStringLiteral("This operation is not allowed as the mode is onDemand"), true, true, MSG_INFO,
+                         0);
         return 1;
     }
     switch (m_serviceManager->getServiceStatus()) {

@@ -27,7 +27,7 @@ private:
     int startInstalledService();
 
     QSharedPointer<CRIZeredServiceManager> m_serviceManager;
-    CRISAdapter* mp_risAdapter;        // not owned
+    CRISAdapter* mp_risAdapter; // not owned
     bool m_vskAccessible;
     bool m_queuedMode;
 };

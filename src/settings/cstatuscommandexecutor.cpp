@@ -25,17 +25,16 @@ QSharedPointer<CHIntent> objectMember(const CHIntent& record, const QString& nam
     return ok ? value : QSharedPointer<CHIntent>();
 }
 
-}  // namespace
+} // namespace
 
 CStatusCommandExecutor::CStatusCommandExecutor(bool serviceFlag, bool quietFlag, CRISInterface& iface,
                                                CRISAdapter& adapter, bool offlineEnvironment, bool serverSettings)
-    : CCommandExecutor(serviceFlag, quietFlag, &iface),
-      mp_iface(&iface),
-      mp_adapter(&adapter),
-      m_offlineEnvironment(offlineEnvironment),
-      m_serverSettings(serverSettings)
-{
-}
+    : CCommandExecutor(serviceFlag, quietFlag, &iface)
+    , mp_iface(&iface)
+    , mp_adapter(&adapter)
+    , m_offlineEnvironment(offlineEnvironment)
+    , m_serverSettings(serverSettings)
+{}
 
 CStatusCommandExecutor::~CStatusCommandExecutor() = default;
 
@@ -108,7 +107,8 @@ void CStatusCommandExecutor::readTaskStates(QString& biosState, QString& storage
     const QList<QSharedPointer<CHIntent>> tasks = mp_iface->getHIntentList(OS_KMBTASKSETTINGS_NS, TASK_SETTINGS_TAG);
     for (const QSharedPointer<CHIntent>& task : tasks) {
         const QSharedPointer<CHIntent> properties = task ? objectMember(*task, PROPERTIES_TAG) : nullptr;
-        const QSharedPointer<CHIntent> settings = properties ? objectMember(*properties, BASELINE_SETTINGS_TAG) : nullptr;
+        const QSharedPointer<CHIntent> settings =
+            properties ? objectMember(*properties, BASELINE_SETTINGS_TAG) : nullptr;
         bool ok = false;
         const QString type = settings ? settings->gs(TYPE_TAG, ok) : QString();
         if (!ok)
@@ -127,8 +127,9 @@ QString CStatusCommandExecutor::taskStatusText(const QString& biosState, const Q
 {
     const auto piece = [](const QString& state) { return state.isEmpty() ? REPORT_NOT_AVAILABLE : state; };
     QString deploy = requestState;
-    if (lyn10OrHigher && (requestState.compare(REQUEST_STATE_STAGED, Qt::CaseInsensitive) == 0 ||
-                          requestState.compare(REQUEST_STATE_INSTALLING, Qt::CaseInsensitive) == 0))
+    if (lyn10OrHigher
+        && (requestState.compare(REQUEST_STATE_STAGED, Qt::CaseInsensitive) == 0
+            || requestState.compare(REQUEST_STATE_INSTALLING, Qt::CaseInsensitive) == 0))
         deploy = REQUEST_STATE_PENDING;
     return QStringLiteral("Bios:%1; LocalStorage:%2; Deploy:%3").arg(piece(biosState), piece(storageState), deploy);
 }

@@ -39,8 +39,8 @@ private:
     // The states of the appliance's last BIOS and last storage task.
     void readTaskStates(QString& biosState, QString& storageState);
 
-    CRISInterface* mp_iface;  // not owned
-    CRISAdapter* mp_adapter;  // not owned
+    CRISInterface* mp_iface; // not owned
+    CRISAdapter* mp_adapter; // not owned
     bool m_offlineEnvironment;
     bool m_serverSettings;
 };

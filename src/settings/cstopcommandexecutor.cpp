@@ -47,10 +47,9 @@ bool CStopCommandExecutor::isCommandAllowed()
     const QString requestStatus = mp_risInterface->getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
     const RetCode updateMode = mp_risInterface->getUpdateMode();
     const QString requestor = mp_risInterface->getString(RIZERED_NS, OPERATION_REQUESTOR_TAG);
-    const bool allowed = CServiceCommandRules::isPendingOrActivating(requestStatus)
-                         || !CServiceCommandRules::isInProgress(requestStatus)
-                         || (updateMode != RC_QUEUED_UPDATE_IN_PROGRESS
-                             && updateMode != RC_QUEUED_UPDATE_NOT_APPLICABLE);
+    const bool allowed =
+        CServiceCommandRules::isPendingOrActivating(requestStatus) || !CServiceCommandRules::isInProgress(requestStatus)
+        || (updateMode != RC_QUEUED_UPDATE_IN_PROGRESS && updateMode != RC_QUEUED_UPDATE_NOT_APPLICABLE);
     if (allowed) {
         // Said once a service is found to take the request.
         m_accepted = true;
@@ -113,8 +112,8 @@ int CStopCommandExecutor::execute()
         break;
     }
     if (CServiceCommandRules::holds(mode, SERVICE_MODE_ON_DEMAND_WORD)) {
-        printUserMessage(QStringLiteral("This operation is not allowed as the mode is onDemand"), true, true,
-                         MSG_INFO, 0);
+        printUserMessage(QStringLiteral("This operation is not allowed as the mode is onDemand"), true, true, MSG_INFO,
+                         0);
     } else if (status == SERVICE_NOT_INSTALLED) {
         printUserMessage(QStringLiteral("KRT is not registered as a service; there is no service to stop"), true, true,
                          MSG_INFO, 0);

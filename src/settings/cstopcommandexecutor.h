@@ -35,7 +35,7 @@ private:
     void reportLeftPidFile();
 
     QSharedPointer<CRIZeredServiceManager> m_serviceManager;
-    CRISAdapter* mp_risAdapter;  // not owned
+    CRISAdapter* mp_risAdapter; // not owned
     bool m_vskAccessible;
     bool m_accepted;
     bool m_scheduled;

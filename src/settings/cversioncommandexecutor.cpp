@@ -2,11 +2,9 @@
 
 #include "constants.h"
 
-CVersionCommandExecutor::CVersionCommandExecutor(bool serviceFlag, bool quietFlag, CRISInterface& iface,
-                                                 bool shortForm)
+CVersionCommandExecutor::CVersionCommandExecutor(bool serviceFlag, bool quietFlag, CRISInterface& iface, bool shortForm)
     : CCommandExecutor(serviceFlag, quietFlag, &iface), m_shortForm(shortForm)
-{
-}
+{}
 
 CVersionCommandExecutor::~CVersionCommandExecutor() = default;
 

@@ -7,8 +7,7 @@
 
 CISOMounter::CISOMounter(CRISAdapter& adapter)
     : risAdapter(adapter), driveCountBeforeMount(0), driveCountAfterMount(0), mountedLocally(false)
-{
-}
+{}
 
 CISOMounter::~CISOMounter() = default;
 
@@ -60,8 +59,8 @@ int CISOMounter::mountISO(QString isoUri, QString& mountPath, bool useSignedActi
 }
 
 // No new mount point: the host may have made a new CD-ROM drive instead.
-int CISOMounter::mountNewVirtualDrive(QString& mountPath, const QStringList& drivesBefore,
-                                      bool useSignedAction, const QString& deviceType)
+int CISOMounter::mountNewVirtualDrive(QString& mountPath, const QStringList& drivesBefore, bool useSignedAction,
+                                      const QString& deviceType)
 {
     KRT_LOG_INFO(QStringLiteral("No new mount points found, checking whether any new Virtual "
                                 "DVD-ROM device is created\n"));
@@ -120,6 +119,5 @@ RetCode CISOMounter::insert(const QString& isoUri, bool useSignedAction, const Q
 
 RetCode CISOMounter::eject(bool useSignedAction, const QString& deviceType)
 {
-    return useSignedAction ? risAdapter.disMountISOUsingSignature(deviceType)
-                           : risAdapter.disMountISO(deviceType);
+    return useSignedAction ? risAdapter.disMountISOUsingSignature(deviceType) : risAdapter.disMountISO(deviceType);
 }

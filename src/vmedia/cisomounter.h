@@ -57,8 +57,8 @@ private:
 
     // false when the listing did not complete.
     bool listMountPoints(int& count, QStringList& mountPoints);
-    int mountNewVirtualDrive(QString& mountPath, const QStringList& drivesBefore,
-                             bool useSignedAction, const QString& deviceType);
+    int mountNewVirtualDrive(QString& mountPath, const QStringList& drivesBefore, bool useSignedAction,
+                             const QString& deviceType);
     int mountLocally(QString& mountPath, bool useSignedAction, const QString& deviceType);
     RetCode insert(const QString& isoUri, bool useSignedAction, const QString& deviceType);
     RetCode eject(bool useSignedAction, const QString& deviceType);

@@ -76,8 +76,7 @@ bool CISOMounter::listMountPoints(int& count, QStringList& mountPoints)
     count = 0;
     QByteArray listing;
     QByteArray unused;
-    if (!CGlobal::runProcess(QString(), MOUNT_PROGRAM, QStringList(), listing, unused,
-                             kMountListingTimeoutMs)) {
+    if (!CGlobal::runProcess(QString(), MOUNT_PROGRAM, QStringList(), listing, unused, kMountListingTimeoutMs)) {
         KRT_LOG_INFO(QStringLiteral("Failed to execute mount command"));
         return false;
     }

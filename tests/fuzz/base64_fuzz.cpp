@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace
-{
+namespace {
 
 // Characters of a text that count, past the line breaks and blanks the
 // decoder skips.
@@ -36,14 +35,13 @@ bool RoundTrips(const void* bytes, size_t size)
     return same;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     size_t decodedSize = 0;
     void* decoded = Base64Decode(reinterpret_cast<const char*>(data), size, &decodedSize);
-    if (decoded != nullptr)
-    {
+    if (decoded != nullptr) {
         FUZZ_CHECK(decodedSize > 0);
         FUZZ_CHECK(Counted(data, size) == (decodedSize + 2) / 3 * 4);
         FUZZ_CHECK(RoundTrips(decoded, decodedSize));

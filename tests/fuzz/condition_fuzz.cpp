@@ -8,8 +8,7 @@
 #include <cstdlib>
 #include <cstdio>
 
-namespace
-{
+namespace {
 
 CHIntent& Record()
 {
@@ -25,7 +24,7 @@ CHIntent& Record()
     return *record;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

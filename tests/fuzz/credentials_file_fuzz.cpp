@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace
-{
+namespace {
 
 void Decode(const char* encoded)
 {
@@ -21,8 +20,7 @@ void Decode(const char* encoded)
 void RoundTrip(const char* text)
 {
     char* encoded = EncodeCredentialData(text);
-    if (*text == '\0')
-    {
+    if (*text == '\0') {
         FUZZ_CHECK(encoded == nullptr);
         return;
     }
@@ -32,7 +30,7 @@ void RoundTrip(const char* text)
     FreeCredentialDataBuffer(encoded);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -42,13 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (DlexLoadCredentialsFromFile(&credentials, file.Path().c_str()) != 0)
         return 0;
     FUZZ_CHECK(credentials.pszUserName != nullptr && credentials.pszPassword != nullptr);
-    if (credentials.Type == CredentialTypeUserNamePassword)
-    {
+    if (credentials.Type == CredentialTypeUserNamePassword) {
         Decode(credentials.pszUserName);
         Decode(credentials.pszPassword);
-    }
-    else
-    {
+    } else {
         RoundTrip(credentials.pszUserName);
         RoundTrip(credentials.pszPassword);
     }

@@ -14,8 +14,7 @@
 #include "dlexapi.h"
 #include "fake_world.h"
 
-namespace fuzzed
-{
+namespace fuzzed {
 
 inline uint16_t CommandOf(const Bytes& packet)
 {
@@ -57,4 +56,4 @@ inline void Answer(FuzzedDataProvider& input, int requests, Observer seen = null
         });
 }
 
-}  // namespace fuzzed
+} // namespace fuzzed

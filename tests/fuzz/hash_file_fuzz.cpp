@@ -9,20 +9,18 @@
 #include <cstdlib>
 #include <cstdio>
 
-namespace
-{
+namespace {
 
 const QString HASH_FILE = QStringLiteral(KRT_SOURCE_DIR "/tests/fixtures/trust/compsig/sample.hash");
 const QString KEY_FILE = QStringLiteral(KRT_SOURCE_DIR "/resources/sign/NEWVSK5.pem");
 const QString GOOD = QStringLiteral(KRT_SOURCE_DIR "/tests/fixtures/trust/compsig/good-spki.compsig");
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A target that verifies nothing would find nothing.
-    if (loadSystemCryptoLibrary() != 0 || !CGlobal::verifyHashSignature(HASH_FILE, GOOD, KEY_FILE, true))
-    {
+    if (loadSystemCryptoLibrary() != 0 || !CGlobal::verifyHashSignature(HASH_FILE, GOOD, KEY_FILE, true)) {
         std::fprintf(stderr, "the crypto library does not load or the good signature does not verify\n");
         std::exit(1);
     }

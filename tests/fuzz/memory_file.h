@@ -14,8 +14,7 @@ class MemoryFile
 public:
     MemoryFile() : fd_(memfd_create("fuzz-input", MFD_CLOEXEC))
     {
-        if (fd_ < 0)
-        {
+        if (fd_ < 0) {
             perror("memfd_create");
             abort();
         }
@@ -28,8 +27,7 @@ public:
     // Replaces the contents.
     void Write(const uint8_t* data, size_t size)
     {
-        if (ftruncate(fd_, 0) != 0 || (size > 0 && pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size)))
-        {
+        if (ftruncate(fd_, 0) != 0 || (size > 0 && pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size))) {
             perror("memory file");
             abort();
         }

@@ -17,21 +17,19 @@
 #include "fuzzed_replies.h"
 #include "tulk.cmd.getoem.h"
 
-namespace
-{
+namespace {
 
 std::string g_local;
 // Where a chunk's bytes start in its reply.
 constexpr size_t kDataOffset = 40;
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     const char* tmp = getenv("TMPDIR");
     std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/krt-fuzz-downloadXXXXXX";
-    if (mkdtemp(&folder[0]) == nullptr)
-    {
+    if (mkdtemp(&folder[0]) == nullptr) {
         perror("mkdtemp");
         exit(1);
     }

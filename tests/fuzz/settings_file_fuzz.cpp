@@ -15,7 +15,8 @@
 
 namespace {
 
-struct Keys {
+struct Keys
+{
     Keys() { CCommand::initSetCommandParamHash(user, internal); }
     bool find(const QString& name, int& id) const
     {

@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace
-{
+namespace {
 
 class ImageReader : public zksrv::SMBIOS
 {
@@ -37,8 +36,7 @@ void Walks(zksrv::SMBIOS& r)
 {
     // The whole walk from the table's first record, whatever its type.
     const zksrv::SMBIOS_RECORD* first = nullptr;
-    for (int type = 0; type < 256; ++type)
-    {
+    for (int type = 0; type < 256; ++type) {
         const zksrv::SMBIOS_RECORD* record = r.GetFirstRecordOfType(type);
         if (record != nullptr && (first == nullptr || record < first))
             first = record;
@@ -47,16 +45,14 @@ void Walks(zksrv::SMBIOS& r)
         for (int n = 0; n < 4; ++n)
             r.GetString(record, n);
     // Each look-up walks from the start: a few per type keep an input quick.
-    for (int type = 0; type < 256; ++type)
-    {
+    for (int type = 0; type < 256; ++type) {
         int count = r.CountRecordsByType(type);
         for (int n = 0; n <= count && n < 3; ++n)
             for (int s = 0; s < 3; ++s)
                 r.GetString(r.GetRecordByType(type, n), s);
         r.GetRecordListByType(type);
     }
-    for (int firmware = 0; firmware < 16; ++firmware)
-    {
+    for (int firmware = 0; firmware < 16; ++firmware) {
         int count = r.CountVersionRecordsByFirmwareType(firmware);
         for (int n = 0; n <= count && n < 3; ++n)
             r.GetVersionRecordByFirmwareType(firmware, n);
@@ -66,7 +62,7 @@ void Walks(zksrv::SMBIOS& r)
         r.GetRecordByHandle(handle);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,21 +9,23 @@
 
 namespace fake {
 
-struct Reply {
-  std::string text;   // parsed when result is 0
-  int result = 0;     // a transport failure instead of a reply
-  bool none = false;  // result 0 without any reply
+struct Reply
+{
+    std::string text;  // parsed when result is 0
+    int result = 0;    // a transport failure instead of a reply
+    bool none = false; // result 0 without any reply
 };
 
-struct Server {
-  std::vector<std::string> requests;
-  std::deque<Reply> replies;  // empty: "HTTP/1.1 200 OK" with one header
-  int channelOpens = 0;
-  int channelCloses = 0;
-  bool channelOpen = false;
-  void reset() { *this = Server(); }
+struct Server
+{
+    std::vector<std::string> requests;
+    std::deque<Reply> replies; // empty: "HTTP/1.1 200 OK" with one header
+    int channelOpens = 0;
+    int channelCloses = 0;
+    bool channelOpen = false;
+    void reset() { *this = Server(); }
 };
 
 Server& server();
 
-}  // namespace fake
+} // namespace fake

@@ -16,8 +16,7 @@ class FakeClock : public CGlobal::Clock
 public:
     explicit FakeClock(const QDateTime& start = QDateTime(QDate(2024, 5, 17), QTime(9, 30, 15, 42)))
         : m_now(start), m_previous(CGlobal::setClock(this))
-    {
-    }
+    {}
     ~FakeClock() override { CGlobal::setClock(m_previous); }
     FakeClock(const FakeClock&) = delete;
     FakeClock& operator=(const FakeClock&) = delete;

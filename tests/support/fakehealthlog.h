@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-struct SentRecord {
+struct SentRecord
+{
     quint32 handle;
-    quint32 code;  // the feeder's code selected when the record came
+    quint32 code; // the feeder's code selected when the record came
     QByteArray bytes;
 };
 
@@ -39,8 +40,7 @@ public:
         ++allocations;
         return allocateResult;
     }
-    int registerFeeder(const char* name, quint32 classId, quint32 flags, qint32 size,
-                       quint32* handle) override
+    int registerFeeder(const char* name, quint32 classId, quint32 flags, qint32 size, quint32* handle) override
     {
         feederName = name;
         feederClass = classId;
@@ -97,8 +97,8 @@ public:
             logResults.pop_front();
         }
         if (result == 0)
-            records.push_back({handle, currentCode, QByteArray(static_cast<const char*>(data),
-                                                               static_cast<int>(size))});
+            records.push_back(
+                {handle, currentCode, QByteArray(static_cast<const char*>(data), static_cast<int>(size))});
         else
             ++refusedRecords;
         return result;
@@ -148,7 +148,7 @@ public:
     int registrations = 0;
     quint32 nextHandle = 0x100;
     std::vector<quint32> liveFeeders;
-    bool handlesChecked = false;  // from the first reset on
+    bool handlesChecked = false; // from the first reset on
     std::string className;
     std::string feederName;
     quint32 feederClass = 0;

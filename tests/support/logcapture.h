@@ -20,12 +20,12 @@ class LogCapture
 public:
     // With DEBUGRECORDS the logger writes debug records too.
     explicit LogCapture(bool debugRecords = false)
-        : m_path(m_dir.filePath(QStringLiteral("krt_1.log"))),
-          m_previousLogger(CGlobal::gp_logger),
-          m_previousPath(CGlobal::g_gLogFilepath)
+        : m_path(m_dir.filePath(QStringLiteral("krt_1.log")))
+        , m_previousLogger(CGlobal::gp_logger)
+        , m_previousPath(CGlobal::g_gLogFilepath)
     {
-        CLogger* logger = new CLogger(QStringLiteral("Global"), CLogger::LOGMODE_GLOBAL, true, false,
-                                      CLogger::FORMAT_HEADERLINE);
+        CLogger* logger =
+            new CLogger(QStringLiteral("Global"), CLogger::LOGMODE_GLOBAL, true, false, CLogger::FORMAT_HEADERLINE);
         logger->initialize();
         logger->setDebugMode(debugRecords);
         logger->registerLogFile(m_path, QStringLiteral("KRT Log"));

@@ -10,18 +10,16 @@
 #include <QString>
 #include <QStringList>
 
-struct LogRecord {
-    QString type;     // "INFO", "WARN", "ERROR", "DEBUG"
-    QString message;  // its pieces joined
+struct LogRecord
+{
+    QString type;    // "INFO", "WARN", "ERROR", "DEBUG"
+    QString message; // its pieces joined
 };
 
 class LogRecordCapture : public LogCapture
 {
 public:
-    explicit LogRecordCapture(bool debugRecords = false)
-        : LogCapture(debugRecords)
-    {
-    }
+    explicit LogRecordCapture(bool debugRecords = false) : LogCapture(debugRecords) {}
 
     // A whole message as records() holds it: each of its lines cut into
     // pieces of 100 characters from the line's start, trimmed and joined. For
@@ -61,8 +59,5 @@ public:
     }
 
     // Whether any record, of any type, holds the text anywhere.
-    bool anyContains(const QString& text, Qt::CaseSensitivity cs = Qt::CaseSensitive) const
-    {
-        return holds(text, cs);
-    }
+    bool anyContains(const QString& text, Qt::CaseSensitivity cs = Qt::CaseSensitive) const { return holds(text, cs); }
 };

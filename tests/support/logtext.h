@@ -125,8 +125,8 @@ inline QString recordMessage(const QString& record)
 // logger trims the message's ends too).
 inline bool recordIsMessage(const QString& record, const QString& message)
 {
-    const QRegularExpression whole(QStringLiteral("\\A(?:%1)\\n?\\z")
-                                       .arg(logtext_detail::cutTolerantPattern(message.trimmed())));
+    const QRegularExpression whole(
+        QStringLiteral("\\A(?:%1)\\n?\\z").arg(logtext_detail::cutTolerantPattern(message.trimmed())));
     return whole.match(logtext_detail::messageLines(record)).hasMatch();
 }
 

@@ -42,15 +42,15 @@ inline bool writeProcFile(const char* path, const std::string& text)
 }
 
 // A folder below /tmp that must stay reachable, held open across the mount.
-struct KeptFolder {
+struct KeptFolder
+{
     std::string path;
     int fd = -1;
 };
 
 inline bool isBelow(const std::string& path, const std::string& folder)
 {
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
-           && path[folder.size()] == '/';
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
 // The real paths of PATHS that lie below /tmp, outermost only (one inside

@@ -10,7 +10,8 @@
 #include <QCoreApplication>
 #include <QString>
 
-struct ProbeAdapterOptions {
+struct ProbeAdapterOptions
+{
     bool offline = false;
     QString user;
     QString password;

@@ -11,8 +11,7 @@ public:
     explicit ProbeExecutor(bool service = false, bool silence = false, CRISInterface* risInterface = nullptr,
                            int result = 0)
         : CCommandExecutor(service, silence, risInterface), result(result)
-    {
-    }
+    {}
     int execute() override
     {
         ++runs;

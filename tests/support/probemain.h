@@ -46,7 +46,8 @@ public:
     virtual void step(const QString& name, const QStringList& args) = 0;
 };
 
-struct StepProbe {
+struct StepProbe
+{
     const char* name;
     const char* usage;
     ProbeOptions options;

@@ -19,7 +19,8 @@ public:
     bool parse(const QStringList& args, int& at) const;
 
 private:
-    struct Option {
+    struct Option
+    {
         QString name;
         bool* flag;
         QString* value;

@@ -29,11 +29,10 @@ class ScenarioRun
 {
 public:
     explicit ScenarioRun(const char* logCopyVariable)
-        : m_logCopy(QString::fromLocal8Bit(qgetenv(logCopyVariable))),
-          m_adapter(kInstallDir, false, true),
-          m_risInterface(useScenarioAccount(m_adapter), false)
-    {
-    }
+        : m_logCopy(QString::fromLocal8Bit(qgetenv(logCopyVariable)))
+        , m_adapter(kInstallDir, false, true)
+        , m_risInterface(useScenarioAccount(m_adapter), false)
+    {}
 
     CRISAdapter& adapter() { return m_adapter; }
     CRISInterface& risInterface() { return m_risInterface; }

@@ -11,10 +11,7 @@
 class ProgramDoubles
 {
 public:
-    ProgramDoubles() : path_(qgetenv("PATH"))
-    {
-        qputenv("PATH", dir_.path().toUtf8() + ":" + path_);
-    }
+    ProgramDoubles() : path_(qgetenv("PATH")) { qputenv("PATH", dir_.path().toUtf8() + ":" + path_); }
     ~ProgramDoubles() { qputenv("PATH", path_); }
     ProgramDoubles(const ProgramDoubles&) = delete;
     ProgramDoubles& operator=(const ProgramDoubles&) = delete;

@@ -12,14 +12,12 @@
 #define KRT_TEST_ENV ""
 #endif
 
-namespace
-{
+namespace {
 
 void applyEnvironment(const std::string& list)
 {
     size_t start = 0;
-    while (start < list.size())
-    {
+    while (start < list.size()) {
         size_t end = list.find(';', start);
         if (end == std::string::npos)
             end = list.size();
@@ -50,7 +48,7 @@ class SetUpFailureGuard : public testing::EmptyTestEventListener
     }
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -33,8 +33,7 @@ public:
     bool lowered() const { return m_lowered; }
 
 private:
-    static constexpr __u32 OVERRIDES =
-        (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+    static constexpr __u32 OVERRIDES = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
 
     static long capabilities(bool set, __user_cap_data_struct* data)
     {

@@ -6,15 +6,9 @@
 
 using namespace recordchecks;
 
-CKMBTaskSettingsNS::CKMBTaskSettingsNS()
-    : CNamespaceRecord(QStringLiteral("CKMBTaskSettingsNS"))
-{
-}
+CKMBTaskSettingsNS::CKMBTaskSettingsNS() : CNamespaceRecord(QStringLiteral("CKMBTaskSettingsNS")) {}
 
-CKMBTaskSettingsNS::CKMBTaskSettingsNS(const CKMBTaskSettingsNS& other)
-    : CNamespaceRecord(other)
-{
-}
+CKMBTaskSettingsNS::CKMBTaskSettingsNS(const CKMBTaskSettingsNS& other) : CNamespaceRecord(other) {}
 
 CKMBTaskSettingsNS::~CKMBTaskSettingsNS() = default;
 
@@ -72,7 +66,8 @@ bool taskResultsValid(const CHIntent& properties)
     }
     if (!states.contains(state, Qt::CaseSensitive)) {
         log(Level::Error,
-            QStringLiteral("TaskSate value %1 read from zkserversettings/tasksettings namespace is invalid").arg(state));
+            QStringLiteral("TaskSate value %1 read from zkserversettings/tasksettings namespace is invalid")
+                .arg(state));
         return false;
     }
     return true;
@@ -87,10 +82,9 @@ bool CKMBTaskSettingsNS::itemValid(const CHIntent& item)
         Level::Warn);
     if (!properties)
         return false;
-    const QSharedPointer<CHIntent> baseline =
-        objectOrLog(*properties, BASELINE_SETTINGS_TAG,
-                    QStringLiteral("Unable to read BaselineSettings from zkserversettings/tasksettings namespace"),
-                    Level::Warn);
+    const QSharedPointer<CHIntent> baseline = objectOrLog(
+        *properties, BASELINE_SETTINGS_TAG,
+        QStringLiteral("Unable to read BaselineSettings from zkserversettings/tasksettings namespace"), Level::Warn);
     if (!baseline)
         return false;
     bool ok = false;

@@ -4,19 +4,14 @@
 
 #include "chintentinheritor.h"
 
-template <typename Record> class CNamespaceRecord : public CHIntentInheritor
+template <typename Record>
+class CNamespaceRecord : public CHIntentInheritor
 {
 public:
     CHIntent* clone() override { return new Record(static_cast<const Record&>(*this)); }
     CHIntent* instance() override { return new Record(); }
 
 protected:
-    explicit CNamespaceRecord(QString className)
-        : CHIntentInheritor(className)
-    {
-    }
-    CNamespaceRecord(const CNamespaceRecord& other)
-        : CHIntentInheritor(other)
-    {
-    }
+    explicit CNamespaceRecord(QString className) : CHIntentInheritor(className) {}
+    CNamespaceRecord(const CNamespaceRecord& other) : CHIntentInheritor(other) {}
 };

@@ -2,15 +2,9 @@
 
 #include "cregisterhelper.h"
 
-CRIZeredDeployResultNS::CRIZeredDeployResultNS()
-    : CNamespaceRecord(QStringLiteral("CRIZeredDeployResultNS"))
-{
-}
+CRIZeredDeployResultNS::CRIZeredDeployResultNS() : CNamespaceRecord(QStringLiteral("CRIZeredDeployResultNS")) {}
 
-CRIZeredDeployResultNS::CRIZeredDeployResultNS(const CRIZeredDeployResultNS& other)
-    : CNamespaceRecord(other)
-{
-}
+CRIZeredDeployResultNS::CRIZeredDeployResultNS(const CRIZeredDeployResultNS& other) : CNamespaceRecord(other) {}
 
 CRIZeredDeployResultNS::~CRIZeredDeployResultNS() = default;
 

@@ -7,15 +7,9 @@
 
 using namespace recordchecks;
 
-CRIZeredNS::CRIZeredNS()
-    : CNamespaceRecord(QStringLiteral("CRIZeredNS"))
-{
-}
+CRIZeredNS::CRIZeredNS() : CNamespaceRecord(QStringLiteral("CRIZeredNS")) {}
 
-CRIZeredNS::CRIZeredNS(const CRIZeredNS& other)
-    : CNamespaceRecord(other)
-{
-}
+CRIZeredNS::CRIZeredNS(const CRIZeredNS& other) : CNamespaceRecord(other) {}
 
 CRIZeredNS::~CRIZeredNS() = default;
 

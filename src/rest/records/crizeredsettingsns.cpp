@@ -7,28 +7,27 @@
 
 using namespace recordchecks;
 
-CRIZeredSettingsNS::CRIZeredSettingsNS()
-    : CNamespaceRecord(QStringLiteral("CRIZeredSettingsNS"))
-{
-}
+CRIZeredSettingsNS::CRIZeredSettingsNS() : CNamespaceRecord(QStringLiteral("CRIZeredSettingsNS")) {}
 
-CRIZeredSettingsNS::CRIZeredSettingsNS(const CRIZeredSettingsNS& other)
-    : CNamespaceRecord(other)
-{
-}
+CRIZeredSettingsNS::CRIZeredSettingsNS(const CRIZeredSettingsNS& other) : CNamespaceRecord(other) {}
 
 CRIZeredSettingsNS::~CRIZeredSettingsNS() = default;
 
 const QStringList& CRIZeredSettingsNS::requestStates()
 {
-    static const QStringList states{
-        REQUEST_STATE_IDLE,          REQUEST_STATE_PENDING,
-        REQUEST_STATE_STAGING,       REQUEST_STATE_STAGED,
-        REQUEST_STATE_STAGE_FAILED,  REQUEST_STATE_INSTALLING,
-        REQUEST_STATE_INSTALLED_PENDING_REBOOT, REQUEST_STATE_INSTALL_FAILED,
-        REQUEST_STATE_ACTIVATING,    REQUEST_STATE_ACTIVATE_FAILED,
-        REQUEST_STATE_ACTIVATED,     REQUEST_STATE_SCHEDULE_FAILED,
-        REQUEST_STATE_SCHEDULED};
+    static const QStringList states{REQUEST_STATE_IDLE,
+                                    REQUEST_STATE_PENDING,
+                                    REQUEST_STATE_STAGING,
+                                    REQUEST_STATE_STAGED,
+                                    REQUEST_STATE_STAGE_FAILED,
+                                    REQUEST_STATE_INSTALLING,
+                                    REQUEST_STATE_INSTALLED_PENDING_REBOOT,
+                                    REQUEST_STATE_INSTALL_FAILED,
+                                    REQUEST_STATE_ACTIVATING,
+                                    REQUEST_STATE_ACTIVATE_FAILED,
+                                    REQUEST_STATE_ACTIVATED,
+                                    REQUEST_STATE_SCHEDULE_FAILED,
+                                    REQUEST_STATE_SCHEDULED};
     return states;
 }
 

@@ -2,16 +2,13 @@
 
 #include "cregisterhelper.h"
 
-CRIZeredSystemInventoryNS::CRIZeredSystemInventoryNS()
-    : CNamespaceRecord(QStringLiteral("CRIZeredSystemInventoryNS"))
-{
-}
+CRIZeredSystemInventoryNS::CRIZeredSystemInventoryNS() : CNamespaceRecord(QStringLiteral("CRIZeredSystemInventoryNS"))
+{}
 
-CRIZeredSystemInventoryNS::CRIZeredSystemInventoryNS(const CRIZeredSystemInventoryNS& other)
-    : CNamespaceRecord(other)
-{
-}
+CRIZeredSystemInventoryNS::CRIZeredSystemInventoryNS(const CRIZeredSystemInventoryNS& other) : CNamespaceRecord(other)
+{}
 
 CRIZeredSystemInventoryNS::~CRIZeredSystemInventoryNS() = default;
 
-static CRegisterHelper<CRIZeredSystemInventoryNS> _member_CRIZeredSystemInventoryNS(QStringLiteral("CRIZeredSystemInventoryNS"));
+static CRegisterHelper<CRIZeredSystemInventoryNS>
+    _member_CRIZeredSystemInventoryNS(QStringLiteral("CRIZeredSystemInventoryNS"));

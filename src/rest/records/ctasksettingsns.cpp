@@ -2,15 +2,9 @@
 
 #include "cregisterhelper.h"
 
-CTaskSettingsNS::CTaskSettingsNS()
-    : CNamespaceRecord(QStringLiteral("CTaskSettingsNS"))
-{
-}
+CTaskSettingsNS::CTaskSettingsNS() : CNamespaceRecord(QStringLiteral("CTaskSettingsNS")) {}
 
-CTaskSettingsNS::CTaskSettingsNS(const CTaskSettingsNS& other)
-    : CNamespaceRecord(other)
-{
-}
+CTaskSettingsNS::CTaskSettingsNS(const CTaskSettingsNS& other) : CNamespaceRecord(other) {}
 
 CTaskSettingsNS::~CTaskSettingsNS() = default;
 

@@ -49,15 +49,16 @@ const std::string kOnlineOffline = "This command is not supported; it is support
 // preparation (whose last read is the update task queue's), or something.
 enum class Sent { Nothing, Preparation, Some };
 
-struct Row {
+struct Row
+{
     std::string name;
-    std::string shell;  // the row, as shell text; M is the recovery marker
-    std::string says;   // one whole line of what it printed ("" checks none)
+    std::string shell; // the row, as shell text; M is the recovery marker
+    std::string says;  // one whole line of what it printed ("" checks none)
     int exitCode;
     Sent sent;
     std::string alsoSays = "";
-    std::string mustSend = "";  // "METHOD PATH" among the requests
-    bool onlyReads = false;     // no request but GET
+    std::string mustSend = ""; // "METHOD PATH" among the requests
+    bool onlyReads = false;    // no request but GET
     // A start-up switch that ends with 1 and prints nothing by its rule;
     // every other run that ends non-zero prints what failed.
     bool silentSwitch = false;
@@ -163,7 +164,8 @@ protected:
     static e2e::Outcome runRows(const std::string& seedFile, const std::vector<Row>& rows,
                                 const std::vector<std::string>& env = {})
     {
-        return e2e::enter({"--seed", seedFile, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", scriptOf(rows)}, env);
+        return e2e::enter(
+            {"--seed", seedFile, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", scriptOf(rows)}, env);
     }
 
     static std::string s_folder;
@@ -175,7 +177,8 @@ std::string KrtProgram::s_folder;
 // accepted form routed as the on-demand path says (mode 74).
 TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
 {
-    struct Word {
+    struct Word
+    {
         std::string refused;
         std::string accepted;
         std::string says;
@@ -190,13 +193,12 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-deploy bogus", "-deploy", kNoAction, 1, Sent::Preparation},
         {"-deployreboot simulate", "-deployreboot", kNoAction, 1, Sent::Preparation},
         {"-set nokey=1", "-set mode=OnDemand", "Mode already set to OnDemand", 0, Sent::Preparation},
-        {"-importconfig /no/such/file", "-importconfig /etc/hostname", "Error while reading config file /etc/hostname", 1,
-         Sent::Preparation},
+        {"-importconfig /no/such/file", "-importconfig /etc/hostname", "Error while reading config file /etc/hostname",
+         1, Sent::Preparation},
         {"-exportconfig /proc/no/such/folder/x.json", "-exportconfig /tmp/out/x.json",
          "Exported to /tmp/out/x.json successfully", 0, Sent::Preparation},
         // The registration makes the staging directory; the clear-staging row wants none.
-        {"-register x", "-register; s=$?; rm -rf /tmp/krt; (exit $s)", "Registration successful", 0,
-         Sent::Some},
+        {"-register x", "-register; s=$?; rm -rf /tmp/krt; (exit $s)", "Registration successful", 0, Sent::Some},
         {"-clearstaging x", "-clearstaging", kNoStaging, 0, Sent::Preparation},
         {"-activate x", "-activate force", "Reboot Failed", 1, Sent::Preparation},
         {"-stop x", "-stop", "This operation is not allowed as the mode is onDemand", 1, Sent::Preparation},
@@ -207,8 +209,7 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-deployfinish x=1", "-deployfinish krtreturncode=0; s=$?; " + kQueuedOn + "; (exit $s)",
          "Completing the installation failed: the recovery file /usr/local/krt/krt_recovery.dat is missing", 1,
          Sent::Some},
-        {"-verify x", "-verify", "Current deploy status is Idle. Verify command is not allowed", 1,
-         Sent::Preparation},
+        {"-verify x", "-verify", "Current deploy status is Idle. Verify command is not allowed", 1, Sent::Preparation},
         {"-isselfupdate x", "-isselfupdate", "no", 1, Sent::Preparation},
         {"-configure options=none", "-configure options=bios",
          "Configure Command, Mode is recognised as Online. Will not continue", 1, Sent::Preparation},
@@ -228,10 +229,10 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
     rows.push_back({"--silent is dropped once", "krt --silent -deploy", kNoAction, 1, Sent::Preparation});
     rows.push_back({"a second --silent stays", "krt --silent --silent -deploy", kInvalid, 1, Sent::Nothing});
     // Without the appliance's pages the summary is empty.
-    rows.push_back({"serversettings skips the preparation", "krt -status serversettings", "", 0, Sent::Some, "", "",
-                    true});
-    rows.push_back({"offlinehighsecurity skips the preparation", "krt -deploy offlinehighsecurity", kOnlineOffline,
-                    1, Sent::Nothing});
+    rows.push_back(
+        {"serversettings skips the preparation", "krt -status serversettings", "", 0, Sent::Some, "", "", true});
+    rows.push_back({"offlinehighsecurity skips the preparation", "krt -deploy offlinehighsecurity", kOnlineOffline, 1,
+                    Sent::Nothing});
     rows.push_back({"only the first argument picks the service", "krt -deploy /svc", kInvalid, 1, Sent::Nothing});
     // Last, as it takes the provider away: the service was never registered
     // here, so its step fails and that code stays while the provider goes.
@@ -276,16 +277,17 @@ TEST_F(KrtProgram, MustShowEachFailureSaysWhatFailed)
         {"stop in the on-demand mode", "krt -stop", "This operation is not allowed as the mode is onDemand", 1,
          Sent::Preparation},
         {"stop with a junk pid file and no service",
-         patch(root, "{\"Mode\":\"AutoDeploy\"}") + "; echo junk > /var/run/krtd.pid; krt -stop; s=$?; "
-             "rm /var/run/krtd.pid; " + patch(root, "{\"Mode\":\"OnDemand\"}") + "; exit $s",
+         patch(root, "{\"Mode\":\"AutoDeploy\"}")
+             + "; echo junk > /var/run/krtd.pid; krt -stop; s=$?; "
+               "rm /var/run/krtd.pid; "
+             + patch(root, "{\"Mode\":\"OnDemand\"}") + "; exit $s",
          "KRT is not registered as a service; there is no service to stop", 1, Sent::Preparation,
          "The KRT service pid file /var/run/krtd.pid names no running KRT service"},
         {"status with a reboot delay of 0",
          patch(settings, "{\"RebootOptions\":{\"DelaySeconds\":0}}") + "; krt -status", delayLine, 1, Sent::Some},
         {"activate with it", "echo yes | krt -activate", delayLine, 1, Sent::Some},
         {"deploy with it", "krt -deploy", delayLine, 1, Sent::Some},
-        {"the set command corrects it", "krt -set rebootdelay=300", "Set RebootDelay: 300", 0, Sent::Some,
-         delayLine},
+        {"the set command corrects it", "krt -set rebootdelay=300", "Set RebootDelay: 300", 0, Sent::Some, delayLine},
         {"status after it", "krt -status", kReported, 0, Sent::Preparation},
     };
     const e2e::Outcome run = runRows(seed("queued-empty.json"), rows);
@@ -308,16 +310,16 @@ TEST_F(KrtProgram, MustShowARefusedCertificateEndsTheCommandWithTheCommunication
     const std::string pkiDir = "vsksimctl '{\"cmd\":\"security\"}' | python3 -c 'import json, sys; "
                                "print(json.load(sys.stdin)[\"pki_dir\"])'";
     const auto setPki = [](const std::string& dir) {
-        return "vsksimctl --quiet \"{\\\"cmd\\\":\\\"security\\\",\\\"set\\\":{\\\"pki_dir\\\":\\\"" + dir
-               + "\\\"}}\"";
+        return "vsksimctl --quiet \"{\\\"cmd\\\":\\\"security\\\",\\\"set\\\":{\\\"pki_dir\\\":\\\"" + dir + "\\\"}}\"";
     };
     const std::vector<Row> rows = {
-        {"status, the certificate request refused",
-         pkiDir + " > /tmp/pki; " + setPki("/nonexistent") + "; krt -status", communication, 1, Sent::Nothing},
+        {"status, the certificate request refused", pkiDir + " > /tmp/pki; " + setPki("/nonexistent") + "; krt -status",
+         communication, 1, Sent::Nothing},
         {"set, the same", "krt -set rebootdelay=69", communication, 1, Sent::Nothing},
         {"status, a certificate without an RSA key",
-         setPki("$(cat /tmp/pki)") + "; vsksimctl --quiet '{\"cmd\":\"fault\",\"name\":"
-                                      "\"security_non_rsa_certificate\"}'; krt -status",
+         setPki("$(cat /tmp/pki)")
+             + "; vsksimctl --quiet '{\"cmd\":\"fault\",\"name\":"
+               "\"security_non_rsa_certificate\"}'; krt -status",
          communication, 1, Sent::Nothing},
     };
     expectRows(rows, runRows(seed("queued-empty.json"), rows));
@@ -347,8 +349,8 @@ TEST_F(KrtProgram, TheRecoveryMarkerRefusesAllButItsExceptions)
 TEST_F(KrtProgram, AnUnreadQueueTakesOnlyABaselineRequestsDeployToTheBaselineGraph)
 {
     std::ofstream(s_folder + "/one-entry-queue.json") << "[{}]";
-    const e2e::Outcome made = e2e::run({kSource + "/devhost/lib/make-queue-seed", s_folder + "/one-entry-queue.json",
-                                        s_folder + "/one-entry.json"});
+    const e2e::Outcome made = e2e::run(
+        {kSource + "/devhost/lib/make-queue-seed", s_folder + "/one-entry-queue.json", s_folder + "/one-entry.json"});
     ASSERT_EQ(made.status, 0) << made.output;
     const std::string unread = "vsksimctl --quiet '{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"status\":200,"
                                "\"body\":\"{not json\",\"method\":\"GET\",\"path\":"
@@ -373,9 +375,10 @@ TEST_F(KrtProgram, StageAndDeployAreRefusedInModes74And75)
         const bool legacy = seedName == "legacy.json";
         const std::string says = legacy ? kLegacy : kNoAction;
         // The refusal of mode 75 is a failure: its cause is logged as a warning.
-        const std::string warned = "J | grep -q '\\[WARN\\] :: [^[]*:: \\[[^]]*\\] :: A legacy update is initiated on a "
-                                   "VMWare system. Skipping the request: Vsk queued updates are not enabled' && "
-                                   "echo cause-warned";
+        const std::string warned =
+            "J | grep -q '\\[WARN\\] :: [^[]*:: \\[[^]]*\\] :: A legacy update is initiated on a "
+            "VMWare system. Skipping the request: Vsk queued updates are not enabled' && "
+            "echo cause-warned";
         const std::vector<Row> rows = {
             {"stage", "krt -stage", says, 1, Sent::Preparation},
             {"deploy", "rm -f /var/tmp/krt/krt_*.log; krt -deploy; s=$?; " + warned + "; exit $s", says, 1,
@@ -451,14 +454,15 @@ TEST_F(KrtProgram, CredentialsFromTheLine)
          "Provide Vsk password for Vsk username: ", 1, Sent::Preparation, "no-secret"},
         {"a logged line masks the password",
          "krt -installer -deploy VSKUSERNAME=krtadmin VSKPASSWORD=Krt-Sim-Pass1; s=$?; J | grep -qF 'truncating it "
-         "to -deploy VSKUSERNAME=krtadmin VSKPASSWORD=<********>' && echo masked; (exit $s)" +
-             noSecret("Krt-Sim-Pass1"),
+         "to -deploy VSKUSERNAME=krtadmin VSKPASSWORD=<********>' && echo masked; (exit $s)"
+             + noSecret("Krt-Sim-Pass1"),
          "no-secret", 1, Sent::Preparation, "masked"},
-        {"wrong credentials are not saved", "krt -set VSKUSERNAME=krtadmin VSKPASSWORD=S3cret-Pw" + noSecret("S3cret-Pw"),
+        {"wrong credentials are not saved",
+         "krt -set VSKUSERNAME=krtadmin VSKPASSWORD=S3cret-Pw" + noSecret("S3cret-Pw"),
          "Vsk cannot be accessed with the username and password supplied.", 1, Sent::Nothing, "no-secret"},
         {"working credentials are saved", "krt -set VSKUSERNAME=krtadmin VSKPASSWORD=Krt-Sim-Pass1",
-         "Successfully saved Vsk credentials. Use the command krt -clearvskcreds to clear stored Vsk credentials.",
-         0, Sent::Preparation},
+         "Successfully saved Vsk credentials. Use the command krt -clearvskcreds to clear stored Vsk credentials.", 0,
+         Sent::Preparation},
     };
     expectRows(rows, runRows(seed("queued-empty.json"), rows));
 }
@@ -478,8 +482,8 @@ TEST_F(KrtProgram, ProviderMigrationAndTheSettingsBackups)
     const std::vector<Row> current = {
         {"current and online: nothing migrated", "krt -status", kReported, 0, Sent::Preparation, "", "", true},
         {"installation backup with the namespace there: deleted, no import",
-         "touch " + installing + "; krt -status; s=$?; [ -e " + installing +
-             " ] || echo deleted; J | grep -qF 'Importing' || echo no-import; exit $s",
+         "touch " + installing + "; krt -status; s=$?; [ -e " + installing
+             + " ] || echo deleted; J | grep -qF 'Importing' || echo no-import; exit $s",
          "deleted", 0, Sent::Preparation, "no-import", "", true},
         {"installation backup, the namespace gone and the import failing: kept for the next attempt",
          "printf 'not a settings file\\n' > " + installing
@@ -487,8 +491,8 @@ TEST_F(KrtProgram, ProviderMigrationAndTheSettingsBackups)
              + "; krt -status; s=$?; [ -e " + installing + " ] && echo kept" + logs("Keeping " + installing),
          "kept", 0, Sent::Some, "logged"},
         {"a group-writable installation backup counts as none",
-         "touch " + installing + "; chmod 664 " + installing + "; krt -status; s=$?; [ -e " + installing +
-             " ] && echo kept; J | grep -qF 'Ignoring settings backup " + installing + "' && echo logged; exit $s",
+         "touch " + installing + "; chmod 664 " + installing + "; krt -status; s=$?; [ -e " + installing
+             + " ] && echo kept; J | grep -qF 'Ignoring settings backup " + installing + "' && echo logged; exit $s",
          "kept", 0, Sent::Preparation, "logged", "", true},
     };
     expectRows(current, runRows(seed("queued-empty.json"), current));
@@ -501,11 +505,11 @@ TEST_F(KrtProgram, ProviderMigrationAndTheSettingsBackups)
     expectRows(other, runRows(seed("other-version.json"), other));
 
     const std::vector<Row> offline = {
-        {"offline mode in the offline environment: nothing", "KESTREL=1 krt -status", kReported, 0,
-         Sent::Preparation, "", "", true},
+        {"offline mode in the offline environment: nothing", "KESTREL=1 krt -status", kReported, 0, Sent::Preparation,
+         "", "", true},
         {"offline mode with a faulty backup: its import fails and the mode stays",
-         "mkdir -p /var/tmp/krt; echo x > " + backup + "; krt -status | grep -F 'Mode is recognised as Offline'" +
-             logs("Error while reading config file " + backup),
+         "mkdir -p /var/tmp/krt; echo x > " + backup + "; krt -status | grep -F 'Mode is recognised as Offline'"
+             + logs("Error while reading config file " + backup),
          kOfflineAdvice, 0, Sent::Some, "logged", "", true},
         {"a foreign-owned backup counts as none: the first pages are written again",
          "chown 1000 " + backup + "; krt -status" + logs("Ignoring settings backup " + backup), kReported, 0,

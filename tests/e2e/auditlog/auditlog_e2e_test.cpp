@@ -21,7 +21,8 @@ const std::string kTime = "[A-Z][a-z]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-
 const std::string kSyslogHead = "<142>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} auditLog\\[[0-9]+\\]: ";
 
 // What the run left, by section of the script's output.
-struct HostRun {
+struct HostRun
+{
     int status = -1;
     std::string output;
     std::map<std::string, std::string> sections;
@@ -31,18 +32,16 @@ struct HostRun {
 // from SEED when given), then reads back the work folder, LOG, the syslog
 // catcher (once it holds SYSLOG_LINES audit lines) and the simulator's
 // health log.
-HostRun inHost(const std::string& prepare, const std::string& steps, const std::string& log,
-               int syslogLines, const std::string& seed = std::string())
+HostRun inHost(const std::string& prepare, const std::string& steps, const std::string& log, int syslogLines,
+               const std::string& seed = std::string())
 {
     const std::string script =
-            "set -e; mkdir -p /var/tmp/krt; " + prepare + "; " + kProbe + " " + steps
-            + "; i=0; while [ $i -lt 200 ] && [ \"$(grep -c auditLog \"$KRT_SYSLOG_FILE\" || true)\" -lt "
-            + std::to_string(syslogLines) + " ]; do sleep 0.05; i=$((i+1)); done"
-            + "; echo @@files; ls -l /var/tmp/krt | awk 'NR>1 {print $9, $5}'"
-            + "; echo @@log; cat /var/tmp/krt/" + log
-            + "; echo @@syslog; cat \"$KRT_SYSLOG_FILE\""
-            + "; echo @@healthlog; vsksimctl '{\"cmd\":\"healthlog\"}'"
-            + "; echo @@counters; vsksimctl '{\"cmd\":\"counters\"}'";
+        "set -e; mkdir -p /var/tmp/krt; " + prepare + "; " + kProbe + " " + steps
+        + "; i=0; while [ $i -lt 200 ] && [ \"$(grep -c auditLog \"$KRT_SYSLOG_FILE\" || true)\" -lt "
+        + std::to_string(syslogLines) + " ]; do sleep 0.05; i=$((i+1)); done"
+        + "; echo @@files; ls -l /var/tmp/krt | awk 'NR>1 {print $9, $5}'" + "; echo @@log; cat /var/tmp/krt/" + log
+        + "; echo @@syslog; cat \"$KRT_SYSLOG_FILE\"" + "; echo @@healthlog; vsksimctl '{\"cmd\":\"healthlog\"}'"
+        + "; echo @@counters; vsksimctl '{\"cmd\":\"counters\"}'";
     std::vector<std::string> args = {"--", "/bin/sh", "-c", script};
     if (!seed.empty())
         args.insert(args.begin(), {"--seed", seed});
@@ -114,16 +113,15 @@ std::string longWarning()
 TEST(AuditLogInHost, RunLeavesRotatedLogFileSyslogLineAndDecodedRecords)
 {
     const std::string warning = longWarning();
-    const HostRun run = inHost(
-            "echo old > /var/tmp/krt/krt_1.log; truncate -s 10000000 /var/tmp/krt/krt_2.log",
-            "warn 'Disk space is low on /scratch' warn '" + warning
-                    + "' install 'Firmware X' 0 'Installed firmware X version 1.2' flush",
-            "krt_3.log", 1);
+    const HostRun run = inHost("echo old > /var/tmp/krt/krt_1.log; truncate -s 10000000 /var/tmp/krt/krt_2.log",
+                               "warn 'Disk space is low on /scratch' warn '" + warning
+                                   + "' install 'Firmware X' 0 'Installed firmware X version 1.2' flush",
+                               "krt_3.log", 1);
     ASSERT_EQ(run.status, 0) << run.output;
 
     // Rotation: the full file stays beside the new one, the older one goes.
-    EXPECT_EQ(run.sections.at("files"), "krt_2.log 10000000\nkrt_3.log " +
-              std::to_string(run.sections.at("log").size()) + "\n");
+    EXPECT_EQ(run.sections.at("files"),
+              "krt_2.log 10000000\nkrt_3.log " + std::to_string(run.sections.at("log").size()) + "\n");
 
     const std::string& log = run.sections.at("log");
     const std::vector<std::string> all = lines(log);
@@ -139,7 +137,7 @@ TEST(AuditLogInHost, RunLeavesRotatedLogFileSyslogLineAndDecodedRecords)
     EXPECT_FALSE(first.empty()) << log;
     const std::string second = recordText(log, head + "Größenprüfung");
     const std::vector<std::string> wrapped = lines(second);
-    ASSERT_EQ(wrapped.size(), 10u) << second;  // 870 characters: 8 full lines and 70, then the empty line
+    ASSERT_EQ(wrapped.size(), 10u) << second; // 870 characters: 8 full lines and 70, then the empty line
     std::string joined = wrapped[0].substr(wrapped[0].rfind(" :: ") + 4);
     EXPECT_EQ(codePoints(joined), 100u);
     for (size_t i = 1; i < 9; ++i) {
@@ -150,8 +148,7 @@ TEST(AuditLogInHost, RunLeavesRotatedLogFileSyslogLineAndDecodedRecords)
 
     const std::vector<std::string> syslog = lines(run.sections.at("syslog"));
     ASSERT_EQ(syslog.size(), 1u) << run.sections.at("syslog");
-    EXPECT_TRUE(std::regex_match(syslog[0], std::regex(kSyslogHead + "Firmware X Installation Success")))
-            << syslog[0];
+    EXPECT_TRUE(std::regex_match(syslog[0], std::regex(kSyslogHead + "Firmware X Installation Success"))) << syslog[0];
 
     const Json::Value hl = healthLog(run);
     EXPECT_EQ(hl["classes"]["KRT"].asInt(), 1) << hl;
@@ -172,10 +169,10 @@ TEST(AuditLogInHost, RunLeavesRotatedLogFileSyslogLineAndDecodedRecords)
         EXPECT_EQ(record["handle"], records[0]["handle"]);
         EXPECT_LE(record["size"].asUInt(), 976u);
     }
-    EXPECT_EQ(records[0]["code"].asInt(), 2);  // information event of the installation
+    EXPECT_EQ(records[0]["code"].asInt(), 2); // information event of the installation
     EXPECT_EQ(field(records[0], 0), kGuid);
     EXPECT_EQ(field(records[0], 1), "Firmware X Installation Success");
-    EXPECT_EQ(records[1]["code"].asInt(), 1);  // the installation record
+    EXPECT_EQ(records[1]["code"].asInt(), 1); // the installation record
     EXPECT_EQ(flags(records[1]), "0,3");
     EXPECT_EQ(field(records[1], 1), kGuid);
     EXPECT_EQ(field(records[1], 2), "Installed firmware X version 1.2");
@@ -192,19 +189,18 @@ TEST(AuditLogInHost, RunLeavesRotatedLogFileSyslogLineAndDecodedRecords)
 // stay in clear on the secured channel, also once it was opened anew.
 TEST(AuditLogInHost, AfterAManagementProcessorResetTheNextEventRegistersAgain)
 {
-    const HostRun run = inHost(
-            "true",
-            "--service info7 'Service started' install 'Firmware X' 1 'first install' mpreset "
-            "install 'Firmware Y' -3 'second install' show flush",
-            "krtservice_1.log", 2, KRT_SOURCE_DIR "/tests/e2e/auditlog/secured.json");
+    const HostRun run = inHost("true",
+                               "--service info7 'Service started' install 'Firmware X' 1 'first install' mpreset "
+                               "install 'Firmware Y' -3 'second install' show flush",
+                               "krtservice_1.log", 2, KRT_SOURCE_DIR "/tests/e2e/auditlog/secured.json");
     ASSERT_EQ(run.status, 0) << run.output;
     const Json::Value named = e2e::parseJson(run.sections.at("counters"))["counters"]["named"];
     EXPECT_GE(named["security.key_agreements_ecdhe"].asInt(), 2) << "secured again after the reset";
 
     const std::vector<std::string> syslog = lines(run.sections.at("syslog"));
     ASSERT_EQ(syslog.size(), 2u) << run.sections.at("syslog");
-    EXPECT_TRUE(std::regex_match(
-            syslog[0], std::regex(kSyslogHead + "Firmware X Installation Success, Reboot Required")));
+    EXPECT_TRUE(
+        std::regex_match(syslog[0], std::regex(kSyslogHead + "Firmware X Installation Success, Reboot Required")));
     EXPECT_TRUE(std::regex_match(syslog[1], std::regex(kSyslogHead + "Firmware Y Installation Failed")));
 
     // Registered anew once: one feeder, of the tool's class and record size.
@@ -225,10 +221,10 @@ TEST(AuditLogInHost, AfterAManagementProcessorResetTheNextEventRegistersAgain)
     EXPECT_NE(records[2]["handle"], before);
     for (unsigned i = 2; i < 5; ++i)
         EXPECT_EQ(records[i]["handle"], feeder["handle"]) << i;
-    EXPECT_EQ(records[0]["code"].asInt(), 3);  // reboot required: a warning
+    EXPECT_EQ(records[0]["code"].asInt(), 3); // reboot required: a warning
     EXPECT_EQ(field(records[0], 1), "Firmware X Installation Success, Reboot Required");
     EXPECT_EQ(field(records[1], 2), "first install");
-    EXPECT_EQ(records[2]["code"].asInt(), 4);  // failed: critical
+    EXPECT_EQ(records[2]["code"].asInt(), 4); // failed: critical
     EXPECT_EQ(field(records[2], 1), "Firmware Y Installation Failed");
     EXPECT_EQ(records[3]["code"].asInt(), 1);
     EXPECT_EQ(field(records[3], 2), "second install");
@@ -272,4 +268,4 @@ TEST(AuditLogInHost, FlushesRegisterAgainAfterAFailedStartAndAfterAReset)
     EXPECT_EQ(hl["feeders"].size(), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -31,8 +31,7 @@ int argumentsOf(const std::string& step)
         return 3;
     if (step == "event")
         return 2;
-    if (step == "flush" || step == "mpreset" || step == "noopen" || step == "open"
-        || step == "show")
+    if (step == "flush" || step == "mpreset" || step == "noopen" || step == "open" || step == "show")
         return 0;
     return -1;
 }
@@ -44,11 +43,9 @@ bool run(const std::string& step, char** a)
     else if (step == "info7")
         KRT_LOG(INFO, QString::fromUtf8(a[0]), 7);
     else if (step == "install")
-        CGlobal::gp_logger->postEventLog(QString::fromUtf8(a[2]), std::atoi(a[1]),
-                                         QString::fromUtf8(a[0]), true, 3, 1);
+        CGlobal::gp_logger->postEventLog(QString::fromUtf8(a[2]), std::atoi(a[1]), QString::fromUtf8(a[0]), true, 3, 1);
     else if (step == "event")
-        CGlobal::gp_logger->postEventLog(QString::fromUtf8(a[1]), std::atoi(a[0]), QString(),
-                                         false, 3, 1);
+        CGlobal::gp_logger->postEventLog(QString::fromUtf8(a[1]), std::atoi(a[0]), QString(), false, 3, 1);
     else if (step == "flush")
         CGlobal::gp_logger->postLogsToWDR();
     else if (step == "mpreset")
@@ -62,7 +59,7 @@ bool run(const std::string& step, char** a)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

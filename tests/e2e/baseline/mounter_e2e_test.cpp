@@ -23,14 +23,15 @@ const std::string kMountPoint = "/media/zkkrtvmediaiso";
 
 // Every script starts with the helpers of vmedia.sh, P the probe, I the
 // image, S the stand-ins' state folder.
-const std::string kPrelude = "set -e; . " + kHere + "/vmedia.sh; mkdir -p /opt/krt/bin; P=" + kProbe
-                             + "; I=" + kImage + "; S=/run/devhost; ";
+const std::string kPrelude =
+    "set -e; . " + kHere + "/vmedia.sh; mkdir -p /opt/krt/bin; P=" + kProbe + "; I=" + kImage + "; S=/run/devhost; ";
 
 const std::string kRecord = "record: ";
 
 // The probe's log records ("record: TYPE MESSAGE" lines) are kept apart
 // from the sections.
-struct MountRun {
+struct MountRun
+{
     e2e::Outcome outcome;
     std::map<std::string, std::string> sections;
     bool has(const std::string& line) const { return e2e::has(outcome, line); }
@@ -45,8 +46,9 @@ struct MountRun {
 MountRun inHost(const std::string& scenario, const std::string& script)
 {
     MountRun run;
-    run.outcome = e2e::enter({"--seed", kSeed, "--clock-scale", e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", kPrelude + script},
-                             {"KRT_HOST_SCENARIO=" + kHere + "/scenarios/" + scenario});
+    run.outcome = e2e::enter(
+        {"--seed", kSeed, "--clock-scale", e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", kPrelude + script},
+        {"KRT_HOST_SCENARIO=" + kHere + "/scenarios/" + scenario});
     std::string withoutRecords;
     for (const std::string& line : e2e::lines(run.outcome.output)) {
         if (line.compare(0, kRecord.size(), kRecord) != 0)
@@ -68,8 +70,9 @@ TEST(MounterMustShow, TheVirtualDriveIsMountedHereAndDisMountUnmountsAndEjects)
         "drive.host",
         "$P mount $I DVD" + sh("echo @@mounted; ls " + kMountPoint + "; echo @@mount calls; cat $S/calls/mount")
             + sh("echo @@dismount") + " dismount DVD"
-            + sh("echo @@dismounted; test -e " + kMountPoint + " || echo folder-gone; vm_state $VM_DVD; "
-                 "echo @@umount calls; cat $S/calls/umount; echo @@vskrest calls; grep -o rawpatch $S/calls/vskrest")
+            + sh("echo @@dismounted; test -e " + kMountPoint
+                 + " || echo folder-gone; vm_state $VM_DVD; "
+                   "echo @@umount calls; cat $S/calls/umount; echo @@vskrest calls; grep -o rawpatch $S/calls/vskrest")
             + sh("echo @@again") + " dismount DVD" + sh("echo @@umount calls again; cat $S/calls/umount"));
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_TRUE(run.has("mount=0 path=" + kMountPoint + " waits=15000,5000")) << run.outcome.output;
@@ -136,9 +139,10 @@ TEST(Mounter, BusyVirtualMediaGive28AtOnceAndNothingIsEjected)
         R"({"cmd":"fault","name":"redfish_status","status":400,"count":1,"method":"PATCH",)"
         R"("path":"/redfish/v1/Managers/1/VirtualMedia/2/",)"
         R"("body":"{\"error\":{\"message\":\"Maximum number of connections are already established\"}}"})";
-    const MountRun run = inHost("drive.host", "vsksimctl --quiet '" + busy + "'; $P mount $I DVD; echo @@after; "
-                                              "vm_state $VM_DVD; test -e $S/calls/vskrest || echo no-eject; "
-                                              "test -e $VM_LOG || echo host-untouched");
+    const MountRun run = inHost("drive.host", "vsksimctl --quiet '" + busy
+                                                  + "'; $P mount $I DVD; echo @@after; "
+                                                    "vm_state $VM_DVD; test -e $S/calls/vskrest || echo no-eject; "
+                                                    "test -e $VM_LOG || echo host-untouched");
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_TRUE(run.has("mount=28 path= waits=")) << run.outcome.output;
     EXPECT_TRUE(run.hasRecord("ERROR Vsk Virtual Media is busy")) << run.outcome.output;

@@ -55,8 +55,7 @@ int argumentsOf(const char* step)
 {
     if (std::strcmp(step, "mount") == 0)
         return 2;
-    if (std::strcmp(step, "dismount") == 0 || std::strcmp(step, "floppy") == 0
-        || std::strcmp(step, "sh") == 0)
+    if (std::strcmp(step, "dismount") == 0 || std::strcmp(step, "floppy") == 0 || std::strcmp(step, "sh") == 0)
         return 1;
     if (std::strcmp(step, "usb") == 0)
         return 0;

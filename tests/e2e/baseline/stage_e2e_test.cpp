@@ -25,15 +25,22 @@ const std::string kPackageEntries = "grep -E '\\.(rpm|scexe|compsig|exe)$|_conf$
 // $MB make-baseline, $H the host's components, $S the stand-ins' state.
 e2e::Outcome inHost(const std::string& script)
 {
-    const std::string prelude = "set -u; MB=" + kSource + "/devhost/bxm/make-baseline; P=\"" STAGE_PROBE_PATH
-                                " --install " + kSource + "/bin --user krtadmin --password Krt-Sim-Pass1\"; "
-                                "H=\"python3 $KRT_DEVHOST/lib/hoststate.py\"; S=/run/devhost; cd /tmp; ";
+    const std::string prelude = "set -u; MB=" + kSource
+                                + "/devhost/bxm/make-baseline; P=\"" STAGE_PROBE_PATH " --install " + kSource
+                                + "/bin --user krtadmin --password Krt-Sim-Pass1\"; "
+                                  "H=\"python3 $KRT_DEVHOST/lib/hoststate.py\"; S=/run/devhost; cd /tmp; ";
     return e2e::enter({"--seed", kSeed, "--", "/bin/sh", "-c", prelude + script});
 }
 
 using e2e::quoted;
-std::string patch(const std::string& path, const std::string& json) { return e2e::simPatch(path, json); }
-std::string show(const std::string& path) { return e2e::simShow(path); }
+std::string patch(const std::string& path, const std::string& json)
+{
+    return e2e::simPatch(path, json);
+}
+std::string show(const std::string& path)
+{
+    return e2e::simShow(path);
+}
 
 using e2e::jsonLines;
 
@@ -112,22 +119,26 @@ std::string fullBaseline(const std::string& edition, const std::string& place, c
 
 TEST(StageMustShow, ADebrandedBaselineIsStagedInTheFlowsOrderAndEndsWithExactlyTheApplicablePackages)
 {
-    const e2e::Outcome outcome = inHost(
-        fullBaseline("bxm", "packages", "nic-fw.scexe")
-        + "echo @@tool; $P register required " + kQlb + " /tmp/staging verify /tmp/staging remaining " + kQlb
-        + " /tmp/staging; cp -a /tmp/staging /tmp/tampered; "
-          "printf X | dd of=/tmp/tampered/x64/bxm_bin_x64 bs=1 seek=40 conv=notrunc 2>/dev/null; "
-          "echo @@tampered; $P verify /tmp/tampered; "
-          "mkdir /tmp/staging/db; cp " + kQlb + "/db/BaselineDB.pdb /tmp/staging/db/; "
-          "echo @@select; $P discover /tmp/staging/db/BaselineDB.pdb " + kQlb + " download " + kQlb
-        + " /tmp/selection 0 1; echo @@selection; ls -A /tmp/selection; "
-          // The selection's copy of the agent is in the staging folder already.
-          "cp /tmp/selection/sd-agent-1.0.rpm /tmp/staging/; "
-          "echo @@stage; $P stage /tmp/staging " + kQlb + " applicable /tmp/staging " + kQlb
-        + "; echo @@staged; ls -A /tmp/staging | " + kPackageEntries
-        + "; echo @@conf; find /tmp/staging/sd-agent-1.0_conf -type f; "
-          "echo @@differs; printf other > /tmp/staging/unknown-1.0.rpm; "
-          "$P components unknown-1.0.rpm:Unknown applicable /tmp/staging " + kQlb);
+    const e2e::Outcome outcome =
+        inHost(fullBaseline("bxm", "packages", "nic-fw.scexe") + "echo @@tool; $P register required " + kQlb
+               + " /tmp/staging verify /tmp/staging remaining " + kQlb
+               + " /tmp/staging; cp -a /tmp/staging /tmp/tampered; "
+                 "printf X | dd of=/tmp/tampered/x64/bxm_bin_x64 bs=1 seek=40 conv=notrunc 2>/dev/null; "
+                 "echo @@tampered; $P verify /tmp/tampered; "
+                 "mkdir /tmp/staging/db; cp "
+               + kQlb
+               + "/db/BaselineDB.pdb /tmp/staging/db/; "
+                 "echo @@select; $P discover /tmp/staging/db/BaselineDB.pdb "
+               + kQlb + " download " + kQlb
+               + " /tmp/selection 0 1; echo @@selection; ls -A /tmp/selection; "
+                 // The selection's copy of the agent is in the staging folder already.
+                 "cp /tmp/selection/sd-agent-1.0.rpm /tmp/staging/; "
+                 "echo @@stage; $P stage /tmp/staging "
+               + kQlb + " applicable /tmp/staging " + kQlb + "; echo @@staged; ls -A /tmp/staging | " + kPackageEntries
+               + "; echo @@conf; find /tmp/staging/sd-agent-1.0_conf -type f; "
+                 "echo @@differs; printf other > /tmp/staging/unknown-1.0.rpm; "
+                 "$P components unknown-1.0.rpm:Unknown applicable /tmp/staging "
+               + kQlb);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
 
@@ -154,9 +165,8 @@ TEST(StageMustShow, ADebrandedBaselineIsStagedInTheFlowsOrderAndEndsWithExactlyT
               (Names{"sd-agent-1.0.rpm", "swpack02.exe", "plain-tool-2.0.rpm", "unknown-1.0.rpm"}));
     EXPECT_EQ(step(parts["stage"], "applicable")["result"].asInt(), 0) << parts["stage"];
     EXPECT_EQ(e2e::lines(parts["staged"]),
-              (Names{"bp000001.xml", "plain-tool-2.0.compsig",
-                     "plain-tool-2.0.rpm", "sd-agent-1.0.compsig", "sd-agent-1.0.rpm", "sd-agent-1.0_conf",
-                     "unknown-1.0.rpm", "unknown-1.0_conf"}))
+              (Names{"bp000001.xml", "plain-tool-2.0.compsig", "plain-tool-2.0.rpm", "sd-agent-1.0.compsig",
+                     "sd-agent-1.0.rpm", "sd-agent-1.0_conf", "unknown-1.0.rpm", "unknown-1.0_conf"}))
         << "the blocked and the inapplicable packages stay out";
     EXPECT_EQ(e2e::lines(parts["conf"]), (Names{"/tmp/staging/sd-agent-1.0_conf/component.cfg"}));
     // A staged file of that name with other bytes is no staged package.
@@ -166,12 +176,13 @@ TEST(StageMustShow, ADebrandedBaselineIsStagedInTheFlowsOrderAndEndsWithExactlyT
 TEST(StageMustShow, AMakerBrandedBaselineStagedWholeEndsWithTheSamePackagesThroughTheRemoval)
 {
     const std::string zk = "/tmp/qlb/zk/swpackages";
-    const e2e::Outcome outcome = inHost(
-        fullBaseline("zkbxm", "zk/swpackages", "fwpkg07.scexe")
-        + "echo @@tool; $P register required " + zk + " /tmp/staging verify /tmp/staging remaining " + zk
-        + " /tmp/staging download " + zk + " /tmp/staging 0 0; echo @@whole; ls -A /tmp/staging | " + kPackageEntries
-        + "; echo @@stage; $P stage /tmp/staging /tmp/staging remove /tmp/staging; "
-          "echo @@staged; ls -A /tmp/staging | " + kPackageEntries);
+    const e2e::Outcome outcome =
+        inHost(fullBaseline("zkbxm", "zk/swpackages", "fwpkg07.scexe") + "echo @@tool; $P register required " + zk
+               + " /tmp/staging verify /tmp/staging remaining " + zk + " /tmp/staging download " + zk
+               + " /tmp/staging 0 0; echo @@whole; ls -A /tmp/staging | " + kPackageEntries
+               + "; echo @@stage; $P stage /tmp/staging /tmp/staging remove /tmp/staging; "
+                 "echo @@staged; ls -A /tmp/staging | "
+               + kPackageEntries);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
 
@@ -191,14 +202,19 @@ TEST(StageMustShow, AMakerBrandedBaselineStagedWholeEndsWithTheSamePackagesThrou
 
 TEST(StageMustShow, AReportNamingAFileOutsideTheStagingFolderFailsTheCopyAndWritesNothingThere)
 {
-    const e2e::Outcome outcome = inHost(
-        "$MB /tmp/qlb --full --under packages "
-        "--package '{\"file\":\"a.rpm\",\"name\":\"A\",\"type\":\"Driver\",\"version\":\"1.0\"}'; "
-        // The tool names what the baseline's bundle lists: a file beside the package folder.
-        "sed -i 's|file=\"a.rpm\"|file=\"../x.rpm\"|' " + kQlb + "/bp000001.xml; echo outside > /tmp/qlb/x.rpm; "
-        "mkdir /tmp/staging; $P register required " + kQlb + " /tmp/staging; "
-        "echo @@stage; $P stage /tmp/staging " + kQlb + " applicable /tmp/staging " + kQlb
-        + "; echo @@outside; ls /tmp; echo @@staged; ls -A /tmp/staging | " + kPackageEntries);
+    const e2e::Outcome outcome =
+        inHost("$MB /tmp/qlb --full --under packages "
+               "--package '{\"file\":\"a.rpm\",\"name\":\"A\",\"type\":\"Driver\",\"version\":\"1.0\"}'; "
+               // The tool names what the baseline's bundle lists: a file beside the package folder.
+               "sed -i 's|file=\"a.rpm\"|file=\"../x.rpm\"|' "
+               + kQlb
+               + "/bp000001.xml; echo outside > /tmp/qlb/x.rpm; "
+                 "mkdir /tmp/staging; $P register required "
+               + kQlb
+               + " /tmp/staging; "
+                 "echo @@stage; $P stage /tmp/staging "
+               + kQlb + " applicable /tmp/staging " + kQlb
+               + "; echo @@outside; ls /tmp; echo @@staged; ls -A /tmp/staging | " + kPackageEntries);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
     EXPECT_EQ(filenames(step(parts["stage"], "stage")["components"]), (Names{"../x.rpm"}));
@@ -211,12 +227,12 @@ TEST(StageMustShow, AReportNamingAFileOutsideTheStagingFolderFailsTheCopyAndWrit
 
 TEST(StageInHost, TheToolLayoutFollowsTheEditionWithExecuteBitsAndSignaturesOnTop)
 {
-    const e2e::Outcome outcome = inHost(
-        "$MB /tmp/b --full; $MB /tmp/z --full --edition zkbxm; $MB /tmp/n --full --no-signature; "
-        "for t in b z n; do $P required /tmp/$t /tmp/s$t remaining /tmp/$t /tmp/s$t; done; "
-        "echo @@b; (cd /tmp/sb && find . ! -name . -printf '%M %p\\n' | sort -k2); "
-        "echo @@z; (cd /tmp/sz && find . ! -name . -printf '%M %p\\n' | sort -k2); "
-        "echo @@n; ls /tmp/sn; echo @@probe; $P verify /tmp/sn");
+    const e2e::Outcome outcome =
+        inHost("$MB /tmp/b --full; $MB /tmp/z --full --edition zkbxm; $MB /tmp/n --full --no-signature; "
+               "for t in b z n; do $P required /tmp/$t /tmp/s$t remaining /tmp/$t /tmp/s$t; done; "
+               "echo @@b; (cd /tmp/sb && find . ! -name . -printf '%M %p\\n' | sort -k2); "
+               "echo @@z; (cd /tmp/sz && find . ! -name . -printf '%M %p\\n' | sort -k2); "
+               "echo @@n; ls /tmp/sn; echo @@probe; $P verify /tmp/sn");
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
     for (const Json::Value& line : jsonLines(outcome.output)) {
@@ -224,31 +240,41 @@ TEST(StageInHost, TheToolLayoutFollowsTheEditionWithExecuteBitsAndSignaturesOnTo
             EXPECT_EQ(line["result"].asInt(), 0) << line;
         }
     }
-    EXPECT_EQ(e2e::lines(parts["b"]),
-              (Names{"-rwxr--r-- ./bxm810_b1.txt",           "-rw-r--r-- ./bxm_aggr_linux64.compsig",
-                     "-rw-r--r-- ./bxm_aggr_linux64.hash",   "-rw-r--r-- ./bxm_linux64.compsig",
-                     "-rw-r--r-- ./bxm_linux64.hash",        "-rwxr-xr-x ./gatherlogs.sh",
-                     "-rwxr--r-- ./masterdependency.xml",    "-rwxr--r-- ./platformdependency.xml",
-                     "-rwxr--r-- ./tavi_cn.qm",              "-rwxr--r-- ./tavi_en.qm",
-                     "-rwxr--r-- ./tavi_ja.qm",              "drwxr-xr-x ./x64",
-                     "-rwxr-xr-x ./x64/bxm_bin_x64",         "-rwxr-xr-x ./x64/bxm_drop_table_x64",
-                     "-rwxr-xr-x ./x64/bxm_migration_x64",   "-rwxr-xr-x ./x64/bxm_service_x64",
-                     "drwxr-xr-x ./x64/dlexdriver",          "-rwxr--r-- ./x64/dlexdriver/dlexdrv.o",
-                     "drwxr-xr-x ./x64/dlexdriver/lib",      "-rwxr--r-- ./x64/dlexdriver/lib/dlexhelper.so",
-                     "-rwxr--r-- ./x64/libzkoncfg64.so",     "drwxr-xr-x ./x64/rest",
-                     "-rwxr--r-- ./x64/rest/redfish.conf",   "-rwxr--r-- ./x64/rest/vskrest",
-                     "-rwxr--r-- ./x64/rest/vskrest.conf",   "-rwxr--r-- ./x64/rest/vskrest_dlex.so",
-                     "-rwxr-xr-x ./x64/zkoncfg"}))
+    EXPECT_EQ(e2e::lines(parts["b"]), (Names{"-rwxr--r-- ./bxm810_b1.txt",
+                                             "-rw-r--r-- ./bxm_aggr_linux64.compsig",
+                                             "-rw-r--r-- ./bxm_aggr_linux64.hash",
+                                             "-rw-r--r-- ./bxm_linux64.compsig",
+                                             "-rw-r--r-- ./bxm_linux64.hash",
+                                             "-rwxr-xr-x ./gatherlogs.sh",
+                                             "-rwxr--r-- ./masterdependency.xml",
+                                             "-rwxr--r-- ./platformdependency.xml",
+                                             "-rwxr--r-- ./tavi_cn.qm",
+                                             "-rwxr--r-- ./tavi_en.qm",
+                                             "-rwxr--r-- ./tavi_ja.qm",
+                                             "drwxr-xr-x ./x64",
+                                             "-rwxr-xr-x ./x64/bxm_bin_x64",
+                                             "-rwxr-xr-x ./x64/bxm_drop_table_x64",
+                                             "-rwxr-xr-x ./x64/bxm_migration_x64",
+                                             "-rwxr-xr-x ./x64/bxm_service_x64",
+                                             "drwxr-xr-x ./x64/dlexdriver",
+                                             "-rwxr--r-- ./x64/dlexdriver/dlexdrv.o",
+                                             "drwxr-xr-x ./x64/dlexdriver/lib",
+                                             "-rwxr--r-- ./x64/dlexdriver/lib/dlexhelper.so",
+                                             "-rwxr--r-- ./x64/libzkoncfg64.so",
+                                             "drwxr-xr-x ./x64/rest",
+                                             "-rwxr--r-- ./x64/rest/redfish.conf",
+                                             "-rwxr--r-- ./x64/rest/vskrest",
+                                             "-rwxr--r-- ./x64/rest/vskrest.conf",
+                                             "-rwxr--r-- ./x64/rest/vskrest_dlex.so",
+                                             "-rwxr-xr-x ./x64/zkoncfg"}))
         << "the marker is matched by the tool names, the signature files come without the execute bit";
     EXPECT_EQ(e2e::lines(parts["z"]),
-              (Names{"-rw-r--r-- ./bxm_linux64.compsig",     "-rw-r--r-- ./bxm_linux64.hash",
-                     "-rwxr-xr-x ./gatherlogs.sh",           "-rwxr--r-- ./masterdependency.xml",
-                     "-rwxr--r-- ./platformdependency.xml",  "-rwxr--r-- ./tavi_cn.qm",
-                     "-rwxr--r-- ./tavi_en.qm",              "-rwxr--r-- ./tavi_ja.qm",
-                     "drwxr-xr-x ./x64",                     "-rwxr--r-- ./x64/libzkoncfg64.so",
-                     "-rwxr-xr-x ./x64/zkbxm_bin_x64",       "-rwxr-xr-x ./x64/zkbxm_drop_table_x64",
-                     "-rwxr-xr-x ./x64/zkbxm_migration_x64", "-rwxr-xr-x ./x64/zkbxm_service_x64",
-                     "-rwxr-xr-x ./x64/zkoncfg",             "-rwxr--r-- ./zkbxm740_b1.txt"}))
+              (Names{"-rw-r--r-- ./bxm_linux64.compsig", "-rw-r--r-- ./bxm_linux64.hash", "-rwxr-xr-x ./gatherlogs.sh",
+                     "-rwxr--r-- ./masterdependency.xml", "-rwxr--r-- ./platformdependency.xml",
+                     "-rwxr--r-- ./tavi_cn.qm", "-rwxr--r-- ./tavi_en.qm", "-rwxr--r-- ./tavi_ja.qm",
+                     "drwxr-xr-x ./x64", "-rwxr--r-- ./x64/libzkoncfg64.so", "-rwxr-xr-x ./x64/zkbxm_bin_x64",
+                     "-rwxr-xr-x ./x64/zkbxm_drop_table_x64", "-rwxr-xr-x ./x64/zkbxm_migration_x64",
+                     "-rwxr-xr-x ./x64/zkbxm_service_x64", "-rwxr-xr-x ./x64/zkoncfg", "-rwxr--r-- ./zkbxm740_b1.txt"}))
         << "no REST tool and no driver for the maker-branded edition";
     EXPECT_EQ(parts["n"].find(".hash"), std::string::npos) << parts["n"];
     EXPECT_EQ(step(parts["probe"], "verify")["result"].asInt(), 1) << "unsigned: the verification's to refuse";
@@ -273,12 +299,14 @@ TEST(StageInHost, FreeSpaceIsEnoughAtExactlyTwiceTheSizeAndAnUnknownFigureSkipsT
     const e2e::Outcome outcome = inHost(
         "$MB /tmp/b --full; mkdir -p $S/df $S/fail /tmp/c /tmp/t; "
         "head -c 100 /dev/zero > /tmp/c/a.rpm; head -c 412 /dev/zero > /tmp/c/b.rpm; echo '<b/>' > /tmp/c/bp1.xml; "
-        "N=$(" + kToolBlocks + "/tmp/b " + kDebrandedSpaceList + "); echo $N > $S/df/avail; "
-        "echo @@exact; $P freetool /tmp/b /tmp/t; printf y >> /tmp/b/tavi_en.qm; echo @@more; $P freetool /tmp/b /tmp/t; "
-        "echo 1 > $S/df/avail; echo @@comp; $P freecomp /tmp/c /tmp/t a.rpm,b.rpm,missing.rpm; "
-        "printf y >> /tmp/c/b.rpm; $P freecomp /tmp/c /tmp/t a.rpm,b.rpm components a.rpm,b.rpm applicable /tmp/t /tmp/c; "
-        "ls -A /tmp/t; echo - > $S/df/avail; echo @@nonumber; $P freetool /tmp/b /tmp/t freecomp /tmp/c /tmp/t a.rpm; "
-        "rm $S/df/avail; touch $S/fail/df; echo @@unknown; $P freetool /tmp/b /tmp/t freecomp /tmp/c /tmp/t a.rpm");
+        "N=$("
+        + kToolBlocks + "/tmp/b " + kDebrandedSpaceList
+        + "); echo $N > $S/df/avail; "
+          "echo @@exact; $P freetool /tmp/b /tmp/t; printf y >> /tmp/b/tavi_en.qm; echo @@more; $P freetool /tmp/b /tmp/t; "
+          "echo 1 > $S/df/avail; echo @@comp; $P freecomp /tmp/c /tmp/t a.rpm,b.rpm,missing.rpm; "
+          "printf y >> /tmp/c/b.rpm; $P freecomp /tmp/c /tmp/t a.rpm,b.rpm components a.rpm,b.rpm applicable /tmp/t /tmp/c; "
+          "ls -A /tmp/t; echo - > $S/df/avail; echo @@nonumber; $P freetool /tmp/b /tmp/t freecomp /tmp/c /tmp/t a.rpm; "
+          "rm $S/df/avail; touch $S/fail/df; echo @@unknown; $P freetool /tmp/b /tmp/t freecomp /tmp/c /tmp/t a.rpm");
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
     EXPECT_TRUE(step(parts["exact"], "freetool")["fits"].asBool()) << outcome.output;
@@ -297,7 +325,8 @@ TEST(StageInHost, FreeSpaceIsEnoughAtExactlyTwiceTheSizeAndAnUnknownFigureSkipsT
 
 TEST(StageInHost, AdmissionFollowsEnvironmentModeRequestStateAndARunningTool)
 {
-    struct Row {
+    struct Row
+    {
         const char* offline;
         const char* mode;
         const char* state;
@@ -319,8 +348,8 @@ TEST(StageInHost, AdmissionFollowsEnvironmentModeRequestStateAndARunningTool)
     int n = 0;
     for (const Row& r : rows) {
         script += "echo @@row" + std::to_string(++n) + "; "
-                  + patch(kSettings, std::string("{\"OperationMode\":\"") + r.mode + "\",\"RequestStatus\":\"" + r.state
-                                         + "\"}")
+                  + patch(kSettings,
+                          std::string("{\"OperationMode\":\"") + r.mode + "\",\"RequestStatus\":\"" + r.state + "\"}")
                   + (r.service ? "/tmp/bxm_service_x64 60 & " : "") + "$P " + r.offline + " allowed; "
                   + (r.service ? "kill $!; " : "");
     }
@@ -340,7 +369,8 @@ TEST(StageInHost, AdmissionFollowsEnvironmentModeRequestStateAndARunningTool)
 
 TEST(StageInHost, AnOutcomeIsWrittenScheduledWhileAScheduleWaitsWithItsRetryAndDependencyMarks)
 {
-    struct Row {
+    struct Row
+    {
         int schedule;
         const char* state;
         int code;
@@ -396,8 +426,7 @@ TEST(StageInHost, TheThreeSelectionsOfTheDownloadAndABaselineOfOnlyOldProgramPac
           "echo @@unbranded; $P download /tmp/d /tmp/s2 0 1; ls -A /tmp/s2; "
           "echo @@branded; $P download /tmp/d /tmp/s3 0 0; ls -A /tmp/s3; "
           "for f in krt-2.2.1.linux.x86_64.rpm zkkrt-1.5.linux.x86_64.rpm bp1.xml; do echo $f > /tmp/old/$f; done; "
-        + patch(kRoot, R"({"IsSelfUpdate":true})")
-        + patch(kSettings, R"({"RequestStatus":"Staging"})")
+        + patch(kRoot, R"({"IsSelfUpdate":true})") + patch(kSettings, R"({"RequestStatus":"Staging"})")
         + "echo @@old; $P download /tmp/old /tmp/s4 0 0; " + show(kSettings) + "echo @@root; " + show(kRoot)
         + "echo @@s4; ls -A /tmp/s4 2>&1; true");
     ASSERT_EQ(outcome.status, 0) << outcome.output;

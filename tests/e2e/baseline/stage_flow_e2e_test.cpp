@@ -106,12 +106,11 @@ protected:
                                   "settings.OperationMode=Offline"});
         // A debranded baseline on the ISO: an agent the host lacks (applicable,
         // with signature file and configuration folder) and firmware in effect.
-        makeBaseline("bp-2026", {"--edition", "bxm", "--version", "8.1.0", "--value", "2026.01.0",
-                                 "--package",
-                                 R"({"file":"agent-2.0.rpm","name":"Agent","type":"Software","version":"2.0",)"
-                                 R"("compsig":true,"conf":true})",
-                                 "--package",
-                                 R"({"file":"fw-1.0.scexe","name":"Firmware","type":"Firmware","version":"1.0"})"});
+        makeBaseline("bp-2026",
+                     {"--edition", "bxm", "--version", "8.1.0", "--value", "2026.01.0", "--package",
+                      R"({"file":"agent-2.0.rpm","name":"Agent","type":"Software","version":"2.0",)"
+                      R"("compsig":true,"conf":true})",
+                      "--package", R"({"file":"fw-1.0.scexe","name":"Firmware","type":"Firmware","version":"1.0"})"});
         // A maker-branded one at /mnt/boot offline.
         makeBaseline("boot", {"--edition", "zkbxm", "--package",
                               R"({"file":"agent-2.0.rpm","name":"Agent","type":"Software","version":"2.0"})"});
@@ -161,7 +160,9 @@ protected:
                   R"("path":"/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=."})");
         std::vector<std::string> environment{"KRT_HOST_SCENARIO=" + s_folder + "/" + scenarioName};
         environment.insert(environment.end(), env.begin(), env.end());
-        outcome = e2e::enter({"--seed", s_folder + "/" + seed, "--clock-scale", e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", prelude + script}, environment);
+        outcome = e2e::enter({"--seed", s_folder + "/" + seed, "--clock-scale", e2e::kHostPaceClockScale, "--",
+                              "/bin/sh", "-c", prelude + script},
+                             environment);
         return e2e::sections(outcome.output);
     }
 
@@ -196,8 +197,8 @@ TEST_F(StageFlow, MustShowOnlineTheApplicablePackagesAreStagedFromTheIsoWhichIsE
     auto present = [&](const std::string& name) {
         return std::find(staged.begin(), staged.end(), name) != staged.end();
     };
-    for (const char* name : {"agent-2.0.rpm", "agent-2.0.compsig", "agent-2.0_conf", "bp000001.xml", "x64",
-                             "gatherlogs.sh"})
+    for (const char* name :
+         {"agent-2.0.rpm", "agent-2.0.compsig", "agent-2.0_conf", "bp000001.xml", "x64", "gatherlogs.sh"})
         EXPECT_TRUE(present(name)) << name << " in " << sections["staging"];
     EXPECT_FALSE(present("fw-1.0.scexe")) << sections["staging"];
     EXPECT_EQ(sections["media"], "image=null inserted=false\n");
@@ -238,11 +239,13 @@ TEST_F(StageFlow, EarlyEndsRecordTheirCodeAndAFailedMountIsNeverDismounted)
         + ctl(R"({"cmd":"requests","clear":true})");
     const std::string script =
         // Busy on both attempts of one retry: 38, the retry announced, no eject.
-        pending + patch(kSettings, R"({"StageRetryCount":1})") + busyInserts(2)
-        + stage("busy") + show("busy settings", kSettings) + mediaRequests("busy media", "PATCH")
+        pending + patch(kSettings, R"({"StageRetryCount":1})") + busyInserts(2) + stage("busy")
+        + show("busy settings", kSettings)
+        + mediaRequests("busy media", "PATCH")
         // A tool instance running: 46 and only its additional id, the state kept.
         + pending + "cp /bin/sleep /tmp/bxm_service_x64; /tmp/bxm_service_x64 30 & T=$!; " + stage("running")
-        + show("running settings", kSettings) + "kill $T; wait $T 2>/dev/null; "
+        + show("running settings", kSettings)
+        + "kill $T; wait $T 2>/dev/null; "
         // The staging folder a link: clearing it is refused (34), and SaveLogs
         // still gathers, before the tool step and with the debug-log folder.
         + pending + "mkdir -p /tmp/elsewhere; " + patch(kRoot, R"({"StagingDirectory":"/tmp/link"})")
@@ -284,13 +287,14 @@ TEST_F(StageFlow, AThrownReadAfterTheMountEjectsTheIsoAndTheUrisCredentialsStayH
 {
     const std::string uri = "HTTP://stager:Se@cr3t-Pw@media.example/isos/bp-2026.iso";
     e2e::Outcome outcome;
-    auto sections = inHost("online.json", "iso.host",
-                           patch(kSettings, R"({"DirectDeploy":"yes","UriBaseline":")" + uri + R"("})")
-                               + stage("stage") + "echo @@media; vm_state $VM_DVD; echo @@log; "
-                               + "cat /var/tmp/krt/krt_*.log | tr -d '\\n' | grep -c 'Se@cr3t' ; "
-                               + "echo @@error; grep -c 'Application error:' /var/tmp/krt/krt_*.log; "
-                               + "echo @@masked; grep -c '<\\*\\*\\*\\*\\*\\*\\*\\*>media.example' /var/tmp/krt/krt_*.log; true",
-                           outcome);
+    auto sections =
+        inHost("online.json", "iso.host",
+               patch(kSettings, R"({"DirectDeploy":"yes","UriBaseline":")" + uri + R"("})") + stage("stage")
+                   + "echo @@media; vm_state $VM_DVD; echo @@log; "
+                   + "cat /var/tmp/krt/krt_*.log | tr -d '\\n' | grep -c 'Se@cr3t' ; "
+                   + "echo @@error; grep -c 'Application error:' /var/tmp/krt/krt_*.log; "
+                   + "echo @@masked; grep -c '<\\*\\*\\*\\*\\*\\*\\*\\*>media.example' /var/tmp/krt/krt_*.log; true",
+               outcome);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_NE(sections["error"], "0\n") << "the program's error record";
     EXPECT_TRUE(holds(sections["stage"], "exit=1")) << sections["stage"];

@@ -43,8 +43,8 @@
 
 namespace {
 
-using probe::print;
 using probe::json;
+using probe::print;
 
 const int kStageTimeoutMs = 600000;
 
@@ -61,10 +61,10 @@ using Options = ProbeAdapterOptions;
 // takes an optional fourth word.
 int argumentsOf(const QString& step, const QStringList& args, int at)
 {
-    static const QMap<QString, int> counts = {
-        {"register", 0},  {"allowed", 0},  {"schedule", 1},  {"status", 3},     {"freetool", 2},   {"freecomp", 3},
-        {"required", 2},  {"remaining", 2}, {"verify", 1},    {"discover", 2},   {"download", 4},
-        {"stage", 2},     {"components", 1}, {"applicable", 2}, {"remove", 1},    {"selfupdate", 2}};
+    static const QMap<QString, int> counts = {{"register", 0},   {"allowed", 0},    {"schedule", 1}, {"status", 3},
+                                              {"freetool", 2},   {"freecomp", 3},   {"required", 2}, {"remaining", 2},
+                                              {"verify", 1},     {"discover", 2},   {"download", 4}, {"stage", 2},
+                                              {"components", 1}, {"applicable", 2}, {"remove", 1},   {"selfupdate", 2}};
     if (step == "status" && args.value(at + 3) == "failed")
         return 4;
     return counts.value(step, -1);
@@ -74,10 +74,10 @@ class Run : public probe::Steps
 {
 public:
     explicit Run(const Options& options)
-        : m_options(options),
-          m_risAdapter(options.installDir(), options.offline, true),
-          m_risInterface(m_risAdapter, options.offline),
-          m_stage(false, false, m_risAdapter, m_risInterface, QSharedPointer<CCommandExecutor>(),
+        : m_options(options)
+        , m_risAdapter(options.installDir(), options.offline, true)
+        , m_risInterface(m_risAdapter, options.offline)
+        , m_stage(false, false, m_risAdapter, m_risInterface, QSharedPointer<CCommandExecutor>(),
                   QSharedPointer<CSecurityUtility>(new CSecurityUtilityLinux()), options.offline, false)
     {
         options.useAccount(m_risAdapter);
@@ -97,8 +97,8 @@ public:
             print(name, {{"result", m_stage.updateRequestStatus(a[0], "done", RetCode(a[1].toInt()), a[2] == "1")}});
         } else if (name == "freetool") {
             const bool debranded = CZKBXMAdapter::isBXMDebranded(a[0]);
-            print(name, {{"fits", m_stage.checkFreeSpaceZkbxm(a[0], CStageCommandExecutor::toolSpaceFiles(debranded),
-                                                              a[1])}});
+            print(name, {{"fits",
+                          m_stage.checkFreeSpaceZkbxm(a[0], CStageCommandExecutor::toolSpaceFiles(debranded), a[1])}});
         } else if (name == "freecomp") {
             print(name, {{"fits", m_stage.checkFreeSpaceComp(a[0], a[2].split(','), a[1])}});
         } else if (name == "required") {
@@ -135,8 +135,8 @@ private:
             m_components.clear();
             bool self = false;
             const int result = adapter.stage(m_components, self, m_selfFile, kStageTimeoutMs);
-            print(name, {{"result", result}, {"components", json(m_components)}, {"self", self},
-                         {"selfFile", m_selfFile}});
+            print(name,
+                  {{"result", result}, {"components", json(m_components)}, {"self", self}, {"selfFile", m_selfFile}});
         } else if (name == "components") {
             m_components.clear();
             for (const QString& item : a[0].split(',')) {

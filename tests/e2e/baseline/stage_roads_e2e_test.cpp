@@ -23,10 +23,11 @@ const std::string kSource = KRT_SOURCE_DIR;
 const std::string kStaging = "/tmp/krt/stagingdirectory";
 using Names = std::vector<std::string>;
 
-struct Road {
+struct Road
+{
     bool offline;
-    std::string edition;  // "zkbxm" or "bxm"
-    bool database;        // the baseline carries the tool's database
+    std::string edition; // "zkbxm" or "bxm"
+    bool database;       // the baseline carries the tool's database
     bool directDeploy;
     // Where the tool's stage run reads: "staging", "baseline", or "" (no run).
     std::string source;
@@ -61,11 +62,15 @@ std::vector<Road> roads()
 std::string roadScript(size_t index, const Road& road)
 {
     const std::string n = std::to_string(index);
-    const std::string settings =
-        std::string(R"({"RequestStatus":"Pending","MessageID":"","OperationMode":")") + (road.offline ? "Offline" : "Online")
-        + R"(","UriBaseline":"http://media.example/isos/)" + road.tree() + R"(.iso","DirectDeploy":)"
-        + (road.directDeploy ? "true" : "false") + R"(,"InstallSet":[{"InstallComponent":"sd-agent-1.0.rpm"}]})";
-    std::string script = "vsksimctl --quiet " + e2e::quoted(R"({"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/settings/","patch":)" + settings + "}") + "; ";
+    const std::string settings = std::string(R"({"RequestStatus":"Pending","MessageID":"","OperationMode":")")
+                                 + (road.offline ? "Offline" : "Online")
+                                 + R"(","UriBaseline":"http://media.example/isos/)" + road.tree()
+                                 + R"(.iso","DirectDeploy":)" + (road.directDeploy ? "true" : "false")
+                                 + R"(,"InstallSet":[{"InstallComponent":"sd-agent-1.0.rpm"}]})";
+    std::string script =
+        "vsksimctl --quiet "
+        + e2e::quoted(R"({"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/settings/","patch":)" + settings + "}")
+        + "; ";
     if (road.offline)
         // The system's mount, not the stand-in host's.
         script += "/bin/umount /mnt/boot 2>/dev/null; mkdir -p /mnt/boot; /bin/mount --bind -o ro $S/vmedia/images/"
@@ -88,8 +93,8 @@ protected:
         // One queue entry: the stage command looks at the queue's expanded
         // read, which the script makes fail, so the update mode stays open.
         std::ofstream(s_folder + "/queue.json") << "[{}]";
-        const e2e::Outcome seed = e2e::run({kSource + "/devhost/lib/make-queue-seed", s_folder + "/queue.json",
-                                            s_folder + "/seed.json"});
+        const e2e::Outcome seed =
+            e2e::run({kSource + "/devhost/lib/make-queue-seed", s_folder + "/queue.json", s_folder + "/seed.json"});
         ASSERT_EQ(seed.status, 0) << seed.output;
         std::string host = "vib=vsk\nuptime=7200\nvmedia.dvd=auto\n";
         for (const char* edition : {"zkbxm", "bxm"})
@@ -98,15 +103,21 @@ protected:
                 // Two signed packages: an agent the database knows as
                 // self-discovery, which the host lacks, and a tool the host
                 // has already.
-                std::vector<std::string> argv{kSource + "/devhost/bxm/make-baseline", "--full", "--under", "packages",
-                                              "--edition", edition, "--package",
-                                              R"({"file":"sd-agent-1.0.rpm","name":"Agent","type":"Software",)"
-                                              R"("version":"1.0","swkey":"sw:sd:agent","compsig":true,)"
-                                              R"("source":"tests/fixtures/components/rpms/krt-known1-1.0-1.noarch.rpm"})",
-                                              "--package",
-                                              R"({"file":"plain-tool-2.0.rpm","name":"Tool","type":"Software",)"
-                                              R"("version":"2.0","swkey":"sw:tools","compsig":true,)"
-                                              R"("source":"tests/fixtures/components/rpms/krt-known2-1.0-1.noarch.rpm"})"};
+                std::vector<std::string> argv{
+                    kSource + "/devhost/bxm/make-baseline",
+                    "--full",
+                    "--under",
+                    "packages",
+                    "--edition",
+                    edition,
+                    "--package",
+                    R"({"file":"sd-agent-1.0.rpm","name":"Agent","type":"Software",)"
+                    R"("version":"1.0","swkey":"sw:sd:agent","compsig":true,)"
+                    R"("source":"tests/fixtures/components/rpms/krt-known1-1.0-1.noarch.rpm"})",
+                    "--package",
+                    R"({"file":"plain-tool-2.0.rpm","name":"Tool","type":"Software",)"
+                    R"("version":"2.0","swkey":"sw:tools","compsig":true,)"
+                    R"("source":"tests/fixtures/components/rpms/krt-known2-1.0-1.noarch.rpm"})"};
                 if (!database)
                     argv.push_back("--no-db");
                 argv.push_back(s_folder + "/" + tree);
@@ -136,17 +147,20 @@ std::string expectedSource(const Road& road)
 TEST_F(StageRoads, EveryRoadStagesOnlyTheApplicablePackageAndTheToolReadsWhereTheRoadSays)
 {
     const std::vector<Road> all = roads();
-    std::string script = "set -u; S=${KRT_DEVHOST_STATE:-/run/devhost}; cd /tmp; "
-                         "page() { vsksimctl \"{\\\"cmd\\\":\\\"resource\\\",\\\"path\\\":\\\"/redfish/v1/systems/1/zkkrt/${1:-}\\\"}\"; }; "
-                         "python3 $KRT_DEVHOST/lib/hoststate.py install Tool 2.0 >/dev/null; "
-                         "cp $KRT_DEVHOST/bxm/gatherlogs.sh /opt/krt/bin/; "
-                         // The record of imported package keys an installation keeps.
-                         ": >/opt/krt/.GPGimportkeys; "
-                         // The folder an earlier stage left: the database is copied into
-                         // it before the stage makes it.
-                         "mkdir -p -m 700 " + kStaging + "; "
-                         "vsksimctl --quiet '{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"status\":200,"
-                         "\"body\":\"{not json\",\"method\":\"GET\",\"path\":\"/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=.\"}'; ";
+    std::string script =
+        "set -u; S=${KRT_DEVHOST_STATE:-/run/devhost}; cd /tmp; "
+        "page() { vsksimctl \"{\\\"cmd\\\":\\\"resource\\\",\\\"path\\\":\\\"/redfish/v1/systems/1/zkkrt/${1:-}\\\"}\"; }; "
+        "python3 $KRT_DEVHOST/lib/hoststate.py install Tool 2.0 >/dev/null; "
+        "cp $KRT_DEVHOST/bxm/gatherlogs.sh /opt/krt/bin/; "
+        // The record of imported package keys an installation keeps.
+        ": >/opt/krt/.GPGimportkeys; "
+        // The folder an earlier stage left: the database is copied into
+        // it before the stage makes it.
+        "mkdir -p -m 700 "
+        + kStaging
+        + "; "
+          "vsksimctl --quiet '{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"status\":200,"
+          "\"body\":\"{not json\",\"method\":\"GET\",\"path\":\"/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=.\"}'; ";
     for (size_t i = 0; i < all.size(); ++i)
         script += roadScript(i, all[i]);
     script += "true";
@@ -199,11 +213,14 @@ TEST_F(StageRoads, ANameFromTheNamespaceStaysInTheStagingFolderAndAFolderThatCan
         "vsksimctl --quiet '{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"status\":200,"
         "\"body\":\"{not json\",\"method\":\"GET\",\"path\":\"/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=.\"}'; "
         "mkdir -p /tmp/krt; echo kept > /tmp/krt/victim.rpm; "
-        "set_pages " + e2e::quoted(settings) + " '{\"IsSelfUpdate\":true,\"KRTCompName\":\"../victim.rpm\"}'; "
-        "echo @@selfupdate; KESTREL=1 krt -stage 2>&1; echo exit=$?; echo @@root; page; "
-        "echo @@victim; cat /tmp/krt/victim.rpm; "
-        "echo file > /tmp/afile; "
-        "set_pages " + e2e::quoted(settings)
+        "set_pages "
+        + e2e::quoted(settings)
+        + " '{\"IsSelfUpdate\":true,\"KRTCompName\":\"../victim.rpm\"}'; "
+          "echo @@selfupdate; KESTREL=1 krt -stage 2>&1; echo exit=$?; echo @@root; page; "
+          "echo @@victim; cat /tmp/krt/victim.rpm; "
+          "echo file > /tmp/afile; "
+          "set_pages "
+        + e2e::quoted(settings)
         + " '{\"IsSelfUpdate\":false,\"KRTCompName\":\"\",\"StagingDirectory\":\"/tmp/afile/staging\"}'; "
           "echo @@folder; KESTREL=1 krt -stage 2>&1; echo exit=$?; echo @@settings; page settings/; "
           "echo @@afile; cat /tmp/afile";

@@ -40,11 +40,13 @@ protected:
     // two hours ago, after fresh and staged.
     Sections inHost(const std::string& script)
     {
-        const Outcome run = e2e::enter(
-            {"--seed", folder_ + "/seed.json", "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c",
-             "KRT_SOURCE=" + kSource + "; . $KRT_SOURCE/tests/e2e/queued/activate.sh; . $KRT_SOURCE/tests/e2e/"
-             "baseline/verify.sh; cd /tmp; fresh; staged\n" + script},
-            {"KRT_HOST_SCENARIO=" + kSource + "/tests/e2e/queued/activate.host"});
+        const Outcome run =
+            e2e::enter({"--seed", folder_ + "/seed.json", "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c",
+                        "KRT_SOURCE=" + kSource
+                            + "; . $KRT_SOURCE/tests/e2e/queued/activate.sh; . $KRT_SOURCE/tests/e2e/"
+                              "baseline/verify.sh; cd /tmp; fresh; staged\n"
+                            + script},
+                       {"KRT_HOST_SCENARIO=" + kSource + "/tests/e2e/queued/activate.host"});
         EXPECT_EQ(run.status, 0) << run.output;
         output_ = run.output;
         return e2e::sections(run.output);
@@ -168,13 +170,14 @@ verify run
 // Rows one after the other in one host, each from "fresh" with a reboot
 // detected and SETUP on top: the console's last lines, the request and the
 // markers after the run.
-struct Row {
+struct Row
+{
     std::string name;
     std::string setup;
-    std::vector<std::string> tail;  // the console's last lines, exit line included
-    std::string state;              // RequestStatus after
+    std::vector<std::string> tail; // the console's last lines, exit line included
+    std::string state;             // RequestStatus after
     std::string messageId;
-    std::string verify;             // Verify after
+    std::string verify; // Verify after
 };
 
 std::string rowsScript(const std::vector<Row>& rows)
@@ -193,8 +196,7 @@ void checkRows(const std::vector<Row>& rows, const Sections& s, const std::strin
         const std::string name = "row" + std::to_string(i);
         const std::vector<std::string> console = consoleOf(s, name);
         ASSERT_GE(console.size(), row.tail.size()) << output;
-        EXPECT_EQ(std::vector<std::string>(console.end() - row.tail.size(), console.end()), row.tail)
-            << s.at(name);
+        EXPECT_EQ(std::vector<std::string>(console.end() - row.tail.size(), console.end()), row.tail) << s.at(name);
         const Json::Value settings = page(s, name + "-settings");
         EXPECT_EQ(settings["RequestStatus"].asString(), row.state);
         EXPECT_EQ(settings["MessageID"].asString(), row.messageId);
@@ -204,6 +206,7 @@ void checkRows(const std::vector<Row>& rows, const Sections& s, const std::strin
 
 TEST_F(VerifyInHost, RefusalsAndAnActivatedRequestVerifyNothing)
 {
+    // clang-format off
     const std::vector<Row> rows = {
         {"verified already", R"(patch $ROOT '{"Verify":"noVerify"}')",
          {"Verify command is not allowed as verification is already performed", "exit=1"},
@@ -230,11 +233,13 @@ TEST_F(VerifyInHost, RefusalsAndAnActivatedRequestVerifyNothing)
          R"(cp /opt/krt/scripts/krtd /etc/init.d/krtd)",
          {"exit=1"}, "Activated", "Seeded", "autoVerify"},
     };
+    // clang-format on
     std::string script;
     for (size_t i = 0; i < rows.size(); ++i)
         script += "fresh; staged; rm -f /etc/init.d/krtd; " + rows[i].setup + "\nverify row" + std::to_string(i)
-                  + "\necho @@row" + std::to_string(i) + "-script; [ -e /etc/init.d/krtd ] && echo kept || echo "
-                  "none\n";
+                  + "\necho @@row" + std::to_string(i)
+                  + "-script; [ -e /etc/init.d/krtd ] && echo kept || echo "
+                    "none\n";
     const Sections s = inHost(script);
     checkRows(rows, s, output_);
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -252,8 +257,8 @@ TEST_F(VerifyInHost, AnIncompleteStagingFolderFailsTheActivationWithMissingFiles
     const std::vector<std::string> failed = {"Activation failed because files of the deployment are missing.",
                                              "exit=1"};
     const std::vector<Row> rows = {
-        {"no staging folder", "both_active; rm -rf $ST", failed, "ActivateFailed",
-         "ActivationFailedDueToMissingFiles", "noVerify"},
+        {"no staging folder", "both_active; rm -rf $ST", failed, "ActivateFailed", "ActivationFailedDueToMissingFiles",
+         "noVerify"},
         {"a component missing", "both_active; rm $ST/zkc10003.zip", failed, "ActivateFailed",
          "ActivationFailedDueToMissingFiles", "noVerify"},
         {"a tool file missing", "both_active; rm $ST/x64/zkoncfg", failed, "ActivateFailed",
@@ -266,10 +271,12 @@ TEST_F(VerifyInHost, AnIncompleteStagingFolderFailsTheActivationWithMissingFiles
         {"Krt's own package gone after its self-update",
          R"(both_active; inventory zkc10002.zip zkc10003.zip krt-9.9.rpm; )"
          R"(patch $ROOT '{"SelfUpdateStatus":"completed","KRTCompName":"KRT-9.9.rpm"}')",
-         {"Verification successful", "exit=0"}, "Activated", "Success", "noVerify"},
-        {"Krt's own package gone, no self-update",
-         R"(both_active; inventory zkc10002.zip zkc10003.zip krt-9.9.rpm)", failed, "ActivateFailed",
-         "ActivationFailedDueToMissingFiles", "noVerify"},
+         {"Verification successful", "exit=0"},
+         "Activated",
+         "Success",
+         "noVerify"},
+        {"Krt's own package gone, no self-update", R"(both_active; inventory zkc10002.zip zkc10003.zip krt-9.9.rpm)",
+         failed, "ActivateFailed", "ActivationFailedDueToMissingFiles", "noVerify"},
         // Last: the fault outlives the run.
         {"the inventory unreadable",
          R"(both_active; vsksimctl --quiet '{"cmd":"fault","name":"redfish_status","status":500,"count":10,)"
@@ -285,6 +292,7 @@ TEST_F(VerifyInHost, AnIncompleteStagingFolderFailsTheActivationWithMissingFiles
 // with and, with SaveLogs, gathers the logs under "Verify".
 TEST_F(VerifyInHost, TheDebrandedToolsVerificationDecidesAndASuccessIsRecordedWithItsBoot)
 {
+    // clang-format off
     const std::vector<Row> rows = {
         {"debranded, the driver not in effect", "$H install 'Stand-in system firmware' 1.8.0 >/dev/null",
          {"Verification failed", "exit=1"}, "ActivateFailed", "ActivationFailed", "noVerify"},
@@ -294,9 +302,10 @@ TEST_F(VerifyInHost, TheDebrandedToolsVerificationDecidesAndASuccessIsRecordedWi
          R"(both_active; patch $SETTINGS '{"SaveLogs":true}'; rm -rf $S/gatherlogs /var/tmp/krt/logs)",
          {"Verification successful", "exit=0"}, "Activated", "Success", "noVerify"},
     };
-    const Sections s = inHost(rowsScript(rows) +
-                              "echo @@boot; bootstamp; echo @@gathered; cat $S/gatherlogs/runs; "
-                              "ls /var/tmp/krt/logs; echo @@arguments; cat $S/calls/gatherlogs.sh\n");
+    // clang-format on
+    const Sections s = inHost(rowsScript(rows)
+                              + "echo @@boot; bootstamp; echo @@gathered; cat $S/gatherlogs/runs; "
+                                "ls /var/tmp/krt/logs; echo @@arguments; cat $S/calls/gatherlogs.sh\n");
     checkRows(rows, s, output_);
     // Still waiting: the driver that the verification still lists.
     EXPECT_EQ(results(page(s, "row0-inventory")),
@@ -306,8 +315,7 @@ TEST_F(VerifyInHost, TheDebrandedToolsVerificationDecidesAndASuccessIsRecordedWi
         << "not verified: every waiting component";
     EXPECT_EQ(page(s, "row1-inventory")["NodeStatus"].asString(), "Success");
     EXPECT_EQ(results(page(s, "row2-inventory")), (std::vector<std::string>{"Success", "Success"}));
-    for (const char* row : {"row0", "row1", "row2"})
-    {
+    for (const char* row : {"row0", "row1", "row2"}) {
         SCOPED_TRACE(row);
         expectBoot(page(s, std::string(row) + "-root"), s.at("boot"));
     }
@@ -320,7 +328,8 @@ TEST_F(VerifyInHost, TheDebrandedToolsVerificationDecidesAndASuccessIsRecordedWi
 // reboot: nothing is verified, and the log names which one it was.
 TEST_F(VerifyInHost, AnUnreadableBootTimeIsNoReboot)
 {
-    struct Case {
+    struct Case
+    {
         std::string name;
         std::string setup;
         std::string logged;
@@ -337,8 +346,9 @@ TEST_F(VerifyInHost, AnUnreadableBootTimeIsNoReboot)
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string name = "case" + std::to_string(i);
         script += "fresh; B=$(cat $S/boottime); " + cases[i].setup + "; verify " + name + "; echo @@" + name
-                  + "-log; grep -c '" + cases[i].logged + "' /var/tmp/krt/krt_1.log; echo $B > $S/boottime; "
-                  "rm /var/tmp/krt/krt_1.log\n";
+                  + "-log; grep -c '" + cases[i].logged
+                  + "' /var/tmp/krt/krt_1.log; echo $B > $S/boottime; "
+                    "rm /var/tmp/krt/krt_1.log\n";
     }
     const Sections s = inHost(script);
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -360,13 +370,17 @@ TEST_F(VerifyInHost, AnUnreadableBootTimeIsNoReboot)
 TEST_F(VerifyInHost, TheSubCommandFormVerifiesWithoutARebootAndRecordsOnlyAReadableBoot)
 {
     const std::string probe = VERIFY_PROBE_PATH;
-    const Sections s = inHost(
-        "both_active; patch $ROOT \"{\\\"LastBootUptime\\\":\\\"$(bootstamp)\\\"}\"; echo @@boot; bootstamp; "
-        "echo @@readable; " + probe + " 9; echo @@readable-root; doc $ROOT; echo @@readable-settings; doc $SETTINGS\n"
-        "fresh; patch $ROOT '{\"LastBootUptime\":\"20260101000000\",\"Mode\":\"AutoDeploy\"}'; "
-        "patch $SETTINGS '{\"RequestStatus\":\"Activating\"}'; "
-        "echo $(( $(date +%s%6N) + 100000000 )) > $S/boottime; echo @@unreadable; " + probe + " 9; "
-        "echo @@unreadable-root; doc $ROOT; echo @@unreadable-settings; doc $SETTINGS\n");
+    const Sections s =
+        inHost("both_active; patch $ROOT \"{\\\"LastBootUptime\\\":\\\"$(bootstamp)\\\"}\"; echo @@boot; bootstamp; "
+               "echo @@readable; "
+               + probe
+               + " 9; echo @@readable-root; doc $ROOT; echo @@readable-settings; doc $SETTINGS\n"
+                 "fresh; patch $ROOT '{\"LastBootUptime\":\"20260101000000\",\"Mode\":\"AutoDeploy\"}'; "
+                 "patch $SETTINGS '{\"RequestStatus\":\"Activating\"}'; "
+                 "echo $(( $(date +%s%6N) + 100000000 )) > $S/boottime; echo @@unreadable; "
+               + probe
+               + " 9; "
+                 "echo @@unreadable-root; doc $ROOT; echo @@unreadable-settings; doc $SETTINGS\n");
     // The probe's line follows the console's.
     const auto probeLine = [&](const std::string& name) { return e2e::parseJson(consoleOf(s, name).back()); };
     const Json::Value readable = probeLine("readable");

@@ -17,7 +17,8 @@ const std::string kHere = kSource + "/tests/e2e/baseline";
 const std::string kSeed = kSource + "/devhost/scenarios/krt.json";
 const std::string kImage = "http://media.example/isos/bp-2026.iso";
 
-struct HostRun {
+struct HostRun
+{
     e2e::Outcome outcome;
     std::map<std::string, std::string> sections;
 };
@@ -35,7 +36,8 @@ HostRun inHost(const std::string& scenario, const std::string& script)
 
 TEST(VmediaHost, EachDvdBehaviourShowsTheMediumUntilTheEject)
 {
-    const struct {
+    const struct
+    {
         std::string scenario, inserted, ejected, log;
     } rows[] = {
         {"auto.host", "drives=\nvolume /vmfs/volumes/bp-2026 ro\nin bp-2026=bp-2026.01.0.xml \n", "drives=\n",
@@ -49,9 +51,10 @@ TEST(VmediaHost, EachDvdBehaviourShowsTheMediumUntilTheEject)
         {"none.host", "drives=\n", "drives=\n", "insert dvd bp-2026.iso none\neject dvd\n"},
     };
     for (const auto& row : rows) {
-        const HostRun run = inHost(row.scenario, "vm_patch $VM_DVD " + kImage + "; vm_wait 1; echo @@inserted; vm_show; "
-                                                 "vm_patch $VM_DVD null; vm_wait 2; echo @@ejected; vm_show; "
-                                                 "echo @@log; cat $VM_LOG");
+        const HostRun run = inHost(row.scenario, "vm_patch $VM_DVD " + kImage
+                                                     + "; vm_wait 1; echo @@inserted; vm_show; "
+                                                       "vm_patch $VM_DVD null; vm_wait 2; echo @@ejected; vm_show; "
+                                                       "echo @@log; cat $VM_LOG");
         ASSERT_EQ(run.outcome.status, 0) << row.scenario << "\n" << run.outcome.output;
         EXPECT_EQ(run.sections.at("inserted"), row.inserted) << row.scenario;
         EXPECT_EQ(run.sections.at("ejected"), row.ejected) << row.scenario;
@@ -64,14 +67,16 @@ TEST(VmediaHost, EachDvdBehaviourShowsTheMediumUntilTheEject)
 // stand-in binds the medium read-only.
 TEST(VmediaHost, TheHostNoticesLateFollowsTheNextImageAndMountsMediaReadOnly)
 {
-    const HostRun run = inHost(
-        "drive.host",
-        "vsksimctl --quiet '{\"cmd\":\"redfish\",\"set\":{\"vmedia_hook_delay_ms\":1500}}'; "
-        "vm_patch $VM_DVD " + kImage + "; echo @@early; cat $VM_LOG 2>/dev/null || true; vm_wait 1; "
-        "echo @@inserted; vm_show; mkdir -p /media/t; mount /dev/sr0 /media/t; "
-        "touch /media/t/x 2>/dev/null || echo medium-read-only; umount /media/t; "
-        "vm_patch $VM_DVD http://media.example/isos/other.iso; vm_wait 2; echo @@replaced; vm_show; "
-        "echo @@log; cat $VM_LOG");
+    const HostRun run =
+        inHost("drive.host",
+               "vsksimctl --quiet '{\"cmd\":\"redfish\",\"set\":{\"vmedia_hook_delay_ms\":1500}}'; "
+               "vm_patch $VM_DVD "
+                   + kImage
+                   + "; echo @@early; cat $VM_LOG 2>/dev/null || true; vm_wait 1; "
+                     "echo @@inserted; vm_show; mkdir -p /media/t; mount /dev/sr0 /media/t; "
+                     "touch /media/t/x 2>/dev/null || echo medium-read-only; umount /media/t; "
+                     "vm_patch $VM_DVD http://media.example/isos/other.iso; vm_wait 2; echo @@replaced; vm_show; "
+                     "echo @@log; cat $VM_LOG");
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_EQ(run.sections.at("early"), "") << "the host noticed before the delay";
     EXPECT_EQ(run.sections.at("inserted"), "drives=sr0\nblock sr0=Vsk/Virtual DVD-ROM\nmedia sr0=bp-2026.01.0.xml \n"
@@ -82,15 +87,14 @@ TEST(VmediaHost, TheHostNoticesLateFollowsTheNextImageAndMountsMediaReadOnly)
 
 TEST(VmediaHost, UsbFoldersTheFloppyAndTheOfflineBootAreReadOnly)
 {
-    const HostRun run = inHost(
-        "floppy.host",
-        "usb() { mount | grep usb | cut -d ' ' -f3; }; echo @@before; usb; "
-        "vm_patch $VM_FLOPPY http://media.example/cfg.img; vm_wait 1; echo @@inserted; usb; "
-        "ls /vmfs/volumes/usb-floppy0 /vmfs/volumes/stick2 /mnt/boot; echo @@writes; "
-        "for d in /vmfs/volumes/stick1 /vmfs/volumes/usb-floppy0 /mnt/boot; do "
-        "touch $d/x 2>/dev/null && echo \"$d writable\" || echo \"$d read-only\"; done; "
-        "vm_patch $VM_FLOPPY null; vm_wait 2; echo @@ejected; usb; "
-        "test -e /vmfs/volumes/usb-floppy0 || echo floppy-folder-gone");
+    const HostRun run =
+        inHost("floppy.host", "usb() { mount | grep usb | cut -d ' ' -f3; }; echo @@before; usb; "
+                              "vm_patch $VM_FLOPPY http://media.example/cfg.img; vm_wait 1; echo @@inserted; usb; "
+                              "ls /vmfs/volumes/usb-floppy0 /vmfs/volumes/stick2 /mnt/boot; echo @@writes; "
+                              "for d in /vmfs/volumes/stick1 /vmfs/volumes/usb-floppy0 /mnt/boot; do "
+                              "touch $d/x 2>/dev/null && echo \"$d writable\" || echo \"$d read-only\"; done; "
+                              "vm_patch $VM_FLOPPY null; vm_wait 2; echo @@ejected; usb; "
+                              "test -e /vmfs/volumes/usb-floppy0 || echo floppy-folder-gone");
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_EQ(run.sections.at("before"), "/vmfs/volumes/stick1\n/vmfs/volumes/stick2\n");
     EXPECT_EQ(run.sections.at("inserted"), "/vmfs/volumes/stick1\n/vmfs/volumes/stick2\n"

@@ -93,28 +93,23 @@ TEST(BxmAdapterInHost, EditionFilesBundleXmlAndSideFilesOfMadeBaselines)
 
 TEST(BxmAdapterInHost, VersionCheckByEditionGenerationAndSecurityState)
 {
-    struct Case {
+    struct Case
+    {
         std::string edition;
-        std::string version;     // make-baseline's
-        std::string output;      // the tool's -v output instead, when not empty
+        std::string version; // make-baseline's
+        std::string output;  // the tool's -v output instead, when not empty
         int lyn10;
         int state;
         int result;
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"zkbxm", "7.3.0", "", 1, 3, 45, "7.3"},
-        {"zkbxm", "7.4.0", "", 1, 3, 0, "7.4"},
-        {"zkbxm", "7.5.0", "", 1, 4, 98, "7.5"},
-        {"zkbxm", "7.5.0", "", 0, 4, 0, "7.5"},
-        {"bxm", "8.0.0", "", 1, 4, 98, "8.0"},
-        {"bxm", "8.0.0", "", 1, 5, 98, "8.0"},
-        {"bxm", "8.0.0", "", 1, 3, 0, "8.0"},
-        {"bxm", "8.0.0", "", 0, 4, 0, "8.0"},
-        {"bxm", "8.1.0", "", 1, 4, 0, "8.1"},
-        {"bxm", "8.1.0", "Bxm 10", 1, 3, 0, ""},
-        {"bxm", "8.1.0", "Bxm 10", 1, 4, 98, ""},
-        {"bxm", "8.1.0", "8.1.0", 1, 3, 45, ".0"},
+        {"zkbxm", "7.3.0", "", 1, 3, 45, "7.3"},  {"zkbxm", "7.4.0", "", 1, 3, 0, "7.4"},
+        {"zkbxm", "7.5.0", "", 1, 4, 98, "7.5"},  {"zkbxm", "7.5.0", "", 0, 4, 0, "7.5"},
+        {"bxm", "8.0.0", "", 1, 4, 98, "8.0"},    {"bxm", "8.0.0", "", 1, 5, 98, "8.0"},
+        {"bxm", "8.0.0", "", 1, 3, 0, "8.0"},     {"bxm", "8.0.0", "", 0, 4, 0, "8.0"},
+        {"bxm", "8.1.0", "", 1, 4, 0, "8.1"},     {"bxm", "8.1.0", "Bxm 10", 1, 3, 0, ""},
+        {"bxm", "8.1.0", "Bxm 10", 1, 4, 98, ""}, {"bxm", "8.1.0", "8.1.0", 1, 3, 45, ".0"},
     };
     std::string script;
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -152,17 +147,19 @@ TEST(BxmAdapterInHost, TheToolsServiceShowsAsARunningInstanceWhileARunLasts)
     const std::string input = inputFile("SILENT=YES\nSOURCEPATH=/tmp/bxm");
     const e2e::Outcome outcome = inHost(
         "$MB /tmp/bxm --edition bxm; mkdir -p $S/bxm; echo 'deploy hang' > $S/bxm/behaviour; printf %s " + input
-        + " > /tmp/in; echo @@before; $P --tool /tmp/bxm running; "
-          "echo " + kKey + " > /tmp/k; /tmp/bxm/x64/bxm_bin_x64 -inputfileenc /tmp/in < /tmp/k & "
-          "T=$!; i=0; while ! ps -e -o comm= | grep -qx bxm_service_x64 && [ $i -lt 100 ]; do sleep 0.05; "
-          "i=$((i+1)); done; echo @@during; $P --tool /tmp/bxm running; kill $T; { wait $T; } 2>/dev/null; "
-          "i=0; while ps -e -o comm= | grep -qx bxm_service_x64 && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done; "
-          "echo @@after; $P --tool /tmp/bxm running",
+            + " > /tmp/in; echo @@before; $P --tool /tmp/bxm running; "
+              "echo "
+            + kKey
+            + " > /tmp/k; /tmp/bxm/x64/bxm_bin_x64 -inputfileenc /tmp/in < /tmp/k & "
+              "T=$!; i=0; while ! ps -e -o comm= | grep -qx bxm_service_x64 && [ $i -lt 100 ]; do sleep 0.05; "
+              "i=$((i+1)); done; echo @@during; $P --tool /tmp/bxm running; kill $T; { wait $T; } 2>/dev/null; "
+              "i=0; while ps -e -o comm= | grep -qx bxm_service_x64 && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done; "
+              "echo @@after; $P --tool /tmp/bxm running",
         kProbePrelude);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
-    for (const auto& [section, running] : {std::pair<std::string, bool>{"before", false}, {"during", true},
-                                           {"after", false}}) {
+    for (const auto& [section, running] :
+         {std::pair<std::string, bool>{"before", false}, {"during", true}, {"after", false}}) {
         const auto found = jsonLines(parts[section]);
         ASSERT_EQ(found.size(), 1u) << section << ": " << parts[section];
         EXPECT_EQ(found[0]["running"].asBool(), running) << section;
@@ -196,15 +193,20 @@ TEST(BxmMustShow, HighSecurityDeployOfADebranded81BaselineKeepsKeyAndPasswordToT
 {
     const std::string staging = "/tmp/staging";
     const e2e::Outcome outcome = inHost(
-        "state 4; $MB " + staging + " --edition bxm --version 8.1.0 --build 3 "
-        "--package '{\"file\":\"p.zip\",\"name\":\"P\",\"type\":\"Driver\",\"version\":\"1.0\"}'; "
-        "$MB /tmp/older --edition bxm "
-        "--version 8.0.0; echo @@register; " + probe(staging, "register")
-        + patch(kSettingsPage, R"({"IgnoreWarnings": true})") + "echo @@deploy; " + probe(staging, "version install")
-        + "echo @@older; " + probe("/tmp/older", "version") + "echo @@runs; cat $S/bxm/runs.jsonl; "
-          "echo @@input; cat " + staging + "/deployinputfile.txt; echo; "
-          "echo @@search; cat /var/tmp/krt/*.log \"$KRT_SYSLOG_FILE\" $S/bxm/* $S/calls/*; "
-          "find " + staging + " -type f -exec cat {} +; echo @@logs; ls /var/tmp/krt",
+        "state 4; $MB " + staging
+            + " --edition bxm --version 8.1.0 --build 3 "
+              "--package '{\"file\":\"p.zip\",\"name\":\"P\",\"type\":\"Driver\",\"version\":\"1.0\"}'; "
+              "$MB /tmp/older --edition bxm "
+              "--version 8.0.0; echo @@register; "
+            + probe(staging, "register") + patch(kSettingsPage, R"({"IgnoreWarnings": true})") + "echo @@deploy; "
+            + probe(staging, "version install") + "echo @@older; " + probe("/tmp/older", "version")
+            + "echo @@runs; cat $S/bxm/runs.jsonl; "
+              "echo @@input; cat "
+            + staging
+            + "/deployinputfile.txt; echo; "
+              "echo @@search; cat /var/tmp/krt/*.log \"$KRT_SYSLOG_FILE\" $S/bxm/* $S/calls/*; "
+              "find "
+            + staging + " -type f -exec cat {} +; echo @@logs; ls /var/tmp/krt",
         kProbePrelude);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
@@ -226,11 +228,11 @@ TEST(BxmMustShow, HighSecurityDeployOfADebranded81BaselineKeepsKeyAndPasswordToT
     EXPECT_EQ(run["cwd"].asString(), staging + "/x64");
     EXPECT_EQ(run["exit"].asInt(), 0);
     EXPECT_EQ(run["security_state"].asInt(), 4);
-    EXPECT_EQ(strings(run["lines"]),
-              (std::vector<std::string>{"DEBUGLOGDIR=/var/tmp/krt", "SILENT=YES", "SOURCEPATH=" + staging, "",
-                                        "[TARGETS]", "HOST=localhost", "USECURRENTCREDENTIAL=YES",
-                                        "VSK_USERNAME=" + kUser,
-                                        "VSK_PASSWORD=sha256:" + run["password_sha256"].asString(), "[END]"}));
+    EXPECT_EQ(
+        strings(run["lines"]),
+        (std::vector<std::string>{"DEBUGLOGDIR=/var/tmp/krt", "SILENT=YES", "SOURCEPATH=" + staging, "", "[TARGETS]",
+                                  "HOST=localhost", "USECURRENTCREDENTIAL=YES", "VSK_USERNAME=" + kUser,
+                                  "VSK_PASSWORD=sha256:" + run["password_sha256"].asString(), "[END]"}));
     // SHA-256 of the account's password: the stand-in took the password Krt sent.
     EXPECT_EQ(run["password_sha256"].asString(), "d9aeacec22a2465dc90982b0cbdee75f94599524e3ae4bc0b505bfe980a65b7c");
 
@@ -250,13 +252,14 @@ TEST(BxmMustShow, HighSecurityDeployOfADebranded81BaselineKeepsKeyAndPasswordToT
 
 TEST(BxmAdapterInHost, DeployRunsTakeTheirTpmStepOptionsAndArgumentsFromTheNamespaces)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string edition;
         std::string version;
-        std::string setup;                  // shell lines before the run
-        std::vector<std::string> argv;      // with FILE for the input file
-        std::vector<std::string> lines;     // the input text's, before any credentials section
+        std::string setup;              // shell lines before the run
+        std::vector<std::string> argv;  // with FILE for the input file
+        std::vector<std::string> lines; // the input text's, before any credentials section
         bool credentials;
         int result;
     };
@@ -268,6 +271,7 @@ TEST(BxmAdapterInHost, DeployRunsTakeTheirTpmStepOptionsAndArgumentsFromTheNames
     const std::string noWarnings = patch(kSettingsPage, R"({"IgnoreWarnings": false})");
     const std::string administrator = patch(kRootPage, R"({"OperationRequestor": "OS Administrator"})");
     const std::string appliance = patch(kRootPage, R"({"OperationRequestor": "zkkembra"})");
+    // clang-format off
     const std::vector<Case> cases = {
         {"the appliance's request, 7.4", "zkbxm", "7.4.0", tpmOn + appliance + noBypass + warnings,
          {"-tpmbypass", "-ignore_warnings", "-inputfileenc", "FILE"}, {"SILENT=YES", "SOURCEPATH=SRC"}, false, 2},
@@ -291,6 +295,7 @@ TEST(BxmAdapterInHost, DeployRunsTakeTheirTpmStepOptionsAndArgumentsFromTheNames
          "rm -f $S/bxm/behaviour; echo victim > /tmp/victim; ln -s /tmp/victim TREE/deployinputfile.txt; ",
          {"-inputfileenc", "FILE"}, {"SILENT=YES", "SOURCEPATH=SRC"}, false, 2},
     };
+    // clang-format on
     std::string script = "state 3; mkdir -p $S/bxm; $MB /tmp/first --edition bxm; " + probe("/tmp/first", "register");
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -298,8 +303,8 @@ TEST(BxmAdapterInHost, DeployRunsTakeTheirTpmStepOptionsAndArgumentsFromTheNames
         // One package of its own a tree, for the run to install.
         script += "$MB " + tree + " --edition " + c.edition + " --version " + c.version
                   + " --package '{\"file\":\"p.zip\",\"name\":\"P" + std::to_string(i)
-                  + "\",\"type\":\"Driver\",\"version\":\"1.0\"}'; " + inTree(c.setup, tree)
-                  + "echo @@" + std::to_string(i) + "; " + probe(tree, "version install");
+                  + "\",\"type\":\"Driver\",\"version\":\"1.0\"}'; " + inTree(c.setup, tree) + "echo @@"
+                  + std::to_string(i) + "; " + probe(tree, "version install");
     }
     script += "echo @@runs; cat $S/bxm/runs.jsonl; echo @@victim; cat /tmp/victim; test -L /tmp/t6/deployinputfile.txt "
               "|| echo replaced";

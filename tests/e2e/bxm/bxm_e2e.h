@@ -24,10 +24,12 @@ const std::string kPassword = "Krt-Sim-Pass1";
 // function "state N" (sets vsksim's security state).
 inline e2e::Outcome inHost(const std::string& script, const std::string& prelude = std::string())
 {
-    const std::string common = "MB=" + kSource + "/devhost/bxm/make-baseline; S=/run/devhost; cd /tmp; "
-                               "state() { vsksimctl --quiet "
-                               "\"{\\\"cmd\\\":\\\"config\\\",\\\"set\\\":{\\\"security_state\\\":$1}}\"; }; ";
-    return e2e::enter({"--seed", kSeed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", common + prelude + script});
+    const std::string common = "MB=" + kSource
+                               + "/devhost/bxm/make-baseline; S=/run/devhost; cd /tmp; "
+                                 "state() { vsksimctl --quiet "
+                                 "\"{\\\"cmd\\\":\\\"config\\\",\\\"set\\\":{\\\"security_state\\\":$1}}\"; }; ";
+    return e2e::enter(
+        {"--seed", kSeed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", common + prelude + script});
 }
 
 using e2e::jsonLines;

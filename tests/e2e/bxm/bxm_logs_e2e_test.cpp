@@ -101,9 +101,8 @@ TEST(GatherlogsStandIn, PacksWhatItGathersAndObeysItsKnobs)
     EXPECT_EQ(parts["knobs"], "BXM_KRT_Logs_x.zip\nlater\nstatus 4\n5\nkept\n");
     const std::vector<std::string> bad = e2e::lines(parts["bad"]);
     EXPECT_EQ(std::count(bad.begin(), bad.end(), std::string("status 2")), 3) << parts["bad"];
-    EXPECT_EQ(e2e::lines(parts["calls"]),
-              (std::vector<std::string>{"-krtlogs\t--debuglogdir\t/tmp/debug", "", "", "", "-krtlogs\t-krtlogs",
-                                        "--debuglogdir"}))
+    EXPECT_EQ(e2e::lines(parts["calls"]), (std::vector<std::string>{"-krtlogs\t--debuglogdir\t/tmp/debug", "", "", "",
+                                                                    "-krtlogs\t-krtlogs", "--debuglogdir"}))
         << "every call in the host, also a refused one";
 }
 
@@ -111,22 +110,24 @@ TEST(GatherlogsStandIn, PacksWhatItGathersAndObeysItsKnobs)
 
 TEST(GatherLogsInHost, ScriptChoiceArgumentsAndTheArchiveNameItReports)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
-        bool beside;              // the stand-in beside the program
-        std::string setup;        // shell lines before the run
-        std::string options;      // the probe's, before the step
-        std::string arguments;    // gather's
+        bool beside;           // the stand-in beside the program
+        std::string setup;     // shell lines before the run
+        std::string options;   // the probe's, before the step
+        std::string arguments; // gather's
         bool result;
-        std::string script;       // the script that ran, empty for none
+        std::string script; // the script that ran, empty for none
         std::string cwd;
         std::vector<std::string> argv;
-        std::string archive;      // a pattern; "unset" when none is reported
+        std::string archive; // a pattern; "unset" when none is reported
         QString logged;
     };
     const std::string program = kProgramDir + "/gatherlogs.sh";
     const std::string debug = "/var/tmp/krt/bxm";
     const std::string stamp = "[0-9]{8}_[0-9]{6}_[0-9]+";
+    // clang-format off
     const std::vector<Case> cases = {
         {"the tool's script when preferred", true, "", "", "Deploy 1 0 /tmp/bxm 1 1", true, "/tmp/bxm/gatherlogs.sh",
          "/tmp/bxm", {"--debuglogdir", debug, "-krtlogs"}, "/tmp/bxm/Deploy_BXM_KRT_Logs_" + stamp + "\\.tar\\.gz",
@@ -162,17 +163,24 @@ TEST(GatherLogsInHost, ScriptChoiceArgumentsAndTheArchiveNameItReports)
         {"only the tool's, not preferred", false, "", "", "Deploy 0 0 /tmp/bxm 1 1", false, "", "", {}, "unset",
          "Unable to collect logs ; gatherlogs file doesn't exist \n"},
     };
+    // clang-format on
     std::string script = "$MB /tmp/bxm --edition bxm; $MB /tmp/zk --edition zkbxm; mkdir -p /tmp/empty; ";
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const std::string n = std::to_string(i);
-        script += (c.beside ? "beside; " : "rm -f " + program + "; ") + c.setup + "echo @@" + n + "; $P --tool /tmp/bxm "
-                  + c.options + " gather " + c.arguments + "; echo @@" + n + ".runs; cat $K/runs; : > $K/runs; echo @@"
-                  + n + ".calls; cat $S/calls/gatherlogs.sh; : > $S/calls/gatherlogs.sh; echo @@" + n
-                  + ".files; find " + kProgramDir + " /tmp/bxm /tmp/zk /tmp/empty /tmp/outside -name '*Logs_*' "
-                  "2>/dev/null | sort; find /tmp/outside -type f 2>/dev/null; echo @@" + n + ".log; log; "
-                  "rm -f $K/exit $K/after $K/no_name $K/name; find " + kProgramDir + " /tmp/bxm /tmp/zk -name '*Logs_*' "
-                  "-exec rm -rf {} +; ";
+        script += (c.beside ? "beside; " : "rm -f " + program + "; ") + c.setup + "echo @@" + n
+                  + "; $P --tool /tmp/bxm " + c.options + " gather " + c.arguments + "; echo @@" + n
+                  + ".runs; cat $K/runs; : > $K/runs; echo @@" + n
+                  + ".calls; cat $S/calls/gatherlogs.sh; : > $S/calls/gatherlogs.sh; echo @@" + n + ".files; find "
+                  + kProgramDir
+                  + " /tmp/bxm /tmp/zk /tmp/empty /tmp/outside -name '*Logs_*' "
+                    "2>/dev/null | sort; find /tmp/outside -type f 2>/dev/null; echo @@"
+                  + n
+                  + ".log; log; "
+                    "rm -f $K/exit $K/after $K/no_name $K/name; find "
+                  + kProgramDir
+                  + " /tmp/bxm /tmp/zk -name '*Logs_*' "
+                    "-exec rm -rf {} +; ";
     }
     auto parts = runInHost(script);
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -216,26 +224,32 @@ TEST(GatherLogsInHost, ScriptChoiceArgumentsAndTheArchiveNameItReports)
 TEST(GatherLogsInHost, OnlyPrefixedTarArchivesMoveAndTheNewestSixStay)
 {
     auto parts = runInHost(
-        "$MB /tmp/bxm --edition bxm; $MB /tmp/zk --edition zkbxm; L=" + kLogs + "; mkdir -p $L; "
-        "for n in 1 2 3 4 5; do touch -d 2024-01-0${n}T00:00:00 $L/Deploy_BXM_KRT_Logs_2024010$n.tar.gz; done; "
-        "touch -d 2024-01-06T00:00:00 $L/Stage_BXM_KRT_Logs_20240106.ZIP; "
-        "touch -d 2023-01-01T00:00:00 $L/notes.txt $L/Deploy_ZKBXM_Logs_1.zip; "
-        "touch /tmp/bxm/Stage_BXM_KRT_Logs_other.tar.gz; "
-        "echo @@moved; $P --tool /tmp/bxm gather Deploy 1 1 /tmp/bxm 1 1; echo @@moved.logs; ls -A $L; "
-        "echo @@moved.tool; ls -A /tmp/bxm | grep Logs_; "
-        "echo @@zip; $P --tool /tmp/zk gather Deploy 1 1 /tmp/zk 0 0; echo @@zip.tool; ls -A /tmp/zk | grep Logs_; "
-        "echo @@zip.logs; ls -A $L; "
-        "echo @@failed; rm -rf $L; touch $L; $P --tool /tmp/bxm gather Verify 1 1 /tmp/bxm 0 0; "
-        "echo @@failed.tool; ls -A /tmp/bxm | grep Verify_; echo @@log; log");
+        "$MB /tmp/bxm --edition bxm; $MB /tmp/zk --edition zkbxm; L=" + kLogs
+        + "; mkdir -p $L; "
+          "for n in 1 2 3 4 5; do touch -d 2024-01-0${n}T00:00:00 $L/Deploy_BXM_KRT_Logs_2024010$n.tar.gz; done; "
+          "touch -d 2024-01-06T00:00:00 $L/Stage_BXM_KRT_Logs_20240106.ZIP; "
+          "touch -d 2023-01-01T00:00:00 $L/notes.txt $L/Deploy_ZKBXM_Logs_1.zip; "
+          "touch /tmp/bxm/Stage_BXM_KRT_Logs_other.tar.gz; "
+          "echo @@moved; $P --tool /tmp/bxm gather Deploy 1 1 /tmp/bxm 1 1; echo @@moved.logs; ls -A $L; "
+          "echo @@moved.tool; ls -A /tmp/bxm | grep Logs_; "
+          "echo @@zip; $P --tool /tmp/zk gather Deploy 1 1 /tmp/zk 0 0; echo @@zip.tool; ls -A /tmp/zk | grep Logs_; "
+          "echo @@zip.logs; ls -A $L; "
+          "echo @@failed; rm -rf $L; touch $L; $P --tool /tmp/bxm gather Verify 1 1 /tmp/bxm 0 0; "
+          "echo @@failed.tool; ls -A /tmp/bxm | grep Verify_; echo @@log; log");
 
     const Json::Value moved = stepOf(parts["moved"]);
     EXPECT_TRUE(moved["result"].asBool());
     const std::string archive = moved["archive"].asString();
     ASSERT_EQ(archive.rfind("/tmp/bxm/Deploy_BXM_KRT_Logs_", 0), 0u) << archive;
     const std::string name = archive.substr(std::string("/tmp/bxm/").size());
-    std::vector<std::string> kept = {"Deploy_BXM_KRT_Logs_20240102.tar.gz", "Deploy_BXM_KRT_Logs_20240103.tar.gz",
-                                     "Deploy_BXM_KRT_Logs_20240104.tar.gz", "Deploy_BXM_KRT_Logs_20240105.tar.gz",
-                                     name, "Deploy_ZKBXM_Logs_1.zip", "Stage_BXM_KRT_Logs_20240106.ZIP", "notes.txt"};
+    std::vector<std::string> kept = {"Deploy_BXM_KRT_Logs_20240102.tar.gz",
+                                     "Deploy_BXM_KRT_Logs_20240103.tar.gz",
+                                     "Deploy_BXM_KRT_Logs_20240104.tar.gz",
+                                     "Deploy_BXM_KRT_Logs_20240105.tar.gz",
+                                     name,
+                                     "Deploy_ZKBXM_Logs_1.zip",
+                                     "Stage_BXM_KRT_Logs_20240106.ZIP",
+                                     "notes.txt"};
     std::sort(kept.begin(), kept.end());
     std::vector<std::string> listed = e2e::lines(parts["moved.logs"]);
     std::sort(listed.begin(), listed.end());
@@ -279,7 +293,8 @@ std::vector<std::string> blobsOf(const std::string& shown)
     return found;
 }
 
-struct Writes {
+struct Writes
+{
     std::vector<std::string> writes; // "[-d ]KEY PATH", ARCHIVE for the gathered archive
     bool allBinary = true;
 };
@@ -311,36 +326,43 @@ Writes writesOf(const std::string& calls, const std::string& archiveName)
 // made, the tool's calls, what is left, the script's arguments and the log.
 std::string afterUpload(const std::string& n)
 {
-    return "echo @@" + n + ".blobs; $B show; echo @@" + n + ".name; M=$(tail -n 1 $K/runs | cut -f 3); echo $M; "
-           "echo @@" + n + ".joined; $B join /tmp/joined; cmp -s /tmp/joined \"$K/made/$M\" && echo same; "
-           "echo @@" + n + ".calls; cat $S/calls/vskrest; : > $S/calls/vskrest; echo @@" + n + ".left; "
-           "ls -A " + kProgramDir + " | grep Logs_; [ ! -f /tmp/chunknumber ] || echo \"count file $(cat /tmp/chunknumber)\"; "
-           "[ ! -f /tmp/staging/temp.txt ] || echo \"chunk file $(stat -c %s /tmp/staging/temp.txt)\"; "
-           "[ ! -f /tmp/victim ] || echo \"victim $(cat /tmp/victim)\"; "
-           "echo @@" + n + ".gather; cat $S/calls/gatherlogs.sh; : > $S/calls/gatherlogs.sh; echo @@" + n + ".log; log; ";
+    return "echo @@" + n + ".blobs; $B show; echo @@" + n
+           + ".name; M=$(tail -n 1 $K/runs | cut -f 3); echo $M; "
+             "echo @@"
+           + n
+           + ".joined; $B join /tmp/joined; cmp -s /tmp/joined \"$K/made/$M\" && echo same; "
+             "echo @@"
+           + n + ".calls; cat $S/calls/vskrest; : > $S/calls/vskrest; echo @@" + n
+           + ".left; "
+             "ls -A "
+           + kProgramDir
+           + " | grep Logs_; [ ! -f /tmp/chunknumber ] || echo \"count file $(cat /tmp/chunknumber)\"; "
+             "[ ! -f /tmp/staging/temp.txt ] || echo \"chunk file $(stat -c %s /tmp/staging/temp.txt)\"; "
+             "[ ! -f /tmp/victim ] || echo \"victim $(cat /tmp/victim)\"; "
+             "echo @@"
+           + n + ".gather; cat $S/calls/gatherlogs.sh; : > $S/calls/gatherlogs.sh; echo @@" + n + ".log; log; ";
 }
 
 const std::string kTool = "/opt/krt/rest/usr/sbin/vskrest";
 
 TEST(OfflineUpload, ChunksOfTheArchiveAndWhatEachFailureLeaves)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string setup;
         std::string staging;
         int result;
         std::vector<std::string> blobs;
-        int joined;                      // chunks joined; -1: they equal the archive
+        int joined; // chunks joined; -1: they equal the archive
         std::vector<std::string> writes;
         std::vector<int> waits;
-        std::vector<std::string> left;   // ARCHIVE for the gathered archive
+        std::vector<std::string> left; // ARCHIVE for the gathered archive
         QString logged;
     };
     const std::string count = kCount + " /tmp/chunknumber";
     const std::string chunkFile = " /tmp/staging/temp.txt";
-    const auto sized = [](int bytes) {
-        return "echo " + std::to_string(bytes) + " > $K/size; ";
-    };
+    const auto sized = [](int bytes) { return "echo " + std::to_string(bytes) + " > $K/size; "; };
     // Each run's first tool call makes its session: knobs let it through.
     const auto knob = [](const std::string& name, const std::string& value) {
         return "echo '" + value + "' > $S/vskrest/" + name + "; ";
@@ -351,6 +373,7 @@ TEST(OfflineUpload, ChunksOfTheArchiveAndWhatEachFailureLeaves)
                + "' $KRT_DEVHOST/bin/vskrest > " + kTool + "; chmod +x " + kTool + "; ";
     };
     const std::string debranded = "/tmp/staging";
+    // clang-format off
     const std::vector<Case> cases = {
         {"100 bytes: the archive itself is the one chunk", sized(100), debranded, 0, {kChunk + "0=100", kCount + "=1:1"},
          -1, {count, kChunk + "0 ARCHIVE"}, {}, {}, "Written the number of chunks 1 to FWU_ZKBXMDETAILLOG_NCHUNKS"},
@@ -402,14 +425,17 @@ TEST(OfflineUpload, ChunksOfTheArchiveAndWhatEachFailureLeaves)
         {"a maker-branded staging folder", sized(100), "/tmp/zk", 0, {kChunk + "0=100", kCount + "=1:1"}, -1,
          {count, kChunk + "0 ARCHIVE"}, {}, {}, "Gatherlogs successful."},
     };
-    std::string script = "$MB /tmp/staging --edition bxm; $MB '/tmp/with blank' --edition bxm; $MB /tmp/zk --edition zkbxm; ";
+    // clang-format on
+    std::string script =
+        "$MB /tmp/staging --edition bxm; $MB '/tmp/with blank' --edition bxm; $MB /tmp/zk --edition zkbxm; ";
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const std::string n = std::to_string(i);
         script += "beside; " + c.setup + "echo @@" + n + "; $P --tool '" + c.staging + "' --fake-clock upload '"
-                  + c.staging + "' Deploy; " + afterUpload(n) + "$B clear; rm -f $K/size $S/vskrest/*; rm -rf /tmp/chunknumber "
-                  "/tmp/staging/temp.txt /tmp/victim /tmp/planted " + kProgramDir + "/*Logs_*; ln -sf $KRT_DEVHOST/bin/vskrest "
-                  + kTool + "; ";
+                  + c.staging + "' Deploy; " + afterUpload(n)
+                  + "$B clear; rm -f $K/size $S/vskrest/*; rm -rf /tmp/chunknumber "
+                    "/tmp/staging/temp.txt /tmp/victim /tmp/planted "
+                  + kProgramDir + "/*Logs_*; ln -sf $KRT_DEVHOST/bin/vskrest " + kTool + "; ";
     }
     auto parts = runInHost(script);
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -430,7 +456,8 @@ TEST(OfflineUpload, ChunksOfTheArchiveAndWhatEachFailureLeaves)
         } else {
             EXPECT_EQ(joined, std::vector<std::string>{std::to_string(c.joined)});
         }
-        const std::string name = "Deploy_" + (e2e::lines(parts[n + ".name"]).empty() ? "" : e2e::lines(parts[n + ".name"])[0]);
+        const std::string name =
+            "Deploy_" + (e2e::lines(parts[n + ".name"]).empty() ? "" : e2e::lines(parts[n + ".name"])[0]);
         const Writes writes = writesOf(parts[n + ".calls"], name);
         EXPECT_EQ(writes.writes, c.writes) << parts[n + ".calls"];
         EXPECT_TRUE(writes.allBinary) << parts[n + ".calls"];
@@ -448,10 +475,9 @@ TEST(OfflineUpload, ChunksOfTheArchiveAndWhatEachFailureLeaves)
 
 TEST(OfflineUpload, AChunkCountBelowOneWritesNothing)
 {
-    auto parts = runInHost(
-        "$MB /tmp/staging; head -c 100 /dev/zero > /tmp/a; echo @@chunks; "
-        "$P --tool /tmp/staging chunks 0 /tmp/staging /tmp/a; echo @@blobs; $B show; echo @@calls; "
-        "cat $S/calls/vskrest 2>/dev/null | grep -c zkgooey; echo @@log; log");
+    auto parts = runInHost("$MB /tmp/staging; head -c 100 /dev/zero > /tmp/a; echo @@chunks; "
+                           "$P --tool /tmp/staging chunks 0 /tmp/staging /tmp/a; echo @@blobs; $B show; echo @@calls; "
+                           "cat $S/calls/vskrest 2>/dev/null | grep -c zkgooey; echo @@log; log");
     const Json::Value chunks = stepOf(parts["chunks"]);
     EXPECT_EQ(chunks["result"].asInt(), 1);
     EXPECT_EQ(parts["blobs"], "{}\n");
@@ -463,11 +489,12 @@ TEST(OfflineUpload, AChunkCountBelowOneWritesNothing)
 
 TEST(OfflineUploadMustShow, A30721ByteArchiveBecomesThreeChunksAndAThirdWriteRefusedResetsTheCount)
 {
-    auto parts = runInHost(
-        "$MB /tmp/staging --edition bxm; beside; echo 30721 > $K/size; echo @@upload; "
-        "$P --tool /tmp/staging --offline session upload /tmp/staging Deploy; "
-        + afterUpload("upload") + "$B clear; echo '75 3 1' > $S/vskrest/return_code; echo @@refused; "
-        "$P --tool /tmp/staging --offline upload /tmp/staging Deploy; echo @@refused.blobs; $B show");
+    auto parts =
+        runInHost("$MB /tmp/staging --edition bxm; beside; echo 30721 > $K/size; echo @@upload; "
+                  "$P --tool /tmp/staging --offline session upload /tmp/staging Deploy; "
+                  + afterUpload("upload")
+                  + "$B clear; echo '75 3 1' > $S/vskrest/return_code; echo @@refused; "
+                    "$P --tool /tmp/staging --offline upload /tmp/staging Deploy; echo @@refused.blobs; $B show");
 
     const auto upload = jsonLines(parts["upload"]);
     ASSERT_EQ(upload.size(), 2u) << parts["upload"];
@@ -483,9 +510,9 @@ TEST(OfflineUploadMustShow, A30721ByteArchiveBecomesThreeChunksAndAThirdWriteRef
     EXPECT_NE(calls[0].find("rawpost"), std::string::npos) << calls[0];
     const std::string name = "Deploy_" + e2e::lines(parts["upload.name"]).at(0);
     const Writes writes = writesOf(parts["upload.calls"], name);
-    EXPECT_EQ(writes.writes, (std::vector<std::string>{kCount + " /tmp/chunknumber", kChunk + "0 /tmp/staging/temp.txt",
-                                                       kChunk + "1 /tmp/staging/temp.txt",
-                                                       kChunk + "2 /tmp/staging/temp.txt"}));
+    EXPECT_EQ(writes.writes,
+              (std::vector<std::string>{kCount + " /tmp/chunknumber", kChunk + "0 /tmp/staging/temp.txt",
+                                        kChunk + "1 /tmp/staging/temp.txt", kChunk + "2 /tmp/staging/temp.txt"}));
     EXPECT_TRUE(writes.allBinary) << "each with --binfile";
     EXPECT_TRUE(e2e::lines(parts["upload.left"]).empty()) << "archive and count file gone: " << parts["upload.left"];
 

@@ -70,10 +70,11 @@
 
 namespace {
 
-using probe::print;
 using probe::json;
+using probe::print;
 
-struct Options : ProbeAdapterOptions {
+struct Options : ProbeAdapterOptions
+{
     QString tool;
     QString source;
     QString lyn10 = QStringLiteral("1");
@@ -88,8 +89,7 @@ class Run : public probe::Steps
 {
 public:
     explicit Run(const Options& options)
-        : m_options(options),
-          m_risAdapter(options.installDir(), options.offline, options.lyn10 == QLatin1String("1"))
+        : m_options(options), m_risAdapter(options.installDir(), options.offline, options.lyn10 == QLatin1String("1"))
     {
         options.useAccount(m_risAdapter);
         m_risInterface.reset(new CRISInterface(m_risAdapter, options.offline));
@@ -100,10 +100,9 @@ public:
     CZKBXMAdapter& adapter()
     {
         if (!m_adapter)
-            m_adapter.reset(new CZKBXMAdapter(m_options.tool,
-                                              m_options.source.isEmpty() ? m_options.tool : m_options.source,
-                                              *m_risInterface, m_risAdapter, m_options.offline,
-                                              CZKBXMAdapter::isBXMDebranded(m_options.tool)));
+            m_adapter.reset(new CZKBXMAdapter(
+                m_options.tool, m_options.source.isEmpty() ? m_options.tool : m_options.source, *m_risInterface,
+                m_risAdapter, m_options.offline, CZKBXMAdapter::isBXMDebranded(m_options.tool)));
         return *m_adapter;
     }
 
@@ -182,7 +181,9 @@ private:
             bool selfPackage = false;
             QString selfPackageFile;
             const int result = adapter().stage(m_staged, selfPackage, selfPackageFile, kStageTimeoutMs);
-            print(name, {{"result", result}, {"components", json(m_staged)}, {"self", selfPackage},
+            print(name, {{"result", result},
+                         {"components", json(m_staged)},
+                         {"self", selfPackage},
                          {"selfFile", selfPackageFile}});
         } else if (name == QLatin1String("verify")) {
             print(name, {{"result", adapter().verify()}});
@@ -228,10 +229,10 @@ int main(int argc, char** argv)
             .value("--source", options.source)
             .value("--lyn10", options.lyn10)
             .value("--tmpdir", options.tmpDir),
-        probe::counts({{"register", 0},  {"debranded", 0},  {"version", 0},   {"highsecurity", 0}, {"files", 0},
-                       {"qlb", 1},       {"qlbversion", 0}, {"cache", 1},     {"details", 0},      {"tpm", 0},
-                       {"args", 1},      {"install", 0},    {"running", 0},   {"session", 0},      {"gather", 6},
-                       {"upload", 2},    {"chunks", 3},     {"stage", 0},     {"verify", 0},       {"inventory", 0},
+        probe::counts({{"register", 0},      {"debranded", 0},  {"version", 0}, {"highsecurity", 0}, {"files", 0},
+                       {"qlb", 1},           {"qlbversion", 0}, {"cache", 1},   {"details", 0},      {"tpm", 0},
+                       {"args", 1},          {"install", 0},    {"running", 0}, {"session", 0},      {"gather", 6},
+                       {"upload", 2},        {"chunks", 3},     {"stage", 0},   {"verify", 0},       {"inventory", 0},
                        {"deployresults", 0}, {"activation", 1}, {"mapping", 0}, {"deployrecord", 0}}),
         // As the application starts; the crypto library bound after these encrypts the input file.
         [&options] {

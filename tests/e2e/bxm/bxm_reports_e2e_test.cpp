@@ -66,12 +66,14 @@ TEST(BxmReportsMustShow, FourPackagesAreStagedDeployedAndVerifiedAroundAReboot)
 {
     const std::string staging = "/tmp/staging";
     const e2e::Outcome outcome = inHost(
-        baseline(staging, {kAgent, kDriver, kFirmware, kTool}) + "$H install 'Stand-in management agent' 3.1.0; "
-        "echo @@run; " + probe(staging, "register version stage inventory install deployresults")
-        + "echo @@report; cat " + staging + "/BXM_Combined_Report_*.xml; echo @@pending; $H show; "
-          "echo @@before; " + probe(staging, "version verify")
-        + ". $KRT_DEVHOST/lib/host-boot.sh; host_reboot; echo @@after; " + probe(staging, "version verify")
-        + "echo @@active; $H show",
+        baseline(staging, {kAgent, kDriver, kFirmware, kTool})
+            + "$H install 'Stand-in management agent' 3.1.0; "
+              "echo @@run; "
+            + probe(staging, "register version stage inventory install deployresults") + "echo @@report; cat " + staging
+            + "/BXM_Combined_Report_*.xml; echo @@pending; $H show; "
+              "echo @@before; "
+            + probe(staging, "version verify") + ". $KRT_DEVHOST/lib/host-boot.sh; host_reboot; echo @@after; "
+            + probe(staging, "version verify") + "echo @@active; $H show",
         kPrelude);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
@@ -131,15 +133,16 @@ TEST(BxmReportsMustShow, FourPackagesAreStagedDeployedAndVerifiedAroundAReboot)
 
 TEST(BxmReportsInHost, StageAndVerifyReadTheReportOnlyAfterARunThatLeftOne)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
-        std::string behaviour;  // lines of the behaviour file
-        std::string steps;      // the probe's
+        std::string behaviour; // lines of the behaviour file
+        std::string steps;     // the probe's
         std::vector<std::string> packages;
         int result;
-        std::vector<std::string> files;  // the stage's records; "untouched" for the caller's list
-        std::string moves = "";          // shell lines after make-baseline; TREE stands for the tree
-        std::string source = "";         // the probe's source folder, when not the tree
+        std::vector<std::string> files; // the stage's records; "untouched" for the caller's list
+        std::string moves = "";         // shell lines after make-baseline; TREE stands for the tree
+        std::string source = "";        // the probe's source folder, when not the tree
     };
     const std::vector<std::string> two = {kDriver, kFirmware};
     const std::string sata = std::string(R"({"file":")") + BXM_STORAGE_DRIVER_PACKAGES.first().toStdString()
@@ -158,10 +161,22 @@ TEST(BxmReportsInHost, StageAndVerifyReadTheReportOnlyAfterARunThatLeftOne)
         {"verify, a bad parameter", "verify exit 254", "verify", two, 6, {}},
         {"verify, only a storage driver left", "", "verify", {sata}, 0, {}},
         {"verify, no report", "verify report none", "verify", two, 5, {}},
-        {"stage, the packages and their bundle in the source folder", "", "stage", two, 2,
-         {"zkc10002.zip", "zkc10003.zip"}, "mkdir /tmp/pk; mv TREE/zkc1000* TREE/bp000001.xml /tmp/pk; ", "/tmp/pk"},
-        {"verify, the packages and their bundle in the source folder", "", "verify", two, 68, {},
-         "mkdir /tmp/src; mv TREE/zkc1000* TREE/bp000001.xml /tmp/src; ", "/tmp/src"},
+        {"stage, the packages and their bundle in the source folder",
+         "",
+         "stage",
+         two,
+         2,
+         {"zkc10002.zip", "zkc10003.zip"},
+         "mkdir /tmp/pk; mv TREE/zkc1000* TREE/bp000001.xml /tmp/pk; ",
+         "/tmp/pk"},
+        {"verify, the packages and their bundle in the source folder",
+         "",
+         "verify",
+         two,
+         68,
+         {},
+         "mkdir /tmp/src; mv TREE/zkc1000* TREE/bp000001.xml /tmp/src; ",
+         "/tmp/src"},
     };
     std::string script = "mkdir -p $S/bxm; " + baseline("/tmp/first", {}) + probe("/tmp/first", "register");
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -172,10 +187,11 @@ TEST(BxmReportsInHost, StageAndVerifyReadTheReportOnlyAfterARunThatLeftOne)
                   + probe(tree, (c.source.empty() ? "" : "--source " + c.source + " ") + "version " + c.steps);
     }
     // Verify removes what earlier runs left; a link goes as a link.
-    script += baseline("/tmp/old", {kDriver}) + "rm $S/bxm/behaviour; mkdir -p /tmp/victim /tmp/old/ZKBXM_Combined_Report_dir; "
-              "touch /tmp/victim/kept /tmp/old/BXM_Combined_Report_1.xml /tmp/old/zkbxm_combined_report_2.CSV; "
-              "ln -s /tmp/victim /tmp/old/BXM_Combined_Report_link; echo @@old; " + probe("/tmp/old", "version verify")
-              + "ls /tmp/old /tmp/victim | grep -i -e combined -e kept";
+    script += baseline("/tmp/old", {kDriver})
+              + "rm $S/bxm/behaviour; mkdir -p /tmp/victim /tmp/old/ZKBXM_Combined_Report_dir; "
+                "touch /tmp/victim/kept /tmp/old/BXM_Combined_Report_1.xml /tmp/old/zkbxm_combined_report_2.CSV; "
+                "ln -s /tmp/victim /tmp/old/BXM_Combined_Report_link; echo @@old; "
+              + probe("/tmp/old", "version verify") + "ls /tmp/old /tmp/victim | grep -i -e combined -e kept";
     const e2e::Outcome outcome = inHost(script, kPrelude);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
@@ -204,14 +220,15 @@ TEST(BxmReportsInHost, StageAndVerifyReadTheReportOnlyAfterARunThatLeftOne)
 
 TEST(BxmReportsInHost, DeployResultsFollowTheDetailsReportAndWhoAskedForTheDeploy)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
-        std::string setup;     // shell lines before the run
-        std::string steps;     // after the staging steps
+        std::string setup; // shell lines before the run
+        std::string steps; // after the staging steps
         int result;
-        std::string status;    // NodeStatus afterwards
-        std::vector<std::string> results;  // DeploymentResult of each entry
-        std::vector<std::string> types;    // ComponentType of each entry
+        std::string status;               // NodeStatus afterwards
+        std::vector<std::string> results; // DeploymentResult of each entry
+        std::vector<std::string> types;   // ComponentType of each entry
         int softwareCount;
     };
     const std::string direct = patch(kSettingsPage, R"({"DirectDeploy": true})");
@@ -220,6 +237,7 @@ TEST(BxmReportsInHost, DeployResultsFollowTheDetailsReportAndWhoAskedForTheDeplo
     const std::string administrator = patch(kRootPage, R"({"OperationRequestor": "OS Administrator"})");
     const std::vector<std::string> merged = {"SuccessRebootRequired", "Success"};
     const std::vector<std::string> stagedTypes = {"Driver", "Firmware"};
+    // clang-format off
     const std::vector<Case> cases = {
         {"after staging", staged + administrator, "install deployresults", 3, "SuccessRebootRequired", merged,
          stagedTypes, 1},
@@ -235,6 +253,7 @@ TEST(BxmReportsInHost, DeployResultsFollowTheDetailsReportAndWhoAskedForTheDeplo
         {"no report", "rm -f $S/bxm/behaviour; ", "install details deployresults", 1, "ReadyToDeploy", {"", ""},
          stagedTypes, 1},
     };
+    // clang-format on
     std::string script = "mkdir -p $S/bxm; " + baseline("/tmp/first", {}) + probe("/tmp/first", "register");
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -259,7 +278,8 @@ TEST(BxmReportsInHost, DeployResultsFollowTheDetailsReportAndWhoAskedForTheDeplo
         EXPECT_EQ(members(inventory["ComponentInventory"], "ComponentType"), c.types);
         EXPECT_EQ(inventory["SoftwareAndDriverComponentCount"].asInt(), c.softwareCount);
         const bool untouched = c.status == "ReadyToDeploy";
-        EXPECT_EQ(inventory["RebootRequiredAfterDeploy"].asBool(), untouched || c.result == 3) << "staging's, or the run's";
+        EXPECT_EQ(inventory["RebootRequiredAfterDeploy"].asBool(), untouched || c.result == 3)
+            << "staging's, or the run's";
         EXPECT_EQ(inventory.isMember("IsInstallerSuccess"), !untouched);
         EXPECT_TRUE(inventory["HasFailedDependencies"].asBool());
     }
@@ -267,13 +287,13 @@ TEST(BxmReportsInHost, DeployResultsFollowTheDetailsReportAndWhoAskedForTheDeplo
 
 TEST(BxmReportsInHost, ASignatureFailureIsKrtsOwnSentenceAndFailsTheStagedInventory)
 {
-    const e2e::Outcome outcome = inHost(
-        baseline("/tmp/zk", {kDriver, kUnsigned}, "zkbxm") + probe("/tmp/zk", "register")
-        + patch(kRootPage, R"({"StagingDirectory": "/tmp/zk"})") + "echo @@run; "
-        + probe("/tmp/zk", "version stage inventory install mapping deployrecord")
-        + "echo @@files; ls /tmp/zk | grep -i -e report -e mapping; "
-          "ls /var/zk/log/localhost; echo @@mapping; cat /tmp/zk/componentMapping.xml",
-        kPrelude);
+    const e2e::Outcome outcome =
+        inHost(baseline("/tmp/zk", {kDriver, kUnsigned}, "zkbxm") + probe("/tmp/zk", "register")
+                   + patch(kRootPage, R"({"StagingDirectory": "/tmp/zk"})") + "echo @@run; "
+                   + probe("/tmp/zk", "version stage inventory install mapping deployrecord")
+                   + "echo @@files; ls /tmp/zk | grep -i -e report -e mapping; "
+                     "ls /var/zk/log/localhost; echo @@mapping; cat /tmp/zk/componentMapping.xml",
+               kPrelude);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
     // The stand-in takes the sentence from Krt's constants.

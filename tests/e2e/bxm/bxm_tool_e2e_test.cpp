@@ -41,14 +41,15 @@ std::string credentials(const std::string& user, const std::string& password)
 
 // One tool run of a table: the arguments, the standard-input line (none when
 // empty), the input file's content and what must come of it.
-struct ToolRun {
+struct ToolRun
+{
     std::string name;
-    std::string edition;              // "bxm" or "zkbxm": the tree it runs in
-    std::string arguments;            // shell words after the program
+    std::string edition;   // "bxm" or "zkbxm": the tree it runs in
+    std::string arguments; // shell words after the program
     std::string keyLine;
-    std::string file;                 // content of /tmp/in/<name>
+    std::string file; // content of /tmp/in/<name>
     int exit;
-    std::string errorPart;            // in the record's error; empty for a run without one
+    std::string errorPart; // in the record's error; empty for a run without one
     std::string operation;
 };
 
@@ -60,12 +61,12 @@ std::string runScript(const std::vector<ToolRun>& runs)
         const std::string tree = run.edition == "bxm" ? "/tmp/bxm" : "/tmp/zk";
         const std::string path = "/tmp/in/" + run.name;
         script += "printf %s " + quoted(run.file) + " > " + path + "; echo @@" + run.name + "; ";
-        script += (run.keyLine.empty() ? std::string(": ") : "printf '%s\\n' " + quoted(run.keyLine))
-                  + " | (cd " + tree + "/x64 && ./" + run.edition + "_bin_x64 " + withFile(run.arguments, path)
-                  + "); echo exit=$?; ";
+        script += (run.keyLine.empty() ? std::string(": ") : "printf '%s\\n' " + quoted(run.keyLine)) + " | (cd " + tree
+                  + "/x64 && ./" + run.edition + "_bin_x64 " + withFile(run.arguments, path) + "); echo exit=$?; ";
     }
-    return script + "echo @@runs; cat $S/bxm/runs.jsonl; echo @@calls; cat $S/calls/bxm_bin_x64 "
-                    "$S/calls/zkbxm_bin_x64; echo @@ps; ps -e -o comm=";
+    return script
+           + "echo @@runs; cat $S/bxm/runs.jsonl; echo @@calls; cat $S/calls/bxm_bin_x64 "
+             "$S/calls/zkbxm_bin_x64; echo @@ps; ps -e -o comm=";
 }
 
 TEST(BxmToolStandIn, BaselineTreesHoldEachEditionsFilesAndPrintTheirVersion)
@@ -93,9 +94,8 @@ TEST(BxmToolStandIn, BaselineTreesHoldEachEditionsFilesAndPrintTheirVersion)
               (std::vector<std::string>{"./gatherlogs.sh", "./x64/libzkoncfg64.so", "./x64/zkbxm_bin_x64",
                                         "./x64/zkbxm_service_x64", "./x64/zkoncfg", "./zkbxm740_b12.txt"}));
     EXPECT_NE(parts["xml"].find("<version value=\"2024.09.0\" revision=\"7\" />"), std::string::npos) << parts["xml"];
-    EXPECT_EQ(e2e::lines(parts["versions"]),
-              (std::vector<std::string>{"Bxm 8.1.0", "exit=0", "Bxm 7.4.0", "exit=0", "Bxm 10", "exit=3", "8.1",
-                                        "exit=0"}));
+    EXPECT_EQ(e2e::lines(parts["versions"]), (std::vector<std::string>{"Bxm 8.1.0", "exit=0", "Bxm 7.4.0", "exit=0",
+                                                                       "Bxm 10", "exit=3", "8.1", "exit=0"}));
     EXPECT_EQ(e2e::lines(parts["unstartable"]), (std::vector<std::string>{"exit=127", "service-ok"}));
     EXPECT_EQ(e2e::lines(parts["calls"]), (std::vector<std::string>{"-v", "-v", "-v"}));
     EXPECT_EQ(parts["runs"], "end\n") << "a version call is no run";
@@ -112,8 +112,8 @@ TEST(BxmToolStandIn, RunsTakeTheKeyLineDecryptTheFileAndJudgeTheText)
     std::string badTail = plainFrame;
     badTail[badTail.size() - 1] = '\x01';
     const std::vector<ToolRun> runs = {
-        {"deploy", "bxm", "-ignore_warnings -inputfileenc FILE", kKey, inputFile(deploy + credentials(kUser, kPassword)),
-         kUpToDate, "", "deploy"},
+        {"deploy", "bxm", "-ignore_warnings -inputfileenc FILE", kKey,
+         inputFile(deploy + credentials(kUser, kPassword)), kUpToDate, "", "deploy"},
         {"stage", "zkbxm", "-tpmbypass -overridedb -inputfileenc FILE", kKey, inputFile(stage), 0, "", "stage"},
         {"verify", "zkbxm", "-inputfileenc FILE", kKey, inputFile(stage), 0, "", "verify"},
         {"wrongkey", "bxm", "-inputfileenc FILE", kOtherKey, inputFile(deploy), 254, "wrong key", "deploy"},
@@ -139,8 +139,8 @@ TEST(BxmToolStandIn, RunsTakeTheKeyLineDecryptTheFileAndJudgeTheText)
          inputFile(deploy + "\n\n[TARGETS]\nHOST=localhost\nUSECURRENTCREDENTIAL=YES"), 254, "no [END]", "deploy"},
         {"partsection", "bxm", "-inputfileenc FILE", kKey,
          inputFile(deploy + "\n\n[TARGETS]\nHOST=localhost\nVSK_USERNAME=a\n[END]"), 254, "lacks", "deploy"},
-        {"afterend", "bxm", "-inputfileenc FILE", kKey, inputFile(deploy + credentials("a", "b") + "\nSILENT=YES"),
-         254, "after [END]", "deploy"},
+        {"afterend", "bxm", "-inputfileenc FILE", kKey, inputFile(deploy + credentials("a", "b") + "\nSILENT=YES"), 254,
+         "after [END]", "deploy"},
         {"debuglogdir", "zkbxm", "-inputfileenc FILE", kKey, inputFile(deploy), 254, "debranded edition only",
          "deploy"},
         {"nopath", "bxm", "-inputfileenc", kKey, "", 254, "usage", ""},
@@ -174,12 +174,11 @@ TEST(BxmToolStandIn, RunsTakeTheKeyLineDecryptTheFileAndJudgeTheText)
               (std::vector<std::string>{"-ignore_warnings", "-inputfileenc", "/tmp/in/deploy"}));
     EXPECT_EQ(deployRecord["version"].asString(), "8.1.0");
     EXPECT_EQ(deployRecord["edition"].asString(), "bxm");
-    EXPECT_EQ(strings(deployRecord["lines"]),
-              (std::vector<std::string>{"DEBUGLOGDIR=/var/tmp/krt", "SILENT=YES", "SOURCEPATH=/tmp/bxm", "",
-                                        "[TARGETS]", "HOST=localhost", "USECURRENTCREDENTIAL=YES",
-                                        "VSK_USERNAME=krtadmin",
-                                        "VSK_PASSWORD=sha256:" + deployRecord["password_sha256"].asString(),
-                                        "[END]"}));
+    EXPECT_EQ(
+        strings(deployRecord["lines"]),
+        (std::vector<std::string>{"DEBUGLOGDIR=/var/tmp/krt", "SILENT=YES", "SOURCEPATH=/tmp/bxm", "", "[TARGETS]",
+                                  "HOST=localhost", "USECURRENTCREDENTIAL=YES", "VSK_USERNAME=krtadmin",
+                                  "VSK_PASSWORD=sha256:" + deployRecord["password_sha256"].asString(), "[END]"}));
     // SHA-256 of "Krt-Sim-Pass1".
     EXPECT_EQ(deployRecord["password_sha256"].asString(),
               "d9aeacec22a2465dc90982b0cbdee75f94599524e3ae4bc0b505bfe980a65b7c");
@@ -199,19 +198,22 @@ TEST(BxmToolStandIn, HighSecurityStatesWantAnAccountOfTheManagementProcessor)
 {
     const std::string base = "SILENT=YES\nSOURCEPATH=/tmp/bxm";
     const std::vector<std::pair<int, std::vector<ToolRun>>> states = {
-        {3, {{"none", "bxm", "-inputfileenc FILE", kKey, inputFile(base), kUpToDate, "", "deploy"},
-             {"wrong", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, "nope")), kUpToDate, "",
-              "deploy"}}},
-        {4, {{"none", "bxm", "-inputfileenc FILE", kKey, inputFile(base), 252, "no valid credentials", "deploy"},
-             {"wrong", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, "nope")), 252,
-              "no valid credentials", "deploy"},
-             {"stranger", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials("guest", kPassword)), 252,
-              "no valid credentials", "deploy"},
-             {"valid", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, kPassword)), kUpToDate,
-              "", "deploy"}}},
-        {5, {{"none", "bxm", "-inputfileenc FILE", kKey, inputFile(base), 252, "no valid credentials", "deploy"},
-             {"valid", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, kPassword)), kUpToDate,
-              "", "deploy"}}},
+        {3,
+         {{"none", "bxm", "-inputfileenc FILE", kKey, inputFile(base), kUpToDate, "", "deploy"},
+          {"wrong", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, "nope")), kUpToDate, "",
+           "deploy"}}},
+        {4,
+         {{"none", "bxm", "-inputfileenc FILE", kKey, inputFile(base), 252, "no valid credentials", "deploy"},
+          {"wrong", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, "nope")), 252,
+           "no valid credentials", "deploy"},
+          {"stranger", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials("guest", kPassword)), 252,
+           "no valid credentials", "deploy"},
+          {"valid", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, kPassword)), kUpToDate, "",
+           "deploy"}}},
+        {5,
+         {{"none", "bxm", "-inputfileenc FILE", kKey, inputFile(base), 252, "no valid credentials", "deploy"},
+          {"valid", "bxm", "-inputfileenc FILE", kKey, inputFile(base + credentials(kUser, kPassword)), kUpToDate, "",
+           "deploy"}}},
     };
     for (const auto& [state, runs] : states) {
         SCOPED_TRACE("security state " + std::to_string(state));
@@ -275,10 +277,11 @@ TEST(BxmToolStandIn, BehaviourFileSetsExitCodesDelaysAndHangsPerOperation)
 // report and says why on one line.
 TEST(BxmToolStandIn, ARunWithoutItsBaselineFailsWithOneErrorLineAndNoReport)
 {
-    struct Case {
+    struct Case
+    {
         std::string name;
-        std::string source;     // SOURCEPATH, made by the script's setup
-        std::string options;    // after SOURCEPATH
+        std::string source;  // SOURCEPATH, made by the script's setup
+        std::string options; // after SOURCEPATH
         std::string errorPart;
     };
     const std::vector<Case> cases = {
@@ -317,12 +320,14 @@ TEST(BxmToolStandIn, ARunWithoutItsBaselineFailsWithOneErrorLineAndNoReport)
 
 TEST(BxmToolStandIn, KeyLineIsReadWithoutWaitingForTheEndOfInput)
 {
-    const std::string script =
-        "$MB /tmp/bxm --edition bxm; cd /tmp/bxm/x64; printf %s "
-        + quoted(inputFile("SILENT=YES\nSOURCEPATH=/tmp/bxm")) + " > /tmp/d; "
-        "(echo " + kKey + "; exec sleep 30) | (./bxm_bin_x64 -inputfileenc /tmp/d; echo $? > /tmp/rc) & "
-        "i=0; while [ ! -e /tmp/rc ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
-        "echo @@rc; cat /tmp/rc; ps -e -o comm= | grep -qx sleep && echo writer-still-open";
+    const std::string script = "$MB /tmp/bxm --edition bxm; cd /tmp/bxm/x64; printf %s "
+                               + quoted(inputFile("SILENT=YES\nSOURCEPATH=/tmp/bxm"))
+                               + " > /tmp/d; "
+                                 "(echo "
+                               + kKey
+                               + "; exec sleep 30) | (./bxm_bin_x64 -inputfileenc /tmp/d; echo $? > /tmp/rc) & "
+                                 "i=0; while [ ! -e /tmp/rc ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+                                 "echo @@rc; cat /tmp/rc; ps -e -o comm= | grep -qx sleep && echo writer-still-open";
     const e2e::Outcome outcome = inHost(script);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_EQ(e2e::lines(e2e::sections(outcome.output)["rc"]),

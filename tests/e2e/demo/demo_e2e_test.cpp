@@ -20,8 +20,8 @@ std::string between(const std::string& text, const std::string& from, const std:
 
 TEST(DemoMustShow, TheServiceWorksThroughTheQueueWithOneRebootAndSettlesAnInterruptedRun)
 {
-    const e2e::Outcome run = e2e::run({KRT_SOURCE_DIR "/scripts/demo", "--no-build"},
-                                      {std::string("BUILD_DIR=") + KRT_BINARY_DIR});
+    const e2e::Outcome run =
+        e2e::run({KRT_SOURCE_DIR "/scripts/demo", "--no-build"}, {std::string("BUILD_DIR=") + KRT_BINARY_DIR});
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string road = between(run.output, "== The queued update", "== An interrupted run");
     const std::string interrupted = between(run.output, "== An interrupted run", "\n== ");

@@ -27,20 +27,31 @@ const std::string kProgramDir = "/opt/krt/bin";
 typedef std::vector<std::string> Names;
 
 using e2e::quoted;
-std::string patch(const std::string& path, const std::string& json) { return e2e::simPatch(path, json); }
-std::string show(const std::string& path) { return e2e::simShow(path); }
+std::string patch(const std::string& path, const std::string& json)
+{
+    return e2e::simPatch(path, json);
+}
+std::string show(const std::string& path)
+{
+    return e2e::simShow(path);
+}
 
 // $P the probe (copied beside the log script into the program's folder),
 // $MB make-baseline, $H the host's components, $S the stand-ins' state, $B
 // the BLOB namespace "tmp".
 e2e::Outcome inHost(const std::string& script)
 {
-    const std::string prelude =
-        "set -u; MB=" + kSource + "/devhost/bxm/make-baseline; mkdir -p " + kProgramDir + "; cp " DEPLOY_PROBE_PATH
-        " " + kSource + "/devhost/bxm/gatherlogs.sh " + kProgramDir + "/; P=\"" + kProgramDir + "/deploy_probe"
-        " --install " + kSource + "/bin --user krtadmin --password Krt-Sim-Pass1\"; "
-        "H=\"python3 $KRT_DEVHOST/lib/hoststate.py\"; S=/run/devhost; B=" + kSource + "/tests/e2e/bxm/tmpblobs; "
-        "cd /tmp; ";
+    const std::string prelude = "set -u; MB=" + kSource + "/devhost/bxm/make-baseline; mkdir -p " + kProgramDir
+                                + "; cp " DEPLOY_PROBE_PATH " " + kSource + "/devhost/bxm/gatherlogs.sh " + kProgramDir
+                                + "/; P=\"" + kProgramDir
+                                + "/deploy_probe"
+                                  " --install "
+                                + kSource
+                                + "/bin --user krtadmin --password Krt-Sim-Pass1\"; "
+                                  "H=\"python3 $KRT_DEVHOST/lib/hoststate.py\"; S=/run/devhost; B="
+                                + kSource
+                                + "/tests/e2e/bxm/tmpblobs; "
+                                  "cd /tmp; ";
     return e2e::enter({"--seed", kSeed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", prelude + script});
 }
 
@@ -100,8 +111,8 @@ std::string stagedBaseline(const std::string& options, const std::vector<std::st
     std::string line = "$MB " + kStaging + " " + options;
     for (const std::string& p : packages)
         line += package(p);
-    return line + "; $P register >/dev/null; "
-           + patch(kRoot, "{\"StagingDirectory\":\"" + kStaging + "\"" + root + "}") + "$P seed " + kStaging + "; ";
+    return line + "; $P register >/dev/null; " + patch(kRoot, "{\"StagingDirectory\":\"" + kStaging + "\"" + root + "}")
+           + "$P seed " + kStaging + "; ";
 }
 
 // The record of the tool's last run (runs.jsonl), and how many deploy runs.
@@ -110,10 +121,10 @@ const std::string kToolRuns = "echo @@runs; grep -c '\"operation\": \"deploy\"' 
 
 TEST(DeployMustShow, AnOnlineDebrandedDeployWaitsForTheRebootWithItsResultsFile)
 {
-    const e2e::Outcome outcome = inHost(
-        stagedBaseline("--edition bxm", {kDriver, kFirmware}, R"(,"Mode":"OnDemand","Verify":"noAutoVerify")")
-        + "echo @@deploy; $P --backup deploy; echo @@pages; " + show(kSettings) + show(kRoot) + show(kInventory)
-        + "echo @@uptime; esxcli system stats uptime get; echo @@results; cat " + kResults + "; " + kToolRuns);
+    const e2e::Outcome outcome =
+        inHost(stagedBaseline("--edition bxm", {kDriver, kFirmware}, R"(,"Mode":"OnDemand","Verify":"noAutoVerify")")
+               + "echo @@deploy; $P --backup deploy; echo @@pages; " + show(kSettings) + show(kRoot) + show(kInventory)
+               + "echo @@uptime; esxcli system stats uptime get; echo @@results; cat " + kResults + "; " + kToolRuns);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
 
@@ -162,12 +173,12 @@ TEST(DeployMustShow, AnOnlineDebrandedDeployWaitsForTheRebootWithItsResultsFile)
 
 TEST(DeployMustShow, AnOfflineDeployIsActivatedAndItsToolLogsGoToTheBlobStore)
 {
-    const e2e::Outcome outcome = inHost(
-        "export KESTREL=1; " + stagedBaseline("--edition bxm", {kFirmware}) + "$B clear; "
-        + patch(kSettings, R"({"OperationMode":"Offline"})") + "echo @@deploy; $P --offline deploy; echo @@pages; "
-        + show(kSettings) + show(kRoot) + show(kInventory)
-        + "echo @@joined; M=$(ls $S/gatherlogs/made | tail -n 1); $B join /tmp/joined; "
-          "cmp -s /tmp/joined \"$S/gatherlogs/made/$M\" && echo same");
+    const e2e::Outcome outcome =
+        inHost("export KESTREL=1; " + stagedBaseline("--edition bxm", {kFirmware}) + "$B clear; "
+               + patch(kSettings, R"({"OperationMode":"Offline"})")
+               + "echo @@deploy; $P --offline deploy; echo @@pages; " + show(kSettings) + show(kRoot) + show(kInventory)
+               + "echo @@joined; M=$(ls $S/gatherlogs/made | tail -n 1); $B join /tmp/joined; "
+                 "cmp -s /tmp/joined \"$S/gatherlogs/made/$M\" && echo same");
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
 
@@ -183,10 +194,10 @@ TEST(DeployMustShow, AnOfflineDeployIsActivatedAndItsToolLogsGoToTheBlobStore)
 
 TEST(DeployMustShow, DeployRebootRebootsAndAfterTheBootTheComponentIsActive)
 {
-    const e2e::Outcome outcome = inHost(
-        stagedBaseline("--edition bxm", {kDriver}, R"(,"Mode":"OnDemand","Verify":"noAutoVerify")")
-        + "echo @@deploy; $P --reboot deploy; echo @@reboots; cat $S/reboots; echo @@pending; $H show; "
-          ". $KRT_DEVHOST/lib/host-boot.sh; host_reboot; echo @@active; $H show");
+    const e2e::Outcome outcome =
+        inHost(stagedBaseline("--edition bxm", {kDriver}, R"(,"Mode":"OnDemand","Verify":"noAutoVerify")")
+               + "echo @@deploy; $P --reboot deploy; echo @@reboots; cat $S/reboots; echo @@pending; $H show; "
+                 ". $KRT_DEVHOST/lib/host-boot.sh; host_reboot; echo @@active; $H show");
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
 
@@ -197,7 +208,8 @@ TEST(DeployMustShow, DeployRebootRebootsAndAfterTheBootTheComponentIsActive)
 }
 
 // What one row left: the probe's line, Settings and the root.
-struct RowRun {
+struct RowRun
+{
     Json::Value line;
     Json::Value settings;
     Json::Value root;
@@ -212,7 +224,8 @@ RowRun rowOf(std::map<std::string, std::string>& parts, int n, const std::string
 
 TEST(DeployInHost, AdmissionRefusalsLeaveTheRequestAndGiveTheirResult)
 {
-    struct Row {
+    struct Row
+    {
         const char* offline;
         const char* mode;
         const char* state;
@@ -236,8 +249,8 @@ TEST(DeployInHost, AdmissionRefusalsLeaveTheRequestAndGiveTheirResult)
     std::string script = "$P register >/dev/null; cp /bin/sleep /tmp/bxm_service_x64; ";
     int n = 0;
     for (const Row& r : rows) {
-        script += patch(kSettings, std::string("{\"OperationMode\":\"") + r.mode + "\",\"RequestStatus\":\""
-                                       + r.state + "\",\"AdditionalMessageIDs\":[]}")
+        script += patch(kSettings, std::string("{\"OperationMode\":\"") + r.mode + "\",\"RequestStatus\":\"" + r.state
+                                       + "\",\"AdditionalMessageIDs\":[]}")
                   + patch(kRoot, R"({"Verify":"autoVerify"})") + "echo @@row" + std::to_string(++n) + "; "
                   + (r.running ? "/tmp/bxm_service_x64 60 & " : "") + "$P " + r.offline + " deploy; "
                   + (r.running ? "kill $!; " : "") + show(kSettings) + show(kRoot);
@@ -255,8 +268,7 @@ TEST(DeployInHost, AdmissionRefusalsLeaveTheRequestAndGiveTheirResult)
         EXPECT_EQ(run.settings["RequestStatus"].asString(), r.state);
         EXPECT_EQ(run.root["Verify"].asString(), r.verify);
         const Names additional = members(run.settings["AdditionalMessageIDs"], "MessageID");
-        EXPECT_EQ(additional.empty() ? std::string() : additional[0],
-                  r.result == 46 ? "BxmRunningInstanceFound" : "");
+        EXPECT_EQ(additional.empty() ? std::string() : additional[0], r.result == 46 ? "BxmRunningInstanceFound" : "");
         for (size_t i = 1; i < additional.size(); ++i)
             EXPECT_EQ(additional[i], "") << "only the running tool's id";
     }
@@ -264,15 +276,16 @@ TEST(DeployInHost, AdmissionRefusalsLeaveTheRequestAndGiveTheirResult)
 
 TEST(DeployInHost, StagingRunsForPendingAndForAScheduleMarkedForRetryAndItsFailureEndsTheCommand)
 {
-    struct Row {
+    struct Row
+    {
         const char* name;
         const char* options;
         const char* state;
-        const char* additional;  // AdditionalMessageIDs
+        const char* additional; // AdditionalMessageIDs
         int stageRuns;
         int result;
         const char* written;
-        bool gathered;  // the offline log upload ran its script
+        bool gathered; // the offline log upload ran its script
     } rows[] = {
         {"pending is staged", "--stage 33:Staged", "Pending", "[]", 1, 47, "InstallFailed", false},
         {"scheduled with the retry marker in other letters is staged", "--stage 33:Scheduled", "Scheduled",
@@ -283,18 +296,17 @@ TEST(DeployInHost, StagingRunsForPendingAndForAScheduleMarkedForRetryAndItsFailu
         {"a failed staging ends it", "--stage 1", "Pending", "[]", 1, 1, "Pending", false},
         {"a staging that leaves no staged request ends it", "--stage 4", "Pending", "[]", 1, 4, "Pending", false},
         {"offline: a failed staging uploads no logs", "--offline --stage 1", "Pending", "[]", 1, 1, "Pending", false},
-        {"offline: a staged one does", "--offline --stage 33:Staged", "Pending", "[]", 1, 47, "InstallFailed",
-         true},
+        {"offline: a staged one does", "--offline --stage 33:Staged", "Pending", "[]", 1, 47, "InstallFailed", true},
     };
     std::string script = "$P register >/dev/null; " + patch(kRoot, R"({"StagingDirectory":"/tmp/none"})");
     int n = 0;
     for (const Row& r : rows) {
         const bool offline = std::string(r.options).find("--offline") != std::string::npos;
         script += patch(kSettings, std::string("{\"OperationMode\":\"") + (offline ? "Offline" : "Online")
-                                       + "\",\"RequestStatus\":\"" + r.state + "\",\"AdditionalMessageIDs\":"
-                                       + r.additional + "}")
-                  + "rm -f $S/calls/gatherlogs.sh; echo @@row" + std::to_string(++n) + "; $P " + r.options
-                  + " deploy; " + show(kSettings) + show(kRoot) + "[ -s $S/calls/gatherlogs.sh ] && echo gathered; ";
+                                       + "\",\"RequestStatus\":\"" + r.state
+                                       + "\",\"AdditionalMessageIDs\":" + r.additional + "}")
+                  + "rm -f $S/calls/gatherlogs.sh; echo @@row" + std::to_string(++n) + "; $P " + r.options + " deploy; "
+                  + show(kSettings) + show(kRoot) + "[ -s $S/calls/gatherlogs.sh ] && echo gathered; ";
     }
     const e2e::Outcome outcome = inHost(script);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
@@ -319,11 +331,12 @@ TEST(DeployInHost, TheChecksBeforeTheToolsRunEndInInstallFailedWithTheirCode)
 {
     const std::string rpms = kSource + "/tests/fixtures/components/rpms/";
     const std::string selfUpdate = R"(,"IsSelfUpdate":true,"KRTCompName":"krt-2.3.7-1.linux.x86_64.rpm")";
-    struct Row {
+    struct Row
+    {
         const char* name;
-        std::string baseline;  // make-baseline's options
-        std::string before;    // shell lines after the seed
-        std::string root;      // root members
+        std::string baseline; // make-baseline's options
+        std::string before;   // shell lines after the seed
+        std::string root;     // root members
         int result;
         const char* state;
         const char* messageId;
@@ -340,8 +353,8 @@ TEST(DeployInHost, TheChecksBeforeTheToolsRunEndInInstallFailedWithTheirCode)
          "cp " + rpms + "krt-tampered-1.0-1.noarch.rpm " + kStaging + "/krt-2.3.7-1.linux.x86_64.rpm; ",
          selfUpdate + R"(,"SelfUpdateStatus":"pending")", 73, "InstallFailed", "CompSecurityVerficationFailed",
          "Signature verification of components failed; Staging Failed", 0},
-        {"a hand-over in progress does nothing", "--edition bxm", "", selfUpdate + R"(,"SelfUpdateStatus":"InProgress")",
-         0, "Staged", "", "", 0},
+        {"a hand-over in progress does nothing", "--edition bxm", "",
+         selfUpdate + R"(,"SelfUpdateStatus":"InProgress")", 0, "Staged", "", "", 0},
         {"a tool file missing", "--edition bxm", "rm " + kStaging + "/x64/zkoncfg; ", "", 72, "InstallFailed",
          "InstallFailedDueToMissingFiles",
          "Deployment failed due to missing BXM files/components in the staging directory", 0},
@@ -365,9 +378,10 @@ TEST(DeployInHost, TheChecksBeforeTheToolsRunEndInInstallFailedWithTheirCode)
          "InstalledPendingReboot", "Success", "", 1},
     };
     // The program's package-signing keys, as the installation imports them.
-    std::string script = "rpm --import " + kSource + "/resources/rizered/*.pub; : > /opt/krt/.GPGimportkeys; "
-                         "state() { vsksimctl --quiet \"{\\\"cmd\\\":\\\"config\\\",\\\"set\\\":"
-                         "{\\\"security_state\\\":$1}}\"; }; ";
+    std::string script = "rpm --import " + kSource
+                         + "/resources/rizered/*.pub; : > /opt/krt/.GPGimportkeys; "
+                           "state() { vsksimctl --quiet \"{\\\"cmd\\\":\\\"config\\\",\\\"set\\\":"
+                           "{\\\"security_state\\\":$1}}\"; }; ";
     int n = 0;
     for (const Row& r : rows) {
         script += "echo @@row" + std::to_string(++n) + "; rm -rf " + kStaging + " $S/bxm/runs.jsonl; state 3; "
@@ -401,13 +415,14 @@ TEST(DeployInHost, TheChecksBeforeTheToolsRunEndInInstallFailedWithTheirCode)
 TEST(DeployInHost, TheCompletionFollowsTheToolsOutcomeTheEnvironmentAndTheVerification)
 {
     const std::string reboot = R"(,"Mode":"OnDemand","Verify":"autoVerify")";
-    struct Row {
+    struct Row
+    {
         const char* name;
-        std::string options;   // the probe's
+        std::string options; // the probe's
         std::string edition;
         std::string behaviour; // of the tool's deploy run
         std::string root;
-        std::string settings;  // Settings members before the run
+        std::string settings; // Settings members before the run
         int result;
         const char* state;
         const char* messageId;
@@ -420,8 +435,8 @@ TEST(DeployInHost, TheCompletionFollowsTheToolsOutcomeTheEnvironmentAndTheVerifi
          "ActivationFailedDueToMissingFiles", 1, 0, "[]"},
         {"online, reboot needed, on demand with autoVerify registers", "", "bxm", "deploy exit 1", reboot, "", 33,
          "InstalledPendingReboot", "Success", 0, 1, "[]"},
-        {"an automatic mode never registers", "", "bxm", "deploy exit 1", R"(,"Mode":"AutoDeploy","Verify":"autoVerify")",
-         "", 33, "InstalledPendingReboot", "Success", 0, 0, "[]"},
+        {"an automatic mode never registers", "", "bxm", "deploy exit 1",
+         R"(,"Mode":"AutoDeploy","Verify":"autoVerify")", "", 33, "InstalledPendingReboot", "Success", 0, 0, "[]"},
         {"offline, nothing to install, no wait", "--offline --fake-clock", "bxm", "deploy exit 3", "",
          R"("OperationMode":"Offline","WaitTimeInSeconds":0)", 0, "Activated", "Success", 0, 0, "[]"},
         {"offline, reboot needed, a wait of one second", "--offline --fake-clock", "bxm", "deploy exit 1", reboot,
@@ -435,8 +450,10 @@ TEST(DeployInHost, TheCompletionFollowsTheToolsOutcomeTheEnvironmentAndTheVerifi
     for (const Row& r : rows) {
         const std::string settings = r.settings.empty() ? "{}" : "{" + r.settings + "}";
         outcomes.push_back(inHost(stagedBaseline("--edition " + r.edition, {kDriver, kFirmware}, r.root)
-                                  + patch(kSettings, settings) + "echo '" + r.behaviour + "' > $S/bxm/behaviour; "
-                                  "echo @@row1; $P " + r.options + " deploy; " + show(kSettings) + show(kRoot)));
+                                  + patch(kSettings, settings) + "echo '" + r.behaviour
+                                  + "' > $S/bxm/behaviour; "
+                                    "echo @@row1; $P "
+                                  + r.options + " deploy; " + show(kSettings) + show(kRoot)));
     }
     for (size_t i = 0; i < outcomes.size(); ++i) {
         const Row& r = rows[i];
@@ -457,16 +474,17 @@ TEST(DeployInHost, TheCompletionFollowsTheToolsOutcomeTheEnvironmentAndTheVerifi
 
 TEST(DeployInHost, FailureAndTimeOutOfADeployFinishAndABootTimeThatCannotBeRead)
 {
-    const e2e::Outcome outcome = inHost(
-        "$P register >/dev/null; " + patch(kSettings, R"({"RequestStatus":"Installing"})")
-        + "echo @@row1; $P timeout 1; " + show(kSettings) + show(kRoot) + "echo @@row2; $P timeout 0; "
-        + show(kSettings) + show(kRoot) + "echo @@row3; $P failed 1; " + show(kSettings) + show(kRoot)
-        + "mkdir -p $S/fail; echo 1 > $S/fail/esxcli; echo @@row4; $P boottime; " + show(kSettings) + show(kRoot)
-        + "rm $S/fail/esxcli; echo @@row5; $P boottime; " + show(kSettings) + show(kRoot));
+    const e2e::Outcome outcome =
+        inHost("$P register >/dev/null; " + patch(kSettings, R"({"RequestStatus":"Installing"})")
+               + "echo @@row1; $P timeout 1; " + show(kSettings) + show(kRoot) + "echo @@row2; $P timeout 0; "
+               + show(kSettings) + show(kRoot) + "echo @@row3; $P failed 1; " + show(kSettings) + show(kRoot)
+               + "mkdir -p $S/fail; echo 1 > $S/fail/esxcli; echo @@row4; $P boottime; " + show(kSettings) + show(kRoot)
+               + "rm $S/fail/esxcli; echo @@row5; $P boottime; " + show(kSettings) + show(kRoot));
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     auto parts = e2e::sections(outcome.output);
     const char* timeout = "BXM process is still running after 6 hour; timeout happened";
-    const struct {
+    const struct
+    {
         const char* label;
         int result;
         const char* messageId;

@@ -67,8 +67,7 @@ class Double : public CCommandExecutor
 public:
     Double(CRISInterface& risInterface, int result, QString state = QString())
         : CCommandExecutor(false, false, &risInterface), result(result), state(state)
-    {
-    }
+    {}
     int execute() override
     {
         ++runs;
@@ -81,7 +80,8 @@ public:
     int runs = 0;
 };
 
-struct Options : ProbeAdapterOptions {
+struct Options : ProbeAdapterOptions
+{
     bool service = false;
     bool reboot = false;
     bool backup = false;
@@ -95,15 +95,14 @@ class Run : public probe::Steps
 {
 public:
     explicit Run(const Options& options)
-        : m_options(options),
-          m_risAdapter(options.installDir(), options.offline, true),
-          m_risInterface(m_risAdapter, options.offline),
-          m_stage(new Double(m_risInterface, options.stage.section(':', 0, 0).toInt(),
-                             options.stage.section(':', 1))),
-          m_register(new Double(m_risInterface, options.registerResult.toInt())),
-          m_verify(new Double(m_risInterface, options.verify.toInt())),
-          m_reboot(new CRebootCommandExecutor(options.service, false, m_risInterface, false, false)),
-          m_deploy(options.service, false, m_risInterface, m_risAdapter, m_stage, m_reboot, m_register, m_verify,
+        : m_options(options)
+        , m_risAdapter(options.installDir(), options.offline, true)
+        , m_risInterface(m_risAdapter, options.offline)
+        , m_stage(new Double(m_risInterface, options.stage.section(':', 0, 0).toInt(), options.stage.section(':', 1)))
+        , m_register(new Double(m_risInterface, options.registerResult.toInt()))
+        , m_verify(new Double(m_risInterface, options.verify.toInt()))
+        , m_reboot(new CRebootCommandExecutor(options.service, false, m_risInterface, false, false))
+        , m_deploy(options.service, false, m_risInterface, m_risAdapter, m_stage, m_reboot, m_register, m_verify,
                    QSharedPointer<CSecurityUtility>(new CSecurityUtilityLinux()), options.reboot, options.offline)
     {
         options.useAccount(m_risAdapter);
@@ -129,8 +128,8 @@ public:
             report(name, m_deploy.execute());
         } else if (name == "post") {
             report(name, CInstallCommandExecutor::postBXMExecute(&m_deploy, m_risInterface, m_risAdapter,
-                                                                 m_options.offline, m_options.service,
-                                                                 m_options.reboot, m_register, m_reboot, m_verify));
+                                                                 m_options.offline, m_options.service, m_options.reboot,
+                                                                 m_register, m_reboot, m_verify));
         } else if (name == "failed") {
             report(name, CInstallCommandExecutor::setDeployFailed(&m_deploy, a[0] == "1"));
         } else if (name == "timeout") {
@@ -188,27 +187,23 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     Options options;
-    probe::StepProbe deploy{"deploy_probe",
-                            "usage: deploy_probe [OPTION...] STEP...",
-                            options.parser()
-                                .flag("--service", options.service)
-                                .flag("--reboot", options.reboot)
-                                .flag("--backup", options.backup)
-                                .flag("--fake-clock", options.fakeClock)
-                                .value("--stage", options.stage)
-                                .value("--verify", options.verify)
-                                .value("--register", options.registerResult),
-                            probe::counts({{"register", 0},
-                                           {"seed", 1},
-                                           {"deploy", 0},
-                                           {"post", 0},
-                                           {"failed", 1},
-                                           {"timeout", 1},
-                                           {"boottime", 0}}),
-                            [] {
-                                CGlobal::g_krtBinDir = QDir(QCoreApplication::applicationDirPath());
-                                CZKBXMAdapter::installLogGathering();
-                            },
-                            [&options] { return std::make_unique<Run>(options); }};
+    probe::StepProbe deploy{
+        "deploy_probe",
+        "usage: deploy_probe [OPTION...] STEP...",
+        options.parser()
+            .flag("--service", options.service)
+            .flag("--reboot", options.reboot)
+            .flag("--backup", options.backup)
+            .flag("--fake-clock", options.fakeClock)
+            .value("--stage", options.stage)
+            .value("--verify", options.verify)
+            .value("--register", options.registerResult),
+        probe::counts(
+            {{"register", 0}, {"seed", 1}, {"deploy", 0}, {"post", 0}, {"failed", 1}, {"timeout", 1}, {"boottime", 0}}),
+        [] {
+            CGlobal::g_krtBinDir = QDir(QCoreApplication::applicationDirPath());
+            CZKBXMAdapter::installLogGathering();
+        },
+        [&options] { return std::make_unique<Run>(options); }};
     return probe::runSteps(deploy);
 }

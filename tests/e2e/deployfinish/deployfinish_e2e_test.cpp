@@ -45,9 +45,11 @@ protected:
     {
         const Outcome run = e2e::enter(
             {"--seed", folder_ + "/seed.json", "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c",
-             "KRT_SOURCE=" + kSource + "; DEPLOY_PROBE=" DEPLOY_PROBE_PATH "; L=" SERVICE_PROBE_PATH
-             "; . $KRT_SOURCE/tests/e2e/queued/activate.sh; . $KRT_SOURCE/tests/e2e/baseline/verify.sh; "
-             ". $KRT_SOURCE/tests/e2e/deployfinish/deployfinish.sh; cd /tmp\n" + script});
+             "KRT_SOURCE=" + kSource
+                 + "; DEPLOY_PROBE=" DEPLOY_PROBE_PATH "; L=" SERVICE_PROBE_PATH
+                   "; . $KRT_SOURCE/tests/e2e/queued/activate.sh; . $KRT_SOURCE/tests/e2e/baseline/verify.sh; "
+                   ". $KRT_SOURCE/tests/e2e/deployfinish/deployfinish.sh; cd /tmp\n"
+                 + script});
         EXPECT_EQ(run.status, 0) << run.output;
         output_ = run.output;
         return e2e::sections(run.output);
@@ -94,12 +96,12 @@ pages after
     const Lines finish = console(s, "finish");
     // The deploy sub-command ran on the staged request (whose tool files are
     // not there).
-    EXPECT_EQ(finish, (Lines{"Deploying using baseline",
-                             "Deployment failed due to missing BXM files/components in the staging directory",
-                             "exit=1"}))
+    EXPECT_EQ(finish,
+              (Lines{"Deploying using baseline",
+                     "Deployment failed due to missing BXM files/components in the staging directory", "exit=1"}))
         << output_;
     EXPECT_EQ(console(s, "files"), (Lines{"ExportedSystemInventoryData.json"})) << "recovery file, backups and "
-                                                                                  "the package are gone";
+                                                                                   "the package are gone";
     const Json::Value settings = page(s, "after-settings");
     EXPECT_EQ(settings["StageRetryCount"].asInt(), 4);
     EXPECT_EQ(settings["MessageID"].asString(), "InstallFailedDueToMissingFiles");
@@ -205,9 +207,10 @@ pages recovered
 // request state.
 TEST_F(DeployFinishInHost, TheInitialisationConsumesOnlyRestoredBackupsAndNeedsTheRecoveryFile)
 {
-    struct Row {
+    struct Row
+    {
         std::string name;
-        std::string backups;  // init's BKP CFG RECOVERY
+        std::string backups; // init's BKP CFG RECOVERY
         std::string exit;
         Lines left;
     };
@@ -245,9 +248,9 @@ state Scheduled automatic; echo "@@automatic-left"; ls $ST/$KRTPKG 2>&1 | grep -
     EXPECT_EQ(console(s, "activated"), (Lines{"exit=0"})) << output_;
     EXPECT_EQ(console(s, "pending"), (Lines{"exit=0"}));
     // "Staged" after a finished self-update: nothing done, the package stays.
-    EXPECT_EQ(console(s, "completed"),
-              (Lines{"There is no deployment to finish: the request is Staged and no self-update is in progress",
-                     "exit=1"}));
+    EXPECT_EQ(
+        console(s, "completed"),
+        (Lines{"There is no deployment to finish: the request is Staged and no self-update is in progress", "exit=1"}));
     EXPECT_EQ(console(s, "completed-left"), (Lines{"/tmp/krt/stagingdirectory/krt-2.4.0.rpm"}));
     // Outside the on-demand mode the self-update ends without a deploy.
     EXPECT_EQ(console(s, "automatic"), (Lines{"Mode is not ondemand; so exiting", "exit=1"}));
@@ -332,8 +335,7 @@ TEST_F(DeployFinishInHost, InTheQueuedModeTheReturnCodeCompletesTheProgramsOwnEn
     std::ofstream(folder_ + "/entries.json")
         << R"([{"state": "InProgress", "result_log": "!KRT!", "component": {"filename": "krt-2.4.0.zip"}}])";
     const Outcome made = e2e::run({"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
-                                   "root.IsSelfUpdate=true", folder_ + "/entries.json",
-                                   folder_ + "/seed.json"});
+                                   "root.IsSelfUpdate=true", folder_ + "/entries.json", folder_ + "/seed.json"});
     ASSERT_EQ(made.status, 0) << made.output;
     const Sections s = inHost(R"SH(
 backedup

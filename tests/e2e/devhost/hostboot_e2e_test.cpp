@@ -13,8 +13,8 @@
 
 namespace {
 
-using e2e::Outcome;
 using e2e::has;
+using e2e::Outcome;
 
 const std::string kSource = KRT_SOURCE_DIR;
 const std::string kSeed = kSource + "/devhost/scenarios/krt.json";
@@ -30,7 +30,8 @@ const std::string kStandIn = std::string("mkdir -p /opt/krt/bin; cp ") + SVC_STA
 
 Outcome inHost(const std::string& script, const std::vector<std::string>& env = {})
 {
-    return e2e::enter({"--seed", kSeed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", kPrelude + script}, env);
+    return e2e::enter({"--seed", kSeed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", kPrelude + script},
+                      env);
 }
 
 long secondsAfter(const std::string& text, const std::string& tag)
@@ -41,7 +42,8 @@ long secondsAfter(const std::string& text, const std::string& tag)
 
 TEST(EsxcliHostCommands, RebootRequestsAndMaintenanceModeAsTheirKnobsSay)
 {
-    struct Row {
+    struct Row
+    {
         std::string name;
         std::string knobs;   // shell run first
         std::string command; // the esxcli arguments
@@ -58,8 +60,8 @@ TEST(EsxcliHostCommands, RebootRequestsAndMaintenanceModeAsTheirKnobsSay)
         {"reboot without a number of seconds", "", "system shutdown reboot -d soon -r \"$M\"", 1, "", false},
         {"reboot without a message", "", "system shutdown reboot -d 0", 1, "", false},
         {"maintenance mode by default", "", "system maintenanceMode get", 0, "Disabled", false},
-        {"maintenance mode enabled", "echo Enabled > $S/esxcli/maintenance", "system maintenanceMode get", 0,
-         "Enabled", false},
+        {"maintenance mode enabled", "echo Enabled > $S/esxcli/maintenance", "system maintenanceMode get", 0, "Enabled",
+         false},
         {"maintenance mode disabled", "echo Disabled > $S/esxcli/maintenance", "system maintenanceMode get", 0,
          "Disabled", false},
         {"maintenance mode unknown", "echo Sometimes > $S/esxcli/maintenance", "system maintenanceMode get", 2, "",
@@ -148,7 +150,8 @@ echo @@stopped; service_stop; test -e /var/run/krtd.pid || echo pid-file-gone
 
 TEST(HostBootCycle, OnlyAServiceIsSignalledAHungOneIsKilledAndFailuresAreLoud)
 {
-    struct Row {
+    struct Row
+    {
         std::string name;
         std::string script;
         std::vector<std::string> lines; // whole lines of the output

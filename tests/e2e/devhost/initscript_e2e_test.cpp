@@ -18,14 +18,15 @@
 
 namespace {
 
-using e2e::Outcome;
 using e2e::has;
+using e2e::Outcome;
 
 const std::string kSource = KRT_SOURCE_DIR;
 
 // K runs the installed init script; "step NAME ARGS" runs it and prints
 // "NAME: EXIT pidfile=yes|no services=N", N the live "krt /svc" processes.
-const std::string kPrelude = std::string("set +e; mkdir -p /opt/krt/bin; cp ") + SVC_STANDIN_PATH + R"SH( /opt/krt/bin/krt
+const std::string kPrelude =
+    std::string("set +e; mkdir -p /opt/krt/bin; cp ") + SVC_STANDIN_PATH + R"SH( /opt/krt/bin/krt
 cp /opt/krt/scripts/krtd /etc/init.d/krtd; K="sh /etc/init.d/krtd"; F=/var/run/krtd.pid
 services() {
   n=0
@@ -49,7 +50,8 @@ std::string fileText(const std::string& path)
 
 bool exists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -166,7 +168,8 @@ TEST(InitScriptMustShow, TheInstalledProgramStartsAndStopsAsTheService)
     std::string prelude = kPrelude;
     prelude.replace(prelude.find("mkdir -p /opt/krt/bin; cp "), std::string("mkdir -p /opt/krt/bin; cp ").size(),
                     "[ -x /opt/krt/bin/krt ] || exit 7; : ");
-    const Outcome run = e2e::enter({"--seed", kSource + "/devhost/scenarios/krt.json", "--", "/bin/sh", "-c", prelude + R"SH(
+    const Outcome run =
+        e2e::enter({"--seed", kSource + "/devhost/scenarios/krt.json", "--", "/bin/sh", "-c", prelude + R"SH(
 step "status" status
 step "start" start
 step "start again" start
@@ -213,10 +216,11 @@ TEST(InitScriptFiles, TheHeaderAndTheUnitSayWhatTheServiceIs)
 
 TEST(ServiceUnit, VerifiesCleanlyWithTheProgramInPlace)
 {
-    const Outcome run = e2e::enterShell(std::string("command -v systemd-analyze >/dev/null || { echo no-analyzer; exit 0; }\n"
-                                                    "mkdir -p /opt/krt/bin; cp ")
-                                        + SVC_STANDIN_PATH + " /opt/krt/bin/krt\n"
-                                        + "systemd-analyze verify /opt/krt/scripts/krt.service; echo \"verify=$?\"");
+    const Outcome run =
+        e2e::enterShell(std::string("command -v systemd-analyze >/dev/null || { echo no-analyzer; exit 0; }\n"
+                                    "mkdir -p /opt/krt/bin; cp ")
+                        + SVC_STANDIN_PATH + " /opt/krt/bin/krt\n"
+                        + "systemd-analyze verify /opt/krt/scripts/krt.service; echo \"verify=$?\"");
     ASSERT_EQ(run.status, 0) << run.output;
     if (has(run, "no-analyzer"))
         GTEST_SKIP() << "systemd-analyze is not installed: the unit is not verified";
@@ -285,15 +289,15 @@ TEST(ServiceUnit, StoppedAsSystemdStopsItDuringAnInstallationTheEntryCompletes)
                    "make": ["--layout", "vmexe", "--block", "--exit", "0"]}}])";
     }
     const std::string seed = folder + "/seed.json";
-    const Outcome made = e2e::run({kSource + "/devhost/lib/make-queue-seed", "--set", "root.Mode=AutoDeploy",
-                                   "--set", "root.OperationRequestor=OS Administrator", "--set",
-                                   "root.ServiceState=Stopped", entries, seed});
+    const Outcome made =
+        e2e::run({kSource + "/devhost/lib/make-queue-seed", "--set", "root.Mode=AutoDeploy", "--set",
+                  "root.OperationRequestor=OS Administrator", "--set", "root.ServiceState=Stopped", entries, seed});
     ASSERT_EQ(made.status, 0) << made.output;
     const Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kSystemdStop});
     e2e::removeTempFolder(folder);
     ASSERT_EQ(run.status, 0) << run.output;
-    for (const char* line : {"stop: mixed USR1", "component-ran-on", "service-exit=0", "entry=Complete/Success",
-                             "ServiceState=Stopped"})
+    for (const char* line :
+         {"stop: mixed USR1", "component-ran-on", "service-exit=0", "entry=Complete/Success", "ServiceState=Stopped"})
         EXPECT_TRUE(has(run, line)) << line << "\n" << run.output;
     EXPECT_FALSE(has(run, "pidfile-left")) << run.output;
     // A normal run: nothing went wrong, and nothing was noted that is not news.
@@ -320,25 +324,31 @@ std::string machineInitScript()
 
 TEST(ServiceFolders, WritableInEachSandboxAloneWhileTheSystemStaysReadOnly)
 {
-    const std::vector<std::string> written = {"/etc/init.d/krtd", "/etc/rc.d/rc3.d/S99krtd", "/etc/rc.d/rc5.d/S99krtd",
-                                              "/etc/rc.d/rc6.d/K15krtd", "/usr/lib/systemd/system/krt.service",
+    const std::vector<std::string> written = {"/etc/init.d/krtd",
+                                              "/etc/rc.d/rc3.d/S99krtd",
+                                              "/etc/rc.d/rc5.d/S99krtd",
+                                              "/etc/rc.d/rc6.d/K15krtd",
+                                              "/usr/lib/systemd/system/krt.service",
                                               "/usr/lib/systemd/scripts/krtd"};
     std::vector<bool> before;
     for (const std::string& path : written)
         before.push_back(exists(path));
     const std::string machine = machineInitScript();
-    const Outcome first = e2e::enterShell(R"SH(
+    const Outcome first = e2e::enterShell(
+        R"SH(
 set -e
 stat -c '%a %n' /opt/krt/scripts/krtd /opt/krt/scripts/krt.service
-cmp /opt/krt/scripts/krtd )SH" + kSource + R"SH(/scripts/krtd && cmp /opt/krt/scripts/krt.service )SH" + kSource
-                                          + R"SH(/scripts/krt.service && echo installed-as-in-the-checkout
+cmp /opt/krt/scripts/krtd )SH"
+        + kSource + R"SH(/scripts/krtd && cmp /opt/krt/scripts/krt.service )SH" + kSource
+        + R"SH(/scripts/krt.service && echo installed-as-in-the-checkout
 cp /opt/krt/scripts/krtd /etc/init.d/krtd
 for n in 3 5; do ln -s ../../init.d/krtd /etc/rc.d/rc$n.d/S99krtd; done
 ln -s ../../init.d/krtd /etc/rc.d/rc6.d/K15krtd
 mkdir -p /usr/lib/systemd/scripts /usr/lib/systemd/system
 cp /opt/krt/scripts/krtd /usr/lib/systemd/scripts/krtd; cp /opt/krt/scripts/krt.service /usr/lib/systemd/system/
 echo service-folders-written
-M=")SH" + machine + R"SH("; if [ -n "$M" ]; then test -e "/etc/init.d/$M" && rm "/etc/init.d/$M" && echo machine-script-hidden; fi
+M=")SH" + machine
+        + R"SH("; if [ -n "$M" ]; then test -e "/etc/init.d/$M" && rm "/etc/init.d/$M" && echo machine-script-hidden; fi
 touch /etc/krt-probe 2>/dev/null || echo etc-read-only
 touch /usr/krt-probe 2>/dev/null || echo usr-read-only
 systemctl enable /usr/lib/systemd/system/krt.service
@@ -347,10 +357,10 @@ systemctl disable /usr/lib/systemd/system/krt.service 2>/dev/null || echo "disab
 cat /run/devhost/calls/systemctl
 )SH");
     ASSERT_EQ(first.status, 0) << first.output;
-    for (const char* line : {"755 /opt/krt/scripts/krtd", "644 /opt/krt/scripts/krt.service",
-                             "installed-as-in-the-checkout", "service-folders-written", "etc-read-only",
-                             "usr-read-only", "disable=4", "enable\t/usr/lib/systemd/system/krt.service",
-                             "disable\t/usr/lib/systemd/system/krt.service"})
+    for (const char* line :
+         {"755 /opt/krt/scripts/krtd", "644 /opt/krt/scripts/krt.service", "installed-as-in-the-checkout",
+          "service-folders-written", "etc-read-only", "usr-read-only", "disable=4",
+          "enable\t/usr/lib/systemd/system/krt.service", "disable\t/usr/lib/systemd/system/krt.service"})
         EXPECT_TRUE(has(first, line)) << line << "\n" << first.output;
     if (!machine.empty()) {
         EXPECT_TRUE(has(first, "machine-script-hidden")) << first.output;

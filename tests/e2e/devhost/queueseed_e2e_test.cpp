@@ -65,8 +65,9 @@ std::time_t isoSeconds(const std::string& text)
 
 std::string decoded(const std::string& base64)
 {
-    const Outcome run = e2e::run({"/usr/bin/python3", "-c",
-                                  "import base64, sys; sys.stdout.buffer.write(base64.b64decode(sys.argv[1]))", base64});
+    const Outcome run =
+        e2e::run({"/usr/bin/python3", "-c",
+                  "import base64, sys; sys.stdout.buffer.write(base64.b64decode(sys.argv[1]))", base64});
     return run.output;
 }
 
@@ -91,7 +92,8 @@ resources = json.load(open("seed.json"))["redfish"]["resources"]
 for page, path in (("root", ""), ("settings", "settings/"), ("tasksettings", "tasksettings/")):
     json.dump(resources["/redfish/v1/systems/1/zkkrt/" + path], open(page + ".json", "w"))'
 python3 "$2/tests/support/schemas_check.py" "$2/schemas" root=root.json settings=settings.json tasksettings=tasksettings.json
-)SH", "sh", folder_, kSource});
+)SH",
+                                    "sh", folder_, kSource});
     EXPECT_EQ(pages.status, 0) << "the pages are valid as Krt's schemas have them: " << pages.output;
     const Outcome run = e2e::enter({"--seed", path("seed.json"), "--", "/bin/sh", "-c", kPrelude + R"SH(
 Q=/redfish/v1/UpdateService/UpdateTaskQueue
@@ -173,7 +175,8 @@ echo @@second read; get $Q/1/
 
 TEST_F(QueueSeed, WhatCannotBeBuiltIsRefusedSayingWhy)
 {
-    struct Row {
+    struct Row
+    {
         std::string name;
         std::string entries;
         std::vector<std::string> options;
@@ -182,12 +185,18 @@ TEST_F(QueueSeed, WhatCannotBeBuiltIsRefusedSayingWhy)
     const std::vector<Row> rows = {
         {"no list", R"({"command": "Wait"})", {}, "ENTRIES must be a JSON list of entries"},
         {"an unknown key", R"([{"comand": "Wait"}])", {}, "entry 1: unknown comand"},
-        {"a component without its file name", R"([{"component": {"version": "1"}}])", {},
+        {"a component without its file name",
+         R"([{"component": {"version": "1"}}])",
+         {},
          "a component needs its filename"},
-        {"a package that cannot be made", R"([{"component": {"filename": "a.zip", "make": ["--levels", "0"]}}])", {},
+        {"a package that cannot be made",
+         R"([{"component": {"filename": "a.zip", "make": ["--levels", "0"]}}])",
+         {},
          "make-package --levels 0: "},
         {"a page nobody knows", "[]", {"--set", "nowhere.Mode=x"}, "--set takes PAGE.MEMBER=VALUE"},
-        {"no installed files", "[]", {"--schemas", "/nonexistent"},
+        {"no installed files",
+         "[]",
+         {"--schemas", "/nonexistent"},
          "cannot read provider description /nonexistent/KRTProvider_Lyn10.json"},
     };
     for (const Row& row : rows) {

@@ -28,7 +28,8 @@ void onStop(int)
 
 bool inSandbox()
 {
-    struct statfs fs {};
+    struct statfs fs
+    {};
     return ::statfs("/", &fs) == 0 && fs.f_type == TMPFS_MAGIC;
 }
 

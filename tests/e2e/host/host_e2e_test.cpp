@@ -13,25 +13,24 @@ const std::string kSource = KRT_SOURCE_DIR;
 const std::string kProbe = HOST_PROBE_PATH;
 const std::string kState = "/run/devhost";
 
-using e2e::Outcome;
 using e2e::has;
+using e2e::Outcome;
 
 // Runs the script in a fresh stand-in host laid out from the scenario.
 Outcome inHost(const std::string& scenario, const std::string& script)
 {
-    const std::string setup = kSource + "/devhost/lib/host-scenario.sh / " + kSource
-                              + "/tests/e2e/host/scenarios/" + scenario;
+    const std::string setup =
+        kSource + "/devhost/lib/host-scenario.sh / " + kSource + "/tests/e2e/host/scenarios/" + scenario;
     return e2e::enterShell("set -e; " + setup + "; P=" + kProbe + "; S=" + kState + "; " + script);
 }
 
 TEST(HostProbesInHost, VirtualDvdIsFoundMountedAndUnmounted)
 {
-    const Outcome run = inHost("dvd.host",
-                               "$P cdrom vmedia sr1 vmedia sr0 vmedia sr9 mount /dev/sr0; "
-                               "cat /media/zkkrtvmediaiso/README.txt; "
-                               "$P umount /media/zkkrtvmediaiso; "
-                               "test -e /media/zkkrtvmediaiso || echo mount-point-gone; "
-                               "cat $S/calls/mount $S/calls/umount");
+    const Outcome run = inHost("dvd.host", "$P cdrom vmedia sr1 vmedia sr0 vmedia sr9 mount /dev/sr0; "
+                                           "cat /media/zkkrtvmediaiso/README.txt; "
+                                           "$P umount /media/zkkrtvmediaiso; "
+                                           "test -e /media/zkkrtvmediaiso || echo mount-point-gone; "
+                                           "cat $S/calls/mount $S/calls/umount");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(has(run, "cdrom=sr1,sr0")) << run.output;
     EXPECT_TRUE(has(run, "vmedia=1 sr1")) << run.output;
@@ -60,9 +59,8 @@ TEST(HostProbesInHost, DriverBootTimeAndOsDetailsComeFromTheStandIns)
 
 TEST(HostProbesInHost, FailingProgramsGiveNoDriverNoBootTimeAndNoMount)
 {
-    const Outcome run = inHost("failing.host",
-                               "$P driver boot os mount /dev/sr0 umount /media/zkkrtvmediaiso; "
-                               "test -e /media/zkkrtvmediaiso || echo mount-point-gone");
+    const Outcome run = inHost("failing.host", "$P driver boot os mount /dev/sr0 umount /media/zkkrtvmediaiso; "
+                                               "test -e /media/zkkrtvmediaiso || echo mount-point-gone");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(has(run, "driver=0")) << run.output;
     EXPECT_TRUE(has(run, "boot=0 unchanged")) << run.output;
@@ -74,12 +72,11 @@ TEST(HostProbesInHost, FailingProgramsGiveNoDriverNoBootTimeAndNoMount)
 
 TEST(HostProbesInHost, OutsideTextReachesProgramsAsOneArgument)
 {
-    const Outcome run = inHost("dvd.host",
-                               "$P mount \"/dev/sr0;touch /tmp/pwned\" "
-                               "mount \"/dev/sr0 \\$(touch /tmp/pwned2)\"; "
-                               "test -e /tmp/pwned || test -e /tmp/pwned2 || echo no-shell; "
-                               "test -e /media/zkkrtvmediaiso || echo mount-point-gone; "
-                               "cat $S/calls/mount");
+    const Outcome run = inHost("dvd.host", "$P mount \"/dev/sr0;touch /tmp/pwned\" "
+                                           "mount \"/dev/sr0 \\$(touch /tmp/pwned2)\"; "
+                                           "test -e /tmp/pwned || test -e /tmp/pwned2 || echo no-shell; "
+                                           "test -e /media/zkkrtvmediaiso || echo mount-point-gone; "
+                                           "cat $S/calls/mount");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(has(run, "no-shell")) << run.output;
     EXPECT_TRUE(has(run, "mount-point-gone")) << run.output;
@@ -90,11 +87,10 @@ TEST(HostProbesInHost, OutsideTextReachesProgramsAsOneArgument)
 // Only the process the file names removes it.
 TEST(HostProbesInHost, PidFileIsReplacedWholeReadAndDeletedByItsOwnProcessOnly)
 {
-    const Outcome run = inHost("dvd.host",
-                               "printf 123456789012 > /var/run/krtd.pid; $P pid-write; "
-                               "echo \"file=$(cat /var/run/krtd.pid)\"; $P pid-read pid-delete; "
-                               "test -e /var/run/krtd.pid && echo pid-file-kept; $P pid-write pid-delete; "
-                               "test -e /var/run/krtd.pid || echo pid-file-gone; $P pid-read");
+    const Outcome run = inHost("dvd.host", "printf 123456789012 > /var/run/krtd.pid; $P pid-write; "
+                                           "echo \"file=$(cat /var/run/krtd.pid)\"; $P pid-read pid-delete; "
+                                           "test -e /var/run/krtd.pid && echo pid-file-kept; $P pid-write pid-delete; "
+                                           "test -e /var/run/krtd.pid || echo pid-file-gone; $P pid-read");
     ASSERT_EQ(run.status, 0) << run.output;
     const size_t at = run.output.find("pid-write=1 ");
     ASSERT_NE(at, std::string::npos) << run.output;
@@ -108,12 +104,12 @@ TEST(HostProbesInHost, PidFileIsReplacedWholeReadAndDeletedByItsOwnProcessOnly)
 
 TEST(HostProbesInHost, ZkbxmFolderIsRemovedOnlyUnderItsExactName)
 {
-    const Outcome run = inHost("dvd.host",
-                               "$P zkbxm-remove; mkdir -p /tmp/ZKBXM/localhost; touch /tmp/ZKBXM/x; "
-                               "$P zkbxm-remove; test -e /tmp/ZKBXM || echo removed; "
-                               "mkdir -p /tmp/victim/localhost; ln -s /tmp/victim /tmp/ZKBXM; $P zkbxm-remove; "
-                               "test -L /tmp/ZKBXM || echo link-removed; test -d /tmp/victim/localhost && echo kept; "
-                               "mkdir /tmp/zkbxm; $P zkbxm-remove");
+    const Outcome run =
+        inHost("dvd.host", "$P zkbxm-remove; mkdir -p /tmp/ZKBXM/localhost; touch /tmp/ZKBXM/x; "
+                           "$P zkbxm-remove; test -e /tmp/ZKBXM || echo removed; "
+                           "mkdir -p /tmp/victim/localhost; ln -s /tmp/victim /tmp/ZKBXM; $P zkbxm-remove; "
+                           "test -L /tmp/ZKBXM || echo link-removed; test -d /tmp/victim/localhost && echo kept; "
+                           "mkdir /tmp/zkbxm; $P zkbxm-remove");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output,
               "zkbxm-remove=1\nzkbxm-remove=1\nremoved\nzkbxm-remove=1\nlink-removed\nkept\nzkbxm-remove=0\n");

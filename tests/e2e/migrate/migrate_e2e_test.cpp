@@ -10,8 +10,8 @@ namespace {
 
 const std::string kSource = KRT_SOURCE_DIR;
 
-using e2e::Outcome;
 using e2e::has;
+using e2e::Outcome;
 
 // Runs the script in a fresh stand-in host laid out from the scenario, with
 // $P the probe in /opt/krt/bin and $L the main log file.
@@ -28,15 +28,15 @@ const std::string kPrepare = "$P prepare /opt/krt/2_3_5_0 \"s3cr3t pass word\"; 
 
 TEST(MigrationInHost, CredentialsAndTheirKeyFileReachTheRunningVersion)
 {
-    const Outcome run = inHost("installed.host",
-                               "echo work=$(readlink /var/tmp/krt); " + kPrepare
-                                   + "mkdir /opt/krt/2_3_4_0 /opt/krt/2_3_3_0; : > /opt/krt/2_3_4_0/krt.pdb; "
-                                     "$P migrate; "
-                                   + kListFolders
-                                   + "stat -c key=%a /opt/krt/2_3_6_0/krt_aes; "
-                                     "cmp /opt/krt/2_3_5_0_old/krt_aes /opt/krt/2_3_6_0/krt_aes && echo key-carried; "
-                                     "grep -o \"Migration will be done from 2.3.5.0 to 2.3.6.0\" $L; "
-                                     "$P read");
+    const Outcome run =
+        inHost("installed.host", "echo work=$(readlink /var/tmp/krt); " + kPrepare
+                                     + "mkdir /opt/krt/2_3_4_0 /opt/krt/2_3_3_0; : > /opt/krt/2_3_4_0/krt.pdb; "
+                                       "$P migrate; "
+                                     + kListFolders
+                                     + "stat -c key=%a /opt/krt/2_3_6_0/krt_aes; "
+                                       "cmp /opt/krt/2_3_5_0_old/krt_aes /opt/krt/2_3_6_0/krt_aes && echo key-carried; "
+                                       "grep -o \"Migration will be done from 2.3.5.0 to 2.3.6.0\" $L; "
+                                       "$P read");
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_TRUE(has(run, "work=/opt/krt")) << run.output;
     EXPECT_TRUE(has(run, "migrate=0")) << run.output;
@@ -66,8 +66,7 @@ TEST(MigrationInHost, TheRunningVersionsOwnFolderIsNeverRetired)
 
 TEST(MigrationInHost, WithoutTheInstalledLayoutTheTransferFailsAndNothingIsRetired)
 {
-    const Outcome run = inHost("default.host", kPrepare
-                                                   + "$P migrate; " + kListFolders
+    const Outcome run = inHost("default.host", kPrepare + "$P migrate; " + kListFolders
                                                    + "test -e /opt/krt/2_3_5_0/krt_aes && echo key-in-place; "
                                                      "grep -o \"ERROR :: to save data for CKRTVskDetails\" $L; "
                                                      "$P read");
@@ -81,12 +80,12 @@ TEST(MigrationInHost, WithoutTheInstalledLayoutTheTransferFailsAndNothingIsRetir
 
 TEST(MigrationInHost, AnUnreadableEarlierDatabaseEndsWithOneAndChangesNothing)
 {
-    const Outcome run = inHost("installed.host",
-                               "mkdir /opt/krt/2_3_5_0; head -c 4096 /dev/zero | tr \"\\000\" x > /opt/krt/2_3_5_0/krt.pdb; "
-                               "$P migrate; "
-                                   + kListFolders
-                                   + "grep -o \"ERROR :: Error getting node information from the selected database.\" $L; "
-                                     "$P read");
+    const Outcome run = inHost(
+        "installed.host", "mkdir /opt/krt/2_3_5_0; head -c 4096 /dev/zero | tr \"\\000\" x > /opt/krt/2_3_5_0/krt.pdb; "
+                          "$P migrate; "
+                              + kListFolders
+                              + "grep -o \"ERROR :: Error getting node information from the selected database.\" $L; "
+                                "$P read");
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_TRUE(has(run, "migrate=1")) << run.output;
     EXPECT_TRUE(has(run, "folders=2_3_5_0 2_3_6_0")) << run.output;

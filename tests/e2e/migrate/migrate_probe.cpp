@@ -47,12 +47,14 @@ int prepare(QString const& folder, QString const& password)
         || !CGlobal::writeSecretFile(folder + AESKEY_FILE, wrapped.toLatin1()))
         return 4;
     CDBConnection connection(QDir(folder).absoluteFilePath(DATABASE_FILE_NAME));
-    const bool written = connection.initDB()
-        && run(connection, QStringLiteral(
-               "CREATE TABLE CKRTVskDetails (h_id_h_LONGLONG INTEGER PRIMARY KEY AUTOINCREMENT,"
-               "vskname_h_STRING TEXT,passphrase_h_STRING TEXT,username_h_STRING TEXT,password_h_STRING TEXT,"
-               "attachable_id_h_LONGLONG INTEGER,attachable_type_h_STRING TEXT,created_at_h_STRING TEXT,"
-               "update_at_h_STRING TEXT)"))
+    const bool written =
+        connection.initDB()
+        && run(connection,
+               QStringLiteral(
+                   "CREATE TABLE CKRTVskDetails (h_id_h_LONGLONG INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   "vskname_h_STRING TEXT,passphrase_h_STRING TEXT,username_h_STRING TEXT,password_h_STRING TEXT,"
+                   "attachable_id_h_LONGLONG INTEGER,attachable_type_h_STRING TEXT,created_at_h_STRING TEXT,"
+                   "update_at_h_STRING TEXT)"))
         && run(connection, QStringLiteral("CREATE TABLE CKRTVskDetails_polymorphic ( h_id INTEGER PRIMARY KEY "
                                           "AUTOINCREMENT,parent_id INTEGER NOT NULL,child_id INTEGER NOT NULL,"
                                           "child_type TEXT NOT NULL,child_name TEXT NOT NULL)"))

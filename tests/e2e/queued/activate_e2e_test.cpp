@@ -23,7 +23,8 @@ using e2e::Outcome;
 const std::string kSource = KRT_SOURCE_DIR;
 const std::string kMessage = "KRT \"update\"; $(touch /tmp/x)";
 
-const std::string kOptions = R"J({"Action":"IfNeeded","DelaySeconds":60,"RebootMessage":"KRT \"update\"; $(touch /tmp/x)"})J";
+const std::string kOptions =
+    R"J({"Action":"IfNeeded","DelaySeconds":60,"RebootMessage":"KRT \"update\"; $(touch /tmp/x)"})J";
 
 // A registered Krt, its request waiting for the reboot with MessageID
 // "Seeded" and the options above, and the queue ENTRIES (JSON); without
@@ -32,11 +33,11 @@ std::string makeSeed(const std::string& folder, const std::string& entries = "[]
 {
     const std::string seed = folder + "/seed.json";
     std::ofstream(folder + "/entries.json") << entries;
-    const Outcome made = e2e::run({"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
-                                   std::string("settings.EnableVskQueuedUpdates=") + (entries == "[]" ? "false" : "true"),
-                                   "--set", "settings.RequestStatus=InstalledPendingReboot", "--set",
-                                   "settings.MessageID=Seeded", "--set", "settings.RebootOptions=" + kOptions,
-                                   folder + "/entries.json", seed});
+    const Outcome made =
+        e2e::run({"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
+                  std::string("settings.EnableVskQueuedUpdates=") + (entries == "[]" ? "false" : "true"), "--set",
+                  "settings.RequestStatus=InstalledPendingReboot", "--set", "settings.MessageID=Seeded", "--set",
+                  "settings.RebootOptions=" + kOptions, folder + "/entries.json", seed});
     EXPECT_EQ(made.status, 0) << made.output;
     return seed;
 }
@@ -71,7 +72,8 @@ protected:
 // {IfNeeded, 60 s, the message}; BEFORE then changes what the row is about.
 TEST_F(ActivateInHost, AdmissionActionsPromptAndTheRebootAsEachGraphRunsIt)
 {
-    struct Row {
+    struct Row
+    {
         std::string name;
         std::string before;
         std::string words; // the probe's flags
@@ -94,6 +96,7 @@ TEST_F(ActivateInHost, AdmissionActionsPromptAndTheRebootAsEachGraphRunsIt)
     // that would be refused, and no recorded boot time (reading it would throw).
     const std::string queued = "patch $SETTINGS '{\"RequestStatus\":\"Staged\"}'; drop $ROOT LastBootUptime";
     const std::string refuse = "echo 1 > $S/esxcli/reboot-exit";
+    // clang-format off
     const std::vector<Row> rows = {
         {"another request state", "patch $SETTINGS '{\"RequestStatus\":\"Staged\"}'", "", "", 1,
          {"Current deploy status is Staged. Activation cannot be performed."}, {rebooting}, 0, "Staged", "Seeded"},
@@ -139,6 +142,7 @@ TEST_F(ActivateInHost, AdmissionActionsPromptAndTheRebootAsEachGraphRunsIt)
         {"queued mode without reboot options", queued + "; drop $SETTINGS RebootOptions", "queued", "", 1, {manual},
          {}, 0, "Staged", "Seeded"},
     };
+    // clang-format on
     std::string script = R"SH(
 OPTS=$(doc $SETTINGS | python3 -c 'import json, sys; print(json.dumps(json.load(sys.stdin)["RebootOptions"]))')
 root0=$(doc $ROOT); settings0=$(doc $SETTINGS)

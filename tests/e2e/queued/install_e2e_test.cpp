@@ -26,7 +26,8 @@ const std::string kProbe = INSTALL_PROBE_PATH;
 const QString kStaging = QStringLiteral("/tmp/staging");
 
 // The JSON lines of the probe, by label, and everything the run printed.
-struct HostRun {
+struct HostRun
+{
     int status = -1;
     std::string output;
     std::map<QString, QJsonObject> steps;
@@ -69,7 +70,8 @@ HostRun inHost(const std::string& script)
 {
     const std::string prelude =
         "set -e; MK=" + kSource + "/devhost/lib/make-package; P=" + kProbe
-        + "; S=/run/devhost; ST=" + kStaging.toStdString() + "; mkdir -p $ST; cd /tmp; "
+        + "; S=/run/devhost; ST=" + kStaging.toStdString()
+        + "; mkdir -p $ST; cd /tmp; "
           "waitaudit() { i=0; while [ $i -lt 200 ] && "
           "[ \"$(grep -c auditLog \"$KRT_SYSLOG_FILE\" || true)\" -lt $1 ]; do sleep 0.05; i=$((i+1)); done; }; ";
     const e2e::Outcome outcome = e2e::enterShell(prelude + script);
@@ -133,8 +135,8 @@ QString bundleLog(const QString& package, const QString& console, int status)
            + QStringLiteral("Return Code : %1").arg(status) + LOG_END_TAG;
 }
 
-QString installationResult(const QString& message, bool reboot, const QString& installed,
-                           const QString& skipped, const QString& header = "Installation Result")
+QString installationResult(const QString& message, bool reboot, const QString& installed, const QString& skipped,
+                           const QString& header = "Installation Result")
 {
     return header + "\n   Message: " + message + "\n   Reboot Required: " + (reboot ? "true" : "false")
            + "\n   VIBs Installed: " + installed + "\n   VIBs Removed: \n   VIBs Skipped: " + skipped + "\n";
@@ -163,17 +165,18 @@ QString mainLog(const HostRun& run)
 
 TEST(InstallInHost, NestedBundleVmexeWithParametersAndTooDeepAPackage)
 {
-    const HostRun run = inHost(
-        "$MK $ST/bundle2.zip --levels 2 --vib nic=1.2 --outcome reboot; "
-        "$MK $ST/tool.zip --layout vmexe --exit 3; "
-        "$MK $ST/deep.zip --levels 4; "
-        "$P deploy bundle $ST bundle2.zip 0 deploy tool $ST tool.zip 2 --mode 'fast run' "
-        "   deploy deep $ST deep.zip 0 tree staging $ST; "
-        "waitaudit 2; "
-        "$P file esxcli $S/calls/esxcli file vmexe $S/vmexe/calls file syslog \"$KRT_SYSLOG_FILE\" "
-        "   file log /var/tmp/krt/krt_1.log file components $S/components.json; "
-        "esxcli software vib get -n nic >/dev/null && echo nic-is-installed; "
-        "/usr/bin/python3 " + kSource + "/devhost/lib/hoststate.py boot; $P file booted $S/components.json");
+    const HostRun run =
+        inHost("$MK $ST/bundle2.zip --levels 2 --vib nic=1.2 --outcome reboot; "
+               "$MK $ST/tool.zip --layout vmexe --exit 3; "
+               "$MK $ST/deep.zip --levels 4; "
+               "$P deploy bundle $ST bundle2.zip 0 deploy tool $ST tool.zip 2 --mode 'fast run' "
+               "   deploy deep $ST deep.zip 0 tree staging $ST; "
+               "waitaudit 2; "
+               "$P file esxcli $S/calls/esxcli file vmexe $S/vmexe/calls file syslog \"$KRT_SYSLOG_FILE\" "
+               "   file log /var/tmp/krt/krt_1.log file components $S/components.json; "
+               "esxcli software vib get -n nic >/dev/null && echo nic-is-installed; "
+               "/usr/bin/python3 "
+               + kSource + "/devhost/lib/hoststate.py boot; $P file booted $S/components.json");
     ASSERT_EQ(run.status, 0) << run.output;
 
     // The bundle two levels down: validated there, installed, a reboot pending.
@@ -216,39 +219,38 @@ TEST(InstallInHost, NestedBundleVmexeWithParametersAndTooDeepAPackage)
                                       "levels, expected zip nesting level is 3"))
         << run.text("log").toStdString();
 
-    EXPECT_EQ(lines(run.text("esxcli")),
-              (QStringList{validationCall(kStaging + "/bundle2/wrap2.zip"),
-                           validationCall(kStaging + "/bundle2/wrap2/bundle.zip"),
-                           bundleCall(kStaging + "/bundle2/wrap2/bundle.zip"),
-                           validationCall(kStaging + "/deep/wrap2.zip"),
-                           validationCall(kStaging + "/deep/wrap2/wrap3.zip"),
-                           validationCall(kStaging + "/deep/wrap2/wrap3/wrap4.zip")}));
+    EXPECT_EQ(lines(run.text("esxcli")), (QStringList{validationCall(kStaging + "/bundle2/wrap2.zip"),
+                                                      validationCall(kStaging + "/bundle2/wrap2/bundle.zip"),
+                                                      bundleCall(kStaging + "/bundle2/wrap2/bundle.zip"),
+                                                      validationCall(kStaging + "/deep/wrap2.zip"),
+                                                      validationCall(kStaging + "/deep/wrap2/wrap3.zip"),
+                                                      validationCall(kStaging + "/deep/wrap2/wrap3/wrap4.zip")}));
     EXPECT_TRUE(run.step("staging")["exists"].toBool());
     EXPECT_EQ(entries(run, "staging"), QStringList());
-    EXPECT_EQ(run.auditLines(), (QStringList{"bundle2.zip Installation Success, Reboot Required",
-                                             "tool.zip Installation Failed"}));
+    EXPECT_EQ(run.auditLines(),
+              (QStringList{"bundle2.zip Installation Success, Reboot Required", "tool.zip Installation Failed"}));
 }
 
 // Each layout: where identification looks, what wins, what it refuses; the
 // staging folder is empty afterwards whatever happened.
 TEST(InstallInHost, EveryLayoutIsIdentifiedOrRefusedAndLeavesNothingBehind)
 {
-    const HostRun run = inHost(
-        "$MK $ST/flat.zip; "
-        "$MK $ST/three.zip --levels 3; "
-        "$MK $ST/twice.zip --layout two-zips; "
-        "$MK $ST/both.zip --layout vmexe-bundle; "
-        "$MK $ST/gzipper.zip --layout vmexe; "
-        "$P deploy flat $ST flat.zip 0 deploy three $ST three.zip 0 deploy twice $ST twice.zip 0 "
-        "   deploy both $ST both.zip 0 deploy gzipper $ST gzipper.zip 0 tree staging $ST; "
-        "$P file esxcli $S/calls/esxcli file vmexe $S/vmexe/calls");
+    const HostRun run =
+        inHost("$MK $ST/flat.zip; "
+               "$MK $ST/three.zip --levels 3; "
+               "$MK $ST/twice.zip --layout two-zips; "
+               "$MK $ST/both.zip --layout vmexe-bundle; "
+               "$MK $ST/gzipper.zip --layout vmexe; "
+               "$P deploy flat $ST flat.zip 0 deploy three $ST three.zip 0 deploy twice $ST twice.zip 0 "
+               "   deploy both $ST both.zip 0 deploy gzipper $ST gzipper.zip 0 tree staging $ST; "
+               "$P file esxcli $S/calls/esxcli file vmexe $S/vmexe/calls");
     ASSERT_EQ(run.status, 0) << run.output;
 
     EXPECT_EQ(run.number("flat", "result"), 0);
     EXPECT_EQ(run.text("flat", "messageId"), UpdateSuccessOnly);
-    EXPECT_EQ(run.text("flat", "componentLog"),
-              bundleLog("flat.zip", installationResult("Operation finished successfully.", false,
-                                                       "ZK:flat:1.0", ""), 0));
+    EXPECT_EQ(
+        run.text("flat", "componentLog"),
+        bundleLog("flat.zip", installationResult("Operation finished successfully.", false, "ZK:flat:1.0", ""), 0));
     EXPECT_EQ(run.number("three", "result"), 0);
     EXPECT_EQ(run.text("three", "messageId"), UpdateSuccessOnly);
 
@@ -267,19 +269,20 @@ TEST(InstallInHost, EveryLayoutIsIdentifiedOrRefusedAndLeavesNothingBehind)
     EXPECT_EQ(argv(calls[0]), (QStringList{"-s", "-f"}));
     EXPECT_EQ(calls[1]["program"].toString(), kStaging + "/gzipper/gper.vmexe");
 
-    EXPECT_EQ(lines(run.text("esxcli")),
-              (QStringList{validationCall(kStaging + "/flat/bundle.zip"), bundleCall(kStaging + "/flat/bundle.zip"),
-                           validationCall(kStaging + "/three/wrap2.zip"),
-                           validationCall(kStaging + "/three/wrap2/wrap3.zip"),
-                           validationCall(kStaging + "/three/wrap2/wrap3/bundle.zip"),
-                           bundleCall(kStaging + "/three/wrap2/wrap3/bundle.zip")}));
+    EXPECT_EQ(
+        lines(run.text("esxcli")),
+        (QStringList{validationCall(kStaging + "/flat/bundle.zip"), bundleCall(kStaging + "/flat/bundle.zip"),
+                     validationCall(kStaging + "/three/wrap2.zip"), validationCall(kStaging + "/three/wrap2/wrap3.zip"),
+                     validationCall(kStaging + "/three/wrap2/wrap3/bundle.zip"),
+                     bundleCall(kStaging + "/three/wrap2/wrap3/bundle.zip")}));
     EXPECT_EQ(entries(run, "staging"), QStringList());
 }
 
 // What each console output of the bundle installation makes of the result.
 TEST(InstallInHost, BundleOutcomesGiveTheirResultsAndAuditLines)
 {
-    struct Case {
+    struct Case
+    {
         QString package;
         QString make;
         int result;
@@ -306,12 +309,13 @@ TEST(InstallInHost, BundleOutcomesGiveTheirResultsAndAuditLines)
             deploys += " deploy " + c.package.toStdString() + " $ST " + c.package.toStdString() + " 0";
     }
     const HostRun run = inHost(
-        script + "$MK $ST/withparams.zip; $P" + deploys + " deploy params $ST withparams.zip 2 --no-sig-check 'a b'; "
-        "mkdir -p $S/esxcli; echo untrusted > $S/esxcli/outcome; "
-        "$P deploy forced.zip $ST forced.zip 0; "
-        "waitaudit 9; "
-        "$P file esxcli $S/calls/esxcli file syslog \"$KRT_SYSLOG_FILE\" file components $S/components.json; "
-        "for v in okvib samevib; do esxcli software vib get -n $v >/dev/null && echo $v-installed || true; done");
+        script + "$MK $ST/withparams.zip; $P" + deploys
+        + " deploy params $ST withparams.zip 2 --no-sig-check 'a b'; "
+          "mkdir -p $S/esxcli; echo untrusted > $S/esxcli/outcome; "
+          "$P deploy forced.zip $ST forced.zip 0; "
+          "waitaudit 9; "
+          "$P file esxcli $S/calls/esxcli file syslog \"$KRT_SYSLOG_FILE\" file components $S/components.json; "
+          "for v in okvib samevib; do esxcli software vib get -n $v >/dev/null && echo $v-installed || true; done");
     ASSERT_EQ(run.status, 0) << run.output;
 
     QStringList audits;
@@ -352,22 +356,25 @@ TEST(InstallInHost, BundleOutcomesGiveTheirResultsAndAuditLines)
 TEST(InstallInHost, VmexeArgumentsSignalsAndStartFailures)
 {
     const std::string odd = "it's a \"$(touch pwned)\" pkg.zip";
-    const HostRun run = inHost(
-        "$MK $ST/" + quoted(odd) + " --layout vmexe --exit 0; "
-        "$MK $ST/blank.zip --layout vmexe --exit 1; "
-        "$MK $ST/hup.zip --layout vmexe --signal SIGHUP; "
-        "$MK $ST/int.zip --layout vmexe --signal SIGINT; "
-        "$MK $ST/dead.zip --layout vmexe --unstartable; "
-        "$MK $ST/held.zip --layout vmexe --block --exit 2; "
-        "$P deploy odd $ST " + quoted(odd) + " 4 'a b' '\"q\"' '$(touch /tmp/pwned)' \\' "
-        "   deploy blank $ST blank.zip 3 -s '' -f "
-        "   deploy hup $ST hup.zip 0 deploy int $ST int.zip 0 deploy dead $ST dead.zip 0; "
-        "$P deploy held $ST held.zip 0 > /tmp/held.json & "
-        "i=0; while [ $i -lt 200 ] && ! grep -q held $S/vmexe/calls; do sleep 0.05; i=$((i+1)); done; "
-        "$P tree running $ST; touch $S/vmexe/release; wait; cat /tmp/held.json; "
-        "waitaudit 6; "
-        "$P tree staging $ST file vmexe $S/vmexe/calls file syslog \"$KRT_SYSLOG_FILE\"; "
-        "test -e /tmp/pwned || echo no-shell");
+    const HostRun run =
+        inHost("$MK $ST/" + quoted(odd)
+               + " --layout vmexe --exit 0; "
+                 "$MK $ST/blank.zip --layout vmexe --exit 1; "
+                 "$MK $ST/hup.zip --layout vmexe --signal SIGHUP; "
+                 "$MK $ST/int.zip --layout vmexe --signal SIGINT; "
+                 "$MK $ST/dead.zip --layout vmexe --unstartable; "
+                 "$MK $ST/held.zip --layout vmexe --block --exit 2; "
+                 "$P deploy odd $ST "
+               + quoted(odd)
+               + " 4 'a b' '\"q\"' '$(touch /tmp/pwned)' \\' "
+                 "   deploy blank $ST blank.zip 3 -s '' -f "
+                 "   deploy hup $ST hup.zip 0 deploy int $ST int.zip 0 deploy dead $ST dead.zip 0; "
+                 "$P deploy held $ST held.zip 0 > /tmp/held.json & "
+                 "i=0; while [ $i -lt 200 ] && ! grep -q held $S/vmexe/calls; do sleep 0.05; i=$((i+1)); done; "
+                 "$P tree running $ST; touch $S/vmexe/release; wait; cat /tmp/held.json; "
+                 "waitaudit 6; "
+                 "$P tree staging $ST file vmexe $S/vmexe/calls file syslog \"$KRT_SYSLOG_FILE\"; "
+                 "test -e /tmp/pwned || echo no-shell");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.printed("no-shell"));
 
@@ -399,8 +406,8 @@ TEST(InstallInHost, VmexeArgumentsSignalsAndStartFailures)
 
     EXPECT_EQ(run.auditLines(),
               (QStringList{oddName + " Installation Success", "blank.zip Installation Success, Reboot Required",
-                           "hup.zip Installation Failed", "int.zip Installation Failed",
-                           "dead.zip Installation Failed", "held.zip Installation not needed, Upto Date"}));
+                           "hup.zip Installation Failed", "int.zip Installation Failed", "dead.zip Installation Failed",
+                           "held.zip Installation not needed, Upto Date"}));
 }
 
 // The update log without any file (none can be made: the .vmexe is not
@@ -408,15 +415,15 @@ TEST(InstallInHost, VmexeArgumentsSignalsAndStartFailures)
 // the rpm flag file of the host).
 TEST(InstallInHost, UpdateLogEntriesAndReturnCodes)
 {
-    const HostRun run = inHost(
-        "touch /var/zk; $MK $ST/nolog.zip --layout vmexe; "
-        "$P deploy nolog $ST nolog.zip 0 extract none tree staging $ST file vmexe $S/vmexe/calls; "
-        "rm /var/zk; "
-        "$P configure rpm fw.rpm file zklog /var/zk/Component.log "
-        "   returncode plain 0 'exit 2' returncode rpm 1 'exit 2' returncode rpmfailed 1 'exit 1' "
-        "   returncode crashed 0 'kill -KILL $$'; "
-        "touch /var/zk/zk-rpm-reboot-required; $P returncode flagged 1 'exit 0'; "
-        "test -e /var/zk/zk-rpm-reboot-required || echo flag-removed");
+    const HostRun run =
+        inHost("touch /var/zk; $MK $ST/nolog.zip --layout vmexe; "
+               "$P deploy nolog $ST nolog.zip 0 extract none tree staging $ST file vmexe $S/vmexe/calls; "
+               "rm /var/zk; "
+               "$P configure rpm fw.rpm file zklog /var/zk/Component.log "
+               "   returncode plain 0 'exit 2' returncode rpm 1 'exit 2' returncode rpmfailed 1 'exit 1' "
+               "   returncode crashed 0 'kill -KILL $$'; "
+               "touch /var/zk/zk-rpm-reboot-required; $P returncode flagged 1 'exit 0'; "
+               "test -e /var/zk/zk-rpm-reboot-required || echo flag-removed");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.number("nolog", "result"), 86);
     EXPECT_EQ(run.text("nolog", "messageId"), UpdateFailed);
@@ -442,4 +449,4 @@ TEST(InstallInHost, UpdateLogEntriesAndReturnCodes)
     EXPECT_TRUE(run.printed("flag-removed"));
 }
 
-}  // namespace
+} // namespace

@@ -43,12 +43,9 @@ QJsonObject deploy(const QStringList& args, int& at)
     const QString before = QDir::currentPath();
     CInstall install;
     const int result = install.deployVMwareComponent(location, name, parameters, true, log, id, processId);
-    return {{"result", result},
-            {"messageId", id},
-            {"componentLog", log},
-            {"processId", static_cast<qint64>(processId)},
-            {"cwdBefore", before},
-            {"cwdAfter", QDir::currentPath()}};
+    return {{"result", result},    {"messageId", id},
+            {"componentLog", log}, {"processId", static_cast<qint64>(processId)},
+            {"cwdBefore", before}, {"cwdAfter", QDir::currentPath()}};
 }
 
 QJsonObject returnCode(const QStringList& args, int& at)
@@ -101,7 +98,7 @@ bool step(const QStringList& args, int& at)
     return at <= args.size();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -61,7 +61,8 @@ echo @@boot; date -d "@$(($(cat /run/devhost/boottime) / 1000000))" +%Y%m%d%H%M%
 echo @@log; cat /tmp/probe.log 2>/dev/null || true
 )SH";
 
-struct Walked {
+struct Walked
+{
     Outcome run;
     std::map<std::string, std::string> s;
     std::vector<std::pair<std::string, Json::Value>> patches;
@@ -124,9 +125,9 @@ protected:
         const Outcome made = e2e::run(argv);
         EXPECT_EQ(made.status, 0) << made.output;
         const int count = static_cast<int>(e2e::parseJson(entries).size());
-        walked.run = e2e::enter({"--seed", seed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c",
-                                 "ENTRIES=" + std::to_string(count) + "\n" + before + "\n" + command
-                                     + "\nstatus=$?\n" + kReport + after});
+        walked.run = e2e::enter(
+            {"--seed", seed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c",
+             "ENTRIES=" + std::to_string(count) + "\n" + before + "\n" + command + "\nstatus=$?\n" + kReport + after});
         walked.s = e2e::sections(walked.run.output);
         for (const std::string& line : e2e::lines(walked.s["patches"])) {
             const std::size_t blank = line.find(' ');
@@ -188,7 +189,8 @@ TEST_F(QueuedWalk, MustShowOwnEntriesAreMarkedThenCompletedAndTheResetIsLeftToTh
     EXPECT_EQ(tool["State"], "Complete");
     EXPECT_EQ(tool["Result"]["MessageId"], "Success");
     EXPECT_NE(tool["ResultLog"].asString().find("Component tool.zip: update started"), std::string::npos) << tool;
-    EXPECT_EQ(w.entryPatches(4)[1], json(R"({"State":"Complete","ResultLog":"!KRT!","Result":{"MessageId":"Success"}})"));
+    EXPECT_EQ(w.entryPatches(4)[1],
+              json(R"({"State":"Complete","ResultLog":"!KRT!","Result":{"MessageId":"Success"}})"));
 
     EXPECT_EQ(w.page("settings")["MessageID"], "VskQueuedUpdateRebootRequired");
     EXPECT_EQ(w.settingsWrites("InstallOrStageOccurredViaMode"),
@@ -220,16 +222,18 @@ TEST_F(QueuedWalk, MustShowAFailedComponentStopsTheWalkBeforeItsReset)
 
 TEST_F(QueuedWalk, MustShowAFileNameLeavingTheStagingFolderIsRefusedBeforeAnyDownload)
 {
-    const Walked w = walk(R"([{"component": {"filename": "../evil.zip"}}])", {}, "krt -deploy", "",
-                          "echo @@outside; ls -A /tmp/krt; echo @@counters\n"
-                          "vsksimctl '{\"cmd\":\"counters\"}' | python3 -c 'import json, sys; "
-                          "print(json.load(sys.stdin)[\"counters\"].get(\"named\", {}).get(\"repository.requests\", 0))'\n"
-                          "echo @@downloads; vsksimctl '{\"cmd\":\"requests\",\"method\":\"GET\"}' | grep -c "
-                          "ComponentRepository/evil || true");
+    const Walked w =
+        walk(R"([{"component": {"filename": "../evil.zip"}}])", {}, "krt -deploy", "",
+             "echo @@outside; ls -A /tmp/krt; echo @@counters\n"
+             "vsksimctl '{\"cmd\":\"counters\"}' | python3 -c 'import json, sys; "
+             "print(json.load(sys.stdin)[\"counters\"].get(\"named\", {}).get(\"repository.requests\", 0))'\n"
+             "echo @@downloads; vsksimctl '{\"cmd\":\"requests\",\"method\":\"GET\"}' | grep -c "
+             "ComponentRepository/evil || true");
     EXPECT_EQ(w.exitStatus(), 1) << w.run.output;
     const std::vector<Json::Value> bodies = w.entryPatches(1);
     ASSERT_EQ(bodies.size(), 2u) << w.s.at("patches");
-    EXPECT_EQ(bodies[1], json(R"({"State":"Exception","ResultLog":"!KRT!","Result":{"MessageId":"UpdateBadParameter"}})"));
+    EXPECT_EQ(bodies[1],
+              json(R"({"State":"Exception","ResultLog":"!KRT!","Result":{"MessageId":"UpdateBadParameter"}})"));
     EXPECT_EQ(e2e::lines(w.s.at("counters")), std::vector<std::string>{"0"}) << w.run.output;
     EXPECT_EQ(e2e::lines(w.s.at("outside")), std::vector<std::string>{"stagingdirectory"}) << w.run.output;
     EXPECT_TRUE(w.printed("The component file name [../evil.zip] does not name a file of the staging directory"))
@@ -312,12 +316,13 @@ TEST_F(QueuedWalk, MustShowAComponentHoldsNoneOfKrtsDescriptors)
 
 TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
 {
-    struct Row {
+    struct Row
+    {
         std::string name;
         std::string entries;
         std::vector<std::string> sets;
         std::string command;
-        int exit; // krt: 0 for 0, else 1
+        int exit;                                        // krt: 0 for 0, else 1
         std::map<int, std::vector<std::string>> patches; // entry -> exact bodies; others none
         std::string messageId;
         std::vector<std::string> printed;
@@ -333,6 +338,7 @@ TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
     const auto failed = [](const std::string& id) {
         return R"({"State":"Exception","ResultLog":"!KRT!","Result":{"MessageId":")" + id + R"("}})";
     };
+    // clang-format off
     const std::vector<Row> rows = {
         {"an expired own entry", R"([{"expire": -60, "component": {"filename": "a.zip"}}, )" + wait + "]", {},
          "krt -deploy", 0, {{1, {R"({"State":"Expired","ResultLog":"!KRT!"})"}}}, stoppedAtFailure,
@@ -406,6 +412,7 @@ TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
              {"state": "Complete", "result": "SystemResetRequired", "component": {"filename": "b.zip"}}, )" + wait + "]",
          {}, "krt -deploy", 0, {{3, {kMarking, waitDone}}}, rebootRequired, {kHint}, 0},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Walked w = walk(row.entries, row.sets, row.command);
@@ -465,9 +472,9 @@ TEST_F(QueuedWalk, ConfigurationFilesAreWrittenOnlyFromAFileObjectAtAnAbsoluteNa
 
     const std::string& log = w.s.at("log");
     for (const char* text : {"Only file variable type is supported for component configuration",
-                                    "Component configuration data can not be converted to JSON data",
-                                    "The component configuration file name [rel.cfg] is not an absolute path",
-                                    "Component Configuration file generation failed.", "Execution Parameters is [-s  -f]"})
+                             "Component configuration data can not be converted to JSON data",
+                             "The component configuration file name [rel.cfg] is not an absolute path",
+                             "Component Configuration file generation failed.", "Execution Parameters is [-s  -f]"})
         EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
     EXPECT_NE(log.find("\"configuration\":\"*****\""), std::string::npos) << log;
     EXPECT_EQ(log.find("eyJUeXBl"), std::string::npos) << "a configuration's Base64 reached the log";
@@ -477,9 +484,11 @@ TEST_F(QueuedWalk, ConfigurationFilesAreWrittenOnlyFromAFileObjectAtAnAbsoluteNa
 // and a failed one is no success.
 TEST_F(QueuedWalk, ACompletedSelfUpdateIsSettledByTheReturnCode)
 {
-    const std::string entries = R"([{"state": "InProgress", "result_log": "!KRT!", "component": {"filename": "krt.zip"}}])";
+    const std::string entries =
+        R"([{"state": "InProgress", "result_log": "!KRT!", "component": {"filename": "krt.zip"}}])";
     const std::vector<std::string> sets{"root.IsSelfUpdate=true", "root.ZKBXMPID=4242", "settings.RebootAllowed=false"};
-    struct Row {
+    struct Row
+    {
         std::string words, state, messageId;
     };
     for (const Row& row : {Row{"25 krtreturncode=86", "Exception", "UpdateFailed"},
@@ -506,9 +515,10 @@ TEST_F(QueuedWalk, AnotherAgentsEntryIsWaitedForUntilItIsFinal)
                                 R"({"command": "Wait"}])";
     for (int gets : {1, 2}) {
         SCOPED_TRACE(gets);
-        const std::string rule = "vsksimctl --quiet '{\"cmd\":\"timeline\",\"path\":\"" + kQueue
-                                 + "1/\",\"after_gets\":" + std::to_string(gets)
-                                 + ",\"patch\":{\"State\":\"Complete\",\"Result\":{\"MessageId\":\"SystemResetRequired\"}}}'";
+        const std::string rule =
+            "vsksimctl --quiet '{\"cmd\":\"timeline\",\"path\":\"" + kQueue
+            + "1/\",\"after_gets\":" + std::to_string(gets)
+            + ",\"patch\":{\"State\":\"Complete\",\"Result\":{\"MessageId\":\"SystemResetRequired\"}}}'";
         const Walked w = walk(entries, {}, "krt -deploy", rule,
                               "echo @@reads; vsksimctl '{\"cmd\":\"requests\",\"method\":\"GET\"}' | python3 -c "
                               "'import json, sys; print(sum(r[\"path\"].lower().endswith(\"updatetaskqueue/1/\") "

@@ -96,8 +96,8 @@ protected:
 TEST_F(QueuedStatusInHost, TheQueueAndTheRepositoryMatchTheGoldenAndAFailedReadStillSucceeds)
 {
     const std::string seed = folder_ + "/seed.json";
-    const e2e::Outcome made = e2e::run(
-        {"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", kSource + "/tests/fixtures/report/queued-entries.json", seed});
+    const e2e::Outcome made = e2e::run({"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed",
+                                        kSource + "/tests/fixtures/report/queued-entries.json", seed});
     ASSERT_EQ(made.status, 0) << made.output;
     const e2e::Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kScript});
     ASSERT_EQ(run.status, 0) << run.output;

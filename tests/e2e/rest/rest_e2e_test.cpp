@@ -43,11 +43,12 @@ std::string knob(const std::string& name, const std::string& content)
 // the sed program; the calls file is still the tool's.
 std::string filteredTool(const std::string& sedProgram)
 {
-    return "rm -f " + kTool + "; printf '#!/bin/sh\\n\"%s\" \"$@\" | sed \"%s\"\\n' " + kSource + "/devhost/bin/vskrest '"
-           + sedProgram + "' > " + kTool + "; chmod 755 " + kTool + "; ";
+    return "rm -f " + kTool + "; printf '#!/bin/sh\\n\"%s\" \"$@\" | sed \"%s\"\\n' " + kSource
+           + "/devhost/bin/vskrest '" + sedProgram + "' > " + kTool + "; chmod 755 " + kTool + "; ";
 }
 
-struct ProbeRun {
+struct ProbeRun
+{
     e2e::Outcome outcome;
     std::map<std::string, Json::Value> steps;
 
@@ -90,12 +91,14 @@ std::vector<std::string> split(const std::string& text, char separator)
     return pieces;
 }
 
-const std::regex kPayload("/opt/krt/bin/JsonPayload_[0-9]{2}-[0-9]{2}-[0-9]{4}_[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{1,3}(_[0-9]+)?\\.txt");
+const std::regex kPayload(
+    "/opt/krt/bin/JsonPayload_[0-9]{2}-[0-9]{2}-[0-9]{4}_[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{1,3}(_[0-9]+)?\\.txt");
 
 // The tool runs of a calls file, one text each, arguments joined by blanks:
 // a payload file is PAYLOAD, the values after -u and -p are U and P, and the
 // session ids are T1, T2 ... in the order they first appear.
-struct Runs {
+struct Runs
+{
     std::vector<std::string> runs;
     std::set<std::string> secrets; // the encoded credentials and the tokens
 };
@@ -196,10 +199,11 @@ std::string getRun(bool second, const std::string& token)
            + " --sessionid=" + token;
 }
 
-struct ToolCase {
+struct ToolCase
+{
     std::string name;
-    std::string setup;   // shell line run first
-    std::string onWait;  // shell line the virtual clock runs at each wait
+    std::string setup;  // shell line run first
+    std::string onWait; // shell line the virtual clock runs at each wait
     std::string command;
     std::string argument;
     bool binaryFile;
@@ -212,11 +216,13 @@ struct ToolCase {
 
 std::vector<ToolCase> toolCases()
 {
-    const std::string patchRun = "-v --nologo rawpatch /tmp/eject.json " + kRaw + " " + kProvider + " " + kCreds
-                                 + " --sessionid=T1";
+    const std::string patchRun =
+        "-v --nologo rawpatch /tmp/eject.json " + kRaw + " " + kProvider + " " + kCreds + " --sessionid=T1";
     const std::string listRun = "-v --nologo zkgooey --list --namespace tmp " + kCreds;
     const std::string emptyReply = R"('{"cmd": "fault", "name": "redfish_status", "status": 200, "body": "[]", )"
-                                   R"("count": 2, "path": ")" + kSystem + "\"}'";
+                                   R"("count": 2, "path": ")"
+                                   + kSystem + "\"}'";
+    // clang-format off
     return {
         {"75 is final", knob("return_code", "75 1"), "", "rawget", kSystem, false, 99, {getRun(false, "T1")}, 0,
          false, true},
@@ -246,6 +252,7 @@ std::vector<ToolCase> toolCases()
          false, false},
         {"no tool", "rm -f " + kTool, "", "rawget", kSystem, false, 1, {}, 0, true, false},
     };
+    // clang-format on
 }
 
 // Each case: the result, every tool run with its arguments, one wait of
@@ -254,17 +261,35 @@ std::vector<ToolCase> toolCases()
 TEST(RestTool, ResultsRunsAndArgumentsFollowWhatTheToolPrints)
 {
     const std::vector<ToolCase> cases = toolCases();
-    std::vector<std::string> args{"creds", kUser, kPassword, "session", "first session", "sh", "first calls",
-                                  kTakeCalls};
+    std::vector<std::string> args{"creds",         kUser, kPassword,     "session",
+                                  "first session", "sh",  "first calls", kTakeCalls};
     for (size_t i = 0; i < cases.size(); ++i) {
         const ToolCase& c = cases[i];
         const std::string n = std::to_string(i);
-        args.insert(args.end(), {"sh", "setup " + n, c.setup, "log", "before " + n, "clock", "fake", c.onWait,
-                                 "zkrest", "run " + n, c.command, c.argument, c.binaryFile ? "1" : "0", "clock",
-                                 "real", "", "sh", "calls " + n, kTakeCalls, "log", "log " + n});
+        args.insert(args.end(), {"sh",
+                                 "setup " + n,
+                                 c.setup,
+                                 "log",
+                                 "before " + n,
+                                 "clock",
+                                 "fake",
+                                 c.onWait,
+                                 "zkrest",
+                                 "run " + n,
+                                 c.command,
+                                 c.argument,
+                                 c.binaryFile ? "1" : "0",
+                                 "clock",
+                                 "real",
+                                 "",
+                                 "sh",
+                                 "calls " + n,
+                                 kTakeCalls,
+                                 "log",
+                                 "log " + n});
     }
-    const std::string setup = kStateFour + "; printf '{\"path\":\"" + kDvd
-                              + "\",\"body\":{\"Image\":null}}' > /tmp/eject.json";
+    const std::string setup =
+        kStateFour + "; printf '{\"path\":\"" + kDvd + "\",\"body\":{\"Image\":null}}' > /tmp/eject.json";
     const ProbeRun run = inHost(setup, args);
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
     ASSERT_FALSE(run.step("first session")["failed"].asBool()) << run.outcome.output;
@@ -315,26 +340,89 @@ Json::Value replyOf(const ProbeRun& run, const std::string& label)
 // session reported without a token, and its DELETE by the location's path.
 TEST(RestToolSessions, BlankCredentialsPayloadFilesAndDeletionByPath)
 {
-    const std::string modeTool = "rm -f " + kTool + "; printf '#!/bin/sh\\n[ \"$2\" = rawpost ] && "
-                                 "stat -c %%a \"$3\" > /tmp/mode\\nexec \"%s\" \"$@\"\\n' " + kSource
-                                 + "/devhost/bin/vskrest > " + kTool + "; chmod 755 " + kTool;
+    const std::string modeTool = "rm -f " + kTool
+                                 + "; printf '#!/bin/sh\\n[ \"$2\" = rawpost ] && "
+                                   "stat -c %%a \"$3\" > /tmp/mode\\nexec \"%s\" \"$@\"\\n' "
+                                 + kSource + "/devhost/bin/vskrest > " + kTool + "; chmod 755 " + kTool;
     const std::string requests = "vsksimctl '{\"cmd\":\"requests\",\"clear\":true}'";
     const std::string manager = "/redfish/v1/Managers/1/";
-    const ProbeRun run = inHost(requests + " > /dev/null", {
-        "session", "blank", "sh", "blank calls", kTakeCalls, "sh", "blank requests", requests,
-        "zkrest", "get", "rawget", manager, "0", "sh", "get calls", kTakeCalls,
-        "sh", "mode tool", modeTool, "session", "mode", "sh", "mode seen", "cat /tmp/mode; " + kListPayloads + "; : > " + kCalls,
-        "sh", "tokenless tool", filteredTool("s/.x-auth-token.: .[^,]*, //"), "session", "tokenless",
-        "zkrest", "tokenless get", "rawget", manager, "0", "sh", "tokenless calls", kTakeCalls,
-        "log", "tokenless log",
-        "sh", "garbage", kPutToolBack + "; " + knob("garbage", "1"), "session", "garbage",
-        "sh", "after garbage", kListPayloads,
-        "sh", "absent", "rm -f " + kTool, "session", "absent", "sh", "after absent", kListPayloads,
-        "log", "absent log",
-        "sh", "back", kPutToolBack, "session", "fresh", "log", "fresh log",
-        "sh", "clear", requests, "delete", "delete 1", "delete", "delete 2",
-        "sh", "deletes", "vsksimctl '{\"cmd\":\"requests\",\"method\":\"DELETE\"}'",
-        "sh", "sessions after", "vsksimctl '{\"cmd\":\"redfish\"}'"});
+    const ProbeRun run = inHost(requests + " > /dev/null", {"session",
+                                                            "blank",
+                                                            "sh",
+                                                            "blank calls",
+                                                            kTakeCalls,
+                                                            "sh",
+                                                            "blank requests",
+                                                            requests,
+                                                            "zkrest",
+                                                            "get",
+                                                            "rawget",
+                                                            manager,
+                                                            "0",
+                                                            "sh",
+                                                            "get calls",
+                                                            kTakeCalls,
+                                                            "sh",
+                                                            "mode tool",
+                                                            modeTool,
+                                                            "session",
+                                                            "mode",
+                                                            "sh",
+                                                            "mode seen",
+                                                            "cat /tmp/mode; " + kListPayloads + "; : > " + kCalls,
+                                                            "sh",
+                                                            "tokenless tool",
+                                                            filteredTool("s/.x-auth-token.: .[^,]*, //"),
+                                                            "session",
+                                                            "tokenless",
+                                                            "zkrest",
+                                                            "tokenless get",
+                                                            "rawget",
+                                                            manager,
+                                                            "0",
+                                                            "sh",
+                                                            "tokenless calls",
+                                                            kTakeCalls,
+                                                            "log",
+                                                            "tokenless log",
+                                                            "sh",
+                                                            "garbage",
+                                                            kPutToolBack + "; " + knob("garbage", "1"),
+                                                            "session",
+                                                            "garbage",
+                                                            "sh",
+                                                            "after garbage",
+                                                            kListPayloads,
+                                                            "sh",
+                                                            "absent",
+                                                            "rm -f " + kTool,
+                                                            "session",
+                                                            "absent",
+                                                            "sh",
+                                                            "after absent",
+                                                            kListPayloads,
+                                                            "log",
+                                                            "absent log",
+                                                            "sh",
+                                                            "back",
+                                                            kPutToolBack,
+                                                            "session",
+                                                            "fresh",
+                                                            "log",
+                                                            "fresh log",
+                                                            "sh",
+                                                            "clear",
+                                                            requests,
+                                                            "delete",
+                                                            "delete 1",
+                                                            "delete",
+                                                            "delete 2",
+                                                            "sh",
+                                                            "deletes",
+                                                            "vsksimctl '{\"cmd\":\"requests\",\"method\":\"DELETE\"}'",
+                                                            "sh",
+                                                            "sessions after",
+                                                            "vsksimctl '{\"cmd\":\"redfish\"}'"});
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
 
     EXPECT_FALSE(run.step("blank")["failed"].asBool());
@@ -399,14 +487,52 @@ TEST(RestMustShow, AnEjectRetriedAfterARealWaitThenTheSessionIsDeleted)
 {
     const std::string media = "vsksimctl '{\"cmd\":\"resource\",\"path\":\"" + kDvd + "\"}'";
     const std::string requests = "vsksimctl '{\"cmd\":\"requests\",\"clear\":true}'";
-    const ProbeRun run = inHost(kStateFour, {
-        "creds", kUser, kPassword, "mount", "mount", "http://127.0.0.1/images/boot.iso", "dvd",
-        "sh", "inserted", media, "session", "session", "sh", "session calls", kTakeCalls + "; " + knob("status", "500 1"),
-        "sh", "clear before eject", requests, "eject", "eject", "dvd", "sh", "eject calls", kTakeCalls,
-        "sh", "patches", "vsksimctl '{\"cmd\":\"requests\",\"method\":\"PATCH\"}'", "sh", "ejected", media,
-        "sh", "payloads", kListPayloads, "sh", "clear", requests, "delete", "delete",
-        "sh", "deletes", "vsksimctl '{\"cmd\":\"requests\",\"method\":\"DELETE\"}'",
-        "sh", "sessions", "vsksimctl '{\"cmd\":\"redfish\"}'", "log", "log"});
+    const ProbeRun run = inHost(kStateFour, {"creds",
+                                             kUser,
+                                             kPassword,
+                                             "mount",
+                                             "mount",
+                                             "http://127.0.0.1/images/boot.iso",
+                                             "dvd",
+                                             "sh",
+                                             "inserted",
+                                             media,
+                                             "session",
+                                             "session",
+                                             "sh",
+                                             "session calls",
+                                             kTakeCalls + "; " + knob("status", "500 1"),
+                                             "sh",
+                                             "clear before eject",
+                                             requests,
+                                             "eject",
+                                             "eject",
+                                             "dvd",
+                                             "sh",
+                                             "eject calls",
+                                             kTakeCalls,
+                                             "sh",
+                                             "patches",
+                                             "vsksimctl '{\"cmd\":\"requests\",\"method\":\"PATCH\"}'",
+                                             "sh",
+                                             "ejected",
+                                             media,
+                                             "sh",
+                                             "payloads",
+                                             kListPayloads,
+                                             "sh",
+                                             "clear",
+                                             requests,
+                                             "delete",
+                                             "delete",
+                                             "sh",
+                                             "deletes",
+                                             "vsksimctl '{\"cmd\":\"requests\",\"method\":\"DELETE\"}'",
+                                             "sh",
+                                             "sessions",
+                                             "vsksimctl '{\"cmd\":\"redfish\"}'",
+                                             "log",
+                                             "log"});
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
 
     EXPECT_EQ(run.step("mount")["result"].asInt(), 0);
@@ -417,10 +543,10 @@ TEST(RestMustShow, AnEjectRetriedAfterARealWaitThenTheSessionIsDeleted)
     EXPECT_EQ(run.step("eject")["result"].asInt(), 0);
     EXPECT_GE(run.step("eject")["ms"].asInt(), 9000);
     const Runs eject = toolRuns(run.step("eject calls")["output"].asString());
-    EXPECT_EQ(eject.runs, (std::vector<std::string>{
-                              "-v --nologo rawpatch PAYLOAD " + kRaw + " " + kProvider + " " + kCreds + " --sessionid=T1",
-                              "-v --nologo -d rawpatch PAYLOAD " + kRaw + " " + kProvider + " " + kCreds
-                                  + " --sessionid=T1"}));
+    EXPECT_EQ(eject.runs,
+              (std::vector<std::string>{
+                  "-v --nologo rawpatch PAYLOAD " + kRaw + " " + kProvider + " " + kCreds + " --sessionid=T1",
+                  "-v --nologo -d rawpatch PAYLOAD " + kRaw + " " + kProvider + " " + kCreds + " --sessionid=T1"}));
     // The tool sent the payload's body, built by the JSON writer, twice.
     const Json::Value patches = replyOf(run, "patches")["requests"];
     ASSERT_EQ(patches.size(), 2u) << patches;
@@ -457,9 +583,16 @@ TEST(RestMustShow, AnEjectRetriedAfterARealWaitThenTheSessionIsDeleted)
 // a clock moved sixty-fold), once, without a second run, and says so.
 TEST(RestTool, AToolRunThatOutlastsItsTimeOutFailsOnceWithoutARetry)
 {
-    const ProbeRun run = inHost("", {"creds", kUser, kPassword, "session", "session", "sh", "knob",
-                                     kTakeCalls + "; " + knob("sleep", "700 0 1"), "log", "before", "zkrest", "slow",
-                                     "zkgooey", "--list --namespace tmp", "0", "sh", "calls", kTakeCalls, "log", "log"},
+    const ProbeRun run = inHost("", {"creds",   kUser,
+                                     kPassword, "session",
+                                     "session", "sh",
+                                     "knob",    kTakeCalls + "; " + knob("sleep", "700 0 1"),
+                                     "log",     "before",
+                                     "zkrest",  "slow",
+                                     "zkgooey", "--list --namespace tmp",
+                                     "0",       "sh",
+                                     "calls",   kTakeCalls,
+                                     "log",     "log"},
                                 "60");
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
     const Json::Value& slow = run.step("slow");
@@ -470,4 +603,4 @@ TEST(RestTool, AToolRunThatOutlastsItsTimeOutFailsOnceWithoutARetry)
     EXPECT_EQ(countOf(messages(run.step("log"), "INFO"), kRetrying), 0u);
 }
 
-}  // namespace
+} // namespace

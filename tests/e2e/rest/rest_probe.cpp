@@ -42,7 +42,8 @@
 
 namespace {
 
-struct Wait {
+struct Wait
+{
     int ms;
     bool lockFree;
 };

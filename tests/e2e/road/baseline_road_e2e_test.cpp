@@ -40,8 +40,10 @@ using Names = std::vector<std::string>;
 // $BR the road's player, $H the host's components, $S the stand-ins' state;
 // page NAME prints a page of Krt's namespace, media the DVD's PATCHes, svc
 // the running "krt /svc" processes, svclog the service's log.
-const std::string kPrelude = "set -u; BR=$KRT_DEVHOST/demo/baseline-road.sh; H=\"python3 $KRT_DEVHOST/lib/hoststate.py\"; "
-                             "S=${KRT_DEVHOST_STATE:-/run/devhost}; F=" + kFixtures + R"SH(
+const std::string kPrelude =
+    "set -u; BR=$KRT_DEVHOST/demo/baseline-road.sh; H=\"python3 $KRT_DEVHOST/lib/hoststate.py\"; "
+    "S=${KRT_DEVHOST_STATE:-/run/devhost}; F="
+    + kFixtures + R"SH(
 page() { vsksimctl "{\"cmd\":\"resource\",\"path\":\"/redfish/v1/systems/1/zkkrt/${1:-}\"}"; }
 media() { vsksimctl '{"cmd":"requests","path":"/redfish/v1/Managers/1/VirtualMedia/2/","method":"PATCH"}'; }
 svc() { for p in /proc/[0-9]*; do tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -x 'krt /svc ' ; done; true; }
@@ -170,7 +172,9 @@ echo @@status; $BR status
 
     // Staged from the ISO, which is inserted and ejected again; only the
     // package the host needs is staged.
-    for (const char* line : {"Staging in progress...", "Mounting Baseline URI " "http://media.example/isos/bp-2026.iso...",
+    for (const char* line : {"Staging in progress...",
+                             "Mounting Baseline URI "
+                             "http://media.example/isos/bp-2026.iso...",
                              "Staged 1 components to [/tmp/krt/stagingdirectory]", "exit=0"})
         EXPECT_TRUE(hasLine(s["stage"], line)) << line << " in " << s["stage"];
     EXPECT_EQ(request(documentOf(s, "settings-stage")), "Staged/Success");
@@ -251,7 +255,8 @@ echo @@verify; $BR verify; echo @@settings; page settings/
 TEST_F(BaselineRoad, MustShowOfflineTheToolLogsGoToTheBlobStoreAndConfigureRunsASignedActuatorBesideThem)
 {
     e2e::Outcome outcome;
-    Sections s = inHost("offline.json", "boot.host", R"SH(
+    Sections s = inHost("offline.json", "boot.host",
+                        R"SH(
 export KESTREL=1
 B=)SH" + kSource + R"SH(/tests/e2e/bxm/tmpblobs
 cp $KRT_DEVHOST/bxm/gatherlogs.sh /opt/krt/bin/
@@ -259,14 +264,15 @@ for f in $F/actuator/chunks/*; do
   vsksimctl --quiet "{\"cmd\":\"blob_put\",\"namespace\":\"tmp\",\"key\":\"$(basename "$f")\",\"data\":\"$(base64 -w0 "$f")\"}"
 done
 vsksimctl --quiet '{"cmd":"resource","path":"/redfish/v1/systems/1/zkserversettings/tasksettings/","set":{"TaskSettings":[{"Properties":{"BaselineSettings":{"Type":"BIOS","ProgramName":"/tmp/biosActuatorZIP","Order":1,"SourceUri":")SH"
-                                            + kFloppyImage + R"SH("},"TaskResults":{"TaskState":"Pending","MessageID":""}}}]}}'
+                            + kFloppyImage + R"SH("},"TaskResults":{"TaskState":"Pending","MessageID":""}}}]}}'
 $BR undecided
 echo @@stage; $BR stage; echo @@settings-stage; page settings/
 echo @@deploy; $BR deploy; echo @@settings-deploy; page settings/; echo @@root-deploy; page
 echo @@media; media; echo @@blobs; $B show
 echo @@joined; $B join /tmp/joined; cmp -s /tmp/joined "$S/gatherlogs/made/$(ls $S/gatherlogs/made | tail -n 1)" && echo same
 echo @@configure; cd /opt/krt/bin; ./krt -configure stage; echo exit=$?; ./krt -configure options=BIOS; echo exit=$?
-echo @@actuator; cat /tmp/actuator.record; echo @@kmb; vsksimctl '{"cmd":"resource","path":")SH" + kKmbTasks + R"SH("}'
+echo @@actuator; cat /tmp/actuator.record; echo @@kmb; vsksimctl '{"cmd":"resource","path":")SH"
+                            + kKmbTasks + R"SH("}'
 )SH",
                         outcome);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
@@ -292,8 +298,7 @@ echo @@actuator; cat /tmp/actuator.record; echo @@kmb; vsksimctl '{"cmd":"resour
     EXPECT_TRUE(hasLine(s["actuator"], "argv=/var/tmp/krt/stagingdirectory/configure/biosActuatorZIP "
                                        "cwd=/var/tmp/krt/stagingdirectory/configure"))
         << s["actuator"];
-    const Json::Value results =
-        documentOf(s, "kmb")["TaskSettings"][0]["Properties"]["TaskResults"];
+    const Json::Value results = documentOf(s, "kmb")["TaskSettings"][0]["Properties"]["TaskResults"];
     EXPECT_EQ(results["TaskState"].asString() + "/" + results["MessageID"].asString(), "Activated/Success");
 }
 
@@ -303,18 +308,21 @@ echo @@actuator; cat /tmp/actuator.record; echo @@kmb; vsksimctl '{"cmd":"resour
 TEST_F(BaselineRoad, TheServiceLeavesAnAppliancesScheduleAloneBeforeAndAfterItsTime)
 {
     e2e::Outcome outcome;
-    Sections s = inHost("appliance.json", "iso.host", R"SH(
+    Sections s = inHost(
+        "appliance.json", "iso.host",
+        R"SH(
 . $KRT_DEVHOST/lib/host-boot.sh
 vsksimctl --quiet '{"cmd":"clock","set":"2026-06-01T12:00:00Z","freeze":true}'
-vsksimctl --quiet '{"cmd":"resource","path":")SH" + kRequest + R"SH(","patch":{"BaselineUri":")SH" + kImage
-                                       + R"SH(","EnableVskQueuedUpdates":false,"InstallSchedule":{"DateTime":"2026-06-01T12:01:00Z","ScheduleOptions":"StageImmediately"}}}'
+vsksimctl --quiet '{"cmd":"resource","path":")SH"
+            + kRequest + R"SH(","patch":{"BaselineUri":")SH" + kImage
+            + R"SH(","EnableVskQueuedUpdates":false,"InstallSchedule":{"DateTime":"2026-06-01T12:01:00Z","ScheduleOptions":"StageImmediately"}}}'
 $BR start >/dev/null && service_stop || exit 1
 vsksimctl --quiet '{"cmd":"clock","advance_seconds":120}'
 $BR start >/dev/null && service_stop || exit 1
 echo @@svclog; svclog; echo @@settings; page settings/; echo @@staging; ls -A /tmp/krt/stagingdirectory 2>/dev/null
 echo @@runs; cat $S/bxm/runs.jsonl 2>/dev/null; echo @@media; media
 )SH",
-                        outcome);
+        outcome);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_EQ(records(s["svclog"], "A legacy update is initiated on a VMWare system. Skipping the request"), 2)
         << "one skip a start, before the time and after it: " << s["svclog"];

@@ -16,7 +16,8 @@ namespace {
 
 const std::string kSource = KRT_SOURCE_DIR;
 
-struct Folder {
+struct Folder
+{
     Folder() : path(e2e::makeTempFolder("road-e2e")) {}
     ~Folder() { e2e::removeTempFolder(path); }
     std::string path;
@@ -184,8 +185,7 @@ TEST(RoadUefi, AnEntryOnlyTheFirmwareUpdatesStopsTheWalkWithAResetAndTheNextWalk
   {"component": {"filename": "second.zip", "make": ["--layout", "vmexe"]}}
 ])",
                                       {"root.Mode=AutoDeployReboot", "root.ServiceState=Stopped"});
-    const e2e::Outcome run =
-        e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
+    const e2e::Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(
 "$Q" || exit 1
 echo @@queue; queue
 echo @@calls; python3 -c '
@@ -196,7 +196,7 @@ echo @@reboots; reboots
 echo @@settings; page settings/
 echo @@log; logs
 )SH"},
-                   {"KRT_HOST_SCENARIO=" + kSource + "/tests/e2e/road/uefi.host"});
+                                        {"KRT_HOST_SCENARIO=" + kSource + "/tests/e2e/road/uefi.host"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("queue done after 1 reboot(s)"), std::string::npos) << run.output;
     EXPECT_EQ(states(section(run, "queue")), (States{"Complete Success", "Complete Success", "Complete Success"}));
@@ -233,7 +233,8 @@ TEST(RoadAppliance, AResetWhileTheAppliancesRequestIsInstallingWaitsOnceForItToM
 {
     Folder folder;
     const std::string seed = applianceSeed(folder);
-    const e2e::Outcome run = e2e::enter({"--seed", seed, "--clock-scale", "6", "--", "/bin/sh", "-c", kHelpers + kApplianceStart + R"SH(
+    const e2e::Outcome run =
+        e2e::enter({"--seed", seed, "--clock-scale", "6", "--", "/bin/sh", "-c", kHelpers + kApplianceStart + R"SH(
 n=0
 until logs 2>/dev/null | grep -q "KRT will Wait for 30 seconds"; do
   n=$((n + 1)); [ $n -le 600 ] || { echo "no wait within 120 s"; logs | tail -n 40; exit 1; }
@@ -274,7 +275,8 @@ TEST(RoadAppliance, AResetTheApplianceNeverMovesOnIsNotHonouredAndNoRebootFollow
     Folder folder;
     const std::string seed = applianceSeed(folder);
     // On the moved clock the 30 s wait takes half a second.
-    const e2e::Outcome run = e2e::enter({"--seed", seed, "--clock-scale", "60", "--", "/bin/sh", "-c", kHelpers + kApplianceStart + R"SH(
+    const e2e::Outcome run =
+        e2e::enter({"--seed", seed, "--clock-scale", "60", "--", "/bin/sh", "-c", kHelpers + kApplianceStart + R"SH(
 n=0
 until logs 2>/dev/null | grep -q "skip processing reset server request"; do
   n=$((n + 1)); [ $n -le 600 ] || { echo "no skip within 120 s"; logs | tail -n 40; exit 1; }

@@ -72,18 +72,18 @@ protected:
         s_folder = e2e::makeTempFolder("krt-schedule");
         ASSERT_FALSE(s_folder.empty());
         std::ofstream(s_folder + "/queue.json") << "[]";
-        const e2e::Outcome seed = e2e::run(
-            {kSource + "/devhost/lib/make-queue-seed", "--base", kSource + "/devhost/scenarios/krt-appliance.json",
-             "--set", "root.Mode=AutoDeployReboot", "--set", "settings.EnableVskQueuedUpdates=false",
-             s_folder + "/queue.json", s_folder + "/seed.json"});
+        const e2e::Outcome seed =
+            e2e::run({kSource + "/devhost/lib/make-queue-seed", "--base",
+                      kSource + "/devhost/scenarios/krt-appliance.json", "--set", "root.Mode=AutoDeployReboot", "--set",
+                      "settings.EnableVskQueuedUpdates=false", s_folder + "/queue.json", s_folder + "/seed.json"});
         ASSERT_EQ(seed.status, 0) << seed.output;
         // A debranded baseline whose driver needs a reboot.
-        const e2e::Outcome baseline = e2e::run(
-            {kSource + "/devhost/bxm/make-baseline", "--full", "--under", "packages", "--edition", "bxm", "--version",
-             "8.1.0", "--value", "2026.01.0", "--package",
-             R"({"file":"zkc10002.zip","name":"Stand-in network driver","type":"Driver","version":"2.4.0",)"
-             R"("reboot":"Yes"})",
-             s_folder + "/bp-2026"});
+        const e2e::Outcome baseline =
+            e2e::run({kSource + "/devhost/bxm/make-baseline", "--full", "--under", "packages", "--edition", "bxm",
+                      "--version", "8.1.0", "--value", "2026.01.0", "--package",
+                      R"({"file":"zkc10002.zip","name":"Stand-in network driver","type":"Driver","version":"2.4.0",)"
+                      R"("reboot":"Yes"})",
+                      s_folder + "/bp-2026"});
         ASSERT_EQ(baseline.status, 0) << baseline.output;
         std::ofstream(s_folder + "/iso.host")
             << "vib=vsk\nuptime=7200\nimage.bp-2026.iso=" << s_folder << "/bp-2026\nvmedia.dvd=auto\n";
@@ -104,16 +104,18 @@ protected:
             "vsksimctl " + quoted(R"({"cmd":"resource","path":")" + kRequest + "\"}") + "; ";
         const std::string script =
             "set -u; S=/run/devhost; cd /tmp; mkdir -p " + kProgramDir + "; cp " SERVICE_PROBE_PATH " " + kSource
-            + "/devhost/bxm/gatherlogs.sh " + kProgramDir + "/; P=\"" + kProgramDir + "/service_probe reread sync legacy schedule\"; "
+            + "/devhost/bxm/gatherlogs.sh " + kProgramDir + "/; P=\"" + kProgramDir
+            + "/service_probe reread sync legacy schedule\"; "
             + ctl(R"({"cmd":"clock","set":")" + kClock + R"(","freeze":true})")
             + ctl(R"({"cmd":"resource","path":")" + kRequest + R"(","patch":{"BaselineUri":")" + kImage
                   + R"(","EnableVskQueuedUpdates":false,"InstallSchedule":{"DateTime":")" + kSchedule
                   + R"(","ScheduleOptions":"StageImmediately"}}})")
             + "echo @@turn1; $P 2>&1; echo @@after1; " + show + showRequest
-            + ctl(R"({"cmd":"clock","advance_seconds":120})") + between + "echo @@turn2; $P 2>&1; "
-            + "echo @@after2; " + show + showRoot + showRequest + "echo @@reboots; cat $S/reboots 2>/dev/null; "
+            + ctl(R"({"cmd":"clock","advance_seconds":120})") + between + "echo @@turn2; $P 2>&1; " + "echo @@after2; "
+            + show + showRoot + showRequest + "echo @@reboots; cat $S/reboots 2>/dev/null; "
             + "echo @@runs; grep -c '\"operation\": \"deploy\"' $S/bxm/runs.jsonl; echo @@log; cat /var/tmp/krt/*.log";
-        outcome = e2e::enter({"--seed", s_folder + "/seed.json", "--clock-scale", e2e::kHostPaceClockScale, "--", "/bin/sh", "-c", script},
+        outcome = e2e::enter({"--seed", s_folder + "/seed.json", "--clock-scale", e2e::kHostPaceClockScale, "--",
+                              "/bin/sh", "-c", script},
                              {"KRT_HOST_SCENARIO=" + s_folder + "/iso.host"});
         return e2e::sections(outcome.output);
     }
@@ -154,9 +156,9 @@ TEST_F(ScheduleMustShow, TheFirstTurnStagesAndWaitsTheSecondDeploysAndReboots)
 TEST_F(ScheduleMustShow, AScheduleTimeGarbledBeforeTheSecondTurnFailsTheScheduleWithoutADeploy)
 {
     e2e::Outcome outcome;
-    auto parts = twoTurns(ctl(R"({"cmd":"resource","path":")" + kRequest
-                              + R"(","patch":{"InstallSchedule":{"DateTime":"garbage"}}})"),
-                          outcome);
+    auto parts = twoTurns(
+        ctl(R"({"cmd":"resource","path":")" + kRequest + R"(","patch":{"InstallSchedule":{"DateTime":"garbage"}}})"),
+        outcome);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_TRUE(holds(parts["turn1"], "schedule=6")) << parts["turn1"];
 

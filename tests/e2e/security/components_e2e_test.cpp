@@ -153,8 +153,8 @@ TEST_F(ComponentsInHost, MissingKeysAreImportedInOneCommandAndTheCopiesRemoved)
 
     EXPECT_EQ(m_security.importKnownComponentKeys(), 0);
     EXPECT_TRUE(logged("INFO", "Keys [687C1E1E.pub, D99F8EF6.pub] are not installed on the system, will be imported."));
-    EXPECT_EQ(calls(), QStringList({"-q\tgpg-pubkey", "--import\t" + WORK_DIR + "/687C1E1E.pub\t" + WORK_DIR
-                                                          + "/D99F8EF6.pub"}));
+    EXPECT_EQ(calls(), QStringList({"-q\tgpg-pubkey",
+                                    "--import\t" + WORK_DIR + "/687C1E1E.pub\t" + WORK_DIR + "/D99F8EF6.pub"}));
     EXPECT_TRUE(QDir(WORK_DIR).entryList(QDir::Files).isEmpty());
     for (const QString& package : KNOWN_PACKAGES)
         EXPECT_TRUE(installedKeys().contains(package)) << package.toStdString();
@@ -234,10 +234,11 @@ TEST_F(ComponentsInHost, NothingStagedVerifies)
     EXPECT_TRUE(logged("INFO", "Checksig verification of RPMs has succeeded."));
 }
 
-struct StagingCase {
+struct StagingCase
+{
     const char* what;
     QStringList files;
-    bool record;        // the record of imported keys exists
+    bool record;           // the record of imported keys exists
     QStringList extraKeys; // installed besides the known ones
     int expected;
     QStringList messages; // "TYPE|text"
@@ -246,6 +247,7 @@ struct StagingCase {
 TEST_F(ComponentsInHost, StagedComponentsAreVerifiedBySignatureSignerOrManifest)
 {
     KRT_IN_HOST();
+    // clang-format off
     const QList<StagingCase> cases = {
         {"listed and intact", {"ab.scexe"}, true, {}, 0,
          {"INFO|The verification of the component=[ab.scexe] succeeded."}},
@@ -286,6 +288,7 @@ TEST_F(ComponentsInHost, StagedComponentsAreVerifiedBySignatureSignerOrManifest)
           "krt-listed-1.0-1.noarch.rpm"},
          true, {}, 0, {"INFO|Checksig verification of RPMs has succeeded."}},
     };
+    // clang-format on
     for (const StagingCase& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(RECORD);
@@ -300,7 +303,7 @@ TEST_F(ComponentsInHost, StagedComponentsAreVerifiedBySignatureSignerOrManifest)
         for (const QString& message : c.messages) {
             const QByteArray type = message.section('|', 0, 0).toLatin1();
             EXPECT_TRUE(logged(type.constData(), message.section('|', 1))) << message.toStdString() << "\n"
-                                                                         << m_log->records().toStdString();
+                                                                           << m_log->records().toStdString();
         }
         EXPECT_EQ(QDir::currentPath(), m_before);
         QStringList left = QDir(staging).entryList(QDir::Files);
@@ -333,8 +336,8 @@ TEST_F(ComponentsInHost, AManifestThatCannotBePlacedFailsTheCheck)
     const QString planted = staging + "/qlbUnsignedComponents.sha512";
     QFile component(staging + "/b.scexe");
     ASSERT_TRUE(component.open(QIODevice::ReadOnly));
-    writeText(planted, QCryptographicHash::hash(component.readAll(), QCryptographicHash::Sha512).toHex()
-                           + "  b.scexe\n");
+    writeText(planted,
+              QCryptographicHash::hash(component.readAll(), QCryptographicHash::Sha512).toHex() + "  b.scexe\n");
     const uid_t nobody = 65534;
     ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), nobody, nobody), 0);
     ASSERT_EQ(::chown(QFile::encodeName(staging).constData(), nobody, nobody), 0);
@@ -363,25 +366,23 @@ TEST_F(ComponentsInHost, SinglePackagesNeedAValidSignatureByARecordedKey)
     const QString odd = m_dir.filePath("a b;$(touch ran)'x");
     ASSERT_TRUE(QDir().mkpath(odd));
     ASSERT_TRUE(QFile::copy(fixture("krt-known2-1.0-1.noarch.rpm"), odd + "/self update.rpm"));
-    const struct {
+    const struct
+    {
         QString path;
         int component;
         int knownKey;
     } cases[] = {
-        {fixture("krt-known1-1.0-1.noarch.rpm"), 0, 0},
-        {odd + "/self update.rpm", 0, 0},
-        {fixture("krt-tampered-1.0-1.noarch.rpm"), 1, 0},
-        {fixture("krt-unsigned-1.0-1.noarch.rpm"), 1, 1},
-        {fixture("krt-injected-1.0-1.noarch.rpm"), 1, 1},
-        {fixture("krt-foreign-1.0-1.noarch.rpm"), 1, 1},
+        {fixture("krt-known1-1.0-1.noarch.rpm"), 0, 0},   {odd + "/self update.rpm", 0, 0},
+        {fixture("krt-tampered-1.0-1.noarch.rpm"), 1, 0}, {fixture("krt-unsigned-1.0-1.noarch.rpm"), 1, 1},
+        {fixture("krt-injected-1.0-1.noarch.rpm"), 1, 1}, {fixture("krt-foreign-1.0-1.noarch.rpm"), 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         EXPECT_EQ(m_security.verifyComponent(c.path), c.component) << m_log->records().toStdString();
         EXPECT_EQ(m_security.checkComponentForKnownKey(c.path), c.knownKey);
     }
-    EXPECT_TRUE(logged("ERROR", "RPM Checksig verification failed for rpm : [" + fixture("krt-tampered-1.0-1.noarch.rpm")
-                                    + "] with output ["));
+    EXPECT_TRUE(logged("ERROR", "RPM Checksig verification failed for rpm : ["
+                                    + fixture("krt-tampered-1.0-1.noarch.rpm") + "] with output ["));
     EXPECT_TRUE(logged("ERROR", "RPM " + fixture("krt-injected-1.0-1.noarch.rpm") + " key is unknown"));
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("ran")));
     EXPECT_FALSE(QFileInfo::exists(odd + "/ran"));

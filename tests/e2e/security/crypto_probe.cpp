@@ -14,8 +14,7 @@
 #include <iostream>
 #include <string>
 
-namespace
-{
+namespace {
 
 const char kPassword[] = "s3cr3t pa$$ word";
 
@@ -23,8 +22,7 @@ int writeKeyFile(const QString& dir)
 {
     CCryptoInterfaceLinux crypto;
     QString passPhrase, wrapped, cipher;
-    if (crypto.generateKey(CCryptoInterface::SESSION_KEY) != 0
-        || crypto.generateKey(CCryptoInterface::PASS_PHRASE) != 0
+    if (crypto.generateKey(CCryptoInterface::SESSION_KEY) != 0 || crypto.generateKey(CCryptoInterface::PASS_PHRASE) != 0
         || crypto.encrypt(QString::fromLatin1(kPassword), cipher) != 0
         || crypto.exportKey(CCryptoInterface::PASS_PHRASE, passPhrase, false) != 0
         || crypto.exportKey(CCryptoInterface::SESSION_KEY, wrapped, true) != 0
@@ -54,7 +52,7 @@ int encodeCredential(const char* text)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

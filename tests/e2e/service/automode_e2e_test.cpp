@@ -273,10 +273,11 @@ TEST(AutoMode, MustShowAnUnreadableQueueIsMode1AndLeavesTheRebootOptionsAlone)
     // Read as completed, the queue would have the reboot options rewritten.
     const std::string options =
         R"(settings.RebootOptions={"Action": "Never", "DelaySeconds": 300, "RebootMessage": "Administrator's own"})";
-    const Outcome run = inHost(kComplete, {options, "root.Mode=AutoDeploy"},
-                               "vsksimctl --quiet '{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"status\":500,"
-                               "\"method\":\"GET\",\"path\":\"/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=.\"}'\n"
-                               "\"$PROBE\" cycle; pages; requests; log");
+    const Outcome run =
+        inHost(kComplete, {options, "root.Mode=AutoDeploy"},
+               "vsksimctl --quiet '{\"cmd\":\"fault\",\"name\":\"redfish_status\",\"status\":500,"
+               "\"method\":\"GET\",\"path\":\"/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=.\"}'\n"
+               "\"$PROBE\" cycle; pages; requests; log");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(has(run, "cycle=ok")) << run.output;
     EXPECT_TRUE(logHolds(run, "Mode of update is detected as 1.")) << run.output;

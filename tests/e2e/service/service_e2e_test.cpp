@@ -180,8 +180,7 @@ TEST(ServiceRealClock, TheShippedProgramReadsNoScaleAndAStopCutsItsTurnShort)
     const std::string folder = e2e::makeTempFolder("krt-service-e2e");
     ASSERT_FALSE(folder.empty());
     const std::string seed = folder + "/seed.json";
-    const Outcome made = e2e::run({"/bin/sh", "-c",
-                                   "echo '[]' | \"$0\" --set root.PollingIntervalInMinutes=2 - \"$1\"",
+    const Outcome made = e2e::run({"/bin/sh", "-c", "echo '[]' | \"$0\" --set root.PollingIntervalInMinutes=2 - \"$1\"",
                                    kSource + "/devhost/lib/make-queue-seed", seed});
     ASSERT_EQ(made.status, 0) << made.output;
     const Outcome run = e2e::enter({"--seed", seed, "--", "/bin/sh", "-c", kHelpers + R"SH(

@@ -20,8 +20,9 @@ const std::string kSeed = kSource + "/devhost/scenarios/krt.json";
 // $P runs the probe; "waitfor COND" waits (10 s at most) for a test(1)
 // condition; "pidof_file" prints the pid file's pid.
 const std::string kPrelude = std::string("set -e; P=") + SERVICEMANAGER_PROBE_PATH + "; F=/var/run/krtd.pid; "
-    + "mkdir -p /opt/krt/bin /opt/krt/schemas; cp -n " + kSource + "/schemas/* /opt/krt/schemas/; "
-    + "cp -f " + SVC_STANDIN_PATH + " /opt/krt/bin/krt; " + R"SH(
+                             + "mkdir -p /opt/krt/bin /opt/krt/schemas; cp -n " + kSource
+                             + "/schemas/* /opt/krt/schemas/; " + "cp -f " + SVC_STANDIN_PATH + " /opt/krt/bin/krt; "
+                             + R"SH(
 waitfor() { n=0; while ! test "$@"; do n=$((n + 1)); [ $n -lt 100 ] || { echo "timed out: $*"; exit 9; }; sleep 0.1; done; }
 )SH";
 

@@ -41,10 +41,7 @@ class Probe
 {
 public:
     explicit Probe(bool systemd)
-        : m_log(false),
-          m_adapter(probe::kInstallDir, false, true),
-          m_ris(m_adapter, false),
-          m_systemd(systemd)
+        : m_log(false), m_adapter(probe::kInstallDir, false, true), m_ris(m_adapter, false), m_systemd(systemd)
     {
         fresh();
     }
@@ -80,8 +77,8 @@ public:
 private:
     void fresh()
     {
-        m_manager = m_systemd ? std::make_unique<SystemdHost>(m_ris)
-                              : std::make_unique<CRIZeredLinuxServiceManager>(m_ris);
+        m_manager =
+            m_systemd ? std::make_unique<SystemdHost>(m_ris) : std::make_unique<CRIZeredLinuxServiceManager>(m_ris);
     }
 
     // The shell's output trimmed.

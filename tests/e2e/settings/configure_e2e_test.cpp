@@ -54,7 +54,8 @@ run() { vsksimctl --quiet '{"cmd":"requests","clear":true}'; rm -f /tmp/actuator
 requests() { echo "@@$* requests"; vsksimctl '{"cmd":"requests"}'; echo; }
 )SH";
 
-struct Task {
+struct Task
+{
     std::string type;
     std::string program;
     int order;
@@ -77,7 +78,8 @@ std::string json(const std::vector<Task>& tasks)
 
 using e2e::quoted;
 
-struct HostRun {
+struct HostRun
+{
     e2e::Outcome outcome;
     std::map<std::string, std::string> sections;
     std::string section(const std::string& name) const
@@ -119,9 +121,10 @@ protected:
             env.push_back("KRT_HOST_SCENARIO=" + path);
         }
         HostRun run;
-        run.outcome = e2e::enter({"--seed", kAppliance, "--clock-scale", moved ? e2e::kClockScale : e2e::kHostPaceClockScale,
-                                  "--", "/bin/sh", "-c", kPrelude + script},
-                                 env);
+        run.outcome =
+            e2e::enter({"--seed", kAppliance, "--clock-scale", moved ? e2e::kClockScale : e2e::kHostPaceClockScale,
+                        "--", "/bin/sh", "-c", kPrelude + script},
+                       env);
         run.sections = e2e::sections(run.outcome.output);
         return run;
     }
@@ -186,13 +189,12 @@ TEST_F(Configure, MustShowTheStageRunFillsTheSignaturesAndTheOptionsRunActivates
 
 TEST_F(Configure, MustShowAForeignSignatureFailsTheTaskOnceWithTheLogsUploadedAndNoGpgLeftovers)
 {
-    const HostRun run = inHost("kmb " + quoted(json({{"BIOS", kBiosTask, 1}})) + "; chunks; sigs foreign"
-                               + "; run options; krt -configure options=BIOS; echo exit=$?"
-                               + "; test -e /tmp/actuator.record && echo actuator-ran"
-                               + "; echo @@gatherlogs; cat $S/gatherlogs/runs"
-                               + "; echo @@leftovers; ls -d /root/.gnupg /var/tmp/krt/gpgring-* 2>/dev/null"
-                               + "; pgrep -x gpg-agent; echo @@calls; cat /tmp/gpg.calls"
-                               + "; echo @@kmb; page " + kKmbPage);
+    const HostRun run =
+        inHost("kmb " + quoted(json({{"BIOS", kBiosTask, 1}})) + "; chunks; sigs foreign"
+               + "; run options; krt -configure options=BIOS; echo exit=$?"
+               + "; test -e /tmp/actuator.record && echo actuator-ran" + "; echo @@gatherlogs; cat $S/gatherlogs/runs"
+               + "; echo @@leftovers; ls -d /root/.gnupg /var/tmp/krt/gpgring-* 2>/dev/null"
+               + "; pgrep -x gpg-agent; echo @@calls; cat /tmp/gpg.calls" + "; echo @@kmb; page " + kKmbPage);
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_TRUE(hasLine(run.section("options"), "exit=1")) << run.outcome.output;
     EXPECT_FALSE(hasLine(run.section("options"), "actuator-ran"));
@@ -218,10 +220,11 @@ TEST_F(Configure, MustShowAForeignSignatureFailsTheTaskOnceWithTheLogsUploadedAn
 // trusted-keys file lists its fingerprint.
 TEST_F(Configure, OnlyCompiledInAndListedKeysMaySignAnActuator)
 {
-    struct Row {
+    struct Row
+    {
         std::string name;
         std::string signatures;
-        std::string listing;  // the trusted-keys file; "" none
+        std::string listing; // the trusted-keys file; "" none
         std::string results;
     };
     const std::string listed = "$(cat $F/listed.fpr)";
@@ -240,7 +243,8 @@ TEST_F(Configure, OnlyCompiledInAndListedKeysMaySignAnActuator)
         script += "; kmb " + quoted(json({{"BIOS", kBiosTask, 1}})) + "; sigs " + row.signatures
                   + "; rm -f /opt/krt/config/actuator_trusted_keys";
         if (!row.listing.empty())
-            script += "; mkdir -p /opt/krt/config; printf \"" + row.listing + "\" >/opt/krt/config/actuator_trusted_keys";
+            script +=
+                "; mkdir -p /opt/krt/config; printf \"" + row.listing + "\" >/opt/krt/config/actuator_trusted_keys";
         script += "; run " + quoted(row.name) + "; krt -configure options=BIOS >/dev/null 2>&1; echo exit=$?"
                   + "; test -e /tmp/actuator.record && echo actuator-ran" + "; echo @@" + quoted(row.name + " kmb")
                   + "; page " + kKmbPage;
@@ -266,17 +270,23 @@ TEST_F(Configure, TasksRunByOrderTypeAndStateAndActuatorCodesBecomeResults)
     const std::string skipped = json({{"BIOS", kBiosTask, 1, "Activated"}, {"STORAGE", kStorageTask, 2}});
     const HostRun run = inHost(
         "chunks; sigs known"
-        "; kmb " + quoted(both) + "; run both; krt -configure options=BIOS,LOCALSTORAGE; echo exit=$?"
-        "; cat /tmp/actuator.record; echo @@both kmb; page " + kKmbPage
-        + "; kmb " + quoted(both) + "; run bios only; krt -configure options=bios; echo exit=$?"
-        "; cat /tmp/actuator.record; echo @@bios only kmb; page " + kKmbPage
-        + "; kmb '{}'; tool " + quoted(sameOrder) + "; run same order; krt -configure options=BIOS; echo exit=$?"
-        "; cat /tmp/actuator.record; echo @@same order tool; page " + kToolPage
-        + "; kmb " + quoted(skipped) + "; echo 16 >/tmp/actuator.exit; run skipped; krt -configure options=BIOS,LOCALSTORAGE"
-        "; echo exit=$?; echo @@skipped kmb; page " + kKmbPage
-        + "; kmb " + quoted(json({{"BIOS", kBiosTask, 1}})) + "; run bios 16; krt -configure options=BIOS; echo exit=$?"
-        "; echo @@bios 16 kmb; page " + kKmbPage
-        + "; echo 3 >/tmp/actuator.exit; kmb " + quoted(json({{"STORAGE", kStorageTask, 1}}))
+        "; kmb "
+        + quoted(both)
+        + "; run both; krt -configure options=BIOS,LOCALSTORAGE; echo exit=$?"
+          "; cat /tmp/actuator.record; echo @@both kmb; page "
+        + kKmbPage + "; kmb " + quoted(both)
+        + "; run bios only; krt -configure options=bios; echo exit=$?"
+          "; cat /tmp/actuator.record; echo @@bios only kmb; page "
+        + kKmbPage + "; kmb '{}'; tool " + quoted(sameOrder)
+        + "; run same order; krt -configure options=BIOS; echo exit=$?"
+          "; cat /tmp/actuator.record; echo @@same order tool; page "
+        + kToolPage + "; kmb " + quoted(skipped)
+        + "; echo 16 >/tmp/actuator.exit; run skipped; krt -configure options=BIOS,LOCALSTORAGE"
+          "; echo exit=$?; echo @@skipped kmb; page "
+        + kKmbPage + "; kmb " + quoted(json({{"BIOS", kBiosTask, 1}}))
+        + "; run bios 16; krt -configure options=BIOS; echo exit=$?"
+          "; echo @@bios 16 kmb; page "
+        + kKmbPage + "; echo 3 >/tmp/actuator.exit; kmb " + quoted(json({{"STORAGE", kStorageTask, 1}}))
         + "; run storage 3; krt -configure options=localstorage; echo exit=$?; echo @@storage 3 kmb; page " + kKmbPage);
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
     const std::string prefix = "argv=/var/tmp/krt/stagingdirectory/configure/";
@@ -318,26 +328,27 @@ TEST_F(Configure, TasksRunByOrderTypeAndStateAndActuatorCodesBecomeResults)
 // gpg run that would not belong to it.
 TEST_F(Configure, BadProgramNamesAndAMissingPackageFailBeforeTheToolOrGpg)
 {
-    struct Row {
+    struct Row
+    {
         std::string name;
         std::string program;
         std::string id;
-        bool listed;  // the BLOB namespace was listed
+        bool listed; // the BLOB namespace was listed
     };
     const std::vector<Row> rows = {
         {"no slash", "biosActuatorZIP", "InvalidConfigureScript", false},
         {"two parts", "tmp/biosActuatorZIP", "ScriptReadFromBlobFailed", false},
-        {"options in the namespace", "/tmp --write --key k -f /etc/shadow x/biosActuatorZIP", "ScriptReadFromBlobFailed",
-         false},
+        {"options in the namespace", "/tmp --write --key k -f /etc/shadow x/biosActuatorZIP",
+         "ScriptReadFromBlobFailed", false},
         {"a parent folder as the name", "/tmp/..", "InvalidConfigureScript", false},
         {"a package of another name", "/tmp/otherActuator", "SignatureValidationFailed", true},
         {"an empty namespace", "/emptyns/biosActuatorZIP", "ScriptReadFromBlobFailed", true},
     };
     std::string script = "chunks; sigs known";
     for (const Row& row : rows)
-        script += "; kmb " + quoted(json({{"BIOS", row.program, 1}})) + "; : >$S/calls/vskrest; run "
-                  + quoted(row.name) + "; krt -configure options=BIOS; echo exit=$?; echo @@" + quoted(row.name + " kmb")
-                  + "; page " + kKmbPage + "; echo @@" + quoted(row.name + " tool") + "; grep -c -- --read $S/calls/vskrest"
+        script += "; kmb " + quoted(json({{"BIOS", row.program, 1}})) + "; : >$S/calls/vskrest; run " + quoted(row.name)
+                  + "; krt -configure options=BIOS; echo exit=$?; echo @@" + quoted(row.name + " kmb") + "; page "
+                  + kKmbPage + "; echo @@" + quoted(row.name + " tool") + "; grep -c -- --read $S/calls/vskrest"
                   + "; grep -c -- --list $S/calls/vskrest; echo @@" + quoted(row.name + " gpg")
                   + "; test -e /tmp/gpg.calls && echo gpg-ran";
     const HostRun run = inHost(script + "; true");
@@ -361,10 +372,12 @@ TEST_F(Configure, BadProgramNamesAndAMissingPackageFailBeforeTheToolOrGpg)
 // appliance's page alone.
 TEST_F(Configure, ResultsGoToTheToolsPageAndTheAppliancesOrWithServerSettingsOnlyThere)
 {
-    const std::string three = json({{"STORAGE", kStorageTask, 1, "Failed"}, {"BIOS", kBiosTask, 2}, {"X", "/tmp/x", 3}});
-    const HostRun run = inHost("chunks; sigs known; kmb " + quoted(three) + "; run tool; krt -configure options=BIOS"
-                               "; echo exit=$?; requests tool; echo @@tool kmb; page " + kKmbPage
-                               + "; kmb " + quoted(three) + "; tool " + quoted(three)
+    const std::string three =
+        json({{"STORAGE", kStorageTask, 1, "Failed"}, {"BIOS", kBiosTask, 2}, {"X", "/tmp/x", 3}});
+    const HostRun run = inHost("chunks; sigs known; kmb " + quoted(three)
+                               + "; run tool; krt -configure options=BIOS"
+                                 "; echo exit=$?; requests tool; echo @@tool kmb; page "
+                               + kKmbPage + "; kmb " + quoted(three) + "; tool " + quoted(three)
                                + "; run server; krt -configure options=BIOS serversettings; echo exit=$?"
                                + "; requests server; echo @@server tool; page " + kToolPage);
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
@@ -407,10 +420,11 @@ TEST_F(Configure, AFloppyInPlaceIsUsedAsItIsAndABadImageUrlInsertsNothing)
     EXPECT_TRUE(hasLine(inPlace.section("in place"), "localStorageActuatorZIP.sig"));
     EXPECT_TRUE(patches(inPlace, "in place requests", kFloppy).empty()) << "nothing inserted or ejected";
 
-    const HostRun ftp = inHost("kmb " + quoted(json({{"BIOS", kBiosTask, 1, "Pending", "ftp://media.example/cfg.img"}}))
-                                   + "; run ftp; krt -configure stage; echo exit=$?; ls /opt/krt/signature_files 2>/dev/null"
-                                   + "; requests ftp",
-                               "usb.stick=" + kFixtures + "/nofiles\n" + images);
+    const HostRun ftp =
+        inHost("kmb " + quoted(json({{"BIOS", kBiosTask, 1, "Pending", "ftp://media.example/cfg.img"}}))
+                   + "; run ftp; krt -configure stage; echo exit=$?; ls /opt/krt/signature_files 2>/dev/null"
+                   + "; requests ftp",
+               "usb.stick=" + kFixtures + "/nofiles\n" + images);
     ASSERT_EQ(ftp.outcome.status, 0) << ftp.outcome.output;
     EXPECT_EQ(e2e::lines(ftp.section("ftp")),
               (std::vector<std::string>{
@@ -429,10 +443,12 @@ TEST_F(Configure, AWorkDirectoryPlantedAsALinkFailsTheTaskAndNothingGoesThroughI
 {
     const HostRun run = inHost("chunks; sigs known; mkdir -p /tmp/elsewhere /var/tmp/krt/stagingdirectory"
                                "; ln -s /tmp/elsewhere /var/tmp/krt/stagingdirectory/configure"
-                               "; kmb " + quoted(json({{"BIOS", kBiosTask, 1}}))
+                               "; kmb "
+                               + quoted(json({{"BIOS", kBiosTask, 1}}))
                                + "; run options; krt -configure options=BIOS; echo exit=$?"
                                  "; test -e /tmp/actuator.record && echo actuator-ran"
-                                 "; echo @@elsewhere; ls -A /tmp/elsewhere; echo @@kmb; page " + kKmbPage);
+                                 "; echo @@elsewhere; ls -A /tmp/elsewhere; echo @@kmb; page "
+                               + kKmbPage);
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_TRUE(hasLine(run.section("options"), "exit=1")) << run.outcome.output;
     EXPECT_FALSE(hasLine(run.section("options"), "actuator-ran"));
@@ -444,11 +460,12 @@ TEST_F(Configure, AWorkDirectoryPlantedAsALinkFailsTheTaskAndNothingGoesThroughI
 // moved clock): the task fails, and the command ends.
 TEST_F(Configure, AnActuatorThatOutlastsItsTimeOutFailsTheTask)
 {
-    const HostRun run = inHost("chunks; sigs known; touch /tmp/actuator.hang; kmb "
-                                   + quoted(json({{"BIOS", kBiosTask, 1}}))
-                                   + "; run options; krt -configure options=BIOS; echo exit=$?; rm /tmp/actuator.hang"
-                                     "; echo @@kmb; page " + kKmbPage,
-                               "", true);
+    const HostRun run =
+        inHost("chunks; sigs known; touch /tmp/actuator.hang; kmb " + quoted(json({{"BIOS", kBiosTask, 1}}))
+                   + "; run options; krt -configure options=BIOS; echo exit=$?; rm /tmp/actuator.hang"
+                     "; echo @@kmb; page "
+                   + kKmbPage,
+               "", true);
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_TRUE(hasLine(run.section("options"), "exit=1")) << run.outcome.output;
     EXPECT_EQ(run.results("kmb", 0), "Failed/UnableToRunScript");

@@ -48,8 +48,9 @@ for r in json.load(sys.stdin)["requests"]:
 // Members behind the settings file's entries 12 to 25, by page.
 const std::vector<std::string> kUserRootMembers = {"StagingDirectory", "PollingIntervalInMinutes", "Mode"};
 const std::vector<std::string> kUserSettingsMembers = {
-    "InstallationOptions", "RebootOptions", "SaveLogs", "TpmByPassFlag", "IgnoreWarnings", "OptionalComponents",
-    "StageRetryCount", "EnableVskQueuedUpdates", "RebootAllowed"};
+    "InstallationOptions", "RebootOptions",          "SaveLogs",
+    "TpmByPassFlag",       "IgnoreWarnings",         "OptionalComponents",
+    "StageRetryCount",     "EnableVskQueuedUpdates", "RebootAllowed"};
 
 Json::Value document(const std::map<std::string, std::string>& sections, const std::string& name)
 {
@@ -83,16 +84,36 @@ protected:
         // Registered by another version during a self-update.
         const e2e::Outcome copied = e2e::makeOlderSchemas(s_folder);
         ASSERT_EQ(copied.status, 0) << copied.output;
-        makeSeed({"--schemas", s_folder + "/old-schemas", "--set", "root.IsSelfUpdate=true", "--set",
-                  "root.KRTCompName=krt-2.3.7.zip", "--set", "root.SelfUpdateStatus=InProgress", "--set",
-                  "root.OperationRequestor=Vsk Hublane", "--set", "root.Verify=autoVerify", "--set",
-                  "root.PollingIntervalInMinutes=45", "--set", "settings.RequestStatus=Installing", "--set",
-                  "settings.UriBaselineVersion=2026.01.0", "--set",
-                  "settings.InstallOrStageOccurredViaMode=StagedInOnDemandMode", "--set", "settings.DirectDeploy=true",
-                  "--set", "settings.SaveLogs=true", "--set",
-                  "settings.UriBaseline=https://" + kUser + ":" + kPassword + "@depot.example/b.iso", "--set",
-                  R"(settings.RebootOptions={"Action":"Always","DelaySeconds":90,"RebootMessage":"Line one\nLine two"})"},
-                 "selfupdate.json");
+        makeSeed(
+            {"--schemas",
+             s_folder + "/old-schemas",
+             "--set",
+             "root.IsSelfUpdate=true",
+             "--set",
+             "root.KRTCompName=krt-2.3.7.zip",
+             "--set",
+             "root.SelfUpdateStatus=InProgress",
+             "--set",
+             "root.OperationRequestor=Vsk Hublane",
+             "--set",
+             "root.Verify=autoVerify",
+             "--set",
+             "root.PollingIntervalInMinutes=45",
+             "--set",
+             "settings.RequestStatus=Installing",
+             "--set",
+             "settings.UriBaselineVersion=2026.01.0",
+             "--set",
+             "settings.InstallOrStageOccurredViaMode=StagedInOnDemandMode",
+             "--set",
+             "settings.DirectDeploy=true",
+             "--set",
+             "settings.SaveLogs=true",
+             "--set",
+             "settings.UriBaseline=https://" + kUser + ":" + kPassword + "@depot.example/b.iso",
+             "--set",
+             R"(settings.RebootOptions={"Action":"Always","DelaySeconds":90,"RebootMessage":"Line one\nLine two"})"},
+            "selfupdate.json");
         makeSeed({"--set", "root.IsSelfUpdate=true", "--set", "settings.RequestStatus=Installing", "--set",
                   "settings.UriBaseline=http://media.example/isos/good.iso"},
                  "qlb.json");
@@ -112,8 +133,8 @@ protected:
     static void makeBaseline(const std::string& name, const std::string& under,
                              const std::vector<std::string>& packages)
     {
-        std::vector<std::string> argv{kSource + "/devhost/bxm/make-baseline", s_folder + "/images/" + name,
-                                      "--under", under};
+        std::vector<std::string> argv{kSource + "/devhost/bxm/make-baseline", s_folder + "/images/" + name, "--under",
+                                      under};
         for (const std::string& package : packages) {
             argv.push_back("--package");
             argv.push_back(package);
@@ -221,16 +242,15 @@ echo @@secrets; grep -rl -e bluser -e Bl4ckS3cret /var/tmp/krt /tmp/kept.dat /tm
     const Json::Value rootBefore = document(sections, "before root");
     const Json::Value root = document(sections, "after root");
     for (const char* member : {"KRTCompName", "SelfUpdateStatus", "OperationRequestor", "ZKBXMPID", "Verify",
-                                      "StagingDirectory", "PollingIntervalInMinutes", "Mode"})
+                               "StagingDirectory", "PollingIntervalInMinutes", "Mode"})
         EXPECT_EQ(root[member], rootBefore[member]) << member;
     // The migration clears the flag once the backup is imported.
     EXPECT_FALSE(root["IsSelfUpdate"].asBool());
     const Json::Value settingsBefore = document(sections, "before settings");
     const Json::Value settings = document(sections, "after settings");
-    for (const char* member :
-         {"RequestStatus", "UriBaselineVersion", "InstallOrStageOccurredViaMode", "DirectDeploy", "InstallationOptions",
-          "SaveLogs", "TpmByPassFlag", "IgnoreWarnings", "OptionalComponents", "StageRetryCount",
-          "EnableVskQueuedUpdates", "RebootAllowed"})
+    for (const char* member : {"RequestStatus", "UriBaselineVersion", "InstallOrStageOccurredViaMode", "DirectDeploy",
+                               "InstallationOptions", "SaveLogs", "TpmByPassFlag", "IgnoreWarnings",
+                               "OptionalComponents", "StageRetryCount", "EnableVskQueuedUpdates", "RebootAllowed"})
         EXPECT_EQ(settings[member], settingsBefore[member]) << member;
     EXPECT_EQ(settings["RebootOptions"]["Action"].asString(), "Always");
     EXPECT_EQ(settings["RebootOptions"]["DelaySeconds"].asInt(), 90);
@@ -264,10 +284,9 @@ echo @@log; L
     EXPECT_EQ(settings["RequestStatus"].asString(), "Installing");
     EXPECT_TRUE(root["IsSelfUpdate"].asBool());
     for (const char* key : {"REQUESTSTATUS", "VSKPASSWORD", "ISSELFUPDATE"})
-        EXPECT_TRUE(logHolds(sections, "log",
-                             std::string("Not applying ") + key
-                                 + " from the baseline's settings file: not a user setting",
-                             "INFO"))
+        EXPECT_TRUE(logHolds(
+            sections, "log",
+            std::string("Not applying ") + key + " from the baseline's settings file: not a user setting", "INFO"))
             << key;
     EXPECT_TRUE(logHolds(sections, "log", kImported, "INFO"));
     EXPECT_FALSE(logHolds(sections, "log", kQlbSecret));
@@ -366,8 +385,10 @@ qlb busy good
     EXPECT_EQ(sectionOf(sections, "refused"),
               "krt -importconfigfromqlb failed (result 14); the log /var/tmp/krt/krt_1.log holds the cause.\nexit=1\n");
     EXPECT_TRUE(logHolds(sections, "refused log", "Failed to import configuration settings", "ERROR"));
-    EXPECT_TRUE(logHolds(sections, "refused log", "Setting enable vsk queued update flag is not allowed in state "
-                                                  "Installing", "ERROR"));
+    EXPECT_TRUE(logHolds(sections, "refused log",
+                         "Setting enable vsk queued update flag is not allowed in state "
+                         "Installing",
+                         "ERROR"));
     EXPECT_FALSE(document(sections, "refused settings")["EnableVskQueuedUpdates"].asBool());
     EXPECT_EQ(e2e::lines(sectionOf(sections, "refused writes")), insertAndEject);
 

@@ -74,15 +74,15 @@ echo @@stop-again; krt -stop && echo "exit=0" || echo "exit=$?"
         << run.output;
     // A second service ends at once and leaves the first, its pid file and
     // its published state alone.
-    EXPECT_EQ(e2e::lines(sections["second"]),
-              (std::vector<std::string>{"exit=1", "pidfile=first", "service=live cwd=/opt/krt/bin", "state=Running",
-                                        "1"}))
+    EXPECT_EQ(
+        e2e::lines(sections["second"]),
+        (std::vector<std::string>{"exit=1", "pidfile=first", "service=live cwd=/opt/krt/bin", "state=Running", "1"}))
         << run.output;
     EXPECT_EQ(e2e::lines(sections["start"]), (std::vector<std::string>{"KRT Service is already running", "exit=0"}));
-    EXPECT_EQ(e2e::lines(sections["stop"]),
-              (std::vector<std::string>{"KRT Service accepted the stop request successfully",
-                                        "KRT Service is running; stopping it", "KRT Service stopped successfully",
-                                        "exit=0"}))
+    EXPECT_EQ(
+        e2e::lines(sections["stop"]),
+        (std::vector<std::string>{"KRT Service accepted the stop request successfully",
+                                  "KRT Service is running; stopping it", "KRT Service stopped successfully", "exit=0"}))
         << run.output;
     EXPECT_EQ(e2e::lines(sections["stopped"]), (std::vector<std::string>{"service=none pidfile=no", "state=Stopped"}));
     EXPECT_EQ(e2e::lines(sections["stop-again"]),
@@ -101,10 +101,9 @@ echo @@after; kill -0 $L && echo sleep-runs; state
     ASSERT_EQ(run.status, 0) << run.output;
     auto sections = e2e::sections(run.output);
     EXPECT_EQ(e2e::lines(sections["stop"]),
-              (std::vector<std::string>{"KRT Service accepted the stop request successfully",
-                                        "KRT is not running as a service",
-                                        "The KRT service pid file /var/run/krtd.pid names no running KRT service",
-                                        "exit=0"}))
+              (std::vector<std::string>{
+                  "KRT Service accepted the stop request successfully", "KRT is not running as a service",
+                  "The KRT service pid file /var/run/krtd.pid names no running KRT service", "exit=0"}))
         << run.output;
     EXPECT_EQ(e2e::lines(sections["after"]), (std::vector<std::string>{"sleep-runs", "state=Stopped"}));
 }
@@ -119,15 +118,17 @@ echo @@after; [ -e /etc/init.d/krtd ] || echo script=none; service
 )SH");
     ASSERT_EQ(run.status, 0) << run.output;
     auto sections = e2e::sections(run.output);
-    EXPECT_EQ(e2e::lines(sections["stop"]),
-              (std::vector<std::string>{"Current deploy status is Staging. stop command is not allowed", "exit=failed"}))
+    EXPECT_EQ(
+        e2e::lines(sections["stop"]),
+        (std::vector<std::string>{"Current deploy status is Staging. stop command is not allowed", "exit=failed"}))
         << run.output;
-    EXPECT_EQ(e2e::lines(sections["register"]),
-              (std::vector<std::string>{"Current deploy status is Staging. Register command is not allowed",
-                                        "exit=failed"}))
+    EXPECT_EQ(
+        e2e::lines(sections["register"]),
+        (std::vector<std::string>{"Current deploy status is Staging. Register command is not allowed", "exit=failed"}))
         << run.output;
-    EXPECT_EQ(e2e::lines(sections["start"]),
-              (std::vector<std::string>{"Current deploy status is Staging. start command is not allowed", "exit=failed"}))
+    EXPECT_EQ(
+        e2e::lines(sections["start"]),
+        (std::vector<std::string>{"Current deploy status is Staging. start command is not allowed", "exit=failed"}))
         << run.output;
     EXPECT_EQ(e2e::lines(sections["after"]), (std::vector<std::string>{"script=none", "service=none pidfile=no"}));
 }

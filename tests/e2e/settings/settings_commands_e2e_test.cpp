@@ -113,12 +113,12 @@ echo @@mode; krt -set mode=autodeploy pollingintervalinminutes=5 && echo "exit=0
     ASSERT_EQ(run.status, 0) << run.output;
     auto sections = e2e::sections(run.output);
     const std::vector<std::string> flags = e2e::lines(sections["flags"]);
-    for (const char* line : {"Successfully set reboot allowed flag to : true", "Set Baseline URI: http://10.0.0.1/b.iso",
-                             "exit=0"})
+    for (const char* line :
+         {"Successfully set reboot allowed flag to : true", "Set Baseline URI: http://10.0.0.1/b.iso", "exit=0"})
         EXPECT_NE(std::find(flags.begin(), flags.end(), line), flags.end()) << line << "\n" << run.output;
     const std::vector<std::string> mode = e2e::lines(sections["mode"]);
-    for (const char* line : {"Set Mode: autodeploy", "Service will be registered and started",
-                             "Set PollingIntervalInMinutes : 5"})
+    for (const char* line :
+         {"Set Mode: autodeploy", "Service will be registered and started", "Set PollingIntervalInMinutes : 5"})
         EXPECT_NE(std::find(mode.begin(), mode.end(), line), mode.end()) << line << "\n" << run.output;
 }
 
@@ -134,7 +134,9 @@ echo @@dir; krt -exportconfig /tmp && echo "exit=0" || echo "exit=$?"
     const std::vector<std::string> console = e2e::lines(sections["export"]);
     ASSERT_GE(console.size(), 3u) << run.output;
     EXPECT_EQ(console.front(), "Exporting configuration setting to /tmp/out/user.dat");
-    EXPECT_EQ(console.at(1), "ForceOptions......................................:  None                                              ");
+    EXPECT_EQ(
+        console.at(1),
+        "ForceOptions......................................:  None                                              ");
     EXPECT_EQ(console.at(console.size() - 2), "Exported to /tmp/out/user.dat successfully");
     EXPECT_EQ(console.back(), "exit=0");
     EXPECT_EQ(sections["file"], fixture("user_export.dat"));
@@ -150,7 +152,8 @@ mkdir -p "$S"
 echo @@export; krt -exportconfig /tmp/self.dat && echo "exit=0" || echo "exit=$?"
 echo @@file; cat /tmp/self.dat
 echo @@inventory; cat "$S/ExportedSystemInventoryData.json"; echo
-echo @@secret; grep -rl -e )SH" + kPassword + " -e " + kUser + R"SH( /tmp/self.dat /var/tmp/krt "$S" || echo none
+echo @@secret; grep -rl -e )SH" + kPassword + " -e " + kUser
+                                                           + R"SH( /tmp/self.dat /var/tmp/krt "$S" || echo none
 )SH");
     ASSERT_EQ(run.status, 0) << run.output;
     auto sections = e2e::sections(run.output);
@@ -159,10 +162,18 @@ echo @@secret; grep -rl -e )SH" + kPassword + " -e " + kUser + R"SH( /tmp/self.d
     EXPECT_EQ(sections["export"].find(kUser), std::string::npos);
 
     const std::vector<std::string> file = e2e::lines(sections["file"]);
-    const std::vector<std::string> names{"[<ISSELFUPDATE>]", "[<KRTCOMPNAME>]", "[<SELFUPDATESTATUS>]",
-                                         "[<OPERATIONREQUESTOR>]", "[<ZKBXMPID>]", "[<REQUESTSTATUS>]",
-                                         "[<BASELINEVERSION>]", "[<BASELINEURI>]", "[<INSTALLSTAGEOCCURREDMODE>]",
-                                         "[<VERIFY>]", "[<DirectDeploy>]", "[<FORCE>]"};
+    const std::vector<std::string> names{"[<ISSELFUPDATE>]",
+                                         "[<KRTCOMPNAME>]",
+                                         "[<SELFUPDATESTATUS>]",
+                                         "[<OPERATIONREQUESTOR>]",
+                                         "[<ZKBXMPID>]",
+                                         "[<REQUESTSTATUS>]",
+                                         "[<BASELINEVERSION>]",
+                                         "[<BASELINEURI>]",
+                                         "[<INSTALLSTAGEOCCURREDMODE>]",
+                                         "[<VERIFY>]",
+                                         "[<DirectDeploy>]",
+                                         "[<FORCE>]"};
     ASSERT_GE(file.size(), 2 * names.size()) << sections["file"];
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(file.at(2 * i), names[i]) << sections["file"];

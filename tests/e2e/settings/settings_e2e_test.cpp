@@ -43,11 +43,11 @@ echo @@no; krt -isselfupdate; echo "exit=$?"
 vsksimctl --quiet '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/","patch":{"IsSelfUpdate":true}}'
 echo @@yes; krt -isselfupdate; echo "exit=$?"
 )SH";
-    const e2e::Outcome run = e2e::enter({"--seed", kSource + "/devhost/scenarios/krt.json", "--", "/bin/sh", "-c", script});
+    const e2e::Outcome run =
+        e2e::enter({"--seed", kSource + "/devhost/scenarios/krt.json", "--", "/bin/sh", "-c", script});
     EXPECT_EQ(section(run, "short"), "2.3.6.0 \"17\"\nexit=0\n") << run.output;
-    EXPECT_EQ(section(run, "long"),
-              "Krt update agent. Copyright (c) 2024 The Krt developers. All rights reserved.\n"
-              "Krt version 2.3.6.0 \"17\"\nexit=0\n");
+    EXPECT_EQ(section(run, "long"), "Krt update agent. Copyright (c) 2024 The Krt developers. All rights reserved.\n"
+                                    "Krt version 2.3.6.0 \"17\"\nexit=0\n");
     EXPECT_EQ(e2e::lines(section(run, "no")).back(), "exit=1");
     EXPECT_TRUE(e2e::has({0, section(run, "no")}, "no")) << run.output;
     EXPECT_TRUE(e2e::has({0, section(run, "yes")}, "yes")) << run.output;
@@ -56,10 +56,12 @@ echo @@yes; krt -isselfupdate; echo "exit=$?"
 
 TEST(SmallCommandsInHost, KeysOfADirectoryAreImportedThroughRpm)
 {
-    const std::string script = "mkdir /tmp/keys && cp " + kSource +
-                               "/tests/fixtures/components/keys/foreign.pub /tmp/keys/ && "
-                               "krt -importkeys dir=/tmp/keys; echo \"exit=$?\"; rpm -q gpg-pubkey >/dev/null && echo key-installed";
-    const e2e::Outcome run = e2e::enter({"--seed", kSource + "/devhost/scenarios/krt.json", "--", "/bin/sh", "-c", script});
+    const std::string script =
+        "mkdir /tmp/keys && cp " + kSource
+        + "/tests/fixtures/components/keys/foreign.pub /tmp/keys/ && "
+          "krt -importkeys dir=/tmp/keys; echo \"exit=$?\"; rpm -q gpg-pubkey >/dev/null && echo key-installed";
+    const e2e::Outcome run =
+        e2e::enter({"--seed", kSource + "/devhost/scenarios/krt.json", "--", "/bin/sh", "-c", script});
     EXPECT_TRUE(e2e::has(run, "The Import of the public keys has been successfully done.")) << run.output;
     EXPECT_TRUE(e2e::has(run, "exit=0")) << run.output;
     EXPECT_TRUE(e2e::has(run, "key-installed")) << run.output;
@@ -72,17 +74,18 @@ TEST(SmallCommandsInHost, MustShowServerSettingsStatusInProductionAndFips)
     const std::string os = "/redfish/v1/systems/1/zkserversettings/firmwaredriverbaselinesettings/";
     const std::string tasks = "/redfish/v1/systems/1/zkserversettings/tasksettings/";
     const std::string script =
-        "vsksimctl --quiet '{\"cmd\":\"resource\",\"path\":\"" + os +
-        "\",\"patch\":{\"BaselineUri\":\"http://admin:Pw-Secret9@10.0.0.5/baselines/spp-2024.05.iso\","
-        "\"InstallState\":{\"State\":\"Installing\"},\"ForceInstall\":true}}'\n"
-        "vsksimctl --quiet '{\"cmd\":\"resource\",\"path\":\"" + tasks +
-        "\",\"set\":{\"TaskSettings\":["
-        "{\"Properties\":{\"BaselineSettings\":{\"Type\":\"bios\"},\"TaskResults\":{\"TaskState\":\"Activated\"}}},"
-        "{\"Properties\":{\"BaselineSettings\":{\"Type\":\"Storage\"},\"TaskResults\":{\"TaskState\":\"Running\"}}},"
-        "{\"Properties\":{\"BaselineSettings\":{\"Type\":\"BIOS\"},\"TaskResults\":{\"TaskState\":\"Failed\"}}}]}}'\n"
-        "echo @@production; krt -status serversettings; echo \"exit=$?\"\n"
-        "vsksimctl --quiet '{\"cmd\":\"config\",\"set\":{\"security_state\":5}}'\n"
-        "echo @@fips; krt -status SERVERSETTINGS; echo \"exit=$?\"\n";
+        "vsksimctl --quiet '{\"cmd\":\"resource\",\"path\":\"" + os
+        + "\",\"patch\":{\"BaselineUri\":\"http://admin:Pw-Secret9@10.0.0.5/baselines/spp-2024.05.iso\","
+          "\"InstallState\":{\"State\":\"Installing\"},\"ForceInstall\":true}}'\n"
+          "vsksimctl --quiet '{\"cmd\":\"resource\",\"path\":\""
+        + tasks
+        + "\",\"set\":{\"TaskSettings\":["
+          "{\"Properties\":{\"BaselineSettings\":{\"Type\":\"bios\"},\"TaskResults\":{\"TaskState\":\"Activated\"}}},"
+          "{\"Properties\":{\"BaselineSettings\":{\"Type\":\"Storage\"},\"TaskResults\":{\"TaskState\":\"Running\"}}},"
+          "{\"Properties\":{\"BaselineSettings\":{\"Type\":\"BIOS\"},\"TaskResults\":{\"TaskState\":\"Failed\"}}}]}}'\n"
+          "echo @@production; krt -status serversettings; echo \"exit=$?\"\n"
+          "vsksimctl --quiet '{\"cmd\":\"config\",\"set\":{\"security_state\":5}}'\n"
+          "echo @@fips; krt -status SERVERSETTINGS; echo \"exit=$?\"\n";
     const e2e::Outcome run = e2e::enter(
         {"--seed", kSource + "/devhost/scenarios/krt-appliance.json", "--", "/bin/sh", "-c", script}, {kHost});
     const std::vector<std::string> production = {
@@ -117,8 +120,9 @@ echo @@healthlog; vsksimctl '{"cmd":"healthlog"}'
 )SH";
     const e2e::Outcome run =
         e2e::enter({"--seed", kSource + "/devhost/scenarios/krt.json", "--", "/bin/sh", "-c", script}, {kHost});
-    EXPECT_EQ(e2e::lines(section(run, "online")),
-              (std::vector<std::string>{"This command is not supported; it is supported only in offline mode", "exit=1"}))
+    EXPECT_EQ(
+        e2e::lines(section(run, "online")),
+        (std::vector<std::string>{"This command is not supported; it is supported only in offline mode", "exit=1"}))
         << run.output;
     EXPECT_EQ(e2e::lines(section(run, "offline")),
               (std::vector<std::string>{"The offline high-security deployment is not taken on this platform: the "
@@ -139,4 +143,4 @@ echo @@healthlog; vsksimctl '{"cmd":"healthlog"}'
         << section(run, "healthlog");
 }
 
-}  // namespace
+} // namespace

@@ -20,8 +20,7 @@ const std::string kEnter = std::string(KRT_SOURCE_DIR) + "/devhost/enter";
 // devhost/enter's TREE_ALIAS folders.
 const std::string kSourceAlias = "/run/krt-tree/source";
 const std::string kBuildAlias = "/run/krt-tree/build";
-const char kPlainPathCharacters[] =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+,@%:=-";
+const char kPlainPathCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+,@%:=-";
 const char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-";
 const char kInHost[] = "KRT_TEST_IN_HOST";
 

@@ -10,12 +10,14 @@
 
 namespace e2e {
 
-struct Outcome {
+struct Outcome
+{
     int status = -1; // exit status, or 128 + signal
     std::string output;
 };
 
-struct Started {
+struct Started
+{
     pid_t pid = -1;
     int fd = -1;
 };
@@ -81,10 +83,10 @@ std::string simShow(const std::string& path);
 } // namespace e2e
 
 // The first statement of a test whose body runs inside the stand-in host.
-#define KRT_IN_HOST()            \
-    do {                         \
-        if (!e2e::inHost()) {    \
-            e2e::rerunInHost();  \
-            return;              \
-        }                        \
+#define KRT_IN_HOST()           \
+    do {                        \
+        if (!e2e::inHost()) {   \
+            e2e::rerunInHost(); \
+            return;             \
+        }                       \
     } while (0)

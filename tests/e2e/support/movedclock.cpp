@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
-MovedClock::MovedClock(int scale, int childFloorMs)
-    : m_scale(std::max(scale, 1)), m_childFloorMs(childFloorMs)
+MovedClock::MovedClock(int scale, int childFloorMs) : m_scale(std::max(scale, 1)), m_childFloorMs(childFloorMs)
 {
     m_watch.start();
 }

@@ -42,7 +42,8 @@ step() { name=$1; shift; echo "@@$name"; "$T" "$@"; echo "@@$name log"; vsksimct
 token() { tail -n 1 | python3 -c 'import json, sys; print(json.load(sys.stdin)["x-auth-token"])'; }
 )";
 
-struct ToolRun {
+struct ToolRun
+{
     e2e::Outcome outcome;
     std::map<std::string, std::string> sections;
 
@@ -87,7 +88,8 @@ bool pathMatches(const std::string& pattern, const std::string& path)
 
 // A request as vsksim logged it. Token: "none", "session" (the one the script
 // made), "bad" (the made-up one) or "own" (a session the tool opened itself).
-struct Sent {
+struct Sent
+{
     std::string method;
     std::string path;
     std::string token;
@@ -123,7 +125,8 @@ void expectSent(const std::vector<Sent>& expected, const Json::Value& requests, 
     }
 }
 
-struct ToolCase {
+struct ToolCase
+{
     std::string name;
     std::string before; // shell run first
     std::string args;   // the tool's arguments, as shell words
@@ -153,6 +156,7 @@ std::vector<ToolCase> toolCases()
     std::vector<Sent> expiredThenLogin = {{"GET", manager, "bad", false, 401}};
     expiredThenLogin.insert(expiredThenLogin.end(), autoLogin.begin(), autoLogin.end());
     const std::string setState4 = "vsksimctl --quiet '{\"cmd\":\"config\",\"set\":{\"security_state\":4}}'";
+    // clang-format off
     return {
         {"session, encoded credentials", "", create, {"[201]", kDone},
          {"Location: https://127.0.0.1/redfish/v1/Sessions/"}, {}, "{\"x-auth-token\": \"",
@@ -216,6 +220,7 @@ std::vector<ToolCase> toolCases()
         {"state 4: the session", "", get + " " + kSession, {"[200]", kDone}, {}, {}, kDone,
          {{"GET", manager, "session", false, 200}}},
     };
+    // clang-format on
 }
 
 TEST(VskrestCommandLines, EachFormPrintsItsLinesAndLogsItsRequests)
@@ -251,20 +256,23 @@ TEST(VskrestCommandLines, EachFormPrintsItsLinesAndLogsItsRequests)
     const std::vector<std::string> calls = lines(run.section("calls"));
     EXPECT_EQ(calls.size(), cases.size() + 1);
     EXPECT_TRUE(hasLine(run.section("calls"), "-v\t--nologo\trawget\t/redfish/v1/Managers/1/\t--getheaders\t"
-                                              "--response\t--service\t--sessionid=" + session))
-            << run.section("calls");
+                                              "--response\t--service\t--sessionid="
+                                                  + session))
+        << run.section("calls");
     EXPECT_NE(run.section("calls").find("\trawpatch\t/tmp/vskrest/eject payload.txt\t--getheaders\t"),
               std::string::npos);
 }
 
 // Per call of a knob's run: a line it holds, a text it lacks, how many requests it sent.
-struct CallExpect {
+struct CallExpect
+{
     std::string line;
     std::string lacks;
     size_t sent;
 };
 
-struct KnobCase {
+struct KnobCase
+{
     std::string knob;
     std::string content;
     std::vector<CallExpect> calls;
@@ -276,8 +284,11 @@ TEST(VskrestKnobs, CountedKnobsLetCallsThroughThenHit)
     const std::string garbage = "vskrest: internal failure, nothing was done";
     const std::vector<KnobCase> cases = {
         {"status", "500 1", {{"[500]", "[200]", 1}, {"[200]", "[500]", 1}}, false},
-        {"return_code", "75 2 1",
-         {{kDone, "code: 75", 1}, {kDone, "code: 75", 1}, {"VSKREST return code: 75", kDone, 1},
+        {"return_code",
+         "75 2 1",
+         {{kDone, "code: 75", 1},
+          {kDone, "code: 75", 1},
+          {"VSKREST return code: 75", kDone, 1},
           {kDone, "code: 75", 1}},
          false},
         {"no_return_code", "1 1", {{kDone, "", 1}, {"[200]", "VSKREST", 1}, {kDone, "", 1}}, false},
@@ -291,9 +302,12 @@ TEST(VskrestKnobs, CountedKnobsLetCallsThroughThenHit)
         const KnobCase& c = cases[i];
         script += "rm -f \"$K\"/*; echo '" + c.content + "' > \"$K/" + c.knob + "\"\n";
         for (size_t call = 0; call < c.calls.size(); ++call)
-            script += "step 'knob " + std::to_string(i) + " call " + std::to_string(call) + "' -v --nologo rawget "
-                      "/redfish/v1/ " + kRaw + "\n";
-        script += "echo '@@knob " + std::to_string(i) + " left'; test -e \"$K/" + c.knob + "\" && echo yes || echo no\n";
+            script += "step 'knob " + std::to_string(i) + " call " + std::to_string(call)
+                      + "' -v --nologo rawget "
+                        "/redfish/v1/ "
+                      + kRaw + "\n";
+        script +=
+            "echo '@@knob " + std::to_string(i) + " left'; test -e \"$K/" + c.knob + "\" && echo yes || echo no\n";
     }
     const ToolRun run = inHost(script);
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
@@ -318,21 +332,40 @@ TEST(VskrestBlobs, WriteListAndReadRoundTripAndFailuresSayWhy)
 {
     const std::string blob = "-v --nologo zkgooey ";
     const std::string script =
-            "printf 'one\\000two\\377' > \"$D/c1\"; printf 'second' > \"$D/c2\"\n"
-            "step write1 " + blob + "--write --key biosActuatorZIP1 --namespace tmp -f \"$D/c1\" --binfile " + kCreds + "\n"
-            "step write2 " + blob + "--write --key biosActuatorZIP2 --namespace tmp -f \"$D/c2\" --binfile " + kCreds + "\n"
-            "step list " + blob + "--list --namespace tmp " + kCreds + "\n"
-            "step read " + blob + "--read --key biosActuatorZIP1 --namespace tmp -f \"$D/out/biosActuatorZIP1\" "
-            "--binfile " + kCreds + "\n"
-            "echo @@same; cmp \"$D/c1\" \"$D/out/biosActuatorZIP1\" && echo yes\n"
-            "echo @@stored; vsksimctl '{\"cmd\":\"blob\",\"namespace\":\"tmp\",\"key\":\"biosActuatorZIP2\"}'\n"
-            "step missing " + blob + "--read --key biosActuatorZIP9 --namespace tmp -f \"$D/out/biosActuatorZIP9\" "
-            "--binfile\n"
-            "echo @@missing file; test -e \"$D/out/biosActuatorZIP9\" && echo yes || echo no\n"
-            "step unreadable " + blob + "--write --key k --namespace tmp -f \"$D/none\" --binfile\n"
-            "step long " + blob + "--write --key " + std::string(32, 'k') + " --namespace tmp -f \"$D/c2\"\n"
-            "step changed " + blob + "--list --namespace tmp -u \"$X\" -p \"$W\" --enc\n"
-            "step empty " + blob + "--list --namespace other\n";
+        "printf 'one\\000two\\377' > \"$D/c1\"; printf 'second' > \"$D/c2\"\n"
+        "step write1 "
+        + blob + "--write --key biosActuatorZIP1 --namespace tmp -f \"$D/c1\" --binfile " + kCreds
+        + "\n"
+          "step write2 "
+        + blob + "--write --key biosActuatorZIP2 --namespace tmp -f \"$D/c2\" --binfile " + kCreds
+        + "\n"
+          "step list "
+        + blob + "--list --namespace tmp " + kCreds
+        + "\n"
+          "step read "
+        + blob
+        + "--read --key biosActuatorZIP1 --namespace tmp -f \"$D/out/biosActuatorZIP1\" "
+          "--binfile "
+        + kCreds
+        + "\n"
+          "echo @@same; cmp \"$D/c1\" \"$D/out/biosActuatorZIP1\" && echo yes\n"
+          "echo @@stored; vsksimctl '{\"cmd\":\"blob\",\"namespace\":\"tmp\",\"key\":\"biosActuatorZIP2\"}'\n"
+          "step missing "
+        + blob
+        + "--read --key biosActuatorZIP9 --namespace tmp -f \"$D/out/biosActuatorZIP9\" "
+          "--binfile\n"
+          "echo @@missing file; test -e \"$D/out/biosActuatorZIP9\" && echo yes || echo no\n"
+          "step unreadable "
+        + blob
+        + "--write --key k --namespace tmp -f \"$D/none\" --binfile\n"
+          "step long "
+        + blob + "--write --key " + std::string(32, 'k')
+        + " --namespace tmp -f \"$D/c2\"\n"
+          "step changed "
+        + blob
+        + "--list --namespace tmp -u \"$X\" -p \"$W\" --enc\n"
+          "step empty "
+        + blob + "--list --namespace other\n";
     const ToolRun run = inHost(script);
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
     for (const char* step : {"write1", "write2", "read"})
@@ -367,18 +400,27 @@ TEST(VskrestMustShow, SessionFromKrtsEncodingEjectsAndOneCallsReturnCode)
 {
     const std::string media = "'{\"cmd\":\"resource\",\"path\":\"/redfish/v1/Managers/1/VirtualMedia/2/\"}'";
     const std::string script =
-            "\"$T\" --nologo rawpost \"$D/session payload.txt\" --getheaders --service " + kCreds + " > \"$D/session\"\n"
-            "echo @@session; cat \"$D/session\"; TOKEN=$(token < \"$D/session\")\n"
-            "vsksimctl --quiet '{\"cmd\":\"resource\",\"path\":\"/redfish/v1/Managers/1/VirtualMedia/2/\","
-            "\"patch\":{\"Image\":\"http://127.0.0.1/boot.iso\",\"Inserted\":true}}'\n"
-            "echo @@before; vsksimctl " + media + "\n"
-            "vsksimctl --quiet '{\"cmd\":\"requests\",\"clear\":true}'\n"
-            "step eject -v --nologo rawpatch \"$D/eject payload.txt\" " + kRaw + " " + kProvider + " " + kCreds + " "
-            + kSession + "\n"
-            "echo @@after; vsksimctl " + media + "\n"
-            "echo '75 1' > \"$K/return_code\"\n"
-            "step first -v --nologo rawget /redfish/v1/Managers/1/ " + kRaw + " " + kCreds + " " + kSession + "\n"
-            "step next -v --nologo rawget /redfish/v1/Managers/1/ " + kRaw + " " + kCreds + " " + kSession + "\n";
+        "\"$T\" --nologo rawpost \"$D/session payload.txt\" --getheaders --service " + kCreds
+        + " > \"$D/session\"\n"
+          "echo @@session; cat \"$D/session\"; TOKEN=$(token < \"$D/session\")\n"
+          "vsksimctl --quiet '{\"cmd\":\"resource\",\"path\":\"/redfish/v1/Managers/1/VirtualMedia/2/\","
+          "\"patch\":{\"Image\":\"http://127.0.0.1/boot.iso\",\"Inserted\":true}}'\n"
+          "echo @@before; vsksimctl "
+        + media
+        + "\n"
+          "vsksimctl --quiet '{\"cmd\":\"requests\",\"clear\":true}'\n"
+          "step eject -v --nologo rawpatch \"$D/eject payload.txt\" "
+        + kRaw + " " + kProvider + " " + kCreds + " " + kSession
+        + "\n"
+          "echo @@after; vsksimctl "
+        + media
+        + "\n"
+          "echo '75 1' > \"$K/return_code\"\n"
+          "step first -v --nologo rawget /redfish/v1/Managers/1/ "
+        + kRaw + " " + kCreds + " " + kSession
+        + "\n"
+          "step next -v --nologo rawget /redfish/v1/Managers/1/ "
+        + kRaw + " " + kCreds + " " + kSession + "\n";
     const ToolRun run = inHost(script);
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
 
@@ -390,7 +432,7 @@ TEST(VskrestMustShow, SessionFromKrtsEncodingEjectsAndOneCallsReturnCode)
     EXPECT_EQ(reported.getMemberNames(), (std::vector<std::string>{"location", "x-auth-token"}));
     EXPECT_TRUE(std::regex_match(reported["location"].asString(),
                                  std::regex("https://127\\.0\\.0\\.1/redfish/v1/Sessions/[0-9]+/")))
-            << reported["location"];
+        << reported["location"];
     const std::string token = reported["x-auth-token"].asString();
     EXPECT_NE(token.find('-'), std::string::npos) << token;
 

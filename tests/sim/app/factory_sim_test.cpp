@@ -27,7 +27,8 @@ namespace {
 
 using FactorySim = NamespaceSim;
 
-struct CommandRun {
+struct CommandRun
+{
     int result;
     std::string console;
 };
@@ -142,27 +143,52 @@ TEST_F(FactorySim, VerifyIsWrittenByTheCommandAndItsParameters)
     start(3);
     auto a = registered();
     enum Writer { Deploy, DeployReboot, Schedule };
-    const struct {
+    const struct
+    {
         const char* what;
         Writer writer;
         bool queued;
         CCommandExecutorFactory::Parameters list;
-        const char* verify;  // null: left as it was
+        const char* verify; // null: left as it was
         QString logged;
     } cases[] = {
         {"deploy, none", Deploy, false, {}, "autoVerify", "successfully set verify field to autoVerify\n"},
-        {"deploy, a later record", Deploy, true, {record("SIMULATE"), record("noautoverify")}, "noAutoVerify",
+        {"deploy, a later record",
+         Deploy,
+         true,
+         {record("SIMULATE"), record("noautoverify")},
+         "noAutoVerify",
          "successfully set verify field to noAutoVerify\n"},
-        {"deployreboot queued, empty", DeployReboot, true, {}, "autoVerify",
+        {"deployreboot queued, empty",
+         DeployReboot,
+         true,
+         {},
+         "autoVerify",
          "successfully set verify field to autoverify\n"},
-        {"deployreboot queued, first record", DeployReboot, true, {record("NOAUTOVERIFY")}, "noAutoVerify",
+        {"deployreboot queued, first record",
+         DeployReboot,
+         true,
+         {record("NOAUTOVERIFY")},
+         "noAutoVerify",
          "successfully set verify field to noautoverify\n"},
-        {"deployreboot baseline, empty", DeployReboot, false, {}, "autoVerify",
+        {"deployreboot baseline, empty",
+         DeployReboot,
+         false,
+         {},
+         "autoVerify",
          "successfully set verify field to autoverify"},
-        {"deployreboot baseline, first record", DeployReboot, false, {record("noAutoVerify")}, "noAutoVerify",
+        {"deployreboot baseline, first record",
+         DeployReboot,
+         false,
+         {record("noAutoVerify")},
+         "noAutoVerify",
          "successfully set verify field to noautoverify"},
-        {"deployreboot, only a later record", DeployReboot, false, {record("VSKUSERNAME"), record("NOAUTOVERIFY")},
-         nullptr, QString()},
+        {"deployreboot, only a later record",
+         DeployReboot,
+         false,
+         {record("VSKUSERNAME"), record("NOAUTOVERIFY")},
+         nullptr,
+         QString()},
         {"schedule, empty", Schedule, false, {}, "autoVerify", "successfully set verify field to autoverify\n"},
         {"schedule, a record", Schedule, false, {record("NOAUTOVERIFY")}, nullptr, QString()},
     };
@@ -211,4 +237,4 @@ TEST_F(FactorySim, TheScheduleRowBuildsTheScheduleCommandAndWritesVerify)
     EXPECT_EQ(document(kRoot)["Verify"].asString(), "autoVerify");
 }
 
-}  // namespace
+} // namespace

@@ -31,7 +31,8 @@ TEST_F(DeployFinishGraphSim, DeployFinishAndRecoverHandOnTheirReturnCodeAndIniti
     auto adapter = registered();
     CRISInterface ris(*adapter, false);
     CCommandExecutorFactory factory(*adapter, ris, false, false, false, false);
-    const struct {
+    const struct
+    {
         const char* what;
         int id;
         CCommandExecutorFactory::Parameters parameters;
@@ -40,8 +41,7 @@ TEST_F(DeployFinishGraphSim, DeployFinishAndRecoverHandOnTheirReturnCodeAndIniti
     } rows[] = {
         {"deployfinish, none", 16, {}, "1", true},
         {"deployfinish, trimmed", 16, {record("KRTRETURNCODE", " 3 ")}, "3", true},
-        {"deployfinish, only the first record counts", 16, {record("x", "1"), record("krtreturncode", "3")}, "1",
-         true},
+        {"deployfinish, only the first record counts", 16, {record("x", "1"), record("krtreturncode", "3")}, "1", true},
         {"recover", 18, {record("krtreturncode", "3")}, "1", false},
     };
     for (const auto& row : rows) {
@@ -74,7 +74,8 @@ TEST_F(DeployFinishGraphSim, TheBaselineDeployGraphsBackUpThroughTheFactorysExpo
         QSharedPointer<CCommandExecutor> made;
         ASSERT_TRUE(factory.create(id, {}, made));
         EXPECT_TRUE(made.dynamicCast<CInstallCommandExecutor>());
-        const CInstallCommandExecutor::BackupCommandMaker maker = CInstallCommandExecutor::setBackupCommandMaker(nullptr);
+        const CInstallCommandExecutor::BackupCommandMaker maker =
+            CInstallCommandExecutor::setBackupCommandMaker(nullptr);
         typedef QSharedPointer<CCommandExecutor> (*Export)(bool, bool, QString, CRISInterface&, bool);
         ASSERT_TRUE(maker.target<Export>());
         EXPECT_EQ(*maker.target<Export>(), &CCommandExecutorFactory::formExportConfigCommandExecutorObject);

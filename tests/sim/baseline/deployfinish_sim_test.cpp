@@ -91,7 +91,8 @@ int DeployFinishSim::s_onDemandRuns = 0;
 // the wait, one probe every 10 s.
 TEST_F(DeployFinishSim, AToolStillRunningAtTheLimitFailsTheInstallation)
 {
-    struct Row {
+    struct Row
+    {
         const char* name;
         bool offline;
         bool debranded;
@@ -133,7 +134,8 @@ TEST_F(DeployFinishSim, WithoutARunningToolNothingIsAwaited)
     if (child == 0)
         ::_exit(0);
     ::waitpid(child, nullptr, 0);
-    struct Row {
+    struct Row
+    {
         const char* name;
         long long pid;
         bool selfUpdate;
@@ -178,14 +180,16 @@ TEST_F(DeployFinishSim, TheProgramsOwnComponentsTakeTheSelfUpdatesResult)
         {"ComponentFileName": "krt-2.4.0.rpm", "InstalledVersion": "2.3.6", "VersionInBaseline": "2.4.0", "DeploymentResult": "Success"},
         {"ComponentFileName": "zkc10002.zip", "InstalledVersion": "2.3.0", "VersionInBaseline": "2.4.0", "DeploymentResult": "Success"},
         {"ComponentFileName": "old-krt-2.4.0.rpm", "InstalledVersion": "", "VersionInBaseline": "2.4.0"}]})";
-    struct Row {
+    struct Row
+    {
         const char* name;
         const char* compName;
         bool success;
         std::vector<std::string> installed;
-        std::vector<std::string> previous;  // "-": none
-        std::vector<std::string> results;   // as JSON text
+        std::vector<std::string> previous; // "-": none
+        std::vector<std::string> results;  // as JSON text
     };
+    // clang-format off
     const Row rows[] = {
         {"success: both matches, an empty old version is NotInstalled", "krt-2.4.0.rpm", true,
          {"2.4.0", "2.3.0", "2.4.0"}, {"2.3.6", "-", "NotInstalled"}, {"0", "\"Success\"", "0"}},
@@ -196,6 +200,7 @@ TEST_F(DeployFinishSim, TheProgramsOwnComponentsTakeTheSelfUpdatesResult)
         {"an empty name changes nothing", "", true, {"2.3.6", "2.3.0", ""}, {"-", "-", "-"},
          {"\"Success\"", "\"Success\"", "null"}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         patchDocument(kRoot, std::string(R"({"KRTCompName": ")") + row.compName + R"("})");
@@ -227,7 +232,8 @@ TEST_F(DeployFinishSim, TheSelfUpdatesEndResetsItsMarkersAndDeletesOnlyAFileOfTh
     QTemporaryDir outside;
     ASSERT_TRUE(outside.isValid());
     const QString kept = outside.filePath(QStringLiteral("krt-2.4.0.rpm"));
-    struct Row {
+    struct Row
+    {
         const char* name;
         bool queued;
         QString compName;
@@ -261,21 +267,23 @@ TEST_F(DeployFinishSim, TheSelfUpdatesEndResetsItsMarkersAndDeletesOnlyAFileOfTh
 // The recover command's decisions; the deploy-finish command is a double.
 TEST_F(DeployFinishSim, RecoverMovesOnlyATransitionalRequestNoOtherRunWorksOn)
 {
-    struct Row {
+    struct Row
+    {
         const char* name;
         const char* status;
         bool selfUpdate;
         bool service;
         int services;
         int onDemandRuns;
-        int schedule;  // the cache's schedule state, 0: none
+        int schedule; // the cache's schedule state, 0: none
         const char* option;
         int result;
-        const char* state;      // RequestStatus after
-        const char* messageId;  // MessageID after
+        const char* state;     // RequestStatus after
+        const char* messageId; // MessageID after
         std::vector<std::string> extra;
         bool selfUpdateAfter;
     };
+    // clang-format off
     const Row rows[] = {
         {"staged", "Staged", false, true, 0, 0, 0, "", 27, "Staged", "Seeded", {}, false},
         {"install failed", "InstallFailed", true, true, 0, 0, 0, "", 27, "InstallFailed", "Seeded", {}, true},
@@ -302,6 +310,7 @@ TEST_F(DeployFinishSim, RecoverMovesOnlyATransitionalRequestNoOtherRunWorksOn)
         {"staging, a missed schedule", "Staging", false, true, 0, 0, 3, "StageImmediately", 51, "StageFailed",
          "RecoveryStageFailed", {"RecoveryStageFailed"}, false},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         s_services = row.services;
@@ -309,7 +318,8 @@ TEST_F(DeployFinishSim, RecoverMovesOnlyATransitionalRequestNoOtherRunWorksOn)
         patchDocument(kRoot, std::string(R"({"IsSelfUpdate": )") + (row.selfUpdate ? "true" : "false") + "}");
         patchDocument(kSettings, std::string(R"({"RequestStatus": ")") + row.status
                                      + R"(", "MessageID": "Seeded", "AdditionalMessageIDs": [],
-                                     "Schedule": {"ScheduleOptions": ")" + row.option + R"("}})");
+                                     "Schedule": {"ScheduleOptions": ")"
+                                     + row.option + R"("}})");
         CRISInterface& cache = iface();
         if (row.schedule)
             cache.setScheduleState(row.schedule);

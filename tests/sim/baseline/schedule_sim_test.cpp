@@ -29,8 +29,7 @@ class ScriptedCommand : public ProbeExecutor
 {
 public:
     ScriptedCommand(int code, std::function<void()> effect) : ProbeExecutor(true, false, nullptr, code), effect(effect)
-    {
-    }
+    {}
     int execute() override
     {
         if (effect)
@@ -141,17 +140,19 @@ TEST_F(ScheduleCommandSim, TheStateMovesByItsRoutineTheClockTheRequestAndWhatThe
     const char* now_ = "StageImmediately";
     const char* retry = "StageImmediatelyAndRetryAtDeployTime";
     const char* along = "StageAlongWithDeploy";
-    const char* kept = "";  // the member as the sub-commands and the case left it
+    const char* kept = ""; // the member as the sub-commands and the case left it
     const int ahead = -5 * 60;
     const int arrived = 90;
     const int passed = 20 * 60;
-    struct Script {
+    struct Script
+    {
         int code;
-        const char* requestStatus;  // written by the sub-command; null: nothing
-        int clockAfter;             // the clock afterwards (seconds from the schedule time); 0: as it runs
+        const char* requestStatus; // written by the sub-command; null: nothing
+        int clockAfter;            // the clock afterwards (seconds from the schedule time); 0: as it runs
     };
     const Script none{-1, nullptr, 0};
-    struct Row {
+    struct Row
+    {
         const char* what;
         int state;
         std::string root;
@@ -165,8 +166,9 @@ TEST_F(ScheduleCommandSim, TheStateMovesByItsRoutineTheClockTheRequestAndWhatThe
         const char* requestStatus;
         const char* messageId;
         Ids ids;
-        const char* scheduleStatus;  // null: no "Schedule" object
+        const char* scheduleStatus; // null: no "Schedule" object
     };
+    // clang-format off
     const Row rows[] = {
         // The mode test comes first, in every state.
         {"the appliance under AutoDeploy: [59] while the time has not passed", 6, root("ZKKembra", "autodeploy"),
@@ -288,6 +290,7 @@ TEST_F(ScheduleCommandSim, TheStateMovesByItsRoutineTheClockTheRequestAndWhatThe
         {"1: nothing to do", 1, root(), settings("Idle", now_), request("Idle"), arrived, none, none, 0, 1, "Idle",
          kept, {}, "Idle"},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         seed(r.root, r.settings, r.request);
@@ -336,7 +339,8 @@ TEST_F(ScheduleCommandSim, TheStateMovesByItsRoutineTheClockTheRequestAndWhatThe
 TEST_F(ScheduleCommandSim, WithoutTheProcessorsClockNothingArrivesOrPassesAndAPendingScheduleStillStages)
 {
     FakeClock clock;
-    struct Row {
+    struct Row
+    {
         const char* what;
         int state;
         std::string settings;
@@ -370,15 +374,17 @@ TEST_F(ScheduleCommandSim, WithoutTheProcessorsClockNothingArrivesOrPassesAndAPe
         for (int i = 0; i < r.failedReads / 3 * 2; ++i)
             waits << 10000;
         EXPECT_EQ(clock.sleeps, waits) << "three tries ten seconds apart, for each reading";
-        EXPECT_TRUE(log.has("INFO", QStringLiteral("Vsk DateTime [] is not valid at this moment."))) << log.records().toStdString();
+        EXPECT_TRUE(log.has("INFO", QStringLiteral("Vsk DateTime [] is not valid at this moment.")))
+            << log.records().toStdString();
         EXPECT_FALSE(log.holds(QStringLiteral("Scheduled time passed"))) << log.records().toStdString();
     }
 }
 
 TEST_F(ScheduleCommandSim, TheWaitTheArrivalAndThePassingAreLoggedInWholeMinutesOnAClockStandingStill)
 {
-    struct Row {
-        int clock;  // seconds from the schedule time
+    struct Row
+    {
+        int clock; // seconds from the schedule time
         bool deploys;
         const char* logged;
     } rows[] = {

@@ -113,7 +113,8 @@ protected:
         patchDocument(kSettings, R"({"RequestStatus": ")" + status.toStdString() + R"("})");
         patchDocument(kRoot, R"({"StagingDirectory": ")" + directory.toStdString() + R"("})");
     }
-    struct Run {
+    struct Run
+    {
         int result;
         std::string console;
     };
@@ -136,13 +137,14 @@ TEST_F(ClearStagingSim, TheRequestStatusAndHowItWasBuiltDecideWhetherItClears)
     start(3);
     auto a = registered();
     const QString folder = staging("staging");
-    const struct {
+    const struct
+    {
         const char* status;
         const char* allowed;
     } cases[] = {
-        {"Staging", "--++"},        {"Installing", "--++"}, {"InstalledPendingReboot", "--++"},
-        {"Staged", "-+++"},         {"staged", "-+++"},     {"staging", "--++"},
-        {"Idle", "++++"},           {"StageFailed", "++++"}, {"Activated", "++++"},
+        {"Staging", "--++"},       {"Installing", "--++"},  {"InstalledPendingReboot", "--++"},
+        {"Staged", "-+++"},        {"staged", "-+++"},      {"staging", "--++"},
+        {"Idle", "++++"},          {"StageFailed", "++++"}, {"Activated", "++++"},
         {"InstallFailed", "++++"},
     };
     for (const auto& c : cases) {
@@ -197,9 +199,9 @@ TEST_F(ClearStagingSim, TheOlderInstallationsFolderMovesToTheCurrentDefault)
     expected["StagingDirectory"] = current.toStdString();
     EXPECT_EQ(bodiesSince(since, "PATCH", kRoot), std::vector<Json::Value>{expected});
     EXPECT_EQ(ris.getString(RIZERED_NS, STAGING_DIRECTORY_TAG), old);
-    for (const QString& record : {"Clearing staging directory " + old,
-                                  QStringLiteral("Updating branded staging directory to debranded one"),
-                                  "The new staging directory is: " + current, QStringLiteral("Cleared Staging directory")})
+    for (const QString& record :
+         {"Clearing staging directory " + old, QStringLiteral("Updating branded staging directory to debranded one"),
+          "The new staging directory is: " + current, QStringLiteral("Cleared Staging directory")})
         EXPECT_TRUE(log.hasMessage("INFO", record)) << record.toStdString();
 
     // A failed write is only logged; the new folder is looked at anyway.
@@ -268,7 +270,8 @@ TEST_F(ClearStagingSim, TheStagingFolderRuleRefusesWhatIsNotKrtsOwn)
     ASSERT_TRUE(QDir::setCurrent(working));
 
     const QString refusal = "Failed to clear staging directory: the staging directory ";
-    const struct {
+    const struct
+    {
         const char* what;
         QString named;
         std::string console;
@@ -402,7 +405,8 @@ TEST(StagingFolder, AMissingFolderIsMadeAndMarkedAndOnlyKrtsOwnIsTaken)
     const mode_t saved = ::umask(0);
     EXPECT_TRUE(CStagingFolder::prepare(made, reason)) << reason.toStdString();
     ::umask(saved);
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ(::lstat(QFile::encodeName(made).constData(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -457,4 +461,4 @@ TEST(StagingFolder, AMissingFolderIsMadeAndMarkedAndOnlyKrtsOwnIsTaken)
     EXPECT_EQ(entries(base + "/full"), QStringList{"data"});
 }
 
-}  // namespace
+} // namespace

@@ -34,12 +34,13 @@ public:
     int uninstalls = 0;
 };
 
-struct DeregisterCase {
+struct DeregisterCase
+{
     const char* what;
     bool removeProvider;
     int stopResult;
     int uninstallResult;
-    const char* fault;  // a fault before the run: "root" (unreadable) or "delete"
+    const char* fault; // a fault before the run: "root" (unreadable) or "delete"
     int result;
     int uninstalls;
     std::string console;
@@ -62,8 +63,8 @@ TEST_F(DeregisterSim, TheServiceStepDecidesUnlessItSucceededAndDeregisterAlsoRem
          "KRT failed to stop its service. Service deregistration failed", 0},
         {"the uninstall fails: its code stays", true, 0, 1, nullptr, 1, 1, "Service deregistration failed\n" + removed,
          "KRT service deregistration failed", 0},
-        {"the removal fails: its code", true, 0, 0, "delete", 17, 1,
-         ok + "Failed to remove the KRT RIS Provider\n", "KRT service deregistration successful", 1},
+        {"the removal fails: its code", true, 0, 0, "delete", 17, 1, ok + "Failed to remove the KRT RIS Provider\n",
+         "KRT service deregistration successful", 1},
         {"in a SET graph: a failed uninstall, the provider untouched", false, 0, 1, nullptr, 1, 1,
          "Service deregistration failed\n", "KRT service deregistration failed", 1},
     };
@@ -128,4 +129,4 @@ TEST(Deregister, ANullServiceManagerIsRefused)
     }
 }
 
-}  // namespace
+} // namespace

@@ -29,14 +29,15 @@ std::vector<std::string> padded(std::vector<std::string> ids)
     return ids;
 }
 
-struct ReportCase {
+struct ReportCase
+{
     const char* what;
     bool service;
     QString state;
     RetCode code;
     QList<RetCode> additional;
     bool skipActivatedCheck;
-    const char* inventory;  // the system inventory page; null: left alone
+    const char* inventory; // the system inventory page; null: left alone
     int result;
     std::string messageId;
     std::string requestStatus;
@@ -51,6 +52,7 @@ TEST_F(ReportSim, TheOutcomeGoesIntoSettingsByItsStateCodeAndFlags)
     QList<RetCode> twelve;
     for (int i = 0; i < 12; ++i)
         twelve << (i < 10 ? RC_COMMAND_SUCCESS : RC_REBOOT_ERROR);
+    // clang-format off
     const ReportCase cases[] = {
         {"a code without message id writes nothing", false, "Staged", RC_FAILURE, {}, false, failed, 1, "", "Idle",
          kTenEmpty, "None"},
@@ -83,6 +85,7 @@ TEST_F(ReportSim, TheOutcomeGoesIntoSettingsByItsStateCodeAndFlags)
         {"installing in the service", true, "Installing", RC_COMMAND_SUCCESS, {}, false, nullptr, 0, "Success",
          "Installing", kTenEmpty, "DeployedInAutoMode"},
     };
+    // clang-format on
     for (const ReportCase& c : cases) {
         start(3);
         auto a = registered();
@@ -197,4 +200,4 @@ TEST_F(ReportSim, AnApplianceChangeMeanwhileIsShownAndAnswered)
     EXPECT_TRUE(log.hasMessage("ERROR", "Failed to sync data from KRT namespace to KMB namespace\n"));
 }
 
-}  // namespace
+} // namespace

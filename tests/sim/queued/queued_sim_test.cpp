@@ -70,9 +70,8 @@ protected:
         iface_->syncFromRIS(true, true, true, true);
         iface_->checkUpdateMode();
         reboot_ = QSharedPointer<ProbeExecutor>::create();
-        CVSKQueuedUpdateExecutor executor(false, true, *iface_, *adapter_,
-                                          QSharedPointer<ProbeExecutor>::create(), reboot_, {}, rebootAfterDeploy,
-                                          false, QString());
+        CVSKQueuedUpdateExecutor executor(false, true, *iface_, *adapter_, QSharedPointer<ProbeExecutor>::create(),
+                                          reboot_, {}, rebootAfterDeploy, false, QString());
         return executor.execute();
     }
     std::string messageId() { return document(kSettings)["MessageID"].asString(); }
@@ -92,8 +91,7 @@ TEST_F(QueuedSim, AnotherAgentsEntryIsPolledEvery30SecondsAndGivenUpAfterAnHour)
     EXPECT_EQ(walk({kForeign, kOwnWait}, false, "OS Administrator", "Idle"), RC_FAILURE);
     EXPECT_EQ(clock.sleeps, QVector<int>(120, 30000).toList());
     for (int minutes : {10, 20, 30, 40, 50, 60})
-        EXPECT_EQ(log.count(QStringLiteral("Waited for the Vsk task queue for %1 minutes").arg(minutes)), 1)
-            << minutes;
+        EXPECT_EQ(log.count(QStringLiteral("Waited for the Vsk task queue for %1 minutes").arg(minutes)), 1) << minutes;
     EXPECT_EQ(log.count(QStringLiteral("Waited for the Vsk task queue for")), 6);
     EXPECT_TRUE(log.holds(QStringLiteral("Component bmc.zip not completed within one hour timeout period")));
     EXPECT_EQ(document(kQueue + "2/")["State"].asString(), "Pending") << "the walk stopped";
@@ -162,7 +160,8 @@ TEST_F(QueuedSim, AFailedEntryWriteIsTriedAgainAndAnOutcomeThatNeverGotThroughIs
 {
     const std::string waitOneSecond = R"({"@odata.id": "/redfish/v1/UpdateService/UpdateTaskQueue/1/",
         "Command": "Wait", "State": "Pending", "UpdatableBy": ["RuntimeAgent"], "WaitTimeSeconds": "1"})";
-    struct Row {
+    struct Row
+    {
         const char* name;
         int status, count;
         QList<int> sleeps;
@@ -200,14 +199,16 @@ TEST_F(QueuedSim, AFailedEntryWriteIsTriedAgainAndAnOutcomeThatNeverGotThroughIs
 
 TEST_F(QueuedSim, AWalkThatStoppedShortIsNotReportedCompletedWhileKrtsEntriesArePending)
 {
-    const std::string ownNotImplemented = R"({"Command": "ResetBmc", "State": "Pending", "UpdatableBy": ["RuntimeAgent"]})";
+    const std::string ownNotImplemented =
+        R"({"Command": "ResetBmc", "State": "Pending", "UpdatableBy": ["RuntimeAgent"]})";
     const std::string foreignFailed = R"({"Command": "ApplyUpdate", "State": "Exception", "UpdatableBy": ["Bmc"],
         "Result": {"MessageId": "UpdateFailed"}})";
     const std::string ownNotYetDue = R"({"Command": "Wait", "State": "Pending", "UpdatableBy": ["RuntimeAgent"],
         "StartAfter": "2999-01-01T00:00:00Z"})";
     const std::string foreignDone = R"({"Command": "ApplyUpdate", "State": "Complete", "UpdatableBy": ["Bmc"],
         "Result": {"MessageId": "Success"}})";
-    struct Row {
+    struct Row
+    {
         const char* name;
         std::vector<std::string> tasks;
         const char* messageId;

@@ -17,7 +17,8 @@ namespace {
 
 // One component block as printed: the file name, then the other values in
 // the printed order (name, reboot, version, state, criticality, updaters).
-struct Block {
+struct Block
+{
     std::string file;
     std::string name;
     std::string reboot;
@@ -27,7 +28,8 @@ struct Block {
     std::string updaters;
 };
 
-struct Counts {
+struct Counts
+{
     int entries;
     int krt;
     int uefi;
@@ -43,9 +45,10 @@ std::string line(const std::string& label, const std::string& value)
 std::string queuedInventory(const Counts& c, const std::vector<Block>& blocks)
 {
     std::string text = "\n--------------------\n[ INVENTORY REPORT ]\n--------------------\n\n";
-    text += line("ComponentCountInVskTaskQueue", std::to_string(c.entries)) + line("KRTUpdateableComponents", std::to_string(c.krt))
-            + line("UEFIUpdateableComponents", std::to_string(c.uefi)) + line("VskUpdateableComponents", std::to_string(c.vsk))
-            + line("RebootRequiredAfterDeploy", c.reboot);
+    text += line("ComponentCountInVskTaskQueue", std::to_string(c.entries))
+            + line("KRTUpdateableComponents", std::to_string(c.krt))
+            + line("UEFIUpdateableComponents", std::to_string(c.uefi))
+            + line("VskUpdateableComponents", std::to_string(c.vsk)) + line("RebootRequiredAfterDeploy", c.reboot);
     int number = 0;
     for (const Block& b : blocks) {
         text += "\nComponent " + std::to_string(++number) + ")\n\n";
@@ -96,13 +99,14 @@ protected:
 
 TEST_F(QueuedStatusSim, CountsAndBlocksFollowTheQueueAndTheRepository)
 {
-    struct Row {
+    struct Row
+    {
         const char* name;
         std::vector<std::string> queue;
         std::vector<std::string> repository;
         Counts counts;
         std::vector<Block> blocks;
-        std::vector<std::string> missing;  // file names of the error records
+        std::vector<std::string> missing; // file names of the error records
         bool serviceAndQuiet;
     };
     const std::vector<Row> rows = {
@@ -110,7 +114,10 @@ TEST_F(QueuedStatusSim, CountsAndBlocksFollowTheQueueAndTheRepository)
          {R"({"Command": "Wait", "WaitTimeSeconds": 30, "UpdatableBy": ["RuntimeAgent"], "Filename": "w.zip"})",
           R"({"Command": "ResetServer", "UpdatableBy": ["RuntimeAgent"]})"},
          {R"({"Filename": "w.zip", "Activates": "AfterReboot"})"},
-         {0, 0, 0, 0, "no"}, {}, {}, false},
+         {0, 0, 0, 0, "no"},
+         {},
+         {},
+         false},
         {"one updater text counts, in its own letter case only; the command in any case",
          {R"({"Command": "ApplyUpdate", "UpdatableBy": "RuntimeAgent", "Filename": "a.zip", "Name": "A", "State": "Pending"})",
           R"({"Command": "applyupdate", "UpdatableBy": ["runtimeagent"], "Filename": "b.zip", "Name": "B", "State": "Pending"})"},
@@ -119,11 +126,15 @@ TEST_F(QueuedStatusSim, CountsAndBlocksFollowTheQueueAndTheRepository)
          {2, 1, 0, 0, "no"},
          {{"a.zip", "A", "no", "1.0", "Pending", "Optional", "RuntimeAgent"},
           {"b.zip", "B", "no", "2.0", "Pending", "Critical", "runtimeagent"}},
-         {}, false},
+         {},
+         false},
         {"an entry for the processor and the firmware counts for both, printed whatever the flags",
          {R"({"Command": "ApplyUpdate", "UpdatableBy": ["Bmc", "Uefi"], "Filename": "rom.bin", "Name": "ROM", "State": "Pending"})"},
          {R"({"Filename": "rom.bin", "Version": "1.52", "Criticality": "Recommended", "Activates": "OnReset"})"},
-         {1, 0, 1, 1, "yes"}, {{"rom.bin", "ROM", "yes", "1.52", "Pending", "Recommended", "Bmc,Uefi"}}, {}, true},
+         {1, 0, 1, 1, "yes"},
+         {{"rom.bin", "ROM", "yes", "1.52", "Pending", "Recommended", "Bmc,Uefi"}},
+         {},
+         true},
         {"a repeated file name prints two blocks of the later entry",
          {R"({"Command": "ApplyUpdate", "UpdatableBy": ["RuntimeAgent"], "Filename": "d.zip", "Name": "First", "State": "Pending"})",
           R"({"Command": "ApplyUpdate", "UpdatableBy": ["Uefi"], "Filename": "d.zip", "Name": "Second", "State": "Complete"})"},
@@ -131,7 +142,8 @@ TEST_F(QueuedStatusSim, CountsAndBlocksFollowTheQueueAndTheRepository)
          {2, 1, 1, 0, "no"},
          {{"d.zip", "Second", "no", "4", "Complete", "Optional", "Uefi"},
           {"d.zip", "Second", "no", "4", "Complete", "Optional", "Uefi"}},
-         {}, false},
+         {},
+         false},
         {"a component missing from the repository prints empty values and one error record",
          {R"({"Command": "ApplyUpdate", "UpdatableBy": ["RuntimeAgent"], "Filename": "gone.zip", "Name": "Gone", "State": "Pending"})",
           R"({"Command": "ApplyUpdate", "UpdatableBy": ["RuntimeAgent"], "Filename": "nic.zip", "Name": "NIC", "State": "Pending"})"},
@@ -140,7 +152,8 @@ TEST_F(QueuedStatusSim, CountsAndBlocksFollowTheQueueAndTheRepository)
          {2, 2, 0, 0, "yes"},
          {{"gone.zip", "Gone", "", "", "Pending", "", "RuntimeAgent"},
           {"nic.zip", "NIC", "yes", "7.1", "Pending", "Recommended", "RuntimeAgent"}},
-         {"gone.zip"}, false},
+         {"gone.zip"},
+         false},
     };
 
     auto a = registered();
@@ -152,7 +165,8 @@ TEST_F(QueuedStatusSim, CountsAndBlocksFollowTheQueueAndTheRepository)
         LogCapture log;
         const std::string out = status(*a, row.serviceAndQuiet, row.serviceAndQuiet);
         EXPECT_EQ(inventoryPart(out), queuedInventory(row.counts, row.blocks)) << out;
-        EXPECT_EQ(log.count(QString::fromLatin1(kMissing)), static_cast<int>(row.missing.size())) << log.records().toStdString();
+        EXPECT_EQ(log.count(QString::fromLatin1(kMissing)), static_cast<int>(row.missing.size()))
+            << log.records().toStdString();
         for (const std::string& file : row.missing)
             EXPECT_TRUE(log.has("ERROR", QString::fromLatin1(kMissing) + ": " + QString::fromStdString(file)));
     }
@@ -162,8 +176,10 @@ TEST_F(QueuedStatusSim, ACollectionThatCannotBeReadPrintsAsEmptyAndTheCommandSti
 {
     auto a = registered();
     seedQueuedLayout();
-    seedQueue({R"({"Command": "ApplyUpdate", "UpdatableBy": ["RuntimeAgent"], "Filename": "nic.zip", "Name": "NIC", "State": "Pending"})"});
-    seedRepository({R"({"Filename": "nic.zip", "Version": "7.1", "Criticality": "Recommended", "Activates": "AfterReboot"})"});
+    seedQueue(
+        {R"({"Command": "ApplyUpdate", "UpdatableBy": ["RuntimeAgent"], "Filename": "nic.zip", "Name": "NIC", "State": "Pending"})"});
+    seedRepository(
+        {R"({"Filename": "nic.zip", "Version": "7.1", "Criticality": "Recommended", "Activates": "AfterReboot"})"});
 
     std::string out = status(*a, false, false, [&] { failNext("GET", kQueueExpanded, 500); });
     EXPECT_EQ(inventoryPart(out), queuedInventory({0, 0, 0, 0, "no"}, {})) << out;
@@ -192,7 +208,8 @@ TEST_F(QueuedStatusSim, TheStatusRowBuildsTheCommandExactlyInTheQueuedMode)
     }
 
     patchDocument(kSettings, R"({"EnableVskQueuedUpdates": true})");
-    seedQueue({R"({"Command": "ApplyUpdate", "State": "Pending", "UpdatableBy": ["RuntimeAgent"], "Filename": "nic.zip"})"});
+    seedQueue(
+        {R"({"Command": "ApplyUpdate", "State": "Pending", "UpdatableBy": ["RuntimeAgent"], "Filename": "nic.zip"})"});
     CRISInterface ris(*a, false);
     ris.checkUpdateMode();
     ASSERT_TRUE(ris.isArduneMode());

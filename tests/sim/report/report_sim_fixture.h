@@ -49,7 +49,8 @@ inline std::string inventoryPart(const std::string& text)
 
 // What a report run printed on the console and into its file, and the
 // error it threw ("" when none).
-struct Printed {
+struct Printed
+{
     std::string console;
     std::string file;
     std::string thrown;

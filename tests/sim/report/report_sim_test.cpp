@@ -29,7 +29,6 @@ std::string deploymentHeader()
     return "\n" + rule(20) + "\n[ INVENTORY REPORT ]\n" + rule(20) + "\n\n";
 }
 
-
 // The labels of the status lines, in the order printed.
 std::vector<std::string> labelsOf(const std::string& text)
 {
@@ -46,14 +45,13 @@ std::vector<std::string> labelsOf(const std::string& text)
     return labels;
 }
 
-
 std::string line(const char* label, const char* value)
 {
     return reportLine(QString::fromUtf8(label), QString::fromUtf8(value));
 }
 
-const std::string kReason = line("ReasonForFailedDependency",
-                                 "Following components or libraries are not installed on the system");
+const std::string kReason =
+    line("ReasonForFailedDependency", "Following components or libraries are not installed on the system");
 
 std::string reasonLine(const char* part)
 {
@@ -96,8 +94,9 @@ TEST_F(ReportSim, StatusLinesFollowTheNamespaces)
     seedLayout("staging.json");
     const std::string baseRoot = redfish_sim::compact(document(kRoot));
     const std::string baseSettings = redfish_sim::compact(document(kSettings));
-    writeInstalled(QStringLiteral("KRTRegistryEN_Redfish.json"),
-                   QByteArray(R"({"Messages": {"InsufficientDiskSpace": {"Resolution": "Make room, then stage again."}}})"));
+    writeInstalled(
+        QStringLiteral("KRTRegistryEN_Redfish.json"),
+        QByteArray(R"({"Messages": {"InsufficientDiskSpace": {"Resolution": "Make room, then stage again."}}})"));
 
     static int services = 0;
     CGlobal::g_krtInstanceCounter = [](int& service, int& onDemand) {
@@ -105,21 +104,23 @@ TEST_F(ReportSim, StatusLinesFollowTheNamespaces)
         onDemand = 0;
         return true;
     };
-    struct Row {
+    struct Row
+    {
         const char* what;
-        std::string root;      // patched over the staging layout's root
-        std::string settings;  // and its Settings
+        std::string root;     // patched over the staging layout's root
+        std::string settings; // and its Settings
         std::vector<std::string> lines;
-        std::vector<std::string> absent = {};  // labels
-        std::vector<std::string> labels = {};  // when given: every label printed, in order
+        std::vector<std::string> absent = {}; // labels
+        std::vector<std::string> labels = {}; // when given: every label printed, in order
         bool offline = false;
         int runningServices = 1;
         int securityState = 3;
-        std::vector<std::string> removed = {};  // Settings members removed
+        std::vector<std::string> removed = {}; // Settings members removed
     };
     const char* waitingSchedule = R"({"RequestStatus": "Pending",
         "Schedule": {"DateTime": "2099-01-01T00:00:00Z", "ScheduleStatus": "waiting"}})";
     const std::string noAdvice = line("User Action Needed", "");
+    // clang-format off
     const Row rows[] = {
         {"the staging layout's labels", "{}", "{}", {},
          {"Update Manager URL", "Deploy Type", "Scheduled Status", "Scheduled Time in UTC", "Current Vsk Time in UTC"},
@@ -185,6 +186,7 @@ TEST_F(ReportSim, StatusLinesFollowTheNamespaces)
           line("User Action Needed", "Wait for the service to start the operation or execute any command to update "
                                      "the Status")}},
     };
+    // clang-format on
     seedLayout("tasksettings.json");
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -232,12 +234,12 @@ TEST_F(ReportSim, TheQueuedModeShowsTheQueuesAdviceAndNoInventory)
     LogCapture log;
     const std::string out = console(*a);
     const std::vector<std::string> expected = {
-        "System Update Manager", "Task Status", "Staging Directory", "Mode of Operation",
-        "Polling Interval In Minutes", "Force Deploy", "Optional Components", "EnableVskQueuedUpdates",
-        "User Action Needed", "Vsk Security Mode"};
+        "System Update Manager",       "Task Status",      "Staging Directory",   "Mode of Operation",
+        "Polling Interval In Minutes", "Force Deploy",     "Optional Components", "EnableVskQueuedUpdates",
+        "User Action Needed",          "Vsk Security Mode"};
     EXPECT_EQ(labelsOf(out), expected) << out;
-    EXPECT_TRUE(hasLine(out, line("Task Status",
-                                  "To get the VSK Queued Update Deploy status, refer the Inventory Report")));
+    EXPECT_TRUE(
+        hasLine(out, line("Task Status", "To get the VSK Queued Update Deploy status, refer the Inventory Report")));
     EXPECT_TRUE(hasLine(out, line("User Action Needed", "Let the queue run.")));
     EXPECT_TRUE(hasLine(out, line("EnableVskQueuedUpdates", "true")));
     EXPECT_EQ(inventoryPart(out), "");
@@ -289,7 +291,8 @@ TEST_F(ReportSim, TheInventoryPrintsWhatThePageHolds)
     const std::string firmwareBlock = "\nComponent 1)\n\n" + line("ComponentFileName", "f.bin")
                                       + line("ComponentName", "") + line("InstalledVersion", "")
                                       + line("RebootRequired", "Yes");
-    struct Row {
+    struct Row
+    {
         const char* what;
         std::string settings;
         std::string page;

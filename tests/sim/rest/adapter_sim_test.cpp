@@ -62,7 +62,8 @@ protected:
     }
 };
 
-struct LookupCase {
+struct LookupCase
+{
     const char* mediaType;
     int code;
     std::string path; // "keep": left as it was
@@ -116,9 +117,9 @@ TEST_F(AdapterSim, TheWalkTakesASingleMemberAndGoesOnPastFailedManagers)
     const int64_t since = lastRequest();
     EXPECT_EQ(a->getVirtualMediaPath(path, QStringLiteral("DVD")), 0);
     EXPECT_EQ(path.toStdString(), kDvdDevice);
-    EXPECT_EQ(getsSince(since), (std::vector<std::string>{kManagers, "/redfish/v1/Managers/9/",
-                                                          "/redfish/v1/Managers/3/", "/redfish/v1/Managers/1/",
-                                                          kCollection, kFloppyDevice, kDvdDevice}));
+    EXPECT_EQ(getsSince(since),
+              (std::vector<std::string>{kManagers, "/redfish/v1/Managers/9/", "/redfish/v1/Managers/3/",
+                                        "/redfish/v1/Managers/1/", kCollection, kFloppyDevice, kDvdDevice}));
 
     // Only the failed manager: its code.
     setDocument(kManagers, R"({"Members": [{"@odata.id": "/redfish/v1/Managers/9/"}]})");
@@ -133,7 +134,8 @@ TEST_F(AdapterSim, TheWalkTakesASingleMemberAndGoesOnPastFailedManagers)
     EXPECT_EQ(a->getVirtualMediaPath(path, QStringLiteral("USBStick")), 17);
 }
 
-struct InsertCase {
+struct InsertCase
+{
     const char* mediaType;
     const char* fault; // on the PATCH, or empty
     int code;
@@ -184,7 +186,8 @@ TEST_F(AdapterSim, TheInsertedTestIsFalseWhenItCannotTell)
     auto a = loggedInAdapter();
     QString path;
     ASSERT_EQ(a->getVirtualMediaPath(path, QStringLiteral("DVD")), 0);
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* document;
         const char* fault;
@@ -194,8 +197,9 @@ TEST_F(AdapterSim, TheInsertedTestIsFalseWhenItCannotTell)
     const Case cases[] = {
         {"inserted", R"({"Inserted": true})", "", true, "Vsk Virtual media is mounted :YES"},
         {"no Inserted", R"({"Image": "x"})", "", false, "Vsk Virtual media is mounted :NO"},
-        {"unreadable", R"({"Inserted": true})", R"({"name": "redfish_status", "status": 500, "count": 1, "method": "GET"})",
-         false, "GET REST call error code = 17 for /redfish/v1/Managers/1/VirtualMedia/2/"},
+        {"unreadable", R"({"Inserted": true})",
+         R"({"name": "redfish_status", "status": 500, "count": 1, "method": "GET"})", false,
+         "GET REST call error code = 17 for /redfish/v1/Managers/1/VirtualMedia/2/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +208,8 @@ TEST_F(AdapterSim, TheInsertedTestIsFalseWhenItCannotTell)
             fault(c.fault);
         LogRecordCapture log;
         EXPECT_EQ(a->isMediaMounted(QStringLiteral("dvd")), c.inserted);
-        EXPECT_TRUE(log.messages("INFO").contains(QString::fromLatin1(c.logged))) << log.messages("INFO").join(QStringLiteral("\n")).toStdString();
+        EXPECT_TRUE(log.messages("INFO").contains(QString::fromLatin1(c.logged)))
+            << log.messages("INFO").join(QStringLiteral("\n")).toStdString();
     }
     LogRecordCapture log;
     EXPECT_FALSE(a->isMediaMounted(QStringLiteral("BluRay")));

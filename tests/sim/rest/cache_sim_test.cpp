@@ -147,14 +147,16 @@ TEST_F(CacheSim, WritesSendOnlyChangedMembersAndAFailedOneLeavesTheCacheAsItWas)
     const QList<QSharedPointer<CHIntent>> items{item};
     const std::string task = R"({"Properties": {"TaskResults": {"TaskState": "Idle"}}})";
 
-    struct Step {
+    struct Step
+    {
         const char* what;
         std::function<int()> write;
         int code;
         std::vector<std::string> sent;
-        std::vector<std::string> bodies;  // of the writes among them
-        std::function<bool()> after;      // empty: nothing more to check
+        std::vector<std::string> bodies; // of the writes among them
+        std::function<bool()> after;     // empty: nothing more to check
     };
+    // clang-format off
     const Step steps[] = {
         {"the cached value", [&] { return ris.setString(RIZERED_SETTINGS_NS, "RequestStatus", "Idle"); }, 0, {}, {},
          {}},
@@ -215,6 +217,7 @@ TEST_F(CacheSim, WritesSendOnlyChangedMembersAndAFailedOneLeavesTheCacheAsItWas)
         {"a list to a name without a record",
          [&] { return ris.setHIntentList("kmbTaskSettings", "TaskSettings", items); }, 0, {}, {}, {}},
     };
+    // clang-format on
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         const int64_t since = lastRequest();
@@ -342,9 +345,9 @@ TEST_F(CacheSim, TheAppliancesTaskListBecomesTheToolsTaskSettings)
         const int64_t since = lastRequest();
         EXPECT_EQ(ris.getHIntentList(RIZERED_TASKSETTINGS_NS, "TaskSettings").size(), 1);
         const Json::Value logged = requestsSince(since);
-        EXPECT_EQ(lines(logged), (std::vector<std::string>{"GET " + kApplianceTasks + " 200",
-                                                           "PUT " + kTaskSettings + " 200",
-                                                           "GET " + kTaskSettings + " 200"}));
+        EXPECT_EQ(lines(logged),
+                  (std::vector<std::string>{"GET " + kApplianceTasks + " 200", "PUT " + kTaskSettings + " 200",
+                                            "GET " + kTaskSettings + " 200"}));
         EXPECT_EQ(sentBody(logged[1])["TaskSettings"], document(kApplianceTasks)["TaskSettings"]);
     }
     {
@@ -354,8 +357,8 @@ TEST_F(CacheSim, TheAppliancesTaskListBecomesTheToolsTaskSettings)
         const int64_t since = lastRequest();
         EXPECT_EQ(ris.syncTaskSettingsFromKMB(), 0);
         const Json::Value logged = requestsSince(since);
-        ASSERT_EQ(lines(logged), (std::vector<std::string>{"GET " + kApplianceTasks + " 200",
-                                                           "PUT " + kTaskSettings + " 200"}));
+        ASSERT_EQ(lines(logged),
+                  (std::vector<std::string>{"GET " + kApplianceTasks + " 200", "PUT " + kTaskSettings + " 200"}));
         EXPECT_EQ(sentBody(logged[1]), parse(R"({"TaskSettings": []})"));
     }
 }

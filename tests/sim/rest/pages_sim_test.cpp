@@ -24,7 +24,8 @@ std::string json(const CHIntent& record)
 
 // A validated read into a record of the page's class that starts as R; R
 // then holds what the record holds.
-template <typename Record, RetCode (CRISAdapter::*Read)(Record&)> int readValidated(CRISAdapter& adapter, CHIntent& r)
+template <typename Record, RetCode (CRISAdapter::*Read)(Record&)>
+int readValidated(CRISAdapter& adapter, CHIntent& r)
 {
     Record record;
     static_cast<CHIntent&>(record) = r;
@@ -48,33 +49,31 @@ TEST_F(PagesSim, AValidatedReadHandsOverOnlyAPageThatWasReadAndPassedItsRule)
 {
     start(3);
     auto a = registered();
-    struct Page {
+    struct Page
+    {
         const char* what;
         std::string uri;
         std::function<int(CRISAdapter&, CHIntent&)> read;
         QString failure;
-        std::string invalid;  // a patch that breaks the rule; empty: none can
+        std::string invalid; // a patch that breaks the rule; empty: none can
         QString refusal;
     };
     const Page pages[] = {
-        {"root", kRoot,
-         readValidated<CRIZeredNS, &CRISAdapter::getRIZeredNS>,
-         "Failed to get data from krt name space", R"({"PollingIntervalInMinutes": 1})",
-         "PollingIntervalInMinutes value 1 is invalid"},
-        {"settings", kSettings,
-         readValidated<CRIZeredSettingsNS, &CRISAdapter::getRIZeredSettingsNS>,
+        {"root", kRoot, readValidated<CRIZeredNS, &CRISAdapter::getRIZeredNS>, "Failed to get data from krt name space",
+         R"({"PollingIntervalInMinutes": 1})", "PollingIntervalInMinutes value 1 is invalid"},
+        {"settings", kSettings, readValidated<CRIZeredSettingsNS, &CRISAdapter::getRIZeredSettingsNS>,
          "Failed to get data from krt settings name space", R"({"RequestStatus": "NotFound"})",
          "Request Status value NotFound is invalid"},
-        {"task settings", kTaskSettings,
-         readValidated<CTaskSettingsNS, &CRISAdapter::getTaskSettingsNS>,
+        {"task settings", kTaskSettings, readValidated<CTaskSettingsNS, &CRISAdapter::getTaskSettingsNS>,
          "Failed to get data from krt tasksettings name space", "", ""},
     };
     for (const Page& p : pages) {
         SCOPED_TRACE(p.what);
         const std::string before = json(marked());
-        struct Outcome {
+        struct Outcome
+        {
             const char* what;
-            std::string fault;  // a redfish_status fault on the page's GET
+            std::string fault; // a redfish_status fault on the page's GET
             int code;
         };
         const Outcome failures[] = {
@@ -144,7 +143,8 @@ TEST_F(PagesSim, AMissingToolPageRegistersOnceAndIsReadAgain)
 
     // The update task queue counts as a tool page; the plain read returns 66.
     auto fresh = adapter();
-    fault(R"({"name": "redfish_status", "status": 404, "count": 1, "method": "GET", "path": "/redfish/v1/updateService/updatetaskqueue/"})");
+    fault(
+        R"({"name": "redfish_status", "status": 404, "count": 1, "method": "GET", "path": "/redfish/v1/updateService/updatetaskqueue/"})");
     since = lastRequest();
     CHIntent queue;
     EXPECT_EQ(fresh->get(QStringLiteral("updatetaskqueue"), queue, QString()), 0);
@@ -153,7 +153,8 @@ TEST_F(PagesSim, AMissingToolPageRegistersOnceAndIsReadAgain)
     EXPECT_EQ(queueReads[1], "POST /redfish/v1/Providers/ 201");
     EXPECT_EQ(queueReads.back(), "GET /redfish/v1/updateService/updatetaskqueue/ 200");
     EXPECT_TRUE(queue.hasMember(QStringLiteral("Members")));
-    fault(R"({"name": "redfish_status", "status": 404, "count": 2, "method": "GET", "path": "/redfish/v1/updateService/updatetaskqueue/"})");
+    fault(
+        R"({"name": "redfish_status", "status": 404, "count": 2, "method": "GET", "path": "/redfish/v1/updateService/updatetaskqueue/"})");
     EXPECT_EQ(fresh->get(QStringLiteral("updatetaskqueue"), queue, QString()), 66);
 }
 
@@ -184,9 +185,9 @@ TEST_F(PagesSim, TheOsSettingsPagesNeverRegisterAndLiveAtTheirOwnPaths)
     EXPECT_EQ(a->patchOperatingSystemSettingsNS(os, QStringLiteral("InstallType"), MEMBER_TYPE_STRING), 0);
     EXPECT_EQ(a->patchKMBTaskSettingsNS(tasks), 0);
     const Json::Value logged = requestsSince(since);
-    EXPECT_EQ(lines(logged), (std::vector<std::string>{"GET " + kOsSettings + " 200", "GET " + kApplianceTasks + " 200",
-                                                       "PATCH " + kOsSettings + " 200",
-                                                       "PATCH " + kApplianceTasks + " 200"}));
+    EXPECT_EQ(lines(logged),
+              (std::vector<std::string>{"GET " + kOsSettings + " 200", "GET " + kApplianceTasks + " 200",
+                                        "PATCH " + kOsSettings + " 200", "PATCH " + kApplianceTasks + " 200"}));
     EXPECT_EQ(parse(logged[2]["body"].asString()), parse(R"({"InstallType": "FirmwareOnly"})"));
     EXPECT_TRUE(parse(logged[3]["body"].asString())["TaskSettings"].isArray());
     for (const Json::Value& r : requestsSince(0))
@@ -212,11 +213,12 @@ TEST_F(PagesSim, AMemberWriteCarriesThatOneMemberOrNothingAtAll)
     tasks.removeMember(QStringLiteral("TaskSettings"));
     tasks.amm(QStringLiteral("TaskSettings"), QList<QSharedPointer<CHIntent>>{item}, false);
 
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::function<int()> write;
         int code;
-        std::string path;  // empty: no request
+        std::string path; // empty: no request
         std::string body;
     };
     const Case cases[] = {
@@ -224,19 +226,18 @@ TEST_F(PagesSim, AMemberWriteCarriesThatOneMemberOrNothingAtAll)
          R"({"ServiceState": "Running"})"},
         {"root integer", [&] { return a->patchRIZeredNS(root, "ZKBXMPID", MEMBER_TYPE_INT); }, 0, kRoot,
          R"({"ZKBXMPID": 4242})"},
-        {"settings text", [&] { return a->patchRIZeredSettingsNS(settings, "RequestStatus", MEMBER_TYPE_STRING); },
-         0, kSettings, R"({"RequestStatus": "Staged"})"},
+        {"settings text", [&] { return a->patchRIZeredSettingsNS(settings, "RequestStatus", MEMBER_TYPE_STRING); }, 0,
+         kSettings, R"({"RequestStatus": "Staged"})"},
         {"settings bool", [&] { return a->patchRIZeredSettingsNS(settings, "RebootAllowed", MEMBER_TYPE_BOOL); }, 0,
          kSettings, R"({"RebootAllowed": false})"},
-        {"settings object",
-         [&] { return a->patchRIZeredSettingsNS(settings, "RebootOptions", MEMBER_TYPE_HINTENT); }, 0, kSettings,
-         R"({"RebootOptions": {"Action": "IfNeeded", "DelaySeconds": 60, "RebootMessage": ""}})"},
+        {"settings object", [&] { return a->patchRIZeredSettingsNS(settings, "RebootOptions", MEMBER_TYPE_HINTENT); },
+         0, kSettings, R"({"RebootOptions": {"Action": "IfNeeded", "DelaySeconds": 60, "RebootMessage": ""}})"},
         {"task list", [&] { return a->patchTaskSettingsNS(tasks, "TaskSettings", MEMBER_TYPE_HINTENT_LIST); }, 0,
          kTaskSettings, R"({"TaskSettings": [{"Properties": {}}]})"},
-        {"missing member", [&] { return a->patchRIZeredSettingsNS(settings, "NoSuchMember", MEMBER_TYPE_STRING); },
-         1, "", ""},
-        {"an object as a text", [&] { return a->patchRIZeredSettingsNS(settings, "RebootOptions", MEMBER_TYPE_STRING); },
-         1, "", ""},
+        {"missing member", [&] { return a->patchRIZeredSettingsNS(settings, "NoSuchMember", MEMBER_TYPE_STRING); }, 1,
+         "", ""},
+        {"an object as a text",
+         [&] { return a->patchRIZeredSettingsNS(settings, "RebootOptions", MEMBER_TYPE_STRING); }, 1, "", ""},
         {"a text as a list", [&] { return a->patchRIZeredNS(root, "Mode", MEMBER_TYPE_HINTENT_LIST); }, 1, "", ""},
         {"no such type", [&] { return a->patchRIZeredNS(root, "Mode", static_cast<MemberType>(7)); }, 1, "", ""},
     };
@@ -261,8 +262,7 @@ TEST_F(PagesSim, AMemberWriteCarriesThatOneMemberOrNothingAtAll)
     EXPECT_EQ(a->executeRawPatchCommand(body, QString::fromStdString(kRoot), false), 0);
     EXPECT_EQ(a->executeRawPatchCommand(body, QString::fromStdString(kInventory), false), 66);
     const Json::Value logged = requestsSince(since);
-    EXPECT_EQ(lines(logged),
-              (std::vector<std::string>{"PATCH " + kRoot + " 200", "PATCH " + kInventory + " 404"}));
+    EXPECT_EQ(lines(logged), (std::vector<std::string>{"PATCH " + kRoot + " 200", "PATCH " + kInventory + " 404"}));
     EXPECT_EQ(parse(logged[0]["body"].asString()), parse(R"({"Note": "x"})"));
 }
 
@@ -270,11 +270,12 @@ TEST_F(PagesSim, WholeWritesSendOnlyRecordsThatPassTheirRule)
 {
     start(3);
     auto a = registered();
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::function<int()> write;
         int code;
-        std::string sent;  // empty: no request
+        std::string sent; // empty: no request
         QString failure;
     };
     CRIZeredNS root;
@@ -283,7 +284,8 @@ TEST_F(PagesSim, WholeWritesSendOnlyRecordsThatPassTheirRule)
     CRIZeredSystemInventoryNS inventory;
     const Case cases[] = {
         {"root", [&] { return a->putRIZeredNS(root); }, 1, "", "Failed to put into zkkrt name space"},
-        {"settings", [&] { return a->putRIZeredSettingsNS(settings); }, 1, "", "Failed to put into krt settings name space"},
+        {"settings", [&] { return a->putRIZeredSettingsNS(settings); }, 1, "",
+         "Failed to put into krt settings name space"},
         {"task settings, no rule", [&] { return a->putTaskSettingsNS(tasks); }, 0, "PUT " + kTaskSettings + " 200", ""},
         {"inventory, no rule", [&] { return a->putRIZeredSystemInventoryNS(inventory); }, 0,
          "PUT " + kInventory + " 200", ""},
@@ -320,10 +322,11 @@ TEST_F(PagesSim, FirstWritesComeFromTheInstalledFilesWithTheVersionAndStagingOfT
     EXPECT_EQ(root.gs(QStringLiteral("ServiceVersion"), ok).toStdString(), "2.3.6.0");
 
     // A file that holds no document, or none at all: nothing is sent.
-    struct Case {
+    struct Case
+    {
         const char* what;
         QString file;
-        QByteArray content;  // empty: the file is removed
+        QByteArray content; // empty: the file is removed
         std::function<int()> write;
     };
     CRIZeredSettingsNS settings;

@@ -18,9 +18,8 @@ const std::string kManager = "/redfish/v1/Managers/1/";
 const std::string kSystem1 = "/redfish/v1/Systems/1/";
 
 const std::string kFirmwareTooOld = "Current Vsk version is less than v2.30. Upgrade Vsk firmware to v2.30 or higher";
-const std::string kUnauthorized =
-    "The Vsk refused KRT's requests as unauthorized (HTTP 401). Use krt -set "
-    "vskusername=<username> vskpassword=<password> to set Vsk credentials it accepts.";
+const std::string kUnauthorized = "The Vsk refused KRT's requests as unauthorized (HTTP 401). Use krt -set "
+                                  "vskusername=<username> vskpassword=<password> to set Vsk credentials it accepts.";
 const std::string kNoDriver =
     "Vsk Channel Interface Driver is not installed; KRT cannot function with out Vsk Channel Interface Driver";
 const std::string kCommunication =
@@ -35,8 +34,7 @@ const std::string kHigherSecurity =
 class DriverStandIn
 {
 public:
-    explicit DriverStandIn(bool installed)
-        : m_path(qgetenv("PATH")), m_state(qgetenv("KRT_DEVHOST_STATE"))
+    explicit DriverStandIn(bool installed) : m_path(qgetenv("PATH")), m_state(qgetenv("KRT_DEVHOST_STATE"))
     {
         QDir(m_dir.path()).mkpath(QStringLiteral("calls"));
         if (installed) {
@@ -86,13 +84,14 @@ TEST_F(QueriesSim, TheFirmwareGatePassesTheMinimumItselfAndExplainsEachRefusal)
     start(3);
     DriverStandIn driver(true);
     auto a = adapter();
-    struct Case {
-        std::string firmware;  // empty: no "FirmwareVersion"
+    struct Case
+    {
+        std::string firmware; // empty: no "FirmwareVersion"
         int code;
         int type;
         double version;
         int gate;
-        std::string message;  // empty: the gate passes, nothing thrown
+        std::string message; // empty: the gate passes, nothing thrown
     };
     const Case cases[] = {
         {"Vsk 4 v2.30", 0, 4, 2.30, 0, ""},
@@ -164,9 +163,10 @@ TEST_F(QueriesSim, TheTpmIsEnabledWhenAnyModuleSaysSo)
 {
     start(3);
     auto a = adapter();
-    struct Case {
+    struct Case
+    {
         const char* what;
-        std::string modules;  // the "TrustedModules" member; empty: none
+        std::string modules; // the "TrustedModules" member; empty: none
         int code;
     };
     const Case cases[] = {
@@ -191,13 +191,15 @@ TEST_F(QueriesSim, TheTpmIsEnabledWhenAnyModuleSaysSo)
     const QString logged = QStringLiteral("Error while querying /redfish/v1/Systems/1/");
     {
         LogRecordCapture log;
-        fault(R"({"name": "redfish_status", "status": 401, "count": 1, "method": "GET", "path": "/redfish/v1/Systems/1/"})");
+        fault(
+            R"({"name": "redfish_status", "status": 401, "count": 1, "method": "GET", "path": "/redfish/v1/Systems/1/"})");
         EXPECT_EQ(a->tpmCheck(), 26);
         EXPECT_FALSE(log.anyContains(logged));
     }
     {
         LogRecordCapture log;
-        fault(R"({"name": "redfish_status", "status": 500, "count": 1, "method": "GET", "path": "/redfish/v1/Systems/1/"})");
+        fault(
+            R"({"name": "redfish_status", "status": 500, "count": 1, "method": "GET", "path": "/redfish/v1/Systems/1/"})");
         EXPECT_EQ(a->tpmCheck(), 26);
         EXPECT_TRUE(log.anyContains(logged));
     }
@@ -211,10 +213,12 @@ TEST_F(QueriesSim, ProviderLinksFindTheToolsEntryAndTheOsSettings)
     EXPECT_EQ(a->getRISLinksForRIZeredAndOSSettings(provider, ns, type, os), 0);
     EXPECT_EQ((QStringList{provider, ns, type, os}), (QStringList{"none", "none", "none", "none"}));
 
-    setDocument("/redfish/v1/Providers/3/",
-                R"({"Resources": [{"href": "/redfish/v1/systems/1/ZKKRT/"}, {"href": "/redfish/v1/systems/1/zkserversettings/"}]})");
-    setDocument("/redfish/v1/Providers/4/",
-                R"({"Resources": [{"Type": "KRTSettings.v2_3_6.KRTSettings"}, {"href": "/redfish/v1/Systems/1/ZKKRT/", "Type": "KRT.v2_3_6.KRT"}]})");
+    setDocument(
+        "/redfish/v1/Providers/3/",
+        R"({"Resources": [{"href": "/redfish/v1/systems/1/ZKKRT/"}, {"href": "/redfish/v1/systems/1/zkserversettings/"}]})");
+    setDocument(
+        "/redfish/v1/Providers/4/",
+        R"({"Resources": [{"Type": "KRTSettings.v2_3_6.KRTSettings"}, {"href": "/redfish/v1/Systems/1/ZKKRT/", "Type": "KRT.v2_3_6.KRT"}]})");
     setDocument("/redfish/v1/Providers/5/", R"({"Resources": [{"href": "/redfish/v1/other/zkkrt/", "Type": "Late"}]})");
     setDocument("/redfish/v1/Providers/",
                 R"({"Members": [{"Name": "no link"}, {"@odata.id": "/redfish/v1/Providers/3/"},
@@ -230,8 +234,9 @@ TEST_F(QueriesSim, ProviderLinksFindTheToolsEntryAndTheOsSettings)
                                         "GET /redfish/v1/Providers/4/ 200"}));
 
     // A member that cannot be read ends the search with its code.
-    setDocument("/redfish/v1/Providers/",
-                R"({"Members": [{"@odata.id": "/redfish/v1/Providers/9/"}, {"@odata.id": "/redfish/v1/Providers/4/"}]})");
+    setDocument(
+        "/redfish/v1/Providers/",
+        R"({"Members": [{"@odata.id": "/redfish/v1/Providers/9/"}, {"@odata.id": "/redfish/v1/Providers/4/"}]})");
     provider = ns = type = os = "none";
     since = lastRequest();
     EXPECT_EQ(a->getRISLinksForRIZeredAndOSSettings(provider, ns, type, os), 66);
@@ -253,7 +258,8 @@ TEST_F(QueriesSim, ClockRawGetAndReachability)
     EXPECT_EQ(manager->gs(QStringLiteral("FirmwareVersion"), ok), "Vsk 5 v2.10");
 
     LogRecordCapture log;
-    fault(R"({"name": "redfish_status", "status": 500, "count": 1, "method": "GET", "path": "/redfish/v1/Managers/1/DateTime/"})");
+    fault(
+        R"({"name": "redfish_status", "status": 500, "count": 1, "method": "GET", "path": "/redfish/v1/Managers/1/DateTime/"})");
     EXPECT_EQ(a->getVskTime(), QString());
     EXPECT_TRUE(log.anyContains("Unable to get VSK Time at this moment."));
     fault(R"({"name": "redfish_status", "status": 503, "count": 1, "method": "GET", "path": "/redfish/v1/Managers/"})");

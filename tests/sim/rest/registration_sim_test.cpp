@@ -89,7 +89,8 @@ TEST_F(RegistrationSim, AFreshManagementProcessorGetsTheProviderThePagesAndTheSc
 TEST_F(RegistrationSim, AFailedPostIsExplainedAndLeavesNothing)
 {
     start(3);
-    struct Case {
+    struct Case
+    {
         const char* firmware;
         std::string message;
     };
@@ -102,7 +103,8 @@ TEST_F(RegistrationSim, AFailedPostIsExplainedAndLeavesNothing)
         Json::Value rq = pathOf("/redfish/v1/Managers/1/");
         rq["patch"]["FirmwareVersion"] = c.firmware;
         sim_->command("resource", rq);
-        fault(R"({"name": "redfish_status", "status": 500, "count": 1, "method": "POST", "path": "/redfish/v1/Providers/"})");
+        fault(
+            R"({"name": "redfish_status", "status": 500, "count": 1, "method": "POST", "path": "/redfish/v1/Providers/"})");
         auto a = adapter();
         const int64_t since = lastRequest();
         EXPECT_EQ(thrownBy([&] { a->initializeZKKRTNS(false); }), c.message);
@@ -117,7 +119,8 @@ TEST_F(RegistrationSim, APageThatFailsIsRolledBackOrRecordedForTheNextRegistrati
     start(3);
     {
         // The Settings page fails, the rollback works: no provider is left.
-        fault(R"({"name": "redfish_status", "status": 500, "count": 1, "method": "PUT", "path": "/redfish/v1/systems/1/zkkrt/settings/"})");
+        fault(
+            R"({"name": "redfish_status", "status": 500, "count": 1, "method": "PUT", "path": "/redfish/v1/systems/1/zkkrt/settings/"})");
         auto a = adapter();
         EXPECT_EQ(thrownBy([&] { a->initializeZKKRTNS(false); }),
                   "Internal error occurred while KRT provider registration, KRT provider deregistered successfully");
@@ -126,14 +129,14 @@ TEST_F(RegistrationSim, APageThatFailsIsRolledBackOrRecordedForTheNextRegistrati
     }
     {
         // The rollback fails too: the file tells which page failed.
-        fault(R"({"name": "redfish_status", "status": 500, "count": 1, "method": "PUT", "path": "/redfish/v1/systems/1/zkkrt/settings/"})");
+        fault(
+            R"({"name": "redfish_status", "status": 500, "count": 1, "method": "PUT", "path": "/redfish/v1/systems/1/zkkrt/settings/"})");
         fault(R"({"name": "redfish_status", "status": 500, "count": 1, "method": "DELETE"})");
         LogRecordCapture log;
         auto a = adapter();
         EXPECT_EQ(thrownBy([&] { a->initializeZKKRTNS(false); }),
                   "Internal error occurred while KRT provider registration, but not able to deregister KRT provider");
-        EXPECT_EQ(parse(readInstalled("KRTRegisterSequence.json").toStdString()),
-                  parse(R"({"RegisterSequence": 4})"));
+        EXPECT_EQ(parse(readInstalled("KRTRegisterSequence.json").toStdString()), parse(R"({"RegisterSequence": 4})"));
         EXPECT_TRUE(log.anyContains(QStringLiteral("Recovery file %1 is created").arg(sequenceFile())));
         EXPECT_EQ(providerCount(), 1);
     }
@@ -154,9 +157,10 @@ TEST_F(RegistrationSim, TheRecoveryStepFollowsTheRegisterSequenceFile)
     start(3);
     auto a = adapter();
     ASSERT_EQ(a->initializeZKKRTNS(false), 0);
-    struct Case {
+    struct Case
+    {
         const char* what;
-        QByteArray content;  // empty: no file
+        QByteArray content; // empty: no file
         std::vector<std::string> requests;
         bool kept;
         QString logged;
@@ -166,9 +170,11 @@ TEST_F(RegistrationSim, TheRecoveryStepFollowsTheRegisterSequenceFile)
         {"1: only the schemas", R"({"RegisterSequence": 1})", kSchemaPuts, false,
          "KRT Message Catalog or schema registration is success during recovery attempt"},
         {"2: registries and schemas", R"({"RegisterSequence": 2})", kRegistryPuts + kSchemaPuts, false, ""},
-        {"1 as a text counts as another value", R"({"RegisterSequence": "1"})", kRegistryPuts + kSchemaPuts, false,
-         ""},
-        {"unparsable: kept, nothing sent", "{", {}, true,
+        {"1 as a text counts as another value", R"({"RegisterSequence": "1"})", kRegistryPuts + kSchemaPuts, false, ""},
+        {"unparsable: kept, nothing sent",
+         "{",
+         {},
+         true,
          "Failed to read from file ../schemas/KRTRegisterSequence.json"},
     };
     for (const Case& c : cases) {
@@ -189,7 +195,8 @@ TEST_F(RegistrationSim, TheRecoveryStepFollowsTheRegisterSequenceFile)
 
     // The registries fail: the file stays for the next attempt.
     writeInstalled(QStringLiteral("KRTRegisterSequence.json"), R"({"RegisterSequence": 5})");
-    fault(R"({"name": "redfish_status", "status": 500, "count": 1, "method": "PUT", "path": "/redfish/v1/registrystore/registries/en/krtreg.v2_3_6.krtreg/"})");
+    fault(
+        R"({"name": "redfish_status", "status": 500, "count": 1, "method": "PUT", "path": "/redfish/v1/registrystore/registries/en/krtreg.v2_3_6.krtreg/"})");
     LogRecordCapture log;
     const int64_t since = lastRequest();
     EXPECT_EQ(a->initializeZKKRTNS(false), 0);
@@ -202,9 +209,10 @@ TEST_F(RegistrationSim, TheRecoveryStepFollowsTheRegisterSequenceFile)
 TEST_F(RegistrationSim, ASchemaThatFailsStopsTheSchemasButNotTheRegistration)
 {
     start(3);
-    struct Case {
-        int failing;  // index of the schema PUT answered 500
-        QString logged;  // the record of that failure; empty: none
+    struct Case
+    {
+        int failing;    // index of the schema PUT answered 500
+        QString logged; // the record of that failure; empty: none
     };
     const Case cases[] = {
         {0, "Failed to register schema for /redfish/v1/schemastore/en/KRT.v2_3_6.KRT/"},
@@ -241,8 +249,8 @@ TEST_F(RegistrationSim, AnInstalledFileThatCannotBeReadIsNeverSentAsAnEmptyDocum
         const int64_t since = lastRequest();
         EXPECT_EQ(a->initializeZKKRTNS(false), 0);
         EXPECT_EQ(linesSince(since), kProviderAndPages);
-        EXPECT_TRUE(log.anyContains(QStringLiteral("Failed to read from file %1")
-                                        .arg(installed(QStringLiteral("KRTSchema_Redfish.json")))));
+        EXPECT_TRUE(log.anyContains(
+            QStringLiteral("Failed to read from file %1").arg(installed(QStringLiteral("KRTSchema_Redfish.json")))));
     }
     {
         // An unparsable provider description: no POST at all.
@@ -304,7 +312,8 @@ TEST_F(RegistrationSim, DeregistrationDeletesTheToolsEntryOrReportsThatThereIsNo
     EXPECT_EQ(linesSince(since), (std::vector<std::string>{"GET /redfish/v1/Providers/ 200"}));
 
     ASSERT_EQ(a->initializeZKKRTNS(false), 0);
-    const std::string entry = sim_->command("resource", pathOf(kProviders))["document"]["Members"][0]["@odata.id"].asString();
+    const std::string entry =
+        sim_->command("resource", pathOf(kProviders))["document"]["Members"][0]["@odata.id"].asString();
     since = lastRequest();
     EXPECT_EQ(a->deregisterRIZeredNS(), 0);
     EXPECT_EQ(linesSince(since), (std::vector<std::string>{"GET /redfish/v1/Providers/ 200", "GET " + entry + " 200",

@@ -72,9 +72,8 @@ protected:
         for (Json::Value body : bodiesSince(since, "PATCH", kOsSettings)) {
             EXPECT_EQ(body.getMemberNames(), std::vector<std::string>{"InstallState"});
             Json::Value report = body["InstallState"];
-            const QDateTime at = QDateTime::fromString(QString::fromStdString(
-                                                           report["InstalledStateTimestamp"].asString()),
-                                                       Qt::ISODate);
+            const QDateTime at = QDateTime::fromString(
+                QString::fromStdString(report["InstalledStateTimestamp"].asString()), Qt::ISODate);
             EXPECT_TRUE(at.isValid()) << report;
             EXPECT_LT(qAbs(at.secsTo(QDateTime::fromString(QString::fromLatin1(kNow), Qt::ISODate))), 60);
             report.removeMember("InstalledStateTimestamp");
@@ -93,17 +92,18 @@ protected:
 TEST_F(ReportsSim, TheStateIsReportedUnlessTheApplianceChangedItOrMayNotBeOverwritten)
 {
     enum Fault { None, PageUnreadable, StatusWriteFails, ReportFails, ChangedAfterRead };
-    struct Row {
+    struct Row
+    {
         const char* what;
         const char* requestor;
-        const char* status;        // the tool's "RequestStatus"
+        const char* status; // the tool's "RequestStatus"
         std::string cached;
-        std::string fresh;         // the page at the report (with ChangedAfterRead: the appliance's PATCH)
+        std::string fresh; // the page at the report (with ChangedAfterRead: the appliance's PATCH)
         bool messageIdOnly;
         int result;
         const char* statusAfter;
-        std::string report;        // the one report sent, without its time; empty: none
-        const char* logged;        // an information record; "?" first: a warning
+        std::string report; // the one report sent, without its time; empty: none
+        const char* logged; // an information record; "?" first: a warning
         Fault fault = None;
         std::string settings = "{}";
     };
@@ -117,9 +117,8 @@ TEST_F(ReportsSim, TheStateIsReportedUnlessTheApplianceChangedItOrMayNotBeOverwr
          "State mismatch in KMB detected", ChangedAfterRead},
         {"both pending: the tool's state overwrites it", "ZKKembra", "Staging", page("Pending"), page("Pending"), false,
          0, "Staging", fullReport("Staging"), nullptr},
-        {"both uninitialized: the report is skipped", "ZKKembra", "Idle", page("Uninitialized"),
-         page("Uninitialized"), false, 0, "Idle", "",
-         "State in KMB name space is pending/uninitialized; skipping update to KMB\n"},
+        {"both uninitialized: the report is skipped", "ZKKembra", "Idle", page("Uninitialized"), page("Uninitialized"),
+         false, 0, "Idle", "", "State in KMB name space is pending/uninitialized; skipping update to KMB\n"},
         {"a fresh page without InstallState is a change", "ZKKembra", "Installing", page("Staged"),
          R"({"EnableVskQueuedUpdates": true})", false, 16, "InstallFailed", "", nullptr},
         {"the appliance's first request during the run", "ZKKembra", "Activated", R"({"EnableVskQueuedUpdates": true})",
@@ -128,8 +127,8 @@ TEST_F(ReportsSim, TheStateIsReportedUnlessTheApplianceChangedItOrMayNotBeOverwr
          page("Scheduled"), false, 16, "Pending", fullReport("Pending"), nullptr},
         {"cached without the optional ids: the report leaves them out", "ZKKembra", "Staged", barePage("Staged"),
          page("Staged"), false, 0, "Staged", R"({"State": "Staged", "MessageID": "Success"})", nullptr},
-        {"no request in the cache, one on the page: a change, reported without the optional ids", "ZKKembra",
-         "Staged", R"({"EnableVskQueuedUpdates": true})", page("Staged"), false, 16, "StageFailed",
+        {"no request in the cache, one on the page: a change, reported without the optional ids", "ZKKembra", "Staged",
+         R"({"EnableVskQueuedUpdates": true})", page("Staged"), false, 16, "StageFailed",
          R"({"State": "StageFailed", "MessageID": "Success"})", "InstallState is NUll\n"},
         {"the page unreadable", "ZKKembra", "Staged", page("Staged"), page("Staged"), false, 1, "Staged", "",
          "Failed to read OS Settings name space", PageUnreadable},
@@ -189,7 +188,8 @@ TEST_F(ReportsSim, TheCacheFollowsItsOwnReportsButNotTheAppliancesChanges)
     EXPECT_EQ(ris->syncRIZeredtoOS(false), 0);
     ASSERT_EQ(ris->setString(RIZERED_SETTINGS_NS, "RequestStatus", "Staged"), 0);
     EXPECT_EQ(ris->syncRIZeredtoOS(false), 0);
-    EXPECT_EQ(reportsSince(since), (std::vector<Json::Value>{parse(fullReport("Staging")), parse(fullReport("Staged"))}));
+    EXPECT_EQ(reportsSince(since),
+              (std::vector<Json::Value>{parse(fullReport("Staging")), parse(fullReport("Staged"))}));
     EXPECT_EQ(document(kOsSettings)["InstallState"]["State"], "Staged");
 
     // A change the appliance made stays a change until the page is read again.

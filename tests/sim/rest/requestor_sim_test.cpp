@@ -46,23 +46,24 @@ protected:
 TEST_F(RequestorSim, TheRequestorFollowsTheAppliancesRequestAsLastRead)
 {
     enum Before { NotRead, Read, ReadThenGone };
-    struct Row {
+    struct Row
+    {
         const char* what;
         const char* current;
-        std::string page;   // empty: no page
-        Before read;        // what the interface read of the page before
+        std::string page; // empty: no page
+        Before read;      // what the interface read of the page before
         int result;
         const char* after;
         bool written;
-        bool pageRead;      // the call reads the page itself
+        bool pageRead; // the call reads the page itself
         const char* logged;
         bool failWrite = false;
     };
     const Row rows[] = {
         {"the appliance, its page gone since a read: the administrator despite the old request", "ZKKembra",
          requestIn("Pending"), ReadThenGone, 0, "OS Administrator", true, false, nullptr},
-        {"the appliance, the page never read: read now, not there", "ZKKembra", "", NotRead, 0, "OS Administrator", true,
-         true, nullptr},
+        {"the appliance, the page never read: read now, not there", "ZKKembra", "", NotRead, 0, "OS Administrator",
+         true, true, nullptr},
         {"a pending request: the appliance", "OS Administrator", requestIn("Pending", "false"), Read, 0, "ZKKembra",
          true, false, "state is  Pending"},
         {"both in lower case", "zkkembra", requestIn("pending", "false"), Read, 0, "ZKKembra", true, false, nullptr},
@@ -74,8 +75,8 @@ TEST_F(RequestorSim, TheRequestorFollowsTheAppliancesRequestAsLastRead)
          "OS Administrator", false, false, nullptr},
         {"staged, queued updates on: the appliance", "OS Administrator", requestIn("Staged"), Read, 0, "ZKKembra", true,
          false, "In l_bVskQueuedUpdatesEnabled condition"},
-        {"staged, no queued-update flag: as it was", "OS Administrator",
-         R"({"InstallState": {"State": "Staged"}})", Read, 0, "OS Administrator", false, false, nullptr},
+        {"staged, no queued-update flag: as it was", "OS Administrator", R"({"InstallState": {"State": "Staged"}})",
+         Read, 0, "OS Administrator", false, false, nullptr},
         {"no InstallState", "Vsk Hublane", R"({"InstallType": "FirmwareOnly"})", Read, 0, "Vsk Hublane", false, false,
          "Unable to read from zkserversettings"},
         {"the page not read: no request in the cache", "OS Administrator", requestIn("Pending"), NotRead, 0,
@@ -116,15 +117,16 @@ TEST_F(RequestorSim, TheRequestorFollowsTheAppliancesRequestAsLastRead)
 
 TEST_F(RequestorSim, ReReadsRunTheChosenStepsAndStopAtTheFirstFailure)
 {
-    struct Row {
+    struct Row
+    {
         const char* what;
         bool tools, os, queue, requestor;
         bool offline;
-        std::function<void()> before;  // after the interface read root, Settings and the OS settings
+        std::function<void()> before; // after the interface read root, Settings and the OS settings
         int result;
         std::vector<std::string> sent;
-        const char* after;             // the requestor
-        const char* logged = nullptr;  // an information record, or with "!" first an error record
+        const char* after;            // the requestor
+        const char* logged = nullptr; // an information record, or with "!" first an error record
     };
     const std::string getRoot = "GET " + kRoot + " 200";
     const std::string getSettings = "GET " + kSettings + " 200";
@@ -132,6 +134,7 @@ TEST_F(RequestorSim, ReReadsRunTheChosenStepsAndStopAtTheFirstFailure)
     const std::string getQueue = "GET " + kQueueRead + " 200";
     const std::string patchRoot = "PATCH " + kRoot + " 200";
     auto none = [] {};
+    // clang-format off
     const Row rows[] = {
         {"everything", true, true, true, true, false, none, 0,
          {getRoot, getSettings, getOs, getQueue, patchRoot, patchRoot}, "ZKKembra",
@@ -166,6 +169,7 @@ TEST_F(RequestorSim, ReReadsRunTheChosenStepsAndStopAtTheFirstFailure)
          [&] { failNext("PATCH", kRoot, 500); }, 0, {"PATCH " + kRoot + " 500", patchRoot}, "OS Administrator",
          "!Failed to set the operation requestor"},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         // A time the stamp always differs from.
@@ -213,20 +217,23 @@ TEST_F(RequestorSim, ATasksResultsGoBackInItsPlaceAndTheOtherTasksStandAsTheyAre
     results->amm("MessageID", "TaskCompleted");
     ASSERT_EQ(ris.setHIntentList(RIZERED_TASKSETTINGS_NS, "TaskSettings", tasks), 0);
 
-    const std::string done = R"({"Properties": {"TaskResults": {"TaskState": "Activated", "MessageID": "TaskCompleted"}}})";
+    const std::string done =
+        R"({"Properties": {"TaskResults": {"TaskState": "Activated", "MessageID": "TaskCompleted"}}})";
     const std::string pending = R"({"Properties": {"TaskResults": {"TaskState": "Pending", "MessageID": ""}}})";
-    struct Row {
+    struct Row
+    {
         const char* what;
-        std::string toolTasks;  // the tool's list set before; empty: as it is
+        std::string toolTasks; // the tool's list set before; empty: as it is
         int index;
         int result;
-        std::string sent;       // the PATCH's body; empty: none
+        std::string sent; // the PATCH's body; empty: none
     };
     const Row rows[] = {
         {"the third of three", "", 2, 0,
          R"({"Name": "Appliance tasks", "TaskSettings": [{"Properties": null}, {"Properties": null}, )" + done + "]}"},
         {"the first of three", "", 0, 0,
-         R"({"Name": "Appliance tasks", "TaskSettings": [)" + pending + R"(, {"Properties": null}, {"Properties": null}]})"},
+         R"({"Name": "Appliance tasks", "TaskSettings": [)" + pending
+             + R"(, {"Properties": null}, {"Properties": null}]})"},
         {"past the end", "", 3, 1, ""},
         {"a negative index", "", -1, 1, ""},
         {"a task without results", R"([{"Properties": {"BaselineSettings": {"Type": "bios"}}}])", 0, 1, ""},

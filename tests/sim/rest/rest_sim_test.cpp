@@ -39,7 +39,8 @@ TEST_F(RestSim, A401IsRepairedByOneNewLoginAndOneRepeat)
     const std::string before = sessions()[0]["id"].asString();
 
     int64_t since = lastRequest();
-    fault(R"({"name": "redfish_status", "status": 401, "count": 1, "method": "GET", "path": "/redfish/v1/Systems/1/"})");
+    fault(
+        R"({"name": "redfish_status", "status": 401, "count": 1, "method": "GET", "path": "/redfish/v1/Systems/1/"})");
     QByteArray output;
     EXPECT_EQ(call(*lib, "rawget", kSystem, output), 0);
     EXPECT_TRUE(parse(output.toStdString()).isMember("TrustedModules")) << output.toStdString();
@@ -54,7 +55,8 @@ TEST_F(RestSim, A401IsRepairedByOneNewLoginAndOneRepeat)
 
     // Twice in a row: no third request.
     since = lastRequest();
-    fault(R"({"name": "redfish_status", "status": 401, "count": 2, "method": "GET", "path": "/redfish/v1/Systems/1/"})");
+    fault(
+        R"({"name": "redfish_status", "status": 401, "count": 2, "method": "GET", "path": "/redfish/v1/Systems/1/"})");
     EXPECT_EQ(call(*lib, "rawget", kSystem, output), 21);
     int gets = 0;
     for (const std::string& line : lines(requestsSince(since)))
@@ -62,7 +64,8 @@ TEST_F(RestSim, A401IsRepairedByOneNewLoginAndOneRepeat)
     EXPECT_EQ(gets, 2);
 
     // A later one is repeated again.
-    fault(R"({"name": "redfish_status", "status": 401, "count": 1, "method": "GET", "path": "/redfish/v1/Systems/1/"})");
+    fault(
+        R"({"name": "redfish_status", "status": 401, "count": 1, "method": "GET", "path": "/redfish/v1/Systems/1/"})");
     EXPECT_EQ(call(*lib, "rawget", kSystem, output), 0);
     lib.reset();
     EXPECT_EQ(sessions().size(), 0u);
@@ -87,19 +90,17 @@ TEST_F(RestSim, EveryRequestCarriesTheTokenAndAllButGetTheProviderHeader)
     start(4);
     auto lib = client();
     const std::string body = R"({"Name":"krt test","Members":[]})";
-    struct Step {
+    struct Step
+    {
         const char* operation;
         const char* link;
         const char* method;
         int code;
     };
     const Step steps[] = {
-        {"rawput", "/redfish/v1/KrtTest/", "PUT", 0},
-        {"rawget", "/redfish/v1/KrtTest/", "GET", 0},
-        {"rawpatch", "/redfish/v1/KrtTest/", "PATCH", 0},
-        {"rawpost", "/redfish/v1/KrtTest/", "POST", 0},
-        {"rawdelete", "/redfish/v1/KrtTest/", "DELETE", 0},
-        {"rawget", "/redfish/v1/KrtTest/", "GET", 66},
+        {"rawput", "/redfish/v1/KrtTest/", "PUT", 0},       {"rawget", "/redfish/v1/KrtTest/", "GET", 0},
+        {"rawpatch", "/redfish/v1/KrtTest/", "PATCH", 0},   {"rawpost", "/redfish/v1/KrtTest/", "POST", 0},
+        {"rawdelete", "/redfish/v1/KrtTest/", "DELETE", 0}, {"rawget", "/redfish/v1/KrtTest/", "GET", 66},
     };
     const int64_t since = lastRequest();
     QByteArray output;
@@ -182,7 +183,8 @@ TEST_F(RestSim, ComponentsAreDownloadedFromTheRepository)
 // Credentials carried from one process into the next.
 // ---------------------------------------------------------------------------
 
-struct PeerRun {
+struct PeerRun
+{
     std::map<std::string, int> results;
     std::vector<std::string> records;
     std::string debugLog;
@@ -203,9 +205,8 @@ protected:
         peer_ = std::make_unique<QProcess>();
         peer_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         peerLog_ = QString::fromStdString(sim_->folder()) + QStringLiteral("/peer-%1.log").arg(++peers_);
-        peer_->start(QString::fromLatin1(REST_SIM_PEER),
-                     QStringList() << QString::fromStdString(sim_->deviceDir()) << work_.path() << peerLog_
-                                   << arguments);
+        peer_->start(QString::fromLatin1(REST_SIM_PEER), QStringList() << QString::fromStdString(sim_->deviceDir())
+                                                                       << work_.path() << peerLog_ << arguments);
         ASSERT_TRUE(peer_->waitForStarted(30000));
         while (!peer_->canReadLine() || !readyLine()) {
             ASSERT_TRUE(peer_->waitForReadyRead(60000)) << "the peer ended before it was ready";
@@ -309,8 +310,8 @@ TEST_F(RestCredentialsSim, CredentialsSavedByOneRunLogTheNextRunIn)
     const QString wrapped = QString::fromLatin1(keyText.readAll());
     QString sessionKey;
     ASSERT_TRUE(CGlobal::decryptAES256(wrapped, passphrase, sessionKey, true));
-    const std::string secrets[] = {kPassword, passphrase.toStdString(), wrapped.toStdString(),
-                                   sessionKey.toStdString(), token};
+    const std::string secrets[] = {kPassword, passphrase.toStdString(), wrapped.toStdString(), sessionKey.toStdString(),
+                                   token};
     for (const PeerRun* run : {&saving, &reading}) {
         EXPECT_FALSE(run->records.empty());
         EXPECT_NE(run->debugLog.find("redfish::Client::Login"), std::string::npos);

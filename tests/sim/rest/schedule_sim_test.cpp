@@ -57,11 +57,19 @@ Json::Value jsonOf(const CHIntent& intent)
 std::string status(int state)
 {
     switch (state) {
-    case 2: case 4: case 5: case 6: return "Waiting";
-    case 3: return "Missed";
-    case 7: return "In Progress";
-    case 8: return "Completed";
-    default: return "Idle";
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+        return "Waiting";
+    case 3:
+        return "Missed";
+    case 7:
+        return "In Progress";
+    case 8:
+        return "Completed";
+    default:
+        return "Idle";
     }
 }
 
@@ -81,7 +89,8 @@ protected:
 
 TEST_F(ScheduleSim, StatesHaveNamesAndStatusesPublishedWhileSettingsHoldASchedule)
 {
-    struct Row {
+    struct Row
+    {
         int state;
         const char* name;
         const char* status;
@@ -154,14 +163,15 @@ TEST_F(ScheduleSim, TheStateFollowsTheRequestItsModeIdsOptionAndTheClock)
     const char* const retryOption = "StageImmediatelyAndRetryAtDeployTime";
     const char* const missed = "ScheduleMissed";
     const char* const retry = "RetryStageAtScheduleTime";
-    struct Row {
+    struct Row
+    {
         const char* requestState;
         std::string request;
-        int prior;             // set before; 0: the state a process starts with
-        bool selfUpdate;       // the tool root's "IsSelfUpdate"
-        const char* clock;     // vsksim's time; empty: as it runs
+        int prior;         // set before; 0: the state a process starts with
+        bool selfUpdate;   // the tool root's "IsSelfUpdate"
+        const char* clock; // vsksim's time; empty: as it runs
         int state;
-        bool published;        // the chosen state went out on its own first
+        bool published; // the chosen state went out on its own first
         bool clockRead;
     };
     const Row rows[] = {
@@ -250,8 +260,9 @@ TEST_F(ScheduleSim, TheStateFollowsTheRequestItsModeIdsOptionAndTheClock)
 
 TEST_F(ScheduleSim, TheSettingsScheduleGivesItsOptionAndTimeAsLastRead)
 {
-    struct Row {
-        const char* schedule;  // the Settings "Schedule"
+    struct Row
+    {
+        const char* schedule; // the Settings "Schedule"
         const char* option;
         const char* time;
     };
@@ -288,9 +299,10 @@ TEST_F(ScheduleSim, TheClockIsAskedThreeTimesTenSecondsApart)
         EXPECT_EQ(readsSince(since, kDateTime), 3);
         EXPECT_EQ(clock.sleeps, (QList<int>{10000, 10000}));
         for (int attempt : {1, 2})
-            EXPECT_TRUE(log.has("INFO", QStringLiteral("Try # %1 was unsuccessful to get the current Vsk DateTime, will "
-                                                       "retry after 10 seconds again.")
-                                            .arg(attempt)));
+            EXPECT_TRUE(
+                log.has("INFO", QStringLiteral("Try # %1 was unsuccessful to get the current Vsk DateTime, will "
+                                               "retry after 10 seconds again.")
+                                    .arg(attempt)));
         EXPECT_TRUE(log.has("ERROR", QStringLiteral("Try # 3 was unsuccessful to get the current Vsk DateTime, unable "
                                                     "get the current Vsk DateTime after 3 attempts.")));
     }
@@ -303,6 +315,6 @@ TEST_F(ScheduleSim, TheClockIsAskedThreeTimesTenSecondsApart)
     const QDateTime parsed = QDateTime::fromString(now, Qt::ISODate);
     ASSERT_TRUE(parsed.isValid()) << now.toStdString();
     EXPECT_LT(qAbs(parsed.secsTo(QDateTime(QDate(2024, 5, 18), QTime(2, 0), Qt::UTC))), 60);
-    EXPECT_TRUE(log.has("INFO", QStringLiteral("Successfully retrieved the Vsk DateTime, Current Vsk DateTime = %1.")
-                                    .arg(now)));
+    EXPECT_TRUE(log.has(
+        "INFO", QStringLiteral("Successfully retrieved the Vsk DateTime, Current Vsk DateTime = %1.").arg(now)));
 }

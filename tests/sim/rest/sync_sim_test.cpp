@@ -72,11 +72,12 @@ const std::string kOptionsAllButSoftware =
 
 TEST_F(SyncSim, TheCheckRefusesTheFirstMemberOrValueItDoesNotUnderstand)
 {
-    struct Row {
+    struct Row
+    {
         const char* what;
         std::string request;
         bool refused;
-        std::vector<const char*> errors;  // all the error records, each held by one
+        std::vector<const char*> errors; // all the error records, each held by one
     };
     const std::string root = R"("ApplianceUri": "https://10.0.0.5/", "BaselineUri": "None",
         "BaselineUriTimestamp": "t", "ForceInstall": false, "EnableVskQueuedUpdates": true, "Modified": 1,
@@ -84,7 +85,9 @@ TEST_F(SyncSim, TheCheckRefusesTheFirstMemberOrValueItDoesNotUnderstand)
     const std::string state = R"("MessageID": "", "AdditionalMessageIDs": [], "InstalledStateTimestamp": "",
         "InstallOrStageOccurredViaMode": "")";
     const char* const inState = "KRT cannot understand member %1 in InstallState on zkserversettings\n";
-    auto onPage = [](const char* member) { return "KRT cannot understand member " + std::string(member) + " on zkserversettings\n"; };
+    auto onPage = [](const char* member) {
+        return "KRT cannot understand member " + std::string(member) + " on zkserversettings\n";
+    };
     const std::string forceText = onPage("ForceInstall");
     const std::string installState = onPage("InstallState");
     const std::string installType = onPage("InstallType");
@@ -98,23 +101,38 @@ TEST_F(SyncSim, TheCheckRefusesTheFirstMemberOrValueItDoesNotUnderstand)
     const std::string lowerInnerText = lowerInner.toStdString();
     const std::string stateInnerText = stateInner.toStdString();
     const Row rows[] = {
-        {"every member, the read's own metadata too", "{" + root + R"(, "InstallState": {"State": "Staged", )" + state + "}}",
-         false, {}},
-        {"root names in any case", R"({"APPLIANCEURI": "x", "forceinstall": true, "modified": 2, "name": 1})", false,
+        {"every member, the read's own metadata too",
+         "{" + root + R"(, "InstallState": {"State": "Staged", )" + state + "}}",
+         false,
+         {}},
+        {"root names in any case",
+         R"({"APPLIANCEURI": "x", "forceinstall": true, "modified": 2, "name": 1})",
+         false,
          {}},
         {"a state in lower case, inner names in any case",
          R"({"InstallState": {"State": "installedpendingreboot", "messageid": "x", "ADDITIONALMESSAGEIDS": 1}})",
-         false, {}},
-        {"the force flag as text", R"({"ForceInstall": "true", "InstallType": "FirmwareOnly"})", true,
+         false,
+         {}},
+        {"the force flag as text",
+         R"({"ForceInstall": "true", "InstallType": "FirmwareOnly"})",
+         true,
          {forceText.c_str()}},
         {"the force flag named in lower case is read as it is named", R"({"forceinstall": false})", false, {}},
-        {"an extra member of InstallState", R"({"InstallState": {"State": "Pending", "Extra": ""}})", true,
+        {"an extra member of InstallState",
+         R"({"InstallState": {"State": "Pending", "Extra": ""}})",
+         true,
          {extraText.c_str(), installState.c_str()}},
-        {"the state Krt itself writes back", R"({"InstallState": {"State": "ActivateFailed"}})", true,
+        {"the state Krt itself writes back",
+         R"({"InstallState": {"State": "ActivateFailed"}})",
+         true,
          {stateInnerText.c_str(), installState.c_str()}},
-        {"a state that is no text", R"({"InstallState": {"State": {}}})", true,
+        {"a state that is no text",
+         R"({"InstallState": {"State": {}}})",
+         true,
          {stateInnerText.c_str(), installState.c_str()}},
-        {"a State named in lower case is looked for by its name", R"({"InstallState": {"state": "Pending"}})", true,
+        {"a State named in lower case is looked for by its name",
+         R"({"InstallState": {"state": "Pending"}})",
+         true,
          {lowerInnerText.c_str(), installState.c_str()}},
         {"InstallState no object", R"({"InstallState": "Pending"})", true, {installState.c_str()}},
         {"InstallState named in lower case", R"({"installstate": {"State": "Pending"}})", true, {lowerState.c_str()}},
@@ -142,15 +160,16 @@ TEST_F(SyncSim, TheCheckRefusesTheFirstMemberOrValueItDoesNotUnderstand)
 
 TEST_F(SyncSim, TheCopyFollowsTheFlavourTheStatesAndTheEnvironment)
 {
-    struct Row {
+    struct Row
+    {
         const char* what;
         bool ardune;
         bool offline;
-        std::string settings;                // over the registration's Settings
-        std::string request;                 // empty: no page at the read
+        std::string settings; // over the registration's Settings
+        std::string request;  // empty: no page at the read
         int result;
-        std::vector<std::string> patched;    // the Settings members written, in order
-        std::string after;                   // members of the Settings page afterwards
+        std::vector<std::string> patched; // the Settings members written, in order
+        std::string after;                // members of the Settings page afterwards
         std::vector<const char*> logged;
         bool failFirstWrite = false;
     };
@@ -158,6 +177,7 @@ TEST_F(SyncSim, TheCopyFollowsTheFlavourTheStatesAndTheEnvironment)
         "ScheduleOptions": "StageAlongWithDeploy", "ScheduleType": "", "Recurrence": 1,
         "ScheduledDelayedDateTime": "", "ScheduleStatus": "Waiting"})";
     const std::string ids = R"("AdditionalMessageIDs": [{"MessageID": "StagedInAutoMode"}, {"MessageID": ""}])";
+    // clang-format off
     const Row rows[] = {
         {"queued update, uninitialized, the tool idle", true, false, "", request("Uninitialized"), 1, {}, "{}", {}},
         {"queued update, uninitialized, the tool staged", true, false, R"({"RequestStatus": "Staged"})",
@@ -226,6 +246,7 @@ TEST_F(SyncSim, TheCopyFollowsTheFlavourTheStatesAndTheEnvironment)
          R"({"RequestStatus": "Idle"})", {}},
         {"no page at the read", true, false, "", "", 1, {}, "{}", {}},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         resetSettings(r.settings);
@@ -256,7 +277,8 @@ TEST_F(SyncSim, TheCopyFollowsTheFlavourTheStatesAndTheEnvironment)
 
 TEST_F(SyncSim, TheToolsRequestIsResetAndTheLastWriteGivesTheResult)
 {
-    resetSettings(R"({"RequestStatus": "Staged", "MessageID": "StagedInAutoMode", "UriBaseline": "http://10.0.0.9/old.iso",
+    resetSettings(
+        R"({"RequestStatus": "Staged", "MessageID": "StagedInAutoMode", "UriBaseline": "http://10.0.0.9/old.iso",
                       "UriBaselineVersion": "2023.09"})");
     CRISInterface ris(*adapter_, false);
     ASSERT_EQ(ris.initialize(RIZERED_SETTINGS_NS), 0);

@@ -37,14 +37,16 @@ TEST_F(TaskQueueSim, ATaskAndItsComponentBecomeFlatRecords)
         "UpdatableBy": "RuntimeAgent", "Command": "ApplyUpdate", "Created": "2024-05-01T10:00:00Z",
         "StartAfter": "2024-05-01T11:00:00Z", "ResultLog": "", "Result": {"MessageId": "Success"},
         "CurrentTime": "2024-05-01T10:30:00Z", "Expire": "2024-05-02T10:00:00Z", "WaitTimeSeconds": 30,
-        "Component": ")" + kComponent + R"("})");
+        "Component": ")" + kComponent
+                           + R"("})");
     CVSKUpdateTask tasks(a.get());
     LogRecordCapture log(true);
     const QSharedPointer<CHIntent> record = tasks.getUpdateTaskQueueItem(QString::fromStdString(kTask));
     ASSERT_TRUE(record);
     EXPECT_EQ(parse(record->toJsonFromHIntent().toStdString()), parse(R"({
         "id": "T)" + kTask + R"(", "name": "Apply NIC", "Filename": "cp054321.zip", "state": 1,
-        "updatableby": ["RuntimeAgent"], "command": "ApplyUpdate", "uri": ")" + kTask + R"(",
+        "updatableby": ["RuntimeAgent"], "command": "ApplyUpdate", "uri": ")"
+                                                                      + kTask + R"(",
         "date": "2024-05-01T10:00:00Z", "scheduledatetime": "2024-05-01T11:00:00Z",
         "result": {"MessageId": "Success"}, "CurrentTime": "2024-05-01T10:30:00Z",
         "StartAfter": "2024-05-01T11:00:00Z", "Expire": "2024-05-02T10:00:00Z", "waittimeseconds": 30,
@@ -65,9 +67,10 @@ TEST_F(TaskQueueSim, KeysComeOnlyFromMembersThatAreThereAndReadable)
     start(3);
     auto a = adapter();
     CVSKUpdateTask tasks(a.get());
-    struct Case {
+    struct Case
+    {
         const char* what;
-        std::string task;  // empty: no task there
+        std::string task; // empty: no task there
         std::string record;
     };
     const std::string id = R"("id": "T)" + kTask + R"(", "uri": ")" + kTask + "\"";
@@ -98,8 +101,8 @@ TEST_F(TaskQueueSim, PatchesAndDownloadsGoThroughTheAdapter)
     CVSKUpdateTask tasks(a.get());
     seedQueue({R"({"State": "InProgress", "Command": "ApplyUpdate"})"});
     int64_t since = lastRequest();
-    const QSharedPointer<CHIntent> body =
-        CHIntent::toHIntentFromJson(R"({"State": "Complete", "ResultLog": "!KRT!", "Result": {"MessageId": "Success"}})");
+    const QSharedPointer<CHIntent> body = CHIntent::toHIntentFromJson(
+        R"({"State": "Complete", "ResultLog": "!KRT!", "Result": {"MessageId": "Success"}})");
     EXPECT_EQ(tasks.updateUpdateTaskQUeueItem(QString::fromStdString(kTask), body), 0);
     const Json::Value logged = requestsSince(since);
     ASSERT_EQ(lines(logged), std::vector<std::string>{"PATCH " + kTask + " 200"});

@@ -38,12 +38,13 @@ TEST_F(UpdateModeSim, TheModeFollowsTheFlagTheQueueAndWhoseRequestCounts)
 {
     start(3);
     auto a = registered();
-    struct Row {
+    struct Row
+    {
         const char* what;
-        std::string settings;              // over the flag off, no message id, baseline "None"
-        std::string request;               // the appliance's page; empty: none
-        std::vector<std::string> states;   // of the queue's tasks ("": none)
-        int scanStatus;                    // a status fault on the expanded read; 0: none
+        std::string settings;            // over the flag off, no message id, baseline "None"
+        std::string request;             // the appliance's page; empty: none
+        std::vector<std::string> states; // of the queue's tasks ("": none)
+        int scanStatus;                  // a status fault on the expanded read; 0: none
         int mode;
         const char* baselineEmpty;
     };
@@ -51,6 +52,7 @@ TEST_F(UpdateModeSim, TheModeFollowsTheFlagTheQueueAndWhoseRequestCounts)
     // The appliance's page as a read that failed after this one left it.
     const std::string gone = R"({"EnableVskQueuedUpdates": false, "BaselineUri": "None",
         "InstallState": {"State": "Pending"}, "Gone": true})";
+    // clang-format off
     const Row rows[] = {
         {"on, queue empty", on, "", {}, 0, 74, "true"},
         {"off, a pending task", "{}", "", {"Pending"}, 0, 75, "true"},
@@ -86,6 +88,7 @@ TEST_F(UpdateModeSim, TheModeFollowsTheFlagTheQueueAndWhoseRequestCounts)
          "true"},
         {"appliance page gone at its last read: the tool's Settings decide", on, gone, {"Pending"}, 0, 76, "true"},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         patchDocument(kSettings, R"({"EnableVskQueuedUpdates": false, "MessageID": "", "UriBaseline": "None"})");
@@ -100,7 +103,7 @@ TEST_F(UpdateModeSim, TheModeFollowsTheFlagTheQueueAndWhoseRequestCounts)
 
         CRISInterface ris(*a, false);
         if (!r.request.empty()) {
-            ASSERT_EQ(ris.initialize(OS_SETTINGS_NS), 0);  // as the start of a command reads it
+            ASSERT_EQ(ris.initialize(OS_SETTINGS_NS), 0); // as the start of a command reads it
         }
         if (r.request == gone) {
             ris.unInitialize(OS_SETTINGS_NS);
@@ -120,8 +123,8 @@ TEST_F(UpdateModeSim, TheModeFollowsTheFlagTheQueueAndWhoseRequestCounts)
         const QStringList info = log.messages("INFO");
         EXPECT_EQ(info.first(), "This system generation is Lyn10 or Higher.");
         if (r.mode != 1) {
-            EXPECT_TRUE(info.contains(QStringLiteral("Vsk Task Queue contains %1 number of entries.")
-                                          .arg(r.states.size())));
+            EXPECT_TRUE(
+                info.contains(QStringLiteral("Vsk Task Queue contains %1 number of entries.").arg(r.states.size())));
             EXPECT_TRUE(info.contains(QStringLiteral("Baseline URI empty is : %1.").arg(r.baselineEmpty)));
         }
     }
@@ -150,7 +153,8 @@ TEST_F(UpdateModeSim, AMissingFlagOrCountThrowsAndTheKeptModeStays)
     patchDocument(kSettings, R"({"EnableVskQueuedUpdates": true})");
     ris.unInitialize(RIZERED_SETTINGS_NS);
     setDocument(kQueue, R"({"Name": "Update Task Queue"})");
-    EXPECT_EQ(thrownBy([&] { ris.checkUpdateMode(); }), "Type mismatch when reading field Members@odata.count from Vsk");
+    EXPECT_EQ(thrownBy([&] { ris.checkUpdateMode(); }),
+              "Type mismatch when reading field Members@odata.count from Vsk");
     EXPECT_EQ(ris.getUpdateMode(), 76);
     EXPECT_TRUE(ris.isVskTaskQueueNonEmpty());
 
@@ -174,7 +178,8 @@ TEST_F(UpdateModeSim, MustShowReadsAndAWriteCostOneGetAndOnePatchAndTheQueueDeci
         EXPECT_EQ(ris.getInteger(RIZERED_SETTINGS_NS, "WaitTimeInSeconds"), 0);
         EXPECT_EQ(ris.setString(RIZERED_SETTINGS_NS, "RequestStatus", "Staged"), 0);
         const Json::Value logged = requestsSince(since);
-        ASSERT_EQ(lines(logged), (std::vector<std::string>{"GET " + kSettings + " 200", "PATCH " + kSettings + " 200"}));
+        ASSERT_EQ(lines(logged),
+                  (std::vector<std::string>{"GET " + kSettings + " 200", "PATCH " + kSettings + " 200"}));
         EXPECT_EQ(parse(logged[1]["body"].asString()), parse(R"({"RequestStatus": "Staged"})"));
         EXPECT_EQ(document(kSettings)["RequestStatus"], "Staged");
     }

@@ -59,11 +59,12 @@ public:
     QStringList given;
 };
 
-struct Options {
+struct Options
+{
     bool everything = false;
     bool offlineEnvironment = false;
     int setResult = 0;
-    Parameters parameters;  // default: FILENAME = the settings file
+    Parameters parameters; // default: FILENAME = the settings file
 };
 
 class ImportConfigSim : public NamespaceSim
@@ -115,12 +116,14 @@ protected:
 
 TEST_F(ImportConfigSim, TheReaderTakesTheFileWholeOrNothing)
 {
-    struct Row {
+    struct Row
+    {
         const char* name;
         QByteArray text;
-        QString fault;  // the reader's record; empty: read whole
+        QString fault; // the reader's record; empty: read whole
         QStringList given;
     };
+    // clang-format off
     const std::vector<Row> rows = {
         {"comments, blanks, CR LF, a key in lower case with blanks",
          "# comment\r\n// other\r\n\r\n  [< mode >]  \r\n  AutoStage  \r\n", {}, {"MODE/2/AutoStage"}},
@@ -150,6 +153,7 @@ TEST_F(ImportConfigSim, TheReaderTakesTheFileWholeOrNothing)
         {"a refused baseline URI is named masked", "[<BASELINEURI>]\nhttps://admin:secret-9@depot/b.img\n",
          QStringLiteral("Parameter value https://<********>depot/b.img for parameter BASELINEURI is invalid"), {}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         LogCapture log;
@@ -184,7 +188,8 @@ TEST_F(ImportConfigSim, TheSetExecutorsResultIsTheCommandsResult)
 
 TEST_F(ImportConfigSim, TheRequestStateTheSelfUpdateAndTheOperationModeDecideTheRefusal)
 {
-    struct Row {
+    struct Row
+    {
         const char* state;
         bool selfUpdate;
         bool offlineEnvironment;
@@ -226,7 +231,8 @@ TEST_F(ImportConfigSim, TheRequestStateTheSelfUpdateAndTheOperationModeDecideThe
 TEST_F(ImportConfigSim, OnlyAFirstRecordNamedExactlyFilenameNamesTheFile)
 {
     const QString path = settingsFile("[<SAVELOGS>]\ntrue\n");
-    struct Row {
+    struct Row
+    {
         const char* name;
         Parameters parameters;
         QString error;
@@ -235,11 +241,14 @@ TEST_F(ImportConfigSim, OnlyAFirstRecordNamedExactlyFilenameNamesTheFile)
     const std::vector<Row> rows = {
         {"lower case", {parameter(QStringLiteral("filename"), path)}, missing},
         {"second record", {parameter(PARAM_IMPORTEVERYTHING, QString()), parameter(PARAM_FILENAME, path)}, missing},
-        {"a folder", {parameter(PARAM_FILENAME, work_.path())},
+        {"a folder",
+         {parameter(PARAM_FILENAME, work_.path())},
          QStringLiteral("Config file %1 is a folder, not a file").arg(work_.path())},
-        {"a device", {parameter(PARAM_FILENAME, QStringLiteral("/dev/zero"))},
+        {"a device",
+         {parameter(PARAM_FILENAME, QStringLiteral("/dev/zero"))},
          QStringLiteral("Config file /dev/zero is not a regular file")},
-        {"no file there", {parameter(PARAM_FILENAME, path + QStringLiteral(".gone"))},
+        {"no file there",
+         {parameter(PARAM_FILENAME, path + QStringLiteral(".gone"))},
          QStringLiteral("Config file %1.gone does not exist").arg(path)},
     };
     for (const Row& row : rows) {
@@ -259,15 +268,17 @@ TEST_F(ImportConfigSim, TheInventoryComesBackFromTheStagingFolderAndNeverChanges
     ASSERT_TRUE(QDir().mkpath(staging));
     const QString inventoryFile = staging + QLatin1Char('/') + EXPORT_SYSTEM_INVENTORY_FILE_NAME;
     const QString settings = settingsFile("[<SAVELOGS>]\ntrue\n");
-    const QByteArray exported = R"({"Type": "Old.v1", "@odata.type": "#Old.v1", "Devices": [{"Name": "nic", "Version": "2.1"}]})";
-    struct Row {
+    const QByteArray exported =
+        R"({"Type": "Old.v1", "@odata.type": "#Old.v1", "Devices": [{"Name": "nic", "Version": "2.1"}]})";
+    struct Row
+    {
         const char* name;
         bool everything;
         bool selfUpdate;
         bool settingsThere;
-        const char* inventory;  // nullptr: no file; "/": a folder in its place
+        const char* inventory; // nullptr: no file; "/": a folder in its place
         bool failPut;
-        QString record;  // the last record of the step, at its level
+        QString record; // the last record of the step, at its level
         const char* level;
     };
     const std::vector<Row> rows = {
@@ -279,8 +290,8 @@ TEST_F(ImportConfigSim, TheInventoryComesBackFromTheStagingFolderAndNeverChanges
          "ERROR"},
         {"unreadable", true, false, true, "/", false, QStringLiteral("Failed to read from %1").arg(inventoryFile),
          "ERROR"},
-        {"not JSON", true, false, true, "{nic", false, QStringLiteral("Failed to create JSON out of %1").arg(inventoryFile),
-         "ERROR"},
+        {"not JSON", true, false, true, "{nic", false,
+         QStringLiteral("Failed to create JSON out of %1").arg(inventoryFile), "ERROR"},
         {"an empty object", true, false, true, "{}", false,
          QStringLiteral("Failed to create JSON out of %1").arg(inventoryFile), "ERROR"},
         {"the write fails", true, false, true, exported.constData(), true,
@@ -328,8 +339,9 @@ TEST_F(ImportConfigSim, ThroughTheFactoryTheSettingsAreStoredAsTheSetCommandStor
     const QDir savedEngine = CGlobal::g_engineTmpDir;
     ASSERT_TRUE(QDir().mkpath(work_.filePath(QStringLiteral("engine"))));
     CGlobal::g_engineTmpDir = QDir(work_.filePath(QStringLiteral("engine")));
-    seed(R"({"Mode": "OnDemand", "IsSelfUpdate": false})",
-         R"({"RequestStatus": "Idle", "UriBaseline": "https://depot/old.iso", "RebootAllowed": false, "SaveLogs": false})");
+    seed(
+        R"({"Mode": "OnDemand", "IsSelfUpdate": false})",
+        R"({"RequestStatus": "Idle", "UriBaseline": "https://depot/old.iso", "RebootAllowed": false, "SaveLogs": false})");
     const QString path = settingsFile("[<BASELINEURI>]\nhttps://<********>depot/new.iso\n"
                                       "[<rebootallowed>]\nYES\n[<SAVELOGS>]\nTRUE\n"
                                       "[<VSKUSERNAME>]\nadmin-7\n[<VSKPASSWORD>]\npw-7\n[<VSKPASSWORD>]\n");

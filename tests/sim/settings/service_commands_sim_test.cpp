@@ -83,7 +83,8 @@ private:
 
 typedef std::vector<std::string> Lines;
 
-struct Outcome {
+struct Outcome
+{
     int result = -1;
     Lines console;
 };
@@ -146,9 +147,9 @@ protected:
     QSharedPointer<CCommandExecutor> registerCommand(QSharedPointer<CRIZeredServiceManager> m, bool anyMode = false,
                                                      bool skipStart = false)
     {
-        return QSharedPointer<CCommandExecutor>(new CRegisterCommandExecutor(
-            false, false, m, startCommand(m), QStringLiteral("/opt/krt/bin/krt"), *adapter_, *ris_, anyMode,
-            skipStart));
+        return QSharedPointer<CCommandExecutor>(new CRegisterCommandExecutor(false, false, m, startCommand(m),
+                                                                             QStringLiteral("/opt/krt/bin/krt"),
+                                                                             *adapter_, *ris_, anyMode, skipStart));
     }
 
     // Runs the command on the virtual clock, its console lines kept.
@@ -195,7 +196,8 @@ const char* const kOnDemand = "This operation is not allowed as the mode is onDe
 
 TEST_F(ServiceCommandsSim, RegisterIsRefusedWhileARequestRunsUnlessItIsPendingOrTheProgramUpdatesItself)
 {
-    struct Row {
+    struct Row
+    {
         const char* requestStatus;
         bool selfUpdate;
         bool oldFirmware;
@@ -215,7 +217,8 @@ TEST_F(ServiceCommandsSim, RegisterIsRefusedWhileARequestRunsUnlessItIsPendingOr
         {"Staging", false, true, false},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.requestStatus) + (r.selfUpdate ? " self-update" : "") + (r.oldFirmware ? " old" : ""));
+        SCOPED_TRACE(std::string(r.requestStatus) + (r.selfUpdate ? " self-update" : "")
+                     + (r.oldFirmware ? " old" : ""));
         seed(std::string(R"({"Mode": "OnDemand", "IsSelfUpdate": )") + (r.selfUpdate ? "true" : "false") + "}",
              std::string(R"({"RequestStatus": ")") + r.requestStatus + "\"}", r.oldFirmware);
         auto m = manager({10, 9, 8});
@@ -241,7 +244,8 @@ TEST_F(ServiceCommandsSim, RegisterIsRefusedWhileARequestRunsUnlessItIsPendingOr
 
 TEST_F(ServiceCommandsSim, StartIsRefusedWhileARequestRunsAndOnDemandUnlessAVerificationWaits)
 {
-    struct Row {
+    struct Row
+    {
         const char* what;
         const char* requestStatus;
         bool selfUpdate;
@@ -249,7 +253,7 @@ TEST_F(ServiceCommandsSim, StartIsRefusedWhileARequestRunsAndOnDemandUnlessAVeri
         const char* mode;
         const char* verify;
         bool oldFirmware;
-        std::string refusal;  // empty: it goes on and finds the service running
+        std::string refusal; // empty: it goes on and finds the service running
     };
     const std::string staging = "Current deploy status is Staging. start command is not allowed";
     const Row rows[] = {
@@ -259,8 +263,8 @@ TEST_F(ServiceCommandsSim, StartIsRefusedWhileARequestRunsAndOnDemandUnlessAVeri
         {"staging", "Staging", false, false, "AutoStage", "noAutoVerify", false, staging},
         {"staging in the queued mode", "Staging", false, true, "AutoStage", "noAutoVerify", false, ""},
         {"installing itself", "Installing", true, false, "AutoStage", "noAutoVerify", false, ""},
-        {"installing", "Installing", false, false, "AutoStage",
-         "noAutoVerify", false, "Current deploy status is Installing. start command is not allowed"},
+        {"installing", "Installing", false, false, "AutoStage", "noAutoVerify", false,
+         "Current deploy status is Installing. start command is not allowed"},
         {"on demand, verification due", "Idle", false, false, "OnDemand", "autoVerify", false, ""},
         {"on demand, verification due (case)", "Idle", false, false, "OnDemand", "AUTOVERIFY", false, ""},
         {"on demand, verification due, queued mode", "Idle", false, true, "OnDemand", "autoVerify", false, kOnDemand},
@@ -288,7 +292,8 @@ TEST_F(ServiceCommandsSim, StartIsRefusedWhileARequestRunsAndOnDemandUnlessAVeri
 TEST_F(ServiceCommandsSim, StopIsRefusedWhileAQueuedOrBaselineRequestRunsAndSaysWhy)
 {
     enum Mode { Undecided, QueuedInProgress, QueuedEmpty };
-    struct Row {
+    struct Row
+    {
         const char* what;
         const char* requestStatus;
         Mode mode;
@@ -297,6 +302,7 @@ TEST_F(ServiceCommandsSim, StopIsRefusedWhileAQueuedOrBaselineRequestRunsAndSays
         Lines console;
         int result;
     };
+    // clang-format off
     const Row rows[] = {
         {"idle", "Idle", Undecided, "OS Administrator", false, {kAccepted, kNotRunning}, 0},
         {"pending", "Pending", QueuedInProgress, "OS Administrator", false, {kAccepted, kNotRunning}, 0},
@@ -311,6 +317,7 @@ TEST_F(ServiceCommandsSim, StopIsRefusedWhileAQueuedOrBaselineRequestRunsAndSays
          {"Current deploy status is Installing. stop command is not allowed"}, 14},
         {"gate failing", "Staging", Undecided, "OS Administrator", true, {kNotRunning}, 0},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         seed(std::string(R"({"Mode": "AutoStage", "OperationRequestor": ")") + r.requestor + "\"}",
@@ -346,27 +353,38 @@ TEST_F(ServiceCommandsSim, StopSignalsUnderTheRestLockWaitsForTheEndAndRecordsTh
         "KRT Service is performing an operation, Check the service status after the operation is completed";
     const std::string failed = "KRT Service could not be stopped";
     const std::string stopping = "KRT Service is running; stopping it";
-    struct Row {
+    struct Row
+    {
         const char* what;
         const char* mode;
         std::vector<int> statuses;
         int result;
         Lines console;
-        const char* state;  // ServiceState afterwards
-        int polls;          // the 10 s sleeps after the 20 s wait
+        const char* state; // ServiceState afterwards
+        int polls;         // the 10 s sleeps after the 20 s wait
     };
     const Row rows[] = {
         {"ends within the wait", "AutoStage", {8, 9}, 0, {kAccepted, stopping, kStopped}, "Stopped", 0},
         {"ends within the wait, on demand", "OnDemand", {8, 9}, 0, {kAccepted, stopping, kStopped}, "Disabled", 0},
-        {"ends while polled", "AutoStage", {8, 13, 13, 13, 9}, 0, {kAccepted, stopping, waiting, kStopped},
-         "Stopped", 3},
+        {"ends while polled",
+         "AutoStage",
+         {8, 13, 13, 13, 9},
+         0,
+         {kAccepted, stopping, waiting, kStopped},
+         "Stopped",
+         3},
         {"still busy after 300 s", "AutoDeploy", {8, 13}, 0, {kAccepted, stopping, waiting, busy}, "Stopped", 30},
         {"runs on while polled", "AutoStage", {8, 13, 8}, 1, {kAccepted, stopping, waiting, failed}, "Running", 1},
         {"runs on after the wait", "AutoStage", {8, 8}, 1, {kAccepted, stopping, failed}, "Running", 0},
         {"not running", "OnDemand", {9}, 0, {kAccepted, kNotRunning}, "Disabled", 0},
         // Accepted only where a service takes the request.
-        {"not installed", "AutoStage", {10}, 1, {"KRT is not registered as a service; there is no service to stop"},
-         "Running", 0},
+        {"not installed",
+         "AutoStage",
+         {10},
+         1,
+         {"KRT is not registered as a service; there is no service to stop"},
+         "Running",
+         0},
         {"not installed, on demand", "OnDemand", {10}, 1, {kOnDemand}, "Running", 0},
         {"a start pending elsewhere", "OnDemand", {12}, 1, {kOnDemand}, "Running", 0},
     };
@@ -399,7 +417,8 @@ TEST_F(ServiceCommandsSim, StopSignalsUnderTheRestLockWaitsForTheEndAndRecordsTh
 TEST_F(ServiceCommandsSim, StartStartsAnInstalledServiceAndChecksOnIt20sLater)
 {
     const std::string failed = "Failed to start KRT Service";
-    struct Row {
+    struct Row
+    {
         const char* what;
         std::vector<int> statuses;
         int startResult;
@@ -409,13 +428,21 @@ TEST_F(ServiceCommandsSim, StartStartsAnInstalledServiceAndChecksOnIt20sLater)
     };
     const Row rows[] = {
         {"runs", {9, 8}, 0, 0, {"KRT Service started successfully"}, true},
-        {"start under way", {9, 12}, 0, 0,
-         {"KRT Service accepted the start request successfully Check the service status after some time"}, true},
+        {"start under way",
+         {9, 12},
+         0,
+         0,
+         {"KRT Service accepted the start request successfully Check the service status after some time"},
+         true},
         {"did not come up", {9, 9}, 0, 1, {failed}, true},
         {"could not be started", {9}, 1, 1, {failed}, false},
         {"already running", {8}, 0, 0, {kAlreadyRunning}, false},
-        {"not installed", {10}, 0, 1,
-         {"Failed to get details of KRT Service; KRT may not be registered as a service"}, false},
+        {"not installed",
+         {10},
+         0,
+         1,
+         {"Failed to get details of KRT Service; KRT may not be registered as a service"},
+         false},
         {"a stop pending", {13}, 0, 1, {}, false},
     };
     for (const Row& r : rows) {
@@ -434,7 +461,8 @@ TEST_F(ServiceCommandsSim, StartStartsAnInstalledServiceAndChecksOnIt20sLater)
 
 TEST_F(ServiceCommandsSim, RegisterInstallsWhenNeededStartsUnlessToldNotToAndReportsTheFailingStep)
 {
-    struct Row {
+    struct Row
+    {
         const char* what;
         const char* mode;
         bool anyMode;
@@ -444,8 +472,9 @@ TEST_F(ServiceCommandsSim, RegisterInstallsWhenNeededStartsUnlessToldNotToAndRep
         int result;
         std::vector<std::string> calls;
         Lines console;
-        QList<int> sleeps;  // 5 s after an installation, 20 s after a start
+        QList<int> sleeps; // 5 s after an installation, 20 s after a start
     };
+    // clang-format off
     const Row rows[] = {
         {"fresh host", "AutoStage", false, false, {10, 9, 8}, 0, 0, calls({"status", "install", "status", "start", "status"}),
          {"KRT Service started successfully", "Registration successful"}, {5000, 20000}},
@@ -460,6 +489,7 @@ TEST_F(ServiceCommandsSim, RegisterInstallsWhenNeededStartsUnlessToldNotToAndRep
         {"start refused on demand", "OnDemand", true, false, {10, 9}, 0, 1, calls({"status", "install"}),
          {kOnDemand, "Registration failed"}, {5000}},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         seed(std::string(R"({"Mode": ")") + r.mode + R"(", "Verify": "noAutoVerify"})", R"({"RequestStatus": "Idle"})");
@@ -486,7 +516,8 @@ TEST_F(ServiceCommandsSim, RegisterMakesTheStagingDirectoryOnlyAsARealFolderOfIt
     ASSERT_TRUE(QFile::link(target, link));
     ASSERT_TRUE(QDir().mkpath(foreign));
     ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 1, 1), 0);
-    struct Row {
+    struct Row
+    {
         const char* what;
         QString folder;
         int installResult;
@@ -506,9 +537,10 @@ TEST_F(ServiceCommandsSim, RegisterMakesTheStagingDirectoryOnlyAsARealFolderOfIt
         m->installResult = r.installResult;
         LogRecordCapture log;
         run(registerCommand(m));
-        struct stat st {};
-        const bool isFolder = ::lstat(QFile::encodeName(r.folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-                              && st.st_uid == 0;
+        struct stat st
+        {};
+        const bool isFolder =
+            ::lstat(QFile::encodeName(r.folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0;
         EXPECT_EQ(isFolder, r.made);
         if (r.made) {
             EXPECT_EQ(st.st_mode & 07777, 0700u);

@@ -73,7 +73,8 @@ protected:
 
 TEST_F(SetCommandSim, AModeChangeFollowsTheCurrentModeAndTheRequestState)
 {
-    struct Row {
+    struct Row
+    {
         const char* current;
         const char* state;
         bool selfUpdate;
@@ -94,7 +95,7 @@ TEST_F(SetCommandSim, AModeChangeFollowsTheCurrentModeAndTheRequestState)
         {"AutoDeployReboot", "ScheduleFailed", false, "AutoStage", true, 0, 0},
         {"AutoDeploy", "Installing", false, "OnDemand", false, 0, 0},
         {"AutoDeploy", "Installing", true, "OnDemand", true, 0, 1},
-        {"AutoDeploy", "Staged", false, "AUTODEPLOY", true, 0, 0},  // already set: nothing written
+        {"AutoDeploy", "Staged", false, "AUTODEPLOY", true, 0, 0}, // already set: nothing written
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.current) + " -> " + row.next + " in " + row.state);
@@ -103,8 +104,9 @@ TEST_F(SetCommandSim, AModeChangeFollowsTheCurrentModeAndTheRequestState)
              std::string(R"({"RequestStatus": ")") + row.state + R"("})");
         const int result = run({setting(CCommand::SETID_MODE, QString::fromUtf8(row.next))});
         EXPECT_EQ(result, row.allowed ? 0 : 14);
-        const bool written = row.allowed && QString::fromUtf8(row.current).compare(QString::fromUtf8(row.next),
-                                                                                   Qt::CaseInsensitive) != 0;
+        const bool written =
+            row.allowed
+            && QString::fromUtf8(row.current).compare(QString::fromUtf8(row.next), Qt::CaseInsensitive) != 0;
         EXPECT_EQ(rootMember("Mode"), written ? row.next : row.current);
         EXPECT_EQ(registerProbe_->runs, row.registers);
         EXPECT_EQ(deregisterProbe_->runs, row.deregisters);
@@ -211,7 +213,8 @@ TEST_F(SetCommandSim, TheStagingDirectoryMustBeARealFolderOutsideTheOldOneAndEmp
     QFile(base + QStringLiteral("/full/file")).open(QIODevice::WriteOnly);
     ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/target")));
     ASSERT_TRUE(QFile::link(base + QStringLiteral("/target"), base + QStringLiteral("/link")));
-    struct Row {
+    struct Row
+    {
         const char* name;
         QString value;
         bool applied;
@@ -251,27 +254,28 @@ TEST_F(SetCommandSim, TheStagingDirectoryMustBeARealFolderOutsideTheOldOneAndEmp
 // state picks the note, and a page without the record fails.
 TEST_F(SetCommandSim, ListSettingsAddTheirFlagsNoneClearsAllAndAMissingRecordFails)
 {
-    struct Row {
+    struct Row
+    {
         const char* name;
-        bool force;            // FORCE, else OPTIONALCOMPONENTS
+        bool force; // FORCE, else OPTIONALCOMPONENTS
         const char* state;
-        const char* record;    // the stored flags, JSON; null: no record
+        const char* record; // the stored flags, JSON; null: no record
         const char* value;
         bool ok;
-        const char* flags;     // afterwards
+        const char* flags; // afterwards
         const char* text;
     };
     const char* none = R"({"Downgrade": false, "Rewrite": false, "FirmwareOnly": false, "SoftwareOnly": false})";
     const std::vector<Row> rows = {
-        {"a word adds its flag", true, "Pending", R"({"Downgrade": false, "Rewrite": true, "FirmwareOnly": false, "SoftwareOnly": false})",
-         "downgrade", true, R"({"Downgrade": true, "Rewrite": true, "FirmwareOnly": false, "SoftwareOnly": false})",
+        {"a word adds its flag", true, "Pending",
+         R"({"Downgrade": false, "Rewrite": true, "FirmwareOnly": false, "SoftwareOnly": false})", "downgrade", true,
+         R"({"Downgrade": true, "Rewrite": true, "FirmwareOnly": false, "SoftwareOnly": false})",
          "Set ForceOptions: downgrade\n"},
         {"ALL sets four", true, "Idle", none, "ALL", true,
          R"({"Downgrade": true, "Rewrite": true, "FirmwareOnly": true, "SoftwareOnly": true})",
          "Set ForceOptions: ALL\nForce options will take effect during next stage/deploy operation\n"},
         {"None beside ALL clears", true, "Staged",
-         R"({"Downgrade": true, "Rewrite": true, "FirmwareOnly": false, "SoftwareOnly": true})", "ALL,None", true,
-         none,
+         R"({"Downgrade": true, "Rewrite": true, "FirmwareOnly": false, "SoftwareOnly": true})", "ALL,None", true, none,
          "Set ForceOptions: ALL,None\nCurrent deploy status is staged. For force options to take effect reissue the "
          "stage command\n"},
         {"no record", true, "Idle", nullptr, "REWRITE", false, nullptr, "Failed to set ForceOptions\n"},
@@ -412,7 +416,6 @@ TEST_F(SetCommandSim, TheBackupLeavesTheStagingDirectoryOutOnlyForAServiceVersio
         QFile written(path);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(written.readAll());
-        EXPECT_EQ(text.contains(SETKEY_STAGINGDIRECTORY), std::string(version) != "2.3.5.12")
-            << text.toStdString();
+        EXPECT_EQ(text.contains(SETKEY_STAGINGDIRECTORY), std::string(version) != "2.3.5.12") << text.toStdString();
     }
 }

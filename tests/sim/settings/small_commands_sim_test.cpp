@@ -26,7 +26,8 @@ namespace {
 
 using namespace rest_sim;
 
-struct Ran {
+struct Ran
+{
     int result = -1;
     std::string out;
     std::string thrown;
@@ -97,7 +98,8 @@ protected:
 TEST_F(SmallCommandsSim, VersionIsShortOnlyForAFirstParameterNamedShort)
 {
     const std::string longForm = KRT_PRODUCT_BANNER.toStdString() + "\nKrt version 2.3.6.0 \"17\"\n";
-    struct Case {
+    struct Case
+    {
         const char* name;
         CCommandExecutorFactory::Parameters parameters;
         std::string out;
@@ -134,7 +136,8 @@ TEST_F(SmallCommandsSim, IsSelfUpdateAnswersYesOrNoAndAlwaysGivesOne)
 TEST_F(SmallCommandsSim, ClearCredentialsIsRefusedWhileBusyAndKeepsTheKeyFileWhenTheRecordCannotGo)
 {
     const QString keyFile = adapter_->aesKeyFilePath();
-    struct Case {
+    struct Case
+    {
         std::string state;
         int result;
         std::string out;
@@ -155,8 +158,7 @@ TEST_F(SmallCommandsSim, ClearCredentialsIsRefusedWhileBusyAndKeepsTheKeyFileWhe
         EXPECT_EQ(ran.result, c.result);
         EXPECT_EQ(ran.out, c.out);
         EXPECT_EQ(QFile::exists(keyFile), c.result != 0);
-        EXPECT_EQ(CRISAdapter(install_.path() + "/bin", false, true).readVskCredentials() == RC_SUCCESS,
-                  c.result != 0);
+        EXPECT_EQ(CRISAdapter(install_.path() + "/bin", false, true).readVskCredentials() == RC_SUCCESS, c.result != 0);
     }
     // A record that cannot be removed (there is none): the key file stays.
     ASSERT_EQ(adapter_->saveVskCredentials(kUser, kPassword), RC_SUCCESS);
@@ -173,7 +175,8 @@ TEST_F(SmallCommandsSim, ImportKeysNeedsADirectoryAndNoInstallation)
     const std::string installing = "The Import of public keys has failed since the status is Installing.\n";
     const std::string failed = "The Import of public keys has failed. Check Logs for more details.\n";
     QTemporaryDir empty;
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string state;
         CCommandExecutorFactory::Parameters parameters;
@@ -184,7 +187,9 @@ TEST_F(SmallCommandsSim, ImportKeysNeedsADirectoryAndNoInstallation)
         {"no parameter", "Idle", {}, malformed},
         {"installing", "installing", {parameter("dir", empty.path())}, installing + malformed},
         {"a directory without keys", "Idle", {parameter("dir", empty.path())}, failed},
-        {"the last value wins", "Idle", {parameter("dir", empty.path()), parameter("dir", "/no/such/dir"), parameter("x", "")},
+        {"the last value wins",
+         "Idle",
+         {parameter("dir", empty.path()), parameter("dir", "/no/such/dir"), parameter("x", "")},
          failed},
     };
     for (const Case& c : cases) {
@@ -229,13 +234,14 @@ const std::string kLongUri = "https://admin:Secret-1@appliance.example/baselines
 TEST_F(SmallCommandsSim, ServerSettingsInProductionShowTheAppliancesRequestWithTheUriMasked)
 {
     seedAppliance(R"({"InstallState": {"State": "Installing"}, "ApplianceUri": "https://appliance.example",
-        "InstallType": "Baseline", "BaselineUri": ")" + kLongUri + R"(", "ForceInstall": true})",
+        "InstallType": "Baseline", "BaselineUri": ")"
+                      + kLongUri + R"(", "ForceInstall": true})",
                   kTasks);
     const std::string golden =
-        line("Update Manager URL", "https://appliance.example") + line("Deploy Type", "Baseline") +
-        line("Task Status", "Bios:N/A; LocalStorage:Running; Deploy:Pending") +
-        line("Baseline URI", "https://<********>appliance.example/baselines/a-very-long-path/bp-2026.01.0.iso") +
-        line("Force Deploy", "Yes") + line("Vsk Security Mode", "Production");
+        line("Update Manager URL", "https://appliance.example") + line("Deploy Type", "Baseline")
+        + line("Task Status", "Bios:N/A; LocalStorage:Running; Deploy:Pending")
+        + line("Baseline URI", "https://<********>appliance.example/baselines/a-very-long-path/bp-2026.01.0.iso")
+        + line("Force Deploy", "Yes") + line("Vsk Security Mode", "Production");
     for (bool quiet : {false, true}) {
         const Ran ran = run(CCommand::CMD_STATUS, {parameter("ServerSettings")}, quiet);
         EXPECT_EQ(ran.result, 0);
@@ -248,9 +254,9 @@ TEST_F(SmallCommandsSim, ServerSettingsWithoutTasksOrStateAndWithoutInstallState
 {
     seedAppliance(R"({"InstallState": {}, "InstallType": "Baseline"})", R"({"TaskSettings": []})");
     const Ran empty = run(CCommand::CMD_STATUS, {parameter("serversettings")});
-    EXPECT_EQ(empty.out, line("Update Manager URL", "") + line("Deploy Type", "Baseline") +
-                             line("Task Status", "Bios:N/A; LocalStorage:N/A; Deploy:") + line("Baseline URI", "") +
-                             line("Force Deploy", "No") + line("Vsk Security Mode", "Production"));
+    EXPECT_EQ(empty.out, line("Update Manager URL", "") + line("Deploy Type", "Baseline")
+                             + line("Task Status", "Bios:N/A; LocalStorage:N/A; Deploy:") + line("Baseline URI", "")
+                             + line("Force Deploy", "No") + line("Vsk Security Mode", "Production"));
     seedAppliance(R"({"InstallType": "Baseline"})");
     LogCapture log;
     const Ran none = run(CCommand::CMD_STATUS, {parameter("serversettings")});
@@ -298,13 +304,14 @@ protected:
 TEST_F(SecurityStateSim, OtherSecurityStatesShowTheFixedSummaryByTheFloppy)
 {
     seedAppliance();
-    const std::string pending = line("Task Status", "Bios:NA; LocalStorage:NA; Deploy:Pending") +
-                                line("Vsk Security Mode", "High Security");
-    const std::string absent = line("Task Status", "Bios:NA; LocalStorage:NA; Deploy:Uninitialized") +
-                               line("Vsk Security Mode", "High Security");
+    const std::string pending =
+        line("Task Status", "Bios:NA; LocalStorage:NA; Deploy:Pending") + line("Vsk Security Mode", "High Security");
+    const std::string absent = line("Task Status", "Bios:NA; LocalStorage:NA; Deploy:Uninitialized")
+                               + line("Vsk Security Mode", "High Security");
     const std::string usb = "usb-floppy0 on /vmfs/volumes/usb-floppy0 type tmpfs (ro)";
     const std::string other = "tmpfs on /tmp type tmpfs (rw)";
-    struct Case {
+    struct Case
+    {
         int state;
         std::string listing;
         std::string out;
@@ -337,4 +344,4 @@ TEST_F(SmallCommandsSim, WithoutServerSettingsTheFullReportIsPrinted)
     EXPECT_NE(ran.out.find("Mode of Operation"), std::string::npos) << ran.out;
 }
 
-}  // namespace
+} // namespace

@@ -5,7 +5,7 @@
 
 namespace krt::sim {
 
-extern const char* const kRealDeviceDir;  // "/vmfs/devices/char/vmkdriver"
+extern const char* const kRealDeviceDir; // "/vmfs/devices/char/vmkdriver"
 void redirectDeviceDir(const std::string& dir);
 
-}  // namespace krt::sim
+} // namespace krt::sim

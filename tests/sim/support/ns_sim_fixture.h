@@ -94,12 +94,14 @@ protected:
     }
 
     // The appliance's provider and its two pages.
-    void seedAppliance(const std::string& request = R"({"InstallType": "Baseline", "InstallState": {"State": "Pending"}})",
-                       const std::string& tasks = R"({"TaskSettings": [{"Properties": {"BaselineSettings": {"Type": "bios",
+    void
+    seedAppliance(const std::string& request = R"({"InstallType": "Baseline", "InstallState": {"State": "Pending"}})",
+                  const std::string& tasks = R"({"TaskSettings": [{"Properties": {"BaselineSettings": {"Type": "bios",
             "ProgramName": "p", "Order": 1}, "TaskResults": {"TaskState": "Pending"}}}]})")
     {
-        setDocument("/redfish/v1/Providers/7/",
-                    R"({"Resources": [{"href": "/redfish/v1/systems/1/zkserversettings/", "Type": "ZkServerSettings.v1_0_0.ZkServerSettings"}]})");
+        setDocument(
+            "/redfish/v1/Providers/7/",
+            R"({"Resources": [{"href": "/redfish/v1/systems/1/zkserversettings/", "Type": "ZkServerSettings.v1_0_0.ZkServerSettings"}]})");
         setDocument(kOsSettings, request);
         setDocument(kApplianceTasks, tasks);
     }
@@ -144,8 +146,7 @@ protected:
     }
     // A status fault on the next request of METHOD to PATH; EXTRA: more of
     // the fault's members, as JSON text.
-    void failNext(const char* method, const std::string& path, int status, const std::string& extra = "",
-                  int count = 1)
+    void failNext(const char* method, const std::string& path, int status, const std::string& extra = "", int count = 1)
     {
         fault(std::string(R"({"name": "redfish_status", "count": )") + std::to_string(count) + R"(, "method": ")"
               + method + R"(", "path": ")" + path + R"(", "status": )" + std::to_string(status)

@@ -18,36 +18,40 @@
 namespace redfish_sim {
 
 template <class Base = ::testing::Test>
-class Fixture : public Base {
- protected:
-  // HTTP: the listener's address, none when empty; STATE: the simulator keeps
-  // its state in its folder.
-  void startSim(const Json::Value& seed, const std::string& http = "", bool state = false) {
-    krt::sim::VsksimOptions o;
-    o.devices = 4;
-    o.driverWaitMs = 50;
-    o.seed = compact(seed);
-    o.http = http;
-    o.state = state;
-    sim_ = std::make_unique<krt::sim::VsksimInstance>(o);
-    krt::sim::redirectDeviceDir(sim_->deviceDir());
-    DLEXSEC::s_Generation = 0;  // each simulator may be another generation
-  }
+class Fixture : public Base
+{
+protected:
+    // HTTP: the listener's address, none when empty; STATE: the simulator keeps
+    // its state in its folder.
+    void startSim(const Json::Value& seed, const std::string& http = "", bool state = false)
+    {
+        krt::sim::VsksimOptions o;
+        o.devices = 4;
+        o.driverWaitMs = 50;
+        o.seed = compact(seed);
+        o.http = http;
+        o.state = state;
+        sim_ = std::make_unique<krt::sim::VsksimInstance>(o);
+        krt::sim::redirectDeviceDir(sim_->deviceDir());
+        DLEXSEC::s_Generation = 0; // each simulator may be another generation
+    }
 
-  void TearDown() override {
-    krt::sim::redirectDeviceDir("");
-    sim_.reset();
-  }
+    void TearDown() override
+    {
+        krt::sim::redirectDeviceDir("");
+        sim_.reset();
+    }
 
-  // The document at PATH, null when there is none.
-  Json::Value document(const std::string& path) {
-    Json::Value rq;
-    rq["cmd"] = "resource";
-    rq["path"] = path;
-    return sim_->control(rq).get("document", Json::Value());
-  }
+    // The document at PATH, null when there is none.
+    Json::Value document(const std::string& path)
+    {
+        Json::Value rq;
+        rq["cmd"] = "resource";
+        rq["path"] = path;
+        return sim_->control(rq).get("document", Json::Value());
+    }
 
-  std::unique_ptr<krt::sim::VsksimInstance> sim_;
+    std::unique_ptr<krt::sim::VsksimInstance> sim_;
 };
 
-}  // namespace redfish_sim
+} // namespace redfish_sim

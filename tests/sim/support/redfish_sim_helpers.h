@@ -11,27 +11,33 @@
 
 namespace redfish_sim {
 
-inline std::string str(const zksrv::HttpText& t) { return std::string(t.c_str(), t.length()); }
-
-inline Json::Value parse(const std::string& text) {
-  Json::Value v;
-  std::istringstream in(text);
-  Json::CharReaderBuilder b;
-  std::string errors;
-  EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errors)) << text.substr(0, 300);
-  return v;
+inline std::string str(const zksrv::HttpText& t)
+{
+    return std::string(t.c_str(), t.length());
 }
 
-inline std::string compact(const Json::Value& v) {
-  Json::StreamWriterBuilder w;
-  w["indentation"] = "";
-  return Json::writeString(w, v);
+inline Json::Value parse(const std::string& text)
+{
+    Json::Value v;
+    std::istringstream in(text);
+    Json::CharReaderBuilder b;
+    std::string errors;
+    EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errors)) << text.substr(0, 300);
+    return v;
+}
+
+inline std::string compact(const Json::Value& v)
+{
+    Json::StreamWriterBuilder w;
+    w["indentation"] = "";
+    return Json::writeString(w, v);
 }
 
 // One request with an optional body; the client's result code.
 inline int send(redfish::Client& c, const char* method, const std::string& uri, const std::string& body,
-                redfish::Response& r) {
-  return c.Transaction(method, uri.c_str(), nullptr, body.empty() ? nullptr : body.c_str(), body.size(), &r);
+                redfish::Response& r)
+{
+    return c.Transaction(method, uri.c_str(), nullptr, body.empty() ? nullptr : body.c_str(), body.size(), &r);
 }
 
-}  // namespace redfish_sim
+} // namespace redfish_sim

@@ -20,7 +20,8 @@ QSharedPointer<CHIntent> named(const QString& name)
 TEST(ExecutorFactoryActivate, OnlyAFirstParameterNamedForceSkipsTheConfirmation)
 {
     CRISAdapter& adapter = *reinterpret_cast<CRISAdapter*>(&unusedRisInterface());
-    struct Case {
+    struct Case
+    {
         const char* name;
         CCommandExecutorFactory::Parameters parameters;
         bool queuedFactory;

@@ -78,7 +78,8 @@ TEST(ExecutorFactory, HelpIsBuiltWithTheFactoryFlags)
 TEST(ExecutorFactory, OptionsAreFoundAnywhereInAnyCaseAndNeverCleared)
 {
     CCommandExecutorFactory factory(unusedAdapter(), unusedRisInterface(), false, false, false, false);
-    const struct {
+    const struct
+    {
         const char* what;
         CCommandExecutorFactory::Parameters list;
         bool noAutoVerify;
@@ -115,7 +116,8 @@ TEST(ExecutorFactory, TheBackupFileIsNamedInTheCanonicalEngineFolder)
     ASSERT_TRUE(QFile::link(real, scratch.path() + "/link"));
 
     const QString written = QStringLiteral("Backup_CFG_SelfUpdate.dat");
-    const struct {
+    const struct
+    {
         QString engine;
         QString value;
     } cases[] = {
@@ -138,4 +140,4 @@ TEST(ExecutorFactory, TheBackupFileIsNamedInTheCanonicalEngineFolder)
     CGlobal::g_engineTmpDir = saved;
 }
 
-}  // namespace
+} // namespace

@@ -51,8 +51,9 @@ protected:
 
 TEST_F(StandInHost, TheGenerationComesFromTheProductName)
 {
-    struct Case {
-        const char* product;  // null: dmidecode fails
+    struct Case
+    {
+        const char* product; // null: dmidecode fails
         int result;
         const char* generation;
         bool lyn10OrHigher;

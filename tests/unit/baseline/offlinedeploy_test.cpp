@@ -21,13 +21,15 @@ namespace {
 [[maybe_unused]] const auto* const kPrivateTmp =
     ::testing::AddGlobalTestEnvironment(new krt::test::PrivateTmpEnvironment);
 
-struct Entry {
+struct Entry
+{
     QString fileName;
     QString parameters;
     int wait;
 };
 
-struct InstallSetCase {
+struct InstallSetCase
+{
     const char* name;
     QString text;
     std::vector<Entry> entries;
@@ -56,29 +58,40 @@ TEST(InstallSet, ItemsForThisAgentWithEveryMemberBecomeEntriesInOrder)
                        .arg(kComplete)}),
          {}},
         {"the agent in lower case",
-         sequence({QStringLiteral(R"({"UpdatableBy": ["runtimeagent"], "Command": "ApplyUpdate", %1})").arg(kComplete)}),
+         sequence(
+             {QStringLiteral(R"({"UpdatableBy": ["runtimeagent"], "Command": "ApplyUpdate", %1})").arg(kComplete)}),
          {{"a.rpm", "-s", 2}}},
-        {"another agent", sequence({QStringLiteral(R"({"UpdatableBy": ["Bmc"], "Command": "ApplyUpdate", %1})").arg(kComplete)}),
+        {"another agent",
+         sequence({QStringLiteral(R"({"UpdatableBy": ["Bmc"], "Command": "ApplyUpdate", %1})").arg(kComplete)}),
          {}},
-        {"no agents", sequence({QStringLiteral(R"({"UpdatableBy": [], "Command": "ApplyUpdate", %1})").arg(kComplete)}), {}},
+        {"no agents",
+         sequence({QStringLiteral(R"({"UpdatableBy": [], "Command": "ApplyUpdate", %1})").arg(kComplete)}),
+         {}},
         {"the command in lower case",
-         sequence({QStringLiteral(R"({"UpdatableBy": ["RuntimeAgent"], "Command": "applyupdate", %1})").arg(kComplete)}),
+         sequence(
+             {QStringLiteral(R"({"UpdatableBy": ["RuntimeAgent"], "Command": "applyupdate", %1})").arg(kComplete)}),
          {{"a.rpm", "-s", 2}}},
         {"another command",
-         sequence({QStringLiteral(R"({"UpdatableBy": ["RuntimeAgent"], "Command": "Wait", %1})").arg(kComplete)}), {}},
+         sequence({QStringLiteral(R"({"UpdatableBy": ["RuntimeAgent"], "Command": "Wait", %1})").arg(kComplete)}),
+         {}},
         {"no command", sequence({QStringLiteral(R"({"UpdatableBy": ["RuntimeAgent"], %1})").arg(kComplete)}), {}},
         {"no parameters", sequence({item(R"("Filename": "a.rpm", "WaitTimeSeconds": 2)")}), {}},
-        {"empty parameters kept", sequence({item(R"("Filename": "a.rpm", "ExecutionParameters": "", "WaitTimeSeconds": 2)")}),
+        {"empty parameters kept",
+         sequence({item(R"("Filename": "a.rpm", "ExecutionParameters": "", "WaitTimeSeconds": 2)")}),
          {{"a.rpm", "", 2}}},
         {"no file name", sequence({item(R"("ExecutionParameters": "-s", "WaitTimeSeconds": 2)")}), {}},
         {"no wait", sequence({item(R"("Filename": "a.rpm", "ExecutionParameters": "-s")")}), {}},
-        {"the wait as text", sequence({item(R"("Filename": "a.rpm", "ExecutionParameters": "-s", "WaitTimeSeconds": "30")")}),
+        {"the wait as text",
+         sequence({item(R"("Filename": "a.rpm", "ExecutionParameters": "-s", "WaitTimeSeconds": "30")")}),
          {{"a.rpm", "-s", 30}}},
-        {"a wait that is no integer", sequence({item(R"("Filename": "a.rpm", "ExecutionParameters": "-s", "WaitTimeSeconds": "x")")}),
+        {"a wait that is no integer",
+         sequence({item(R"("Filename": "a.rpm", "ExecutionParameters": "-s", "WaitTimeSeconds": "x")")}),
          {{"a.rpm", "-s", 0}}},
-        {"a negative wait", sequence({item(R"("Filename": "a.rpm", "ExecutionParameters": "-s", "WaitTimeSeconds": -5)")}),
+        {"a negative wait",
+         sequence({item(R"("Filename": "a.rpm", "ExecutionParameters": "-s", "WaitTimeSeconds": -5)")}),
          {{"a.rpm", "-s", -5}}},
-        {"numbers and flags as text", sequence({item(R"("Filename": 42, "ExecutionParameters": true, "WaitTimeSeconds": 1)")}),
+        {"numbers and flags as text",
+         sequence({item(R"("Filename": 42, "ExecutionParameters": true, "WaitTimeSeconds": 1)")}),
          {{"42", "true", 1}}},
         {"order kept, others skipped between",
          sequence({item(R"("Filename": "b.rpm", "ExecutionParameters": "-x", "WaitTimeSeconds": 0)"),
@@ -107,8 +120,8 @@ TEST(InstallSet, ItemsForThisAgentWithEveryMemberBecomeEntriesInOrder)
 TEST(InstallSet, EntriesAreAppendedAndAFileThatCannotBeReadAddsNone)
 {
     QList<InstallSetEntry> entries{{QStringLiteral("kept"), QString(), 0}};
-    CHighSecurityOfflineDeployCommandExecutor::getComponentListFromInstallSet(QStringLiteral("/no/such/installset.json"),
-                                                                              entries);
+    CHighSecurityOfflineDeployCommandExecutor::getComponentListFromInstallSet(
+        QStringLiteral("/no/such/installset.json"), entries);
     ASSERT_EQ(entries.size(), 1);
     CHighSecurityOfflineDeployCommandExecutor::componentsOfInstallSet(sequence({item(kComplete)}), entries);
     ASSERT_EQ(entries.size(), 2);
@@ -120,8 +133,8 @@ TEST(InstallSet, EntriesAreAppendedAndAFileThatCannotBeReadAddsNone)
 TEST(InstallSetNames, OnlyPlainFileNamesAreTakenAndEveryOtherIsRefusedWithAnError)
 {
     const QStringList plain = {"c1.rpm", "a b.rpm", "-s", ".hidden", "name.with.dots"};
-    const QStringList refused = {"*.rpm", "c?.rpm", "c[12].rpm", "../c1.rpm", "sub/c1.rpm", "/etc/shadow",
-                                 "c1\\x.rpm", ".", "..", ""};
+    const QStringList refused = {"*.rpm",       "c?.rpm",    "c[12].rpm", "../c1.rpm", "sub/c1.rpm",
+                                 "/etc/shadow", "c1\\x.rpm", ".",         "..",        ""};
     QList<InstallSetEntry> entries;
     for (const QString& name : plain + refused)
         entries.append({name, QString(), 0});
@@ -175,4 +188,4 @@ TEST(OfflinePackages, TheTargetFolderFollowsTheStagingFolderRule)
     }
 }
 
-}  // namespace
+} // namespace

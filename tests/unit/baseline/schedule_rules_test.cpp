@@ -14,7 +14,8 @@ const int kUntouched = 12345;
 
 TEST(ScheduleRules, MinutesAreWholeAndCutTowardZeroAndTheWindowRunsFifteenMinutesPastTheTime)
 {
-    struct Row {
+    struct Row
+    {
         const char* now;
         const char* scheduled;
         bool computable;
@@ -22,11 +23,11 @@ TEST(ScheduleRules, MinutesAreWholeAndCutTowardZeroAndTheWindowRunsFifteenMinute
         bool arrived;
         bool passed;
     } rows[] = {
-        {"2026-12-27T11:59:01Z", kSchedule, true, 0, true, false},   // 59 s ahead
-        {"2026-12-27T12:00:00Z", kSchedule, true, 0, true, false},   // equal
-        {"2026-12-27T11:55:00Z", kSchedule, true, 5, false, false},  // 5 min ahead
+        {"2026-12-27T11:59:01Z", kSchedule, true, 0, true, false},  // 59 s ahead
+        {"2026-12-27T12:00:00Z", kSchedule, true, 0, true, false},  // equal
+        {"2026-12-27T11:55:00Z", kSchedule, true, 5, false, false}, // 5 min ahead
         {"2026-12-27T11:58:59Z", kSchedule, true, 1, false, false},
-        {"2026-12-27T12:15:59Z", kSchedule, true, -15, true, false},  // 15 min 59 s behind
+        {"2026-12-27T12:15:59Z", kSchedule, true, -15, true, false}, // 15 min 59 s behind
         {"2026-12-27T12:16:00Z", kSchedule, true, -16, false, true},
         {"2026-12-27T12:00:59Z", kSchedule, true, 0, true, false},
         {"2026-12-27T12:01:00Z", kSchedule, true, -1, true, false},
@@ -58,7 +59,8 @@ TEST(ScheduleRules, MinutesAreWholeAndCutTowardZeroAndTheWindowRunsFifteenMinute
 
 TEST(ScheduleRules, TheApplianceSchedulesOnlyUnderAutoDeployRebootOthersUnderAutoDeployToo)
 {
-    struct Row {
+    struct Row
+    {
         const char* requestor;
         const char* mode;
         bool supported;

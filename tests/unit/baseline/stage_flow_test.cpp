@@ -14,16 +14,22 @@ using stagetest::Offline;
 
 TEST(StageFlowRules, OnlyHttpUrisEndingInIsoAreBaselines)
 {
-    struct Row {
+    struct Row
+    {
         const char* uri;
         bool valid;
     };
     const std::vector<Row> rows = {
-        {"http://h/bp.iso", true},          {"https://h/bp.iso", true},
-        {"HTTPS://H/X.ISO", true},          {"Http://u:p@h/a/b.Iso", true},
-        {"ftp://h/bp.iso", false},          {"http://h/bp.iso?a=b", false},
-        {"http://h/bp.isox", false},        {"file:///tmp/bp.iso", false},
-        {"h/http://bp.iso", false},         {"", false},
+        {"http://h/bp.iso", true},
+        {"https://h/bp.iso", true},
+        {"HTTPS://H/X.ISO", true},
+        {"Http://u:p@h/a/b.Iso", true},
+        {"ftp://h/bp.iso", false},
+        {"http://h/bp.iso?a=b", false},
+        {"http://h/bp.isox", false},
+        {"file:///tmp/bp.iso", false},
+        {"h/http://bp.iso", false},
+        {"", false},
         {"None", false},
     };
     for (const Row& row : rows)
@@ -32,17 +38,15 @@ TEST(StageFlowRules, OnlyHttpUrisEndingInIsoAreBaselines)
 
 TEST(StageFlowRules, TheToolRunsOnlyWithMoreThanFiveMinutesOfTheBudgetLeft)
 {
-    struct Row {
+    struct Row
+    {
         qint64 elapsed;
         qint64 remaining;
         bool runs;
     };
     const std::vector<Row> rows = {
-        {0, 7200000, true},
-        {6899999, 300001, true},
-        {6900000, 300000, false},
-        {7200000, 0, false},
-        {7300000, -100000, false},
+        {0, 7200000, true},  {6899999, 300001, true},   {6900000, 300000, false},
+        {7200000, 0, false}, {7300000, -100000, false},
     };
     for (const Row& row : rows) {
         const qint64 remaining = CStageCommandExecutor::remainingBudgetMs(row.elapsed);
@@ -67,7 +71,8 @@ TEST(StageFlowRules, ABusyLastMountIsVirtualMediaBusyAnyOtherFailureMountingFail
 }
 
 // A mount loop over scripted mounter results.
-struct MountRun {
+struct MountRun
+{
     QList<int> attempts;   // the attempt numbers called
     QList<int> remainings; // the remaining attempts at each call
     QList<int> sleeps;
@@ -129,7 +134,8 @@ TEST(StageFlowMount, ACountOutsideTheSettingsRangeIsBounded)
     const MountRun negative = mountLoop(-1, 5, {1, 1, 1});
     EXPECT_EQ(negative.attempts, QList<int>({1}));
     EXPECT_TRUE(negative.sleeps.isEmpty());
-    EXPECT_TRUE(negative.log.contains(QStringLiteral("StageRetryCount -1 is out of range"))) << negative.log.toStdString();
+    EXPECT_TRUE(negative.log.contains(QStringLiteral("StageRetryCount -1 is out of range")))
+        << negative.log.toStdString();
 
     const MountRun large = mountLoop(25, 0, {});
     EXPECT_EQ(large.attempts.size(), 11);

@@ -29,7 +29,8 @@ std::string joinedCodes(const QList<RetCode>& codes)
 TEST(StageRules, AnOutcomeUnderAWaitingScheduleIsScheduledAndMarkedForRetryOrFailedDependency)
 {
     const char* retry = "StageImmediatelyAndRetryAtDeployTime";
-    struct Row {
+    struct Row
+    {
         const char* state;
         bool schedule;
         const char* status;
@@ -75,8 +76,8 @@ TEST(SelfUpdateRule, OnlyVersionsAboveTheProgramsOwnAreHigher)
 {
     Offline o;
     const std::pair<const char*, bool> rows[] = {
-        {"3.0.0", true},  {"2.4.0", true},  {"2.3.7-1", true}, {"2.3.10", true}, {"2.3.6", false},
-        {"2.3.6-99", false}, {"2.2.9", false}, {"abc", false},  {"", false},      {"2.x.9", false},
+        {"3.0.0", true},     {"2.4.0", true},  {"2.3.7-1", true}, {"2.3.10", true}, {"2.3.6", false},
+        {"2.3.6-99", false}, {"2.2.9", false}, {"abc", false},    {"", false},      {"2.x.9", false},
     };
     for (const auto& [version, higher] : rows)
         EXPECT_EQ(o.stage.isHigherVersion(version), higher) << version;
@@ -86,15 +87,14 @@ TEST(SelfUpdateRule, AProgramPackageIsAllowedAboveTheOwnVersionOrAsARewriteOfAHi
 {
     Offline o;
     CGlobal::resetKRTRewriteFlag();
-    struct Row {
+    struct Row
+    {
         const char* file;
         bool program;
         bool allowed;
     } rows[] = {
-        {"krt-2.3.7-1.linux.x86_64.rpm", true, true},
-        {"KRT-3.0.0-2.linux.x86_64.rpm", true, true},
-        {"krt-2.2.9-99.linux.x86_64.rpm", true, false},
-        {"zkkrt-1.8.0.linux.x86_64.rpm", true, false},
+        {"krt-2.3.7-1.linux.x86_64.rpm", true, true},   {"KRT-3.0.0-2.linux.x86_64.rpm", true, true},
+        {"krt-2.2.9-99.linux.x86_64.rpm", true, false}, {"zkkrt-1.8.0.linux.x86_64.rpm", true, false},
         {"firmware-2.4.0.rpm", false, false},
     };
     for (const Row& r : rows) {
@@ -123,8 +123,8 @@ TEST(SelfUpdateRule, TheFirstProgramPackageAmongTheComponentsDecides)
     EXPECT_FALSE(o.stage.getSelfUpdateDetails(components({"a.rpm", "b.scexe"}), "/q", file));
     EXPECT_EQ(file.toStdString(), "untouched");
 
-    QList<QSharedPointer<CHIntent>> list = components({"a.rpm", "krt-2.2.9-1.linux.x86_64.rpm",
-                                                       "krt-2.4.0-1.linux.x86_64.rpm"});
+    QList<QSharedPointer<CHIntent>> list =
+        components({"a.rpm", "krt-2.2.9-1.linux.x86_64.rpm", "krt-2.4.0-1.linux.x86_64.rpm"});
     list.prepend(QSharedPointer<CHIntent>(new CHIntent(QStringLiteral("component"))));
     EXPECT_FALSE(o.stage.getSelfUpdateDetails(list, "/q", file));
     EXPECT_EQ(file.toStdString(), "krt-2.2.9-1.linux.x86_64.rpm");
@@ -203,8 +203,8 @@ TEST_F(StageFolders, OnlyTheApplicablePackagesWithTheirSignaturesAndFoldersStay)
         staged(name);
     QList<QSharedPointer<CHIntent>> applicable = components({"a.rpm", "d.scexe"});
     EXPECT_FALSE(o.stage.removeInApplicableComponents(staging(), applicable));
-    EXPECT_EQ(entries(staging()), QStringList({"a-1.compsig", "a.rpm", "a_conf/", "ab.rpm", "bp001.xml", "d.scexe",
-                                               "notes.txt"}))
+    EXPECT_EQ(entries(staging()),
+              QStringList({"a-1.compsig", "a.rpm", "a_conf/", "ab.rpm", "bp001.xml", "d.scexe", "notes.txt"}))
         << "ab.rpm stays: the patterns are prefixes";
     EXPECT_EQ(applicable.size(), 2);
     EXPECT_FALSE(o.stage.removeInApplicableComponents(staging(), applicable)) << "nothing to delete";
@@ -224,19 +224,21 @@ TEST_F(StageFolders, TheApplicablePackagesAreCopiedWithSignaturesAndFoldersAndTh
         package(name);
     staged("bp001.XML", "older bundle");
     LogCapture log;
-    EXPECT_EQ(o.stage.copyApplicableComponents(components({"a.rpm", "swpack04.exe", "b.scexe",
-                                                           "krt-2.2.1.linux.x86_64.rpm",
-                                                           "zkkrt-1.0.0.linux.x86_64.rpm", "c.rpm"}),
-                                               staging(), packages(), QString()),
-              RC_SUCCESS);
-    EXPECT_EQ(entries(staging()), QStringList({"a-1.compsig", "a-2.compsig", "a.rpm", "a_conf/", "b.scexe",
-                                               "bp001.XML", "c.rpm", "c_conf/"}));
+    EXPECT_EQ(
+        o.stage.copyApplicableComponents(components({"a.rpm", "swpack04.exe", "b.scexe", "krt-2.2.1.linux.x86_64.rpm",
+                                                     "zkkrt-1.0.0.linux.x86_64.rpm", "c.rpm"}),
+                                         staging(), packages(), QString()),
+        RC_SUCCESS);
+    EXPECT_EQ(entries(staging()), QStringList({"a-1.compsig", "a-2.compsig", "a.rpm", "a_conf/", "b.scexe", "bp001.XML",
+                                               "c.rpm", "c_conf/"}));
     EXPECT_EQ(readFile(staging() + "/a_conf/sub/y.cfg"), QByteArray("a_conf/sub/y.cfg"));
     EXPECT_EQ(readFile(staging() + "/bp001.XML"), QByteArray("bp001.XML")) << "the bundle file is overwritten";
     for (const char* skipped : {"swpack04.exe", "krt-2.2.1.linux.x86_64.rpm", "zkkrt-1.0.0.linux.x86_64.rpm"})
-        EXPECT_TRUE(log.has("INFO", QStringLiteral("Skipping KRT component[%1] to block rewrite/downgrade").arg(skipped)));
+        EXPECT_TRUE(
+            log.has("INFO", QStringLiteral("Skipping KRT component[%1] to block rewrite/downgrade").arg(skipped)));
     EXPECT_TRUE(log.has("INFO", QStringLiteral("Staging c.rpm : Name of c.rpm")));
-    EXPECT_TRUE(log.has("INFO", QStringLiteral("Successfully copied bp001.XML file from swpackages to staging directory")));
+    EXPECT_TRUE(
+        log.has("INFO", QStringLiteral("Successfully copied bp001.XML file from swpackages to staging directory")));
 }
 
 TEST_F(StageFolders, APackageStagedAlreadyCountsWhenItsBytesAreTheSame)
@@ -252,9 +254,9 @@ TEST_F(StageFolders, APackageStagedAlreadyCountsWhenItsBytesAreTheSame)
     ASSERT_TRUE(QFile::remove(staging() + "/bp1.xml"));
     staged("c.rpm", "cXrpm");
     LogCapture log;
-    EXPECT_EQ(o.stage.copyApplicableComponents(components({"a.rpm", "c.rpm", "b.rpm"}), staging(), packages(),
-                                               QString()),
-              RC_FILE_COPY_ERROR);
+    EXPECT_EQ(
+        o.stage.copyApplicableComponents(components({"a.rpm", "c.rpm", "b.rpm"}), staging(), packages(), QString()),
+        RC_FILE_COPY_ERROR);
     EXPECT_EQ(readFile(staging() + "/c.rpm"), QByteArray("cXrpm"));
     EXPECT_TRUE(log.has("ERROR", QStringLiteral("Staging failed c.rpm : Name of c.rpm")));
     EXPECT_TRUE(QFile::exists(staging() + "/bp1.xml"));
@@ -281,7 +283,8 @@ TEST_F(StageFolders, NamesThatLeaveTheStagingFolderAndAMissingBundleFileFailTheC
     LogCapture log;
     EXPECT_EQ(o.stage.copyApplicableComponents(components({"a.rpm"}), staging(), packages(), QString()),
               RC_FILE_COPY_ERROR);
-    EXPECT_TRUE(log.has("ERROR", QStringLiteral("Could not copy the bp*.xml file from swpackages to staging directory")));
+    EXPECT_TRUE(
+        log.has("ERROR", QStringLiteral("Could not copy the bp*.xml file from swpackages to staging directory")));
 }
 
 TEST_F(StageFolders, SignatureFilesOfRpmPackagesAndSelfExtractingOnesByTheirOwnName)
@@ -320,8 +323,8 @@ void writeDatabase(const QString& path, const std::vector<std::pair<const char*,
 
 TEST_F(StageFolders, TheSelfDiscoveryListHoldsTheDatabasesSelfDiscoveryPackagesAndThoseItDoesNotKnow)
 {
-    for (const char* name : {"sd.rpm", "nic.scexe", "fw.scexe", "plain.rpm", "unknown.rpm", "unknown2.SCEXE",
-                             "notes.txt"})
+    for (const char* name :
+         {"sd.rpm", "nic.scexe", "fw.scexe", "plain.rpm", "unknown.rpm", "unknown2.SCEXE", "notes.txt"})
         package(name);
     ASSERT_TRUE(QDir().mkpath(packages() + "/dir.rpm"));
     const QString db = m_dir.path() + "/BaselineDB.pdb";

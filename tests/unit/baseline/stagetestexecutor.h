@@ -31,11 +31,13 @@ public:
 };
 
 // One adapter, cache and executor, quiet on the console.
-struct Offline {
+struct Offline
+{
     CRISAdapter adapter{QStringLiteral("/nonexistent/bin"), false, true};
     CRISInterface ris{adapter, false};
-    TestStageExecutor stage{false, true, adapter, ris, QSharedPointer<CCommandExecutor>(),
-                            QSharedPointer<CSecurityUtility>(), false, false};
+    TestStageExecutor stage{
+        false, true, adapter, ris, QSharedPointer<CCommandExecutor>(), QSharedPointer<CSecurityUtility>(),
+        false, false};
 };
 
 inline bool writeFile(const QString& path, const QByteArray& content)
@@ -69,8 +71,7 @@ inline QStringList entries(const QString& folder)
 {
     QStringList names;
     const QDir dir(folder);
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                    QDir::Name))
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
         names.append(entry.fileName() + (entry.isDir() ? QStringLiteral("/") : QString()));
     return names;
 }

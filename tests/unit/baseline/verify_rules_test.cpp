@@ -9,7 +9,8 @@ TEST(VerifyRebootCheck, ARebootNeedsBothTimesAndABootMoreThanFiveSecondsAfterThe
 {
     const QDateTime boot = QDateTime::fromString(QStringLiteral("20260115083010"), QStringLiteral("yyyyMMddhhmmss"));
     ASSERT_TRUE(boot.isValid());
-    struct Row {
+    struct Row
+    {
         const char* name;
         QString recorded;
         QDateTime current;

@@ -5,8 +5,7 @@
 #include "command_fixture.h"
 #include "tulk.cmd.blob.h"
 
-namespace
-{
+namespace {
 
 constexpr uint16_t kBlob = 0x11C;
 
@@ -106,8 +105,7 @@ TEST_F(BlobWireTest, AWholeWriteGoesInChunksOf3820)
     std::vector<Bytes> sent = Sent(kBlob);
     ASSERT_EQ(3u, sent.size());
     uint32_t offsets[] = {0, 3820, 7640}, lengths[] = {3820, 3820, 1};
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(offsets[i], GetU32At(sent[i], 124));
         EXPECT_EQ(lengths[i], GetU32At(sent[i], 128));
     }
@@ -136,8 +134,7 @@ TEST_F(BlobWireTest, WholeReadsEndOnEmptyTooLargeAndContradictingReplies)
 {
     uint32_t declared = 0, readCount = 0;
     answer = [&](const Bytes& rq) {
-        if (rq[8] == 3)
-        {
+        if (rq[8] == 3) {
             Bytes r = ReplyTo(rq, 384);
             PutU32At(r, 12, declared);
             return r;
@@ -159,8 +156,7 @@ TEST_F(BlobWireTest, WholeReadsEndOnEmptyTooLargeAndContradictingReplies)
         {"no bytes before the end", 5000, 0, 0xFFFF, 2},
         {"more than asked for", 100, 101, 0xFFFF, 2},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fakeci::world().writes.clear();
         declared = c.declared;
@@ -168,8 +164,7 @@ TEST_F(BlobWireTest, WholeReadsEndOnEmptyTooLargeAndContradictingReplies)
         ustl::vector<unsigned char> out(3, 1);
         EXPECT_EQ(c.result, Vsk::BLOB::Read(channel, "n", "k", out, nullptr, nullptr));
         EXPECT_EQ(c.exchanges, Sent(kBlob).size());
-        if (c.declared == 0)
-        {
+        if (c.declared == 0) {
             EXPECT_TRUE(out.empty());
         }
     }
@@ -223,4 +218,4 @@ TEST_F(BlobWireTest, ARefusedRequestBlobStillLeavesTheReplyBlobToBeDeleted)
     EXPECT_NE(std::string::npos, log.find("Vsk::BLOB::Redfish: Can't delete response data BLOB\n"));
 }
 
-}  // namespace
+} // namespace

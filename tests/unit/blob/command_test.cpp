@@ -7,8 +7,7 @@
 #include "tulk.cmd.getoem.tobrininfo.h"
 #include "tulk.cmd.getstatus.h"
 
-namespace
-{
+namespace {
 
 constexpr uint16_t kInfo = 0x124;
 constexpr size_t kInfoReplySize = 24;
@@ -37,28 +36,27 @@ struct RetryCase
     bool resetAndRetry;
     // What the first request gets; later ones get a good reply.
     std::function<std::vector<Bytes>(const Bytes&)> first;
-    size_t requests;           // of the command, on the wire
-    int transactionStatus;     // -1: any failure
+    size_t requests;       // of the command, on the wire
+    int transactionStatus; // -1: any failure
     uint32_t commandStatus;
-    bool reset;                // the channel was reset (device closed)
+    bool reset; // the channel was reset (device closed)
 };
 
 TEST_F(CommandTest, OnlyFailedExchangesOtherThanRefusalsAreRetriedAfterAReset)
 {
     auto good = [](const Bytes& rq) { return std::vector<Bytes>{ReplyTo(rq, kInfoReplySize)}; };
     RetryCase cases[] = {
-        {"error reply", true, [](const Bytes& rq) { return std::vector<Bytes>{ErrorReplyTo(rq, 0x1234)}; }, 1,
-         ENOEXEC, 0, false},
-        {"access denied", true,
-         [](const Bytes& rq) { return std::vector<Bytes>{ErrorReplyTo(rq, DLEX_ERROR_ACCESS_DENIED)}; }, 1, EACCES,
+        {"error reply", true, [](const Bytes& rq) { return std::vector<Bytes>{ErrorReplyTo(rq, 0x1234)}; }, 1, ENOEXEC,
          0, false},
+        {"access denied", true,
+         [](const Bytes& rq) { return std::vector<Bytes>{ErrorReplyTo(rq, DLEX_ERROR_ACCESS_DENIED)}; }, 1, EACCES, 0,
+         false},
         {"refused by status", true, [](const Bytes& rq) { return std::vector<Bytes>{ReplyTo(rq, 24, 5)}; }, 1, 0, 5,
          false},
         {"time-out, retry on", true, [](const Bytes&) { return std::vector<Bytes>{}; }, 2, 0, 0, true},
         {"time-out, retry off", false, [](const Bytes&) { return std::vector<Bytes>{}; }, 1, -1, 0, false},
     };
-    for (const RetryCase& c : cases)
-    {
+    for (const RetryCase& c : cases) {
         SCOPED_TRACE(c.name);
         fakeci::world().responders.clear();
         fakeci::world().writes.clear();
@@ -78,8 +76,7 @@ TEST_F(CommandTest, OnlyFailedExchangesOtherThanRefusalsAreRetriedAfterAReset)
         EXPECT_EQ(command.TransactionStatus, channel->Status);
         EXPECT_EQ(ok, command.TransactionStatus == 0 && command.CommandStatus == 0);
         EXPECT_EQ(c.reset, !fakeci::world().closedDevices.empty());
-        if (sent.size() == 2)
-        {
+        if (sent.size() == 2) {
             EXPECT_NE(SequenceOf(sent[0]), SequenceOf(sent[1])) << "the resend has a sequence number of its own";
         }
     }
@@ -96,8 +93,7 @@ TEST_F(CommandTest, APeerSilentThroughACommandsWholeBudgetIsNotAskedAgainForAWhi
         const char* name;
         bool pingsAnswered;
     } rows[] = {{"nothing answers", false}, {"pings answered, the command not", true}};
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         fakeci::world().responders.clear();
         if (row.pingsAnswered)
@@ -166,4 +162,4 @@ TEST_F(CommandTest, NullChannelFunctionsUseAChannelOfTheirOwnForOneCall)
     EXPECT_EQ(1u, Sent(2).size());
 }
 
-}  // namespace
+} // namespace

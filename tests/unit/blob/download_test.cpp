@@ -7,8 +7,7 @@
 #include "command_fixture.h"
 #include "tulk.cmd.getoem.h"
 
-namespace
-{
+namespace {
 
 constexpr uint16_t kRepository = 0x129;
 constexpr size_t kReplySize = 2088;
@@ -132,9 +131,8 @@ TEST_F(DownloadTest, ACountPastTheReplyPacketWritesNothingOfIt)
     StartLog();
     repository.files["f"] = Pattern(5000);
     repository.tweak = [](Bytes& reply, int chunk) {
-        if (chunk == 1)
-        {
-            reply.resize(140);  // 100 bytes of data, yet 2048 claimed
+        if (chunk == 1) {
+            reply.resize(140); // 100 bytes of data, yet 2048 claimed
             reply[0] = 140;
             reply[1] = 0;
         }
@@ -142,8 +140,7 @@ TEST_F(DownloadTest, ACountPastTheReplyPacketWritesNothingOfIt)
     EXPECT_EQ(1, Vsk::GetFileFromRepo(channel, "f", local.c_str()));
     EXPECT_EQ(Bytes(repository.files["f"].begin(), repository.files["f"].begin() + 2048), LocalBytes());
     EXPECT_EQ(1u, repository.ResetRequests());
-    EXPECT_NE(std::string::npos,
-              Log().find("Vsk::GetFileFromRepo: Reply claims 2048 bytes in a 140-byte packet\n"));
+    EXPECT_NE(std::string::npos, Log().find("Vsk::GetFileFromRepo: Reply claims 2048 bytes in a 140-byte packet\n"));
 }
 
 TEST_F(DownloadTest, AnOversizeCountWritesNothingOfItsReply)
@@ -153,8 +150,7 @@ TEST_F(DownloadTest, AnOversizeCountWritesNothingOfItsReply)
         int chunk;
         size_t kept;
     } cases[] = {{0, 0}, {1, 2048}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.chunk);
         repository = FakeRepository();
         repository.files["f"] = Pattern(5000);
@@ -214,4 +210,4 @@ TEST_F(DownloadTest, TheNameIsCutTo127Characters)
     EXPECT_EQ(name.substr(0, 127), repository.asks[0].name);
 }
 
-}  // namespace
+} // namespace

@@ -3,8 +3,7 @@
 #include "command_fixture.h"
 #include "tulk.cmd.getstatus.h"
 
-namespace
-{
+namespace {
 
 constexpr uint16_t kStatus = 2;
 
@@ -40,8 +39,7 @@ TEST(StatusReplyTest, GenerationFromCodeAndNumber)
         uint8_t code, number;
         int generation;
     } cases[] = {{0, 9, 1}, {3, 0, 1}, {4, 9, 2}, {5, 9, 3}, {7, 5, 5}, {7, 0, 3}, {6, 4, 4}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << int(c.code) << " number " << int(c.number));
         TULK::CMD::GetStatus status;
         StatusReply s;
@@ -63,7 +61,7 @@ TEST(StatusReplyTest, VersionTextWithAndWithoutADate)
     s.date20 = s.date21 = 0;
     Fill(status, s);
     EXPECT_STREQ("Vsk 5 version 2.30", status.GetFirmwareVersionString().c_str());
-    status.ResponseBuffer[18] = 1;  // not decoded, but the record is no longer "no date"
+    status.ResponseBuffer[18] = 1; // not decoded, but the record is no longer "no date"
     EXPECT_STREQ("Vsk 5 version 2.30 (00/00/1990)", status.GetFirmwareVersionString().c_str());
 }
 
@@ -84,8 +82,7 @@ TEST_F(StatusQueryTest, SecurityStateCountsFromGenerationFive)
         uint8_t code, number, state;
         int expected;
     } cases[] = {{7, 4, 5, 3}, {5, 0, 5, 3}, {7, 5, 5, 5}, {7, 5, 4, 4}, {7, 6, 6, 6}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "number " << int(c.number) << " state " << int(c.state));
         StatusReply s;
         s.code = c.code;
@@ -146,4 +143,4 @@ TEST_F(StatusQueryTest, FailedQueriesGiveTheirFailureValues)
     EXPECT_EQ(0, Vsk::s_Generation.load());
 }
 
-}  // namespace
+} // namespace

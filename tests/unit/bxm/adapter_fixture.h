@@ -67,8 +67,7 @@ class AdapterTest : public ::testing::Test
 protected:
     // An adapter of the edition on the staging folder, which is also its
     // source folder unless one is given.
-    CZKBXMAdapter& adapter(bool debranded, bool lyn10 = false, bool offline = false,
-                           const QString& source = QString())
+    CZKBXMAdapter& adapter(bool debranded, bool lyn10 = false, bool offline = false, const QString& source = QString())
     {
         m_risAdapter.reset(new CRISAdapter(QStringLiteral("/opt/krt/bin"), offline, lyn10));
         m_adapter.reset(new CZKBXMAdapter(staging(), source.isEmpty() ? staging() : source, unusedRisInterface(),
@@ -79,13 +78,15 @@ protected:
 
     QString staging() const { return m_staging.path(); }
     QString x64() const { return m_staging.path() + QStringLiteral("/x64"); }
-    QString tool() const { return x64() + (m_debranded ? QStringLiteral("/bxm_bin_x64") : QStringLiteral("/zkbxm_bin_x64")); }
+    QString tool() const
+    {
+        return x64() + (m_debranded ? QStringLiteral("/bxm_bin_x64") : QStringLiteral("/zkbxm_bin_x64"));
+    }
 
     // A shell program in the tool's place.
     void placeTool(const QByteArray& script)
     {
-        ASSERT_TRUE(writeFile(tool(), "#!/bin/sh\n" + script,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(writeFile(tool(), "#!/bin/sh\n" + script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
     QTemporaryDir m_staging;

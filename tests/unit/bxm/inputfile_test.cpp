@@ -45,7 +45,8 @@ TEST(InputText, LinesFollowOperationEditionOptionsVersionAndCredentials)
                               QStringLiteral("VSK_USERNAME=admin"),
                               QStringLiteral("VSK_PASSWORD=S3cret-pw"),
                               QStringLiteral("[END]")};
-    struct Case {
+    struct Case
+    {
         const char* name;
         QString operation;
         bool debranded;
@@ -58,6 +59,7 @@ TEST(InputText, LinesFollowOperationEditionOptionsVersionAndCredentials)
     };
     const Options none;
     const Options all{true, true, true, true};
+    // clang-format off
     const Case cases[] = {
         {"stage, maker-branded 7.4", QStringLiteral("Stage"), false, true, none, QStringLiteral("7.4"), {}, {},
          head + dryRun},
@@ -100,6 +102,7 @@ TEST(InputText, LinesFollowOperationEditionOptionsVersionAndCredentials)
          QStringLiteral("admin"), kPassword,
          QStringList{QStringLiteral("DEBUGLOGDIR=") + workPath} + head + section},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CGlobal::g_tmpDir = QDir(c.workExists ? work.path() : work.path() + QStringLiteral("/missing"));
@@ -112,8 +115,8 @@ TEST(InputText, LinesFollowOperationEditionOptionsVersionAndCredentials)
                   c.lines.contains(QStringLiteral("[END]")));
         EXPECT_FALSE(log.anyContains(kPassword));
         if (c.debranded) {
-            EXPECT_TRUE(log.anyContains(QStringLiteral("Path for bxm debug log directory: %1")
-                                            .arg(c.workExists ? workPath : QString())));
+            EXPECT_TRUE(log.anyContains(
+                QStringLiteral("Path for bxm debug log directory: %1").arg(c.workExists ? workPath : QString())));
             EXPECT_EQ(log.anyContains(QStringLiteral("TEMP path is empty passing /stage/tool as debuglogdir")),
                       !c.workExists);
         }
@@ -135,10 +138,11 @@ protected:
 
 TEST_F(EncryptedInputFile, HoldsTheFramedLatin1TextAsHexUnderTheKey)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QString text;
-        std::string plain;   // the text's bytes in the file
+        std::string plain; // the text's bytes in the file
         int hexDigits;
         int pad;
     };
@@ -206,7 +210,8 @@ TEST_F(EncryptedInputFile, AFileThatCannotBeWrittenLeavesNoKey)
     EXPECT_EQ(a.createEncryptedInputFile(QStringLiteral("SILENT=YES"), staging() + QStringLiteral("/none/in.txt"), key),
               1);
     EXPECT_EQ(key, QStringLiteral("untouched"));
-    EXPECT_TRUE(log.messages(QStringLiteral("ERROR")).contains(QStringLiteral("Failed to create the encrypted BXM input file")));
+    EXPECT_TRUE(log.messages(QStringLiteral("ERROR"))
+                    .contains(QStringLiteral("Failed to create the encrypted BXM input file")));
 }
 
 } // namespace

@@ -38,7 +38,9 @@ protected:
         CRIZeredSystemInventoryNS inventory;
         Records list;
         for (const auto& [file, result] : entries) {
-            list << record({{"ComponentFileName", file}, {"ComponentName", "display"}, {"ComponentType", "Driver"},
+            list << record({{"ComponentFileName", file},
+                            {"ComponentName", "display"},
+                            {"ComponentType", "Driver"},
                             {"InstalledVersion", "1.0"}});
             if (result)
                 list.last()->amm(INVENTORY_DEPLOYMENT_RESULT, QString::fromUtf8(result));
@@ -58,7 +60,8 @@ protected:
 
 TEST_F(ComponentLists, ReportRecordsBecomeEntriesCountedByTypeInAnyCase)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Records records;
         bool rebootBefore;
@@ -67,6 +70,7 @@ TEST_F(ComponentLists, ReportRecordsBecomeEntriesCountedByTypeInAnyCase)
         bool reboot;
         bool found;
     };
+    // clang-format off
     const Case cases[] = {
         {"types in other letter case; another type counts nowhere",
          {record({{"typeofcomponent", "dRiVeR"}, {"reboot_required", "No"}}),
@@ -88,6 +92,7 @@ TEST_F(ComponentLists, ReportRecordsBecomeEntriesCountedByTypeInAnyCase)
          {record({{"reboot_required", "Yes"}}), record({{"typeofcomponent", "Firmware"}})}, false, 0, 1, true, false},
         {"no records", {}, false, 0, 0, false, true},
     };
+    // clang-format on
     CZKBXMAdapter& a = adapter(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,9 +111,12 @@ TEST_F(ComponentLists, ReportRecordsBecomeEntriesCountedByTypeInAnyCase)
     int software = 0;
     int firmware = 0;
     bool reboot = false;
-    a.modifyListToInventoryRISFormat({record({{"filename", "zkc10002.zip"}, {"name", "Network driver"},
-                                              {"typeofcomponent", "Driver"}, {"version", "2.4.0"},
-                                              {"installedversion", ""}, {"reboot_required", "Required"}})},
+    a.modifyListToInventoryRISFormat({record({{"filename", "zkc10002.zip"},
+                                              {"name", "Network driver"},
+                                              {"typeofcomponent", "Driver"},
+                                              {"version", "2.4.0"},
+                                              {"installedversion", ""},
+                                              {"reboot_required", "Required"}})},
                                      made, software, firmware, reboot);
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(made[0]->toJsonFromHIntent(),
@@ -121,12 +129,18 @@ TEST_F(ComponentLists, DeployResultsMergeIntoTheStagedEntriesOrReplaceThem)
 {
     CZKBXMAdapter& a = adapter(true);
     Records results{
-        record({{"ComponentName", "a.zip"}, {"InstalledVersion", "2.0"}, {"PreviousVersion", ""},
-                {"ComponentReturnCode", "SuccessRebootRequired"}, {"ResultCode", "1"}}),
+        record({{"ComponentName", "a.zip"},
+                {"InstalledVersion", "2.0"},
+                {"PreviousVersion", ""},
+                {"ComponentReturnCode", "SuccessRebootRequired"},
+                {"ResultCode", "1"}}),
         record({{"ComponentName", "x.zip"}, {"InstalledVersion", "9.0"}, {"ComponentReturnCode", "Success"}}),
         record({{"ComponentName", "b.zip"}, {"ComponentReturnCode", "Failed"}}),
-        record({{"ComponentName", "b.zip"}, {"InstalledVersion", "3.0"}, {"PreviousVersion", "2.9"},
-                {"ComponentReturnCode", "Success"}, {"ResultCode", "0"}}),
+        record({{"ComponentName", "b.zip"},
+                {"InstalledVersion", "3.0"},
+                {"PreviousVersion", "2.9"},
+                {"ComponentReturnCode", "Success"},
+                {"ResultCode", "0"}}),
     };
 
     CRIZeredSystemInventoryNS staged = inventoryOf({{"a.zip", nullptr}, {"b.zip", nullptr}, {"c.zip", nullptr}});
@@ -170,17 +184,19 @@ TEST_F(ComponentLists, DeployResultsMergeIntoTheStagedEntriesOrReplaceThem)
 TEST_F(ComponentLists, ActivationTurnsRebootPendingEntriesIntoSuccessUnlessVerifyStillListsThem)
 {
     // A verify report that still lists a.zip beside a storage-driver package.
-    const QByteArray verifyReport =
-        "<r><updatetobeappliedreport><system><needs_install>"
-        "<component><filename>a.zip</filename></component>"
-        "<component><filename>" + BXM_STORAGE_DRIVER_PACKAGES.first().toUtf8() + "</filename></component>"
-        "</needs_install></system></updatetobeappliedreport></r>";
+    const QByteArray verifyReport = "<r><updatetobeappliedreport><system><needs_install>"
+                                    "<component><filename>a.zip</filename></component>"
+                                    "<component><filename>"
+                                    + BXM_STORAGE_DRIVER_PACKAGES.first().toUtf8()
+                                    + "</filename></component>"
+                                      "</needs_install></system></updatetobeappliedreport></r>";
     const std::vector<std::pair<const char*, const char*>> pending = {
         {"a.zip", "SuccessRebootRequired"},
         {"b.zip", "success, REBOOT required to activate new version"},
         {"c.zip", "Failed"},
         {"d.zip", nullptr}};
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool offline;
         bool markAll;
@@ -189,11 +205,19 @@ TEST_F(ComponentLists, ActivationTurnsRebootPendingEntriesIntoSuccessUnlessVerif
         int result;
     };
     const Case cases[] = {
-        {"online: what verify still lists stays pending", false, false, pending,
-         {"SuccessRebootRequired", "Success", "Failed", ""}, 0},
+        {"online: what verify still lists stays pending",
+         false,
+         false,
+         pending,
+         {"SuccessRebootRequired", "Success", "Failed", ""},
+         0},
         {"markAll: every pending entry", false, true, pending, {"Success", "Success", "Failed", ""}, 0},
         {"offline: every pending entry", true, false, pending, {"Success", "Success", "Failed", ""}, 0},
-        {"markAll with nothing pending", false, true, {{"c.zip", "Failed"}, {"e.zip", "Success"}}, {"Failed", "Success"},
+        {"markAll with nothing pending",
+         false,
+         true,
+         {{"c.zip", "Failed"}, {"e.zip", "Success"}},
+         {"Failed", "Success"},
          1},
         {"online with nothing pending", false, false, {{"c.zip", "Failed"}}, {"Failed"}, 0},
         {"no entries", false, false, {}, {}, 1},
@@ -224,7 +248,8 @@ TEST_F(ComponentLists, ActivationTurnsRebootPendingEntriesIntoSuccessUnlessVerif
 
 TEST_F(ComponentLists, StorageDriverPackagesCountOnlyWhenTheyStandAlone)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QStringList files;
         bool nothingToInstall;
@@ -258,7 +283,8 @@ TEST_F(ComponentLists, EveryListedPackageMustLieInTheToolFolderUnlessSkipped)
     CZKBXMAdapter& a = adapter(true);
     ASSERT_TRUE(writeFile(staging() + QStringLiteral("/ZKC10002.ZIP"), "x"));
     ASSERT_TRUE(writeFile(staging() + QStringLiteral("/zkc10003.zip"), "x"));
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<std::pair<const char*, const char*>> entries;
         QStringList skip;
@@ -268,8 +294,13 @@ TEST_F(ComponentLists, EveryListedPackageMustLieInTheToolFolderUnlessSkipped)
     const Case cases[] = {
         {"present in other letter case, a skipped one absent",
          {{"zkc10002.zip", nullptr}, {"absent.zip", nullptr}, {"zkc10003.zip", nullptr}},
-         {QStringLiteral("ABSENT.ZIP")}, false, "all the components are present in staging directory\n"},
-        {"one absent", {{"zkc10002.zip", nullptr}, {"absent.zip", nullptr}}, {}, true,
+         {QStringLiteral("ABSENT.ZIP")},
+         false,
+         "all the components are present in staging directory\n"},
+        {"one absent",
+         {{"zkc10002.zip", nullptr}, {"absent.zip", nullptr}},
+         {},
+         true,
          "one or more components are missing in staging directory\n"},
         {"no entries", {}, {}, true, "Failed to read ComponentInventory from systeminventory"},
     };
@@ -285,7 +316,8 @@ TEST_F(ComponentLists, EveryListedPackageMustLieInTheToolFolderUnlessSkipped)
 
 TEST_F(ComponentLists, KrtsOwnPackagesLeaveTheListAndTheCurrentOneEndsTheScan)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Records records;
         std::vector<std::string> left;
@@ -305,7 +337,8 @@ TEST_F(ComponentLists, KrtsOwnPackagesLeaveTheListAndTheCurrentOneEndsTheScan)
          {"krt-2.3.0-1.linux.x86_64.rpm", "zkkrt-1.9.0-1.linux.x86_64.rpm", "xkrt-2.0.0-1.linux.x86_64.rpm"}},
         {"Krt's own version at its own build goes and ends the scan",
          {record({{"filename", "a.zip"}}),
-          record({{"filename", "krt-2.3.6-17.linux.x86_64.rpm"}, {"name", "KRT for the host"}, {"version", "2.3.6-17"}}),
+          record(
+              {{"filename", "krt-2.3.6-17.linux.x86_64.rpm"}, {"name", "KRT for the host"}, {"version", "2.3.6-17"}}),
           record({{"filename", "zkc30101.zip"}})},
          {"a.zip", "zkc30101.zip"}},
         {"a newer build of it stays and the scan goes on",

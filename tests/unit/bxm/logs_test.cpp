@@ -22,17 +22,20 @@ namespace {
 
 TEST(ArchiveName, IsTheFirstOneOnOneLineAndAPlainFileName)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QString output;
         QString archive;
     };
     const Case cases[] = {
-        {"a line of its own", QStringLiteral("BXM_KRT_Logs_20240101.tar.gz"), QStringLiteral("BXM_KRT_Logs_20240101.tar.gz")},
+        {"a line of its own", QStringLiteral("BXM_KRT_Logs_20240101.tar.gz"),
+         QStringLiteral("BXM_KRT_Logs_20240101.tar.gz")},
         {"within a line", QStringLiteral("wrote ZKBXM_Logs_7.zip\r\n"), QStringLiteral("ZKBXM_Logs_7.zip")},
         {"a later line mentioning zip", QStringLiteral("packing\nBXM_KRT_Logs_1.tar.gz\ngzip done, no zip\n"),
          QStringLiteral("BXM_KRT_Logs_1.tar.gz")},
-        {"the first of two", QStringLiteral("ZKBXM_Logs_1.tar.gz\nBXM_KRT_Logs_2.zip"), QStringLiteral("ZKBXM_Logs_1.tar.gz")},
+        {"the first of two", QStringLiteral("ZKBXM_Logs_1.tar.gz\nBXM_KRT_Logs_2.zip"),
+         QStringLiteral("ZKBXM_Logs_1.tar.gz")},
         {"greedy within its line, as the expression is",
          QStringLiteral("BXM_KRT_Logs_1.tar.gz and BXM_KRT_Logs_2.tar.gz"),
          QStringLiteral("BXM_KRT_Logs_1.tar.gz and BXM_KRT_Logs_2.tar.gz")},
@@ -50,7 +53,8 @@ TEST(ArchiveName, IsTheFirstOneOnOneLineAndAPlainFileName)
 
 // A gatherer in the adapter's place: it records what it was asked and leaves
 // an archive of the given size.
-struct Gathered {
+struct Gathered
+{
     int calls = 0;
     QString prefix;
     bool preferToolScript = true;
@@ -108,7 +112,8 @@ TEST(OfflineUploadGathering, AsksForTheProgramsScriptAndItsLogsAndGathersNothing
         EXPECT_TRUE(g_gathered.programLogs);
         EXPECT_FALSE(g_gathered.debugLogDirectory) << "no build marker: not the debranded tool";
         EXPECT_FALSE(QFile::exists(g_gathered.archive));
-        EXPECT_TRUE(log.has("INFO", QStringLiteral("Started Generation of Gatherlogs for Offline : gatherOfflineLogs()\n")))
+        EXPECT_TRUE(
+            log.has("INFO", QStringLiteral("Started Generation of Gatherlogs for Offline : gatherOfflineLogs()\n")))
             << log.records().toStdString();
     }
     {

@@ -44,7 +44,8 @@ std::vector<std::string> column(const Records& records, const char* member)
 class CombinedReport : public bxmtest::AdapterTest
 {
 protected:
-    struct Read {
+    struct Read
+    {
         int result = -1;
         Records components;
         bool self = false;
@@ -77,8 +78,9 @@ TEST_F(CombinedReport, ComponentsReadAlikeOneOrManyAndTakeTheirTypeFromTheInvent
     const Read many = read(a, false);
     ASSERT_EQ(many.result, 0);
     EXPECT_FALSE(many.nothing);
-    EXPECT_EQ(column(many.components, "filename"),
-              (std::vector<std::string>{"zkc10002.zip", "zkc10003.zip", "krt-9.0.0-1.linux.x86_64.rpm", "zkc10005.zip"}))
+    EXPECT_EQ(
+        column(many.components, "filename"),
+        (std::vector<std::string>{"zkc10002.zip", "zkc10003.zip", "krt-9.0.0-1.linux.x86_64.rpm", "zkc10005.zip"}))
         << "an earlier Krt package left the list";
     EXPECT_EQ(column(many.components, "typeofcomponent"),
               (std::vector<std::string>{"Driver", "Firmware", "Software", "Software"}))
@@ -126,7 +128,8 @@ TEST_F(CombinedReport, FailedDependenciesKeepTheirReasonsAndSignatureFailuresSta
     const Records failed = inventory.ghl(INVENTORY_FAILED_DEPENDENCY_COMPONENTS, ok);
     EXPECT_EQ(column(failed, "ComponentFileName"),
               (std::vector<std::string>{"zkc10006.zip", "zkc10007.zip", "zkc10008.zip"}));
-    EXPECT_EQ(column(failed, "ComponentName"), (std::vector<std::string>{"Storage tool", "Power meter", "Fan controller"}));
+    EXPECT_EQ(column(failed, "ComponentName"),
+              (std::vector<std::string>{"Storage tool", "Power meter", "Fan controller"}));
     EXPECT_EQ(column(failed, "VersionInBaseline"), (std::vector<std::string>{"5.0.0", "1.1.0", "3.0.0"}));
     EXPECT_EQ(column(failed, "ReasonForFailedDependency"),
               (std::vector<std::string>{"Storage library 2.0 or later is required,Kernel module 4 is required", "",
@@ -154,7 +157,8 @@ TEST_F(CombinedReport, FailedDependenciesKeepTheirReasonsAndSignatureFailuresSta
 
 TEST_F(CombinedReport, InventoryResultsNeedComponentsAndTheirRebootMember)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QByteArray needsInstall;
         QStringList members;
@@ -165,7 +169,8 @@ TEST_F(CombinedReport, InventoryResultsNeedComponentsAndTheirRebootMember)
         {"the last component lacks reboot_required",
          "<needs_install><component><filename>a.zip</filename><reboot_required>Yes</reboot_required></component>"
          "<component><filename>b.zip</filename></component></needs_install>",
-         {}, -1},
+         {},
+         -1},
         {"both have it",
          "<needs_install><component><filename>a.zip</filename><reboot_required>No</reboot_required></component>"
          "<component><filename>b.zip</filename><reboot_required>No</reboot_required></component></needs_install>",
@@ -195,7 +200,8 @@ TEST_F(CombinedReport, TheNeedsInstallSectionDecidesWhetherAnythingIsLeftToInsta
 {
     const QByteArray failedFlags =
         "<has_failed_dependencies>true</has_failed_dependencies><has_omitted_components>1</has_omitted_components>";
-    struct Case {
+    struct Case
+    {
         const char* name;
         QByteArray report;
         bool nothing;
@@ -203,8 +209,9 @@ TEST_F(CombinedReport, TheNeedsInstallSectionDecidesWhetherAnythingIsLeftToInsta
         const char* log;
     };
     const Case cases[] = {
-        {"no needs_install", "<r><updatetobeappliedreport><system>" + failedFlags + "</system></updatetobeappliedreport></r>",
-         true, false, "needs to install components is empty in the combined report"},
+        {"no needs_install",
+         "<r><updatetobeappliedreport><system>" + failedFlags + "</system></updatetobeappliedreport></r>", true, false,
+         "needs to install components is empty in the combined report"},
         {"an empty needs_install",
          "<r><updatetobeappliedreport><system><needs_install>  </needs_install>" + failedFlags
              + "</system></updatetobeappliedreport></r>",
@@ -215,7 +222,8 @@ TEST_F(CombinedReport, TheNeedsInstallSectionDecidesWhetherAnythingIsLeftToInsta
          true, false, "needs to install components is empty in the combined report"},
         {"only Krt's earlier package",
          "<r><updatetobeappliedreport><system><needs_install><component><filename>zkc30105.zip</filename>"
-         "</component></needs_install>" + failedFlags + "</system></updatetobeappliedreport></r>",
+         "</component></needs_install>"
+             + failedFlags + "</system></updatetobeappliedreport></r>",
          false, true, "There are no needs install components in the combined report"},
         {"a needs_install with an attribute only",
          "<r><updatetobeappliedreport><system><needs_install count=\"0\"/>" + failedFlags
@@ -242,13 +250,15 @@ TEST_F(CombinedReport, TheNeedsInstallSectionDecidesWhetherAnythingIsLeftToInsta
 TEST_F(CombinedReport, OnlyOneReadableReportOfTheEditionIsRead)
 {
     const QByteArray good = report("combined_report_one.xml");
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool debranded;
-        std::vector<std::pair<const char*, QByteArray>> files;  // an empty content makes a folder
+        std::vector<std::pair<const char*, QByteArray>> files; // an empty content makes a folder
         int result;
-        const char* log;  // TOOL stands for the tool folder
+        const char* log; // TOOL stands for the tool folder
     };
+    // clang-format off
     const Case cases[] = {
         {"none", true, {}, 1, "The combined report xml file does not exists in TOOL\n"},
         {"two of them", true, {{"BXM_Combined_Report_1.xml", good}, {"bxm_combined_report_2.XML", good}}, 1,
@@ -263,6 +273,7 @@ TEST_F(CombinedReport, OnlyOneReadableReportOfTheEditionIsRead)
          {{"bxm_combined_report_x.XML", good}, {"BXM_Combined_Report_1.csv", good}, {"stageinputfile.txt", good}}, 0,
          "Reading the report xml file TOOL/bxm_combined_report_x.XML"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(staging()).removeRecursively();

@@ -52,16 +52,17 @@ std::vector<std::string> column(CHIntent& inventory, const char* member)
 }
 
 class InstallDetails : public bxmtest::AdapterTest
-{
-};
+{};
 
 TEST_F(InstallDetails, TheNodeCodeGivesStatusResultAndRebootFlagAndTheOtherMembersAreWritten)
 {
-    struct Case {
-        QByteArray code;  // empty: no NodeReturnCode element
+    struct Case
+    {
+        QByteArray code; // empty: no NodeReturnCode element
         const char* status;
         int result;
     };
+    // clang-format off
     const Case cases[] = {
         {"0", "Success", 2},          {"1", "SuccessRebootRequired", 3}, {"3", "UptoDate", 4},
         {"252", "CommandFailed", 1},  {"-4", "CommandFailed", 1},        {"253", "FailedToRunComponent", 7},
@@ -69,6 +70,7 @@ TEST_F(InstallDetails, TheNodeCodeGivesStatusResultAndRebootFlagAndTheOtherMembe
         {"255", "GeneralFailure", 5}, {"-1", "GeneralFailure", 5},       {"2", "Unknown", 1},
         {"", "Unknown", 1},
     };
+    // clang-format on
     CZKBXMAdapter& a = adapter(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code.isEmpty() ? std::string("missing") : c.code.toStdString());
@@ -103,8 +105,10 @@ TEST_F(InstallDetails, TheNodeCodeGivesStatusResultAndRebootFlagAndTheOtherMembe
 
 TEST_F(InstallDetails, ComponentResultsReadAlikeOneOrManyAndTheirAbsenceIsLogged)
 {
-    const QByteArray second = fixture("install_details.xml").mid(fixture("install_details.xml").lastIndexOf("<Component>"));
-    struct Case {
+    const QByteArray second =
+        fixture("install_details.xml").mid(fixture("install_details.xml").lastIndexOf("<Component>"));
+    struct Case
+    {
         const char* name;
         QByteArray xml;
         std::vector<std::string> files;
@@ -112,14 +116,22 @@ TEST_F(InstallDetails, ComponentResultsReadAlikeOneOrManyAndTheirAbsenceIsLogged
     };
     const Case cases[] = {
         {"two", details(), {"zkc10002.zip", "zkc10003.zip"}, "Reading"},
-        {"one", "<d><NodeReturnCode>0</NodeReturnCode><ComponentResults>" + second.left(second.indexOf("</ComponentResults>"))
-                    + "</ComponentResults></d>",
-         {"zkc10003.zip"}, "Reading"},
-        {"no ComponentResults", "<d><NodeReturnCode>0</NodeReturnCode></d>", {},
+        {"one",
+         "<d><NodeReturnCode>0</NodeReturnCode><ComponentResults>" + second.left(second.indexOf("</ComponentResults>"))
+             + "</ComponentResults></d>",
+         {"zkc10003.zip"},
+         "Reading"},
+        {"no ComponentResults",
+         "<d><NodeReturnCode>0</NodeReturnCode></d>",
+         {},
          "ComponentResults section is empty in file /var/log/bxm/localhost/BXM_InstallDetails.xml"},
-        {"an empty ComponentResults", "<d><ComponentResults></ComponentResults></d>", {},
+        {"an empty ComponentResults",
+         "<d><ComponentResults></ComponentResults></d>",
+         {},
          "ComponentResults section is empty in file /var/log/bxm/localhost/BXM_InstallDetails.xml"},
-        {"ComponentResults without a Component", "<d><ComponentResults><Other>x</Other></ComponentResults></d>", {},
+        {"ComponentResults without a Component",
+         "<d><ComponentResults><Other>x</Other></ComponentResults></d>",
+         {},
          "No components found in /var/log/bxm/localhost/BXM_InstallDetails.xml\n"},
     };
     CZKBXMAdapter& a = adapter(true);
@@ -143,14 +155,15 @@ TEST_F(InstallDetails, ComponentResultsReadAlikeOneOrManyAndTheirAbsenceIsLogged
 
 TEST_F(InstallDetails, ADirectOrApplianceDeployBuildsTheListAnewAnyOtherMergesIntoTheStagedOne)
 {
-    struct Request {
+    struct Request
+    {
         bool directDeploy;
         const char* requestor;
         bool anew;
     };
     const Request requests[] = {
-        {true, "OS Administrator", true},  {false, "Vsk Hublane", true}, {false, "vsk HUBLANE", true},
-        {false, "Vsk Hublane ", false},    {false, "ZKKembra", false},   {false, "", false},
+        {true, "OS Administrator", true}, {false, "Vsk Hublane", true}, {false, "vsk HUBLANE", true},
+        {false, "Vsk Hublane ", false},   {false, "ZKKembra", false},   {false, "", false},
     };
     for (const Request& r : requests)
         EXPECT_EQ(CZKBXMAdapter::isBuildAnewRequest(r.directDeploy, QString::fromUtf8(r.requestor)), r.anew)
@@ -173,14 +186,16 @@ TEST_F(InstallDetails, ADirectOrApplianceDeployBuildsTheListAnewAnyOtherMergesIn
         a.applyComponentResults(components, *report, inventory, anew);
         bool ok = false;
         if (anew) {
-            EXPECT_EQ(column(inventory, "ComponentFileName"), (std::vector<std::string>{"zkc10002.zip", "zkc10003.zip"}));
+            EXPECT_EQ(column(inventory, "ComponentFileName"),
+                      (std::vector<std::string>{"zkc10002.zip", "zkc10003.zip"}));
             EXPECT_EQ(column(inventory, "ComponentType"), (std::vector<std::string>{"", ""}));
             EXPECT_EQ(column(inventory, "RebootRequired"), (std::vector<std::string>{"Yes", "No"}));
             EXPECT_TRUE(inventory.gb(INVENTORY_HAS_FAILED_DEPENDENCIES, ok)) << "from the report";
             EXPECT_EQ(inventory.gi(INVENTORY_SOFTWARE_COUNT, ok), 0);
             EXPECT_EQ(inventory.gi(INVENTORY_FIRMWARE_COUNT, ok), 0);
         } else {
-            EXPECT_EQ(column(inventory, "ComponentFileName"), (std::vector<std::string>{"zkc10002.zip", "zkc10004.zip"}));
+            EXPECT_EQ(column(inventory, "ComponentFileName"),
+                      (std::vector<std::string>{"zkc10002.zip", "zkc10004.zip"}));
             EXPECT_EQ(column(inventory, "DeploymentResult"),
                       (std::vector<std::string>{"SuccessRebootRequired", "ComponentNotSelectedForDeploy"}));
             EXPECT_EQ(column(inventory, "PreviousInstalledVersion"), (std::vector<std::string>{"2.3.0", ""}));
@@ -210,13 +225,15 @@ TEST_F(InstallDetails, TheOlderOperationsWriteTheMappingFileAndReadTheDeployResu
     const QString mappingPath = staging() + QStringLiteral("/componentMapping.xml");
     ASSERT_TRUE(writeFile(mappingPath, mapping.toUtf8()));
 
-    const QByteArray report = "<d><IsInstallerSuccess>true</IsInstallerSuccess><DryRun>false</DryRun>"
-                              "<NodeStatus>Done</NodeStatus><NodeReturnCode>1</NodeReturnCode><ComponentCount>3</ComponentCount>"
-                              "<ComponentResults><component><ComponentName>zkc10003.zip</ComponentName>"
-                              "<ComponentReturnCode>Success</ComponentReturnCode></component>"
-                              "<component><ComponentName>zkc10009.zip</ComponentName></component>"
-                              "</ComponentResults></d>";
-    struct Case {
+    const QByteArray report =
+        "<d><IsInstallerSuccess>true</IsInstallerSuccess><DryRun>false</DryRun>"
+        "<NodeStatus>Done</NodeStatus><NodeReturnCode>1</NodeReturnCode><ComponentCount>3</ComponentCount>"
+        "<ComponentResults><component><ComponentName>zkc10003.zip</ComponentName>"
+        "<ComponentReturnCode>Success</ComponentReturnCode></component>"
+        "<component><ComponentName>zkc10009.zip</ComponentName></component>"
+        "</ComponentResults></d>";
+    struct Case
+    {
         const char* name;
         QByteArray xml;
         QString mappingPath;
@@ -226,7 +243,10 @@ TEST_F(InstallDetails, TheOlderOperationsWriteTheMappingFileAndReadTheDeployResu
     const Case cases[] = {
         {"with the mapping file", report, mappingPath, 3, {"System & firmware", ""}},
         {"without it", report, staging() + QStringLiteral("/absent.xml"), 3, {"", ""}},
-        {"no node code", QByteArray(report).replace("<NodeReturnCode>1</NodeReturnCode>", ""), mappingPath, 0,
+        {"no node code",
+         QByteArray(report).replace("<NodeReturnCode>1</NodeReturnCode>", ""),
+         mappingPath,
+         0,
          {"System & firmware", ""}},
         {"the results as the install-details report writes them", details(), mappingPath, 3, {}},
     };

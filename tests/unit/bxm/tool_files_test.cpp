@@ -29,14 +29,19 @@ protected:
 const QStringList kMakerFiles{QStringLiteral("x64/zkoncfg"), QStringLiteral("x64/zkbxm_bin_x64"),
                               QStringLiteral("x64/libzkoncfg64.so"), QStringLiteral("x64/zkbxm_service_x64"),
                               QStringLiteral("gatherlogs.sh")};
-const QStringList kDebrandedFiles{QStringLiteral("x64/zkoncfg"),        QStringLiteral("x64/bxm_bin_x64"),
-                                  QStringLiteral("x64/libzkoncfg64.so"), QStringLiteral("x64/bxm_service_x64"),
-                                  QStringLiteral("gatherlogs.sh"),      QStringLiteral("x64/rest/vskrest"),
-                                  QStringLiteral("x64/rest/vskrest_dlex.so"), QStringLiteral("x64/rest/redfish.conf")};
+const QStringList kDebrandedFiles{QStringLiteral("x64/zkoncfg"),
+                                  QStringLiteral("x64/bxm_bin_x64"),
+                                  QStringLiteral("x64/libzkoncfg64.so"),
+                                  QStringLiteral("x64/bxm_service_x64"),
+                                  QStringLiteral("gatherlogs.sh"),
+                                  QStringLiteral("x64/rest/vskrest"),
+                                  QStringLiteral("x64/rest/vskrest_dlex.so"),
+                                  QStringLiteral("x64/rest/redfish.conf")};
 
 TEST_F(ToolFiles, EachEditionNeedsItsFilesInTheToolFolders)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool debranded;
         QStringList files;
@@ -47,24 +52,32 @@ TEST_F(ToolFiles, EachEditionNeedsItsFilesInTheToolFolders)
         {"maker-branded, complete", false, kMakerFiles, false, QStringLiteral("gatherlogs.sh")},
         {"debranded, complete", true, kDebrandedFiles, false, QStringLiteral("redfish.conf")},
         {"maker-branded files for the debranded edition", true, kMakerFiles, true, QStringLiteral("bxm_bin_x64")},
-        {"all of them in the tool folder", true,
+        {"all of them in the tool folder",
+         true,
          {QStringLiteral("zkoncfg"), QStringLiteral("bxm_bin_x64"), QStringLiteral("libzkoncfg64.so"),
           QStringLiteral("bxm_service_x64"), QStringLiteral("gatherlogs.sh"), QStringLiteral("vskrest"),
           QStringLiteral("vskrest_dlex.so"), QStringLiteral("redfish.conf")},
-         false, QStringLiteral("redfish.conf")},
-        {"only in x64/rest", false,
+         false,
+         QStringLiteral("redfish.conf")},
+        {"only in x64/rest",
+         false,
          {QStringLiteral("x64/rest/zkoncfg"), QStringLiteral("x64/rest/zkbxm_bin_x64"),
           QStringLiteral("x64/rest/libzkoncfg64.so"), QStringLiteral("x64/rest/zkbxm_service_x64"),
           QStringLiteral("x64/rest/gatherlogs.sh")},
-         false, QStringLiteral("gatherlogs.sh")},
-        {"other letter case", false,
+         false,
+         QStringLiteral("gatherlogs.sh")},
+        {"other letter case",
+         false,
          {QStringLiteral("x64/ZKONCFG"), QStringLiteral("x64/ZkBxm_Bin_x64"), QStringLiteral("x64/LIBzkoncfg64.SO"),
           QStringLiteral("x64/zkbxm_SERVICE_x64"), QStringLiteral("GatherLogs.sh")},
-         false, QStringLiteral("gatherlogs.sh")},
-        {"deeper than x64/rest", false,
+         false,
+         QStringLiteral("gatherlogs.sh")},
+        {"deeper than x64/rest",
+         false,
          {QStringLiteral("x64/zkoncfg"), QStringLiteral("x64/zkbxm_bin_x64"), QStringLiteral("x64/libzkoncfg64.so"),
           QStringLiteral("x64/rest/deeper/zkbxm_service_x64"), QStringLiteral("gatherlogs.sh")},
-         true, QStringLiteral("zkbxm_service_x64")},
+         true,
+         QStringLiteral("zkbxm_service_x64")},
         {"the last one missing", true, kDebrandedFiles.mid(0, 7), true, QStringLiteral("redfish.conf")},
         {"nothing", false, {}, true, QStringLiteral("zkoncfg")},
     };
@@ -84,15 +97,17 @@ TEST_F(ToolFiles, EachEditionNeedsItsFilesInTheToolFolders)
 
 TEST_F(ToolFiles, BundleXmlIsFoundIgnoringCaseAndGivesValueAndRevision)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
-        QStringList files;   // name=content
+        QStringList files; // name=content
         int valid;
         int read;
         QString version;
-        QString record;      // the record that tells why, or the version record
+        QString record; // the record that tells why, or the version record
     };
     const QString xml = QStringLiteral("<?xml version=\"1.0\"?><bundle><name>B</name>%1</bundle>");
+    // clang-format off
     const Case cases[] = {
         {"value and revision", {QStringLiteral("bp012.xml=") + xml.arg("<version value=\"2024.09.0\" revision=\"7\"/>")},
          0, 0, QStringLiteral("2024.09.0 7"), QStringLiteral("Bundle XML file is : %1/bp012.xml and QLB version is : 2024.09.0 7")},
@@ -115,6 +130,7 @@ TEST_F(ToolFiles, BundleXmlIsFoundIgnoringCaseAndGivesValueAndRevision)
         {"a version without attributes", {QStringLiteral("bp1.xml=") + xml.arg("<version>1.0</version>")}, 0, 1,
          QString(), QStringLiteral("version field is empty in xml file %1/bp1.xml")},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(staging()).removeRecursively();
@@ -166,9 +182,11 @@ TEST_F(ToolFiles, DatabaseSideFilesGoAlsoFromNestedFoldersButNeverPastALink)
     // Planted: a folder link into the outside folder, and a side-file name
     // linking to a file there.
     ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(),
-                        QFile::encodeName(work + QStringLiteral("/localhost/planted")).constData()), 0);
+                        QFile::encodeName(work + QStringLiteral("/localhost/planted")).constData()),
+              0);
     ASSERT_EQ(::symlink(QFile::encodeName(outside.path() + QStringLiteral("/target.pdb-shm")).constData(),
-                        QFile::encodeName(work + QStringLiteral("/link.pdb-shm")).constData()), 0);
+                        QFile::encodeName(work + QStringLiteral("/link.pdb-shm")).constData()),
+              0);
 
     CZKBXMAdapter& a = adapter(false);
     EXPECT_TRUE(a.removeDbCacheFiles(work + QLatin1Char('/')));
@@ -224,7 +242,8 @@ TEST_F(ToolFiles, PathsFollowTheEdition)
 
 TEST_F(ToolFiles, EditionComesFromTheBuildMarker)
 {
-    struct Case {
+    struct Case
+    {
         QStringList markers;
         bool debranded;
     };

@@ -18,16 +18,17 @@ using bxmtest::readFile;
     ::testing::AddGlobalTestEnvironment(new krt::test::PrivateTmpEnvironment);
 
 class ToolRun : public bxmtest::AdapterTest
-{
-};
+{};
 
 TEST_F(ToolRun, ExitCodesMapToRunResultsAndNodeStatusWords)
 {
-    struct Case {
+    struct Case
+    {
         int exitCode;
         int runResult;
         const char* word;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 2, "Success"},          {1, 3, "SuccessRebootRequired"}, {2, 1, "Unknown"},
         {3, 4, "UptoDate"},         {4, 1, "Unknown"},               {127, 1, "Unknown"},
@@ -35,6 +36,7 @@ TEST_F(ToolRun, ExitCodesMapToRunResultsAndNodeStatusWords)
         {255, 5, "GeneralFailure"}, {-1, 5, "GeneralFailure"},        {-2, 6, "BadParameter"},
         {-3, 7, "FailedToRunComponent"}, {-4, 1, "CommandFailed"},    {-5, 1, "Unknown"},
     };
+    // clang-format on
     CZKBXMAdapter& a = adapter(false);
     LogRecordCapture log;
     for (const Case& c : cases) {
@@ -43,8 +45,10 @@ TEST_F(ToolRun, ExitCodesMapToRunResultsAndNodeStatusWords)
         EXPECT_EQ(a.convertToRISNodeStatus(c.exitCode), QString::fromLatin1(c.word));
     }
     // The time of day is never set, so it shows as nothing.
-    EXPECT_TRUE(log.messages(QStringLiteral("INFO")).contains(QStringLiteral("In CZKBXMAdapter::validateCommandResponse():")));
-    EXPECT_TRUE(log.messages(QStringLiteral("INFO")).contains(QStringLiteral("In CZKBXMAdapter::convertToRISNodeStatus():")));
+    EXPECT_TRUE(
+        log.messages(QStringLiteral("INFO")).contains(QStringLiteral("In CZKBXMAdapter::validateCommandResponse():")));
+    EXPECT_TRUE(
+        log.messages(QStringLiteral("INFO")).contains(QStringLiteral("In CZKBXMAdapter::convertToRISNodeStatus():")));
 }
 
 // The stand-in writes down how it was run, then prints, sleeps and exits as
@@ -60,7 +64,8 @@ const QByteArray kRecordingTool =
 
 TEST_F(ToolRun, RunsTheEditionsToolInItsFolderWithTheKeyOnStandardInput)
 {
-    struct Case {
+    struct Case
+    {
         bool debranded;
         QString rootPath;
         int exitCode;
@@ -87,9 +92,11 @@ TEST_F(ToolRun, RunsTheEditionsToolInItsFolderWithTheKeyOnStandardInput)
         EXPECT_EQ(QString::fromUtf8(readFile(x64() + QStringLiteral("/record"))),
                   QStringLiteral("cwd=%1\narg=-ignore_warnings\narg=-inputfileenc\narg=/tmp/a file.txt\n%2\nstdin=%3\n")
                       .arg(canonicalX64, c.rootLines, key));
-        EXPECT_TRUE(log.messages(QStringLiteral("INFO"))
-                        .contains(QStringLiteral("In runZKBXM(); programName=%1 argList=-ignore_warnings -inputfileenc /tmp/a file.txt")
-                                      .arg(tool())));
+        EXPECT_TRUE(
+            log.messages(QStringLiteral("INFO"))
+                .contains(QStringLiteral(
+                              "In runZKBXM(); programName=%1 argList=-ignore_warnings -inputfileenc /tmp/a file.txt")
+                              .arg(tool())));
         EXPECT_TRUE(log.messages(QStringLiteral("INFO"))
                         .contains(QStringLiteral("output = [tool output] error = [tool error]")));
         EXPECT_FALSE(log.anyContains(key)) << "the key goes to the tool alone";
@@ -125,7 +132,8 @@ TEST_F(ToolRun, AToolEndedByASignalGivesOne)
 
 TEST_F(ToolRun, VersionOutputGivesTheResultAndTheVersionText)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray output;
         int exitCode;
         RetCode result;
@@ -136,15 +144,15 @@ TEST_F(ToolRun, VersionOutputGivesTheResultAndTheVersionText)
         {"Bxm 7.4.0", 0, RC_SUCCESS, QStringLiteral("7.4")},
         {"  bXM 7.5  \n", 0, RC_SUCCESS, QStringLiteral("7.5")},
         {"Bxm 8.0.1", 0, RC_SUCCESS, QStringLiteral("8.0")},
-        {"Bxm 8.1.0", 3, RC_SUCCESS, QStringLiteral("8.1")},   // the exit code is not judged
-        {"Bxm 10", 0, RC_SUCCESS, QString()},                  // accepted, but no version text
+        {"Bxm 8.1.0", 3, RC_SUCCESS, QStringLiteral("8.1")}, // the exit code is not judged
+        {"Bxm 10", 0, RC_SUCCESS, QString()},                // accepted, but no version text
         {"Bxm 7", 0, RC_ZKBXM_VERSION_MISMATCH, QString()},
         {"Bxm 6.9", 0, RC_ZKBXM_VERSION_MISMATCH, QStringLiteral("6.9")},
         {"Bxm x.4", 0, RC_ZKBXM_VERSION_MISMATCH, QStringLiteral("x.4")},
         {"Bxm 7.x", 0, RC_ZKBXM_VERSION_MISMATCH, QStringLiteral("7.x")},
         {"Bxm", 0, RC_ZKBXM_VERSION_MISMATCH, QString()},
         {"", 0, RC_ZKBXM_VERSION_MISMATCH, QString()},
-        {"8.1.0", 0, RC_ZKBXM_VERSION_MISMATCH, QStringLiteral(".0")},    // no name: three characters go
+        {"8.1.0", 0, RC_ZKBXM_VERSION_MISMATCH, QStringLiteral(".0")}, // no name: three characters go
         {"Tool 12.4.0", 0, RC_ZKBXM_VERSION_MISMATCH, QStringLiteral("l 12.4")},
         {"Update manager Bxm 9.2.1 (build 4)", 0, RC_SUCCESS, QStringLiteral("9.2")},
     };
@@ -153,8 +161,8 @@ TEST_F(ToolRun, VersionOutputGivesTheResultAndTheVersionText)
             SCOPED_TRACE(c.output.constData());
             CZKBXMAdapter& a = adapter(debranded);
             ASSERT_TRUE(bxmtest::writeFile(x64() + QStringLiteral("/out"), c.output));
-            placeTool("[ \"$*\" = -v ] || exit 99\ncat \"$(dirname \"$0\")/out\"\nexit " + QByteArray::number(c.exitCode)
-                      + "\n");
+            placeTool("[ \"$*\" = -v ] || exit 99\ncat \"$(dirname \"$0\")/out\"\nexit "
+                      + QByteArray::number(c.exitCode) + "\n");
             LogRecordCapture log;
             EXPECT_EQ(a.checkZKBXMVersion(), c.result);
             EXPECT_EQ(a.zkbxmVersion(), c.version);
@@ -201,14 +209,15 @@ TEST_F(ToolRun, AToolThatCannotStartIsAnExecutionErrorOfItsEdition)
 
 TEST_F(ToolRun, HighSecurityRuleByQueryStateAndVersion)
 {
-    struct Case {
+    struct Case
+    {
         int queryResult;
         QString state;
         QString version;
         bool fits;
     };
     const Case cases[] = {
-        {1, QString(), QStringLiteral("7.5"), true},   // the query failed: the test passes
+        {1, QString(), QStringLiteral("7.5"), true}, // the query failed: the test passes
         {0, QStringLiteral("Production"), QStringLiteral("7.5"), true},
         {0, QStringLiteral("PRODUCTION"), QStringLiteral("8.0"), true},
         {0, QStringLiteral("High Security"), QStringLiteral("8.0"), false},
@@ -217,7 +226,7 @@ TEST_F(ToolRun, HighSecurityRuleByQueryStateAndVersion)
         {0, QStringLiteral("High Security"), QStringLiteral("8.10"), true},
         {0, QStringLiteral("FIPS"), QStringLiteral("9.0"), true},
         {0, QStringLiteral("FIPS"), QString(), false},
-        {0, QStringLiteral("FIPS"), QStringLiteral("8.18.1"), false},   // two versions read as no number
+        {0, QStringLiteral("FIPS"), QStringLiteral("8.18.1"), false}, // two versions read as no number
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state.toStdString() + " " + c.version.toStdString());
@@ -227,7 +236,8 @@ TEST_F(ToolRun, HighSecurityRuleByQueryStateAndVersion)
 
 TEST_F(ToolRun, TpmResultAndVersionChooseTheArgumentOrTheInputLine)
 {
-    struct Case {
+    struct Case
+    {
         int tpmResult;
         QString version;
         QStringList arguments;
@@ -238,7 +248,7 @@ TEST_F(ToolRun, TpmResultAndVersionChooseTheArgumentOrTheInputLine)
         {0, QStringLiteral("7.4"), before + QStringList{QStringLiteral("-tpmbypass")}, QStringLiteral("A")},
         {0, QStringLiteral("7.5"), before + QStringList{QStringLiteral("-ignore_tpm")}, QStringLiteral("A")},
         {0, QStringLiteral("8.1"), before, QStringLiteral("ATPMBYPASS=YES\n")},
-        {0, QString(), before, QStringLiteral("ATPMBYPASS=YES\n")},          // a one-part version
+        {0, QString(), before, QStringLiteral("ATPMBYPASS=YES\n")},              // a one-part version
         {0, QStringLiteral("7.40"), before, QStringLiteral("ATPMBYPASS=YES\n")}, // compared as text
         {1, QStringLiteral("7.4"), before, QStringLiteral("A")},
         {1, QStringLiteral("8.1"), before, QStringLiteral("A")},

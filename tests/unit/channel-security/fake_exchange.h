@@ -17,4 +17,4 @@ void clear();
 int created();
 int closed();
 
-}  // namespace fakeexchange
+} // namespace fakeexchange

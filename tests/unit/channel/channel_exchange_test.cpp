@@ -4,8 +4,7 @@
 
 #include "channel_fixture.h"
 
-namespace
-{
+namespace {
 
 const uint16_t kSeq = 0x1234;
 const uint16_t kCmd = 0x0124;
@@ -34,8 +33,7 @@ TEST_F(ChannelTest, FirstExchangeOpensDrainsAndPreparesTheDevice)
     EXPECT_EQ(0, h->ChannelNumber);
     // Three drain reads of 8 bytes without waiting, then the reply's read.
     ASSERT_EQ(4u, fakeci::world().reads.size());
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(8u, fakeci::world().reads[i].capacity);
         EXPECT_EQ(0u, fakeci::world().reads[i].timeoutMs);
     }
@@ -69,15 +67,14 @@ TEST_F(ChannelTest, ReceiveBudgetInWholeSecondsDecidesHowManyReadsStart)
         {6001, {0, 6000}, 12000},
     };
     HCHANNEL h = Ready();
-    for (const BudgetCase& c : cases)
-    {
+    for (const BudgetCase& c : cases) {
         ClearLogs();
         fakeci::SilenceNext();
         int64_t start = vclock::NowMs();
         EXPECT_EQ(EAGAIN, Exchange(h, Request(), 64, c.timeoutMs)) << c.timeoutMs;
         EXPECT_EQ(c.readTimes, ReadTimes()) << c.timeoutMs;
         EXPECT_EQ(c.endsAfterMs, vclock::NowMs() - start) << c.timeoutMs;
-        EXPECT_EQ(0, DlexNeedsReset(h));  // a time-out marks nothing
+        EXPECT_EQ(0, DlexNeedsReset(h)); // a time-out marks nothing
     }
 }
 
@@ -127,12 +124,11 @@ TEST_F(ChannelTest, ReplyChecks)
         {"empty read", {Bytes()}, 64, EPROTO},
     };
     HCHANNEL h = Ready();
-    for (const ReplyCase& c : cases)
-    {
+    for (const ReplyCase& c : cases) {
         fakeci::ReplyNext(c.replies);
         EXPECT_EQ(c.expected, Exchange(h, Request(), c.capacity)) << c.what;
         EXPECT_EQ(0, DlexNeedsReset(h)) << c.what;
-        DlexClose(h);  // drops what is left queued
+        DlexClose(h); // drops what is left queued
         h = Ready();
     }
 }
@@ -155,8 +151,7 @@ TEST_F(ChannelTest, SendLengthComesFromTheLowFourteenBits)
     ASSERT_EQ(1u, fakeci::world().writes.size());
     EXPECT_EQ(16u, fakeci::world().writes[0].bytes.size());
 
-    for (uint16_t bad : {7, 4097, 0})
-    {
+    for (uint16_t bad : {7, 4097, 0}) {
         fakeci::world().writes.clear();
         Bytes r = MakePacket(4100, kSeq, kCmd, bad);
         EXPECT_EQ(EINVAL, Exchange(h, r)) << bad;
@@ -200,7 +195,7 @@ TEST_F(ChannelTest, BusyDeviceIsWrittenElevenTimesThenTheChannelIsMarked)
     ClearLogs();
     oldDevice = h->ChannelNumber;
     ASSERT_EQ(0, DlexSetAutoReset(h, 1));
-    EXPECT_EQ(EPIPE, DlexSend(h, Request().data()));  // single sends refuse whatever AutoReset says
+    EXPECT_EQ(EPIPE, DlexSend(h, Request().data())); // single sends refuse whatever AutoReset says
     EXPECT_EQ(0, Exchange(h, Request()));
     EXPECT_EQ(0, DlexNeedsReset(h));
     EXPECT_NE(oldDevice, h->ChannelNumber);
@@ -229,7 +224,7 @@ TEST_F(ChannelTest, AutoResetRunsASecondPassOnANewDeviceWithinOneCall)
     ClearLogs();
     fakeci::world().createStatuses = {CI_STATUS_ACCESS_DENIED, CI_STATUS_ACCESS_DENIED};
     EXPECT_EQ(EACCES, Exchange(h, Request()));
-    EXPECT_EQ(2u, fakeci::world().creates.size());  // new device, then again once the old one went
+    EXPECT_EQ(2u, fakeci::world().creates.size()); // new device, then again once the old one went
     EXPECT_TRUE(fakeci::world().writes.empty());
 
     // A failure that marks nothing gets no second pass.
@@ -246,7 +241,7 @@ TEST_F(ChannelTest, ReadErrorMarksTheChannel)
     fakeci::world().recvStatuses = {CI_STATUS_IO_ERROR};
     EXPECT_EQ(EPIPE, Exchange(h, Request()));
     EXPECT_EQ(1, DlexNeedsReset(h));
-    EXPECT_NE(nullptr, h->CiHandle);  // marked, device still open
+    EXPECT_NE(nullptr, h->CiHandle); // marked, device still open
 }
 
 TEST_F(ChannelTest, SingleReceiveChecksLengthsButNotSequences)
@@ -265,8 +260,7 @@ TEST_F(ChannelTest, SingleReceiveChecksLengthsButNotSequences)
         {"incomplete error reply", MakePacket(12, 1, 0xFFFF, 24), 0},
         {"runt", MakePacket(6, 1, 5), EPROTO},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         fakeci::ReplyNext({c.packet});
         Bytes trigger = Request();
         ASSERT_EQ(0, DlexSend(h, trigger.data()));
@@ -304,4 +298,4 @@ TEST_F(ChannelTest, PingUsesItsFixedRequestAndTenSecondBudget)
     EXPECT_EQ(ERANGE, DlexPing(h));
 }
 
-}  // namespace
+} // namespace

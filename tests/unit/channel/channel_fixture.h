@@ -12,15 +12,9 @@
 class ChannelTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        StartLibraryOnFakes();
-    }
+    void SetUp() override { StartLibraryOnFakes(); }
 
-    void TearDown() override
-    {
-        DlexTerminate();
-    }
+    void TearDown() override { DlexTerminate(); }
 
     HCHANNEL Create(CHANNELPURPOSE purpose = 0)
     {

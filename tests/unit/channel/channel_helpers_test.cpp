@@ -6,25 +6,20 @@
 
 #include "channel_fixture.h"
 
-namespace
-{
+namespace {
 
 TEST(SequenceCounter, NeverYieldsZeroOrFFFFAndWrapsToOne)
 {
     uint16_t previous = DLEX::Channel::GetNextSequenceNumber();
     bool wrapped = false;
-    for (int i = 0; i < 140000; ++i)
-    {
+    for (int i = 0; i < 140000; ++i) {
         uint16_t next = DLEX::Channel::GetNextSequenceNumber();
         ASSERT_NE(0, next);
         ASSERT_NE(0xFFFF, next);
-        if (previous == 0xFFFE)
-        {
+        if (previous == 0xFFFE) {
             EXPECT_EQ(1, next);
             wrapped = true;
-        }
-        else
-        {
+        } else {
             ASSERT_EQ(previous + 1, next);
         }
         previous = next;
@@ -68,8 +63,7 @@ TEST(ClearPayload, ClearsUpToTheSizeFieldAndNeverPastThePacket)
         DLEX::PACKET packet;
         uint8_t after[64];
     };
-    for (uint16_t size : {0, 8, 9, 100, 4096, 0x4010, 0xFFFF})
-    {
+    for (uint16_t size : {0, 8, 9, 100, 4096, 0x4010, 0xFFFF}) {
         Guarded g;
         memset(&g, 0xAB, sizeof(g));
         g.packet.Header.Size = size;
@@ -94,14 +88,14 @@ TEST_F(ChannelTest, WrapperOwnsAndClosesItsChannel)
     EXPECT_FALSE(channel.Owned);
 
     channel.Status = 99;
-    EXPECT_EQ(0, channel.Close());  // nothing held
+    EXPECT_EQ(0, channel.Close()); // nothing held
 
     HCHANNEL borrowed = Create();
     channel.hChannel = borrowed;
     channel.Owned = false;
     EXPECT_EQ(EOPNOTSUPP, channel.Close());
     EXPECT_EQ(borrowed, channel.hChannel);
-    EXPECT_EQ(1, DlexNeedsReset(borrowed));  // still alive, no device yet
+    EXPECT_EQ(1, DlexNeedsReset(borrowed)); // still alive, no device yet
 }
 
-}  // namespace
+} // namespace

@@ -5,14 +5,12 @@
 #include "channel_fixture.h"
 #include "dlexapi.internal.h"
 
-namespace
-{
+namespace {
 
 TEST_F(ChannelTest, StatusMapFollowsTheListAndClampsLargeStatuses)
 {
-    const int expected[42] = {0,  19, 19, 12, 5, 22, 22, 12,  12, 12, 12, 22, 2,  2,
-                              12, 12, 12, 12, 12, 5, 16, 11, 5,  5,  13, 32, 5,  5,
-                              5,  5,  5,  95, 5,  5, 110, 5,  32, 5,  32, 22, 5,  5};
+    const int expected[42] = {0,  19, 19, 12, 5,  22, 22, 12, 12, 12, 12, 22, 2, 2,   12, 12, 12, 12, 12, 5, 16,
+                              11, 5,  5,  13, 32, 5,  5,  5,  5,  5,  95, 5,  5, 110, 5,  32, 5,  32, 22, 5, 5};
     HCHANNEL h = Create();
     for (int status = 0; status < 42; ++status)
         EXPECT_EQ(expected[status], dlexinternal::CiStatusToSystemErrorCode(h, status)) << status;
@@ -22,8 +20,7 @@ TEST_F(ChannelTest, StatusMapFollowsTheListAndClampsLargeStatuses)
 
 TEST_F(ChannelTest, StatusesThatNeedANewDeviceMarkTheChannel)
 {
-    for (int status : {0, 20, 21, 25, 36, 38, 39})
-    {
+    for (int status : {0, 20, 21, 25, 36, 38, 39}) {
         HCHANNEL h = Ready();
         dlexinternal::CiStatusToSystemErrorCode(h, status);
         bool marks = status == 20 || status == 25 || status == 36 || status == 38;
@@ -58,7 +55,7 @@ TEST_F(ChannelTest, StoppedLibraryRefusesEveryOperation)
     DLEX::Channel wrapper(0);
     EXPECT_EQ(EILSEQ, wrapper.Status);
     EXPECT_EQ(nullptr, wrapper.hChannel);
-    DlexInitialize(nullptr);  // for TearDown
+    DlexInitialize(nullptr); // for TearDown
 }
 
 TEST_F(ChannelTest, LastTerminateClosesEveryChannelNewestFirstAndEndsTheLayers)
@@ -68,7 +65,7 @@ TEST_F(ChannelTest, LastTerminateClosesEveryChannelNewestFirstAndEndsTheLayers)
     int olderDevice = older->ChannelNumber;
     int newerDevice = newer->ChannelNumber;
     DlexInitialize(nullptr);
-    DlexTerminate();  // not the last: nothing closes
+    DlexTerminate(); // not the last: nothing closes
     EXPECT_TRUE(fakeci::world().closedDevices.empty());
     EXPECT_EQ(1, fakeci::world().initCalls);
 
@@ -77,7 +74,7 @@ TEST_F(ChannelTest, LastTerminateClosesEveryChannelNewestFirstAndEndsTheLayers)
     EXPECT_EQ(1, fakeci::world().terminateCalls);
     EXPECT_EQ(0, fakeci::OpenDeviceCount());
 
-    DlexTerminate();  // below zero: refused, the count stays at 0
+    DlexTerminate(); // below zero: refused, the count stays at 0
     DlexInitialize(nullptr);
     EXPECT_EQ(2, fakeci::world().initCalls);
 }
@@ -120,7 +117,7 @@ TEST_F(ChannelTest, ValidityTestsRefuseBadHandlesAndParameters)
     EXPECT_EQ(EINVAL, DlexSetRecvTimeout(h, -1));
     EXPECT_EQ(0, DlexGetRecvTimeout(h, &value));
     EXPECT_EQ(15000, value);
-    EXPECT_TRUE(fakeci::world().creates.empty());  // none of this opened a device
+    EXPECT_TRUE(fakeci::world().creates.empty()); // none of this opened a device
 }
 
 struct PurposeCase
@@ -132,20 +129,17 @@ struct PurposeCase
 
 TEST_F(ChannelTest, PurposeFixesQueueSizesAndWhetherSecurityIsAllocated)
 {
-    const PurposeCase cases[] = {
-        {0, 4096, 2, 4096, true},  {1, 4096, 2, 4096, true},  {4, 4096, 2, 4096, true},
-        {5, 4096, 4, 4096, true},  {2, 1024, 2, 1024, false}, {6, 1024, 2, 1024, false},
-        {7, 1024, 2, 1024, false}, {3, 1024, 4, 1024, false}, {8, 4096, 2, 4096, false},
-        {-1, 4096, 2, 4096, false}};
+    const PurposeCase cases[] = {{0, 4096, 2, 4096, true},  {1, 4096, 2, 4096, true},  {4, 4096, 2, 4096, true},
+                                 {5, 4096, 4, 4096, true},  {2, 1024, 2, 1024, false}, {6, 1024, 2, 1024, false},
+                                 {7, 1024, 2, 1024, false}, {3, 1024, 4, 1024, false}, {8, 4096, 2, 4096, false},
+                                 {-1, 4096, 2, 4096, false}};
     fakesec::world().supported = 1;
     fakesec::world().negotiateResult = EOPNOTSUPP;
-    for (const PurposeCase& c : cases)
-    {
+    for (const PurposeCase& c : cases) {
         HCHANNEL h = Create(c.purpose);
         EXPECT_EQ(c.secured ? 1 : 0, h->SecurityEnabled) << c.purpose;
         EXPECT_EQ(c.secured, h->RecvBuffer != nullptr) << c.purpose;
-        if (c.secured)
-        {
+        if (c.secured) {
             EXPECT_EQ(h->RecvBuffer + 4096, h->SendBuffer);
             EXPECT_EQ(h->SendBuffer + 4096, h->WorkBuffer);
             EXPECT_EQ(static_cast<void*>(h->WorkBuffer + 4096), h->SecurityContext);
@@ -171,7 +165,7 @@ TEST_F(ChannelTest, FailedSecuritySetupLeavesNothingBehind)
     EXPECT_EQ(nullptr, h);
     fakesec::world().createResult = 0;
     HCHANNEL ok = Create();
-    EXPECT_EQ(nullptr, ok->pNext);  // the failed one was never listed
+    EXPECT_EQ(nullptr, ok->pNext); // the failed one was never listed
 }
 
 TEST_F(ChannelTest, ReceiveTimeoutSettings)
@@ -182,7 +176,7 @@ TEST_F(ChannelTest, ReceiveTimeoutSettings)
     ASSERT_EQ(0, DlexSetRecvTimeout(h, 0));
     ASSERT_EQ(0, DlexSetDefaultRecvTimeout(7000));
     ASSERT_EQ(0, DlexGetRecvTimeout(h, &value));
-    EXPECT_EQ(2000, value);  // took the default of that moment
+    EXPECT_EQ(2000, value); // took the default of that moment
     HCHANNEL later = Create();
     ASSERT_EQ(0, DlexGetRecvTimeout(later, &value));
     EXPECT_EQ(7000, value);
@@ -196,4 +190,4 @@ TEST_F(ChannelTest, ReceiveTimeoutSettings)
     EXPECT_EQ(0x1122334455667788ull, h->AbortEvent);
 }
 
-}  // namespace
+} // namespace

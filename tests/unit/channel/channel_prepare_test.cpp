@@ -9,8 +9,7 @@
 #include "dlexapi.clock.h"
 #include "threadwait.h"
 
-namespace
-{
+namespace {
 
 Bytes Request()
 {
@@ -44,8 +43,7 @@ TEST_F(ChannelTest, OpenFailuresMapToTheirResultsAtOnce)
         int expected;
     } cases[] = {{CI_STATUS_NO_DEVICES, ENODEV}, {CI_STATUS_ACCESS_DENIED, EACCES}, {CI_STATUS_OUT_OF_MEMORY, ENOMEM}};
     HCHANNEL h = Create();
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         ClearLogs();
         fakeci::world().createStatuses = {c.status};
         EXPECT_EQ(c.expected, Exchange(h, Request())) << c.status;
@@ -58,13 +56,13 @@ TEST_F(ChannelTest, ForcedResetOpensTheNewDeviceBeforeClosingTheOld)
 {
     HCHANNEL h = Ready();
     int old = h->ChannelNumber;
-    EXPECT_EQ(0, DlexReset(h));  // healthy, not forced: nothing happens
+    EXPECT_EQ(0, DlexReset(h)); // healthy, not forced: nothing happens
     EXPECT_TRUE(fakeci::world().creates.empty());
 
     EXPECT_EQ(0, DlexResetSpecial(h, 1));
     EXPECT_NE(old, h->ChannelNumber);
     EXPECT_EQ(std::vector<int>{old}, fakeci::world().closedDevices);
-    EXPECT_EQ((std::vector<uint32_t>{100, 100}), vclock::Sleeps());  // before the open, before the drain
+    EXPECT_EQ((std::vector<uint32_t>{100, 100}), vclock::Sleeps()); // before the open, before the drain
 
     // With no other device free, the old one is closed and opened again.
     ClearLogs();
@@ -74,8 +72,7 @@ TEST_F(ChannelTest, ForcedResetOpensTheNewDeviceBeforeClosingTheOld)
     ASSERT_EQ(0, DlexCreate(&single));
     ASSERT_EQ(0, DlexReset(single));
     ClearLogs();
-    fakeci::world().createStatuses = {CI_STATUS_NO_CHANNEL_FREE, CI_STATUS_NO_CHANNEL_FREE,
-                                      CI_STATUS_NO_CHANNEL_FREE};
+    fakeci::world().createStatuses = {CI_STATUS_NO_CHANNEL_FREE, CI_STATUS_NO_CHANNEL_FREE, CI_STATUS_NO_CHANNEL_FREE};
     EXPECT_EQ(0, DlexResetSpecial(single, 1));
     EXPECT_EQ(4u, fakeci::world().creates.size());
     EXPECT_EQ(0, single->ChannelNumber);
@@ -165,8 +162,7 @@ TEST_F(ChannelTest, FailedPreparationClosesTheDeviceAndTriesAgainNextTime)
         int callbackResult;
         int expected;
     } cases[] = {{5, EPIPE}, {EACCES, EACCES}, {ENOEXEC, EPIPE}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         g_callbackResult = c.callbackResult;
         g_callbackCalls = 0;
         HCHANNEL h = Create();
@@ -205,18 +201,18 @@ TEST_F(ChannelTest, SecuredChannelSealsAndOpensEveryNonExemptPacket)
     EXPECT_EQ(1, h->SecurityEnabled);
     EXPECT_EQ(0, h->Negotiating);
     ASSERT_EQ(2u, fakeci::world().writes.size());
-    EXPECT_EQ(10u, fakeci::world().writes[0].bytes.size());  // in clear
+    EXPECT_EQ(10u, fakeci::world().writes[0].bytes.size()); // in clear
     EXPECT_EQ(16u + fakesec::kTagSize, fakeci::world().writes[1].bytes.size());
     EXPECT_EQ(1, fakesec::world().sealed);
     EXPECT_EQ(1, fakesec::world().opened);
-    EXPECT_EQ(16, reply[0]);  // the plain reply reached the caller
+    EXPECT_EQ(16, reply[0]); // the plain reply reached the caller
 
     // Exempt commands still pass through the receive hook, unsealed.
     Bytes ping = MakePacket(16, 0xFFEE, 0x0FFF);
     ASSERT_EQ(0, Exchange(h, ping));
     EXPECT_EQ(1, fakesec::world().sealed);
     EXPECT_EQ(2, fakesec::world().opened);
-    EXPECT_EQ(4096u, fakeci::world().reads.back().capacity);  // read into RecvBuffer
+    EXPECT_EQ(4096u, fakeci::world().reads.back().capacity); // read into RecvBuffer
 
     DlexClose(h);
     EXPECT_EQ(1, fakesec::world().closes);
@@ -281,7 +277,7 @@ TEST_F(ChannelTest, SecurityAnswersAtPreparation)
         HCHANNEL h = Create();
         EXPECT_EQ(EACCES, Exchange(h, Request()));
         EXPECT_EQ(nullptr, h->CiHandle);
-        fakesec::world().authenticateResult = EOPNOTSUPP;  // no login available: stays encrypted
+        fakesec::world().authenticateResult = EOPNOTSUPP; // no login available: stays encrypted
         ASSERT_EQ(0, Exchange(h, Request()));
         EXPECT_EQ(1, h->SecurityEnabled);
         DlexClose(h);
@@ -335,7 +331,7 @@ TEST_F(ChannelTest, ResetAndVerifyRetriesEachSecondUntilItsLimit)
     EXPECT_GT(took, 60000);
     EXPECT_LT(took, 80000);
     size_t pings = fakeci::world().writes.size();
-    EXPECT_EQ(fakeci::world().openedDevices.size(), pings);  // every pass forces a new device
+    EXPECT_EQ(fakeci::world().openedDevices.size(), pings); // every pass forces a new device
 
     // For 90 s after that, nothing is sent: the peer was silent.
     ClearLogs();
@@ -379,4 +375,4 @@ TEST_F(ChannelTest, ResetAndVerifyKeepsTryingWhileAllDevicesAreHeld)
     EXPECT_GT(fakeci::world().creates.size(), 3u);
 }
 
-}  // namespace
+} // namespace

@@ -32,14 +32,12 @@ uint16_t SequenceOf(const Bytes& packet)
 
 // ---- virtual clock --------------------------------------------------------
 
-namespace
-{
+namespace {
 int64_t g_nowMs = 1000;
 std::vector<uint32_t> g_sleeps;
-}  // namespace
+} // namespace
 
-namespace vclock
-{
+namespace vclock {
 int64_t NowMs()
 {
     return g_nowMs;
@@ -53,10 +51,9 @@ const std::vector<uint32_t>& Sleeps()
 {
     return g_sleeps;
 }
-}  // namespace vclock
+} // namespace vclock
 
-namespace dlexclock
-{
+namespace dlexclock {
 void SleepMilliseconds(uint32_t ms)
 {
     g_sleeps.push_back(ms);
@@ -66,7 +63,7 @@ int64_t NowSeconds()
 {
     return g_nowMs / 1000;
 }
-}  // namespace dlexclock
+} // namespace dlexclock
 
 // ---- device layer ---------------------------------------------------------
 
@@ -76,14 +73,12 @@ struct ZKCI_DEVICE
     std::deque<Bytes> queue;
 };
 
-namespace
-{
+namespace {
 fakeci::World g_world;
 std::map<int, ZKCI_DEVICE*> g_open;
-}  // namespace
+} // namespace
 
-namespace fakeci
-{
+namespace fakeci {
 World& world()
 {
     return g_world;
@@ -111,10 +106,9 @@ int OpenDeviceCount()
 {
     return static_cast<int>(g_open.size());
 }
-}  // namespace fakeci
+} // namespace fakeci
 
-namespace
-{
+namespace {
 bool Valid(ZKCI_HANDLE h)
 {
     for (auto& [n, d] : g_open)
@@ -132,7 +126,7 @@ bool Take(std::deque<T>& q, T& out)
     q.pop_front();
     return true;
 }
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -157,8 +151,7 @@ CiStatus ZkCiCreate(void*, ZKCI_HANDLE* handle, uint64_t sendQueueDepth, uint64_
         return scripted;
     if (g_world.deviceCount == 0)
         return CI_STATUS_NO_DEVICES;
-    for (int n = 0; n < g_world.deviceCount; ++n)
-    {
+    for (int n = 0; n < g_world.deviceCount; ++n) {
         if (g_world.heldByOthers[n] || g_open.count(n))
             continue;
         auto* d = new ZKCI_DEVICE{n, {}};
@@ -189,8 +182,7 @@ CiStatus ZkCiClose(ZKCI_HANDLE handle)
 
 uint32_t ZkCiSend(ZKCI_HANDLE handle, const void* packet, uint32_t length, CiStatus* status)
 {
-    if (!Valid(handle))
-    {
+    if (!Valid(handle)) {
         *status = CI_STATUS_INVALID;
         return 0;
     }
@@ -198,14 +190,12 @@ uint32_t ZkCiSend(ZKCI_HANDLE handle, const void* packet, uint32_t length, CiSta
     Bytes request(p, p + length);
     g_world.writes.push_back({handle->number, request, g_nowMs});
     CiStatus scripted = 0;
-    if (Take(g_world.sendStatuses, scripted) && scripted != 0)
-    {
+    if (Take(g_world.sendStatuses, scripted) && scripted != 0) {
         *status = scripted;
         return 0;
     }
     fakeci::Responder responder = fakeci::Echo;
-    if (!g_world.responders.empty())
-    {
+    if (!g_world.responders.empty()) {
         responder = g_world.responders.front();
         g_world.responders.pop_front();
     }
@@ -217,21 +207,18 @@ uint32_t ZkCiSend(ZKCI_HANDLE handle, const void* packet, uint32_t length, CiSta
 
 uint32_t ZkCiRecv(ZKCI_HANDLE handle, void* buffer, uint32_t length, CiStatus* status, const uint32_t* timeoutMs)
 {
-    if (!Valid(handle))
-    {
+    if (!Valid(handle)) {
         *status = CI_STATUS_INVALID;
         return 0;
     }
     uint32_t timeout = timeoutMs != nullptr ? *timeoutMs : 0;
     g_world.reads.push_back({handle->number, length, timeout, g_nowMs});
     CiStatus scripted = 0;
-    if (Take(g_world.recvStatuses, scripted) && scripted != 0)
-    {
+    if (Take(g_world.recvStatuses, scripted) && scripted != 0) {
         *status = scripted;
         return 0;
     }
-    if (handle->queue.empty())
-    {
+    if (handle->queue.empty()) {
         g_nowMs += timeout;
         *status = CI_STATUS_TIMEOUT;
         return 0;
@@ -252,17 +239,15 @@ int ZkCiGetChannelNumber(ZKCI_HANDLE handle, CiStatus* status)
     return Valid(handle) ? handle->number : -1;
 }
 
-}  // extern "C"
+} // extern "C"
 
 // ---- security component ---------------------------------------------------
 
-namespace
-{
+namespace {
 fakesec::World g_sec;
 }
 
-namespace fakesec
-{
+namespace fakesec {
 World& world()
 {
     return g_sec;
@@ -271,7 +256,7 @@ void Reset()
 {
     g_sec = World();
 }
-}  // namespace fakesec
+} // namespace fakesec
 
 extern "C" {
 
@@ -303,8 +288,7 @@ void DlexSec_CloseChannel(CHANNEL*)
 int DlexSec_NegotiateEncryption(CHANNEL* channel)
 {
     ++g_sec.negotiations;
-    if (g_sec.onNegotiate)
-    {
+    if (g_sec.onNegotiate) {
         int rc = g_sec.onNegotiate(channel);
         if (rc != 0)
             return rc;
@@ -325,8 +309,7 @@ bool DlexSec_ShouldEncryptPacket(const DLEXHDR* packet)
 }
 
 // "Seals" by appending a tag; enough to see that the sealed form is written.
-int DlexSec_PrepareSendPacket(CHANNEL*, const DLEXHDR* packet, uint32_t length, uint8_t* output,
-                              uint32_t* outputLength)
+int DlexSec_PrepareSendPacket(CHANNEL*, const DLEXHDR* packet, uint32_t length, uint8_t* output, uint32_t* outputLength)
 {
     ++g_sec.sealed;
     std::memcpy(output, packet, length);
@@ -344,8 +327,7 @@ int DlexSec_ProcessRecvPacket(CHANNEL*, const uint8_t* received, uint32_t receiv
     ++g_sec.opened;
     uint32_t plain = receivedLength;
     const DLEXHDR* header = reinterpret_cast<const DLEXHDR*>(received);
-    if (DlexSec_ShouldEncryptPacket(header))
-    {
+    if (DlexSec_ShouldEncryptPacket(header)) {
         if (receivedLength < 8 + fakesec::kTagSize)
             return EPROTO;
         plain = receivedLength - fakesec::kTagSize;
@@ -358,7 +340,7 @@ int DlexSec_ProcessRecvPacket(CHANNEL*, const uint8_t* received, uint32_t receiv
     return 0;
 }
 
-}  // extern "C"
+} // extern "C"
 
 void StartLibraryOnFakes()
 {

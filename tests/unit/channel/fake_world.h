@@ -18,16 +18,14 @@ using Bytes = std::vector<uint8_t>;
 Bytes MakePacket(size_t size, uint16_t sequence, uint16_t command, uint16_t sizeField = 0);
 uint16_t SequenceOf(const Bytes& packet);
 
-namespace vclock
-{
+namespace vclock {
 int64_t NowMs();
 void Reset(int64_t startMs = 1000);
 // Every sleep the code under test asked for, in order.
 const std::vector<uint32_t>& Sleeps();
-}  // namespace vclock
+} // namespace vclock
 
-namespace fakeci
-{
+namespace fakeci {
 
 struct Write
 {
@@ -57,16 +55,16 @@ struct World
 {
     int deviceCount = 4;
     std::vector<bool> heldByOthers = std::vector<bool>(32, false);
-    std::deque<CiStatus> createStatuses;  // consumed before the normal open
-    std::deque<CiStatus> sendStatuses;    // consumed per write
-    std::deque<CiStatus> recvStatuses;    // consumed per read that would get a packet or wait
-    std::deque<Responder> responders;     // one per request; then the echo
-    std::deque<Bytes> staleOnNextOpen;    // queued on the next device opened
+    std::deque<CiStatus> createStatuses; // consumed before the normal open
+    std::deque<CiStatus> sendStatuses;   // consumed per write
+    std::deque<CiStatus> recvStatuses;   // consumed per read that would get a packet or wait
+    std::deque<Responder> responders;    // one per request; then the echo
+    std::deque<Bytes> staleOnNextOpen;   // queued on the next device opened
     std::vector<Write> writes;
     std::vector<Read> reads;
     std::vector<Create> creates;
-    std::vector<int> closedDevices;       // in closing order
-    std::vector<int> openedDevices;       // in opening order
+    std::vector<int> closedDevices; // in closing order
+    std::vector<int> openedDevices; // in opening order
     int initCalls = 0;
     int terminateCalls = 0;
 };
@@ -81,24 +79,23 @@ void ReplyNext(std::vector<Bytes> packets);
 void SilenceNext();
 int OpenDeviceCount();
 
-}  // namespace fakeci
+} // namespace fakeci
 
-namespace fakesec
-{
+namespace fakesec {
 
 struct World
 {
-    std::deque<int> supportedAnswers;  // consumed first
+    std::deque<int> supportedAnswers; // consumed first
     int supported = 0;
     int createResult = 0;
     int negotiateResult = 0;
     int authenticateResult = 0;
-    std::function<int(CHANNEL*)> onNegotiate;  // runs first; its non-zero result is returned
+    std::function<int(CHANNEL*)> onNegotiate; // runs first; its non-zero result is returned
     int negotiations = 0;
     int authentications = 0;
     int closes = 0;
-    int sealed = 0;    // packets prepared for sending
-    int opened = 0;    // packets processed on receipt
+    int sealed = 0; // packets prepared for sending
+    int opened = 0; // packets processed on receipt
 };
 
 World& world();
@@ -106,7 +103,7 @@ void Reset();
 // Bytes the fake appends to a sealed packet.
 constexpr uint32_t kTagSize = 16;
 
-}  // namespace fakesec
+} // namespace fakesec
 
 // Fresh fakes and the library started on them, with a 15 s default wait for
 // replies.

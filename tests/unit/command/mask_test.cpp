@@ -8,7 +8,8 @@
 
 namespace {
 
-struct MaskCase {
+struct MaskCase
+{
     const char* text;
     const char* masked;
 };
@@ -29,9 +30,7 @@ TEST(CommandLineMask, HidesPasswordValuesAndAddressCredentials)
         {"", ""},
     };
     for (const MaskCase& c : cases)
-        EXPECT_EQ(CCommand::maskCommandLine(QString::fromUtf8(c.text)).toStdString(),
-                  std::string(c.masked))
-            << c.text;
+        EXPECT_EQ(CCommand::maskCommandLine(QString::fromUtf8(c.text)).toStdString(), std::string(c.masked)) << c.text;
 }
 
 // The return-code rule logs the parameters and each key and value it looks
@@ -39,16 +38,16 @@ TEST(CommandLineMask, HidesPasswordValuesAndAddressCredentials)
 // credentials, whatever their case.
 TEST(CommandLineMask, ReturnCodeRuleLogsOnlyMaskedText)
 {
-    const QString parameters = QStringLiteral(
-        "krtreturncode=https://u:pw@h/x VskPassword=S3cret https://u:pw@h/y");
+    const QString parameters = QStringLiteral("krtreturncode=https://u:pw@h/x VskPassword=S3cret https://u:pw@h/y");
     for (int id : {16, 25}) {
         LogCapture log;
         CCommand command(id, QStringLiteral("DEPLOYFINISH"), parameters, unusedRisInterface());
         EXPECT_FALSE(command.validateParameterAndValues());
         const QString rule = id == 16 ? QStringLiteral("validateParametersInstallFinishCommand")
                                       : QStringLiteral("validateParametersVskQueuedUpdateCommand");
-        EXPECT_TRUE(log.hasMessage("INFO", "Inside " + rule + " rest of the command krtreturncode=https://<********>h/x "
-                                           "VskPassword=<********> https://<********>h/y"))
+        EXPECT_TRUE(log.hasMessage("INFO", "Inside " + rule
+                                               + " rest of the command krtreturncode=https://<********>h/x "
+                                                 "VskPassword=<********> https://<********>h/y"))
             << log.records().toStdString();
         EXPECT_TRUE(log.hasMessage("INFO", "Parameter name VSKPASSWORD"));
         EXPECT_TRUE(log.hasMessage("INFO", "Parameter value https://<********>h/x"));

@@ -19,7 +19,8 @@ std::string s(const QString& text)
     return text.toStdString();
 }
 
-struct Param {
+struct Param
+{
     QString name;
     QString value;
     long long index;
@@ -41,19 +42,19 @@ std::vector<Param> recorded(const QSharedPointer<CHIntent>& parameters)
     bool ok = false;
     for (const QSharedPointer<CHIntent>& item : parameters->ghl(QStringLiteral("parameter"), ok)) {
         bool a = false, b = false, c = false;
-        list.push_back({item->gs(QStringLiteral("parameter_name"), a),
-                        item->gs(QStringLiteral("parameter_value"), b),
+        list.push_back({item->gs(QStringLiteral("parameter_name"), a), item->gs(QStringLiteral("parameter_value"), b),
                         item->gll(QStringLiteral("parameter_index"), c)});
         EXPECT_TRUE(a && b && c);
     }
     return list;
 }
 
-struct RuleCase {
+struct RuleCase
+{
     int id;
-    QString parameters;  // %T: a scratch folder holding "cfg file.dat" and "keys.asc"
+    QString parameters; // %T: a scratch folder holding "cfg file.dat" and "keys.asc"
     bool accepted;
-    std::vector<Param> params;  // recorded, also when refused
+    std::vector<Param> params; // recorded, also when refused
     QString console = QString();
 };
 
@@ -69,10 +70,7 @@ protected:
         }
     }
 
-    QString withFolder(QString text) const
-    {
-        return text.replace(QStringLiteral("%T"), m_dir.path());
-    }
+    QString withFolder(QString text) const { return text.replace(QStringLiteral("%T"), m_dir.path()); }
 
     QTemporaryDir m_dir;
 };
@@ -81,8 +79,8 @@ protected:
 // initialisation starts from empty intents.
 TEST_F(ParameterRules, RecordAcceptedParametersAndCompleteOnlyAcceptedCommands)
 {
-    const QString mode = QStringLiteral(
-        "Invalid options: Supported values are OnDemand, AutoStage, AutoDeploy or AutoDeployReboot\n");
+    const QString mode =
+        QStringLiteral("Invalid options: Supported values are OnDemand, AutoStage, AutoDeploy or AutoDeployReboot\n");
     const RuleCase cases[] = {
         {1, "", true, {}},
         {1, "x", false, {}},
@@ -95,18 +93,15 @@ TEST_F(ParameterRules, RecordAcceptedParametersAndCompleteOnlyAcceptedCommands)
         {2, "serversettings", true, {{"SERVERSETTINGS", "", -1}}},
         {2, "vskusername=admin", true, {{"VSKUSERNAME", "admin", -1}}},
         {2, "VskUserName=b=c", true, {{"VSKUSERNAME", "b", -1}}},
-        {2, "serversettings  vskusername=a", false,
-         {{"SERVERSETTINGS", "", -1}, {"VSKUSERNAME", "a", -1}}},
+        {2, "serversettings  vskusername=a", false, {{"SERVERSETTINGS", "", -1}, {"VSKUSERNAME", "a", -1}}},
         {3, "simulate vskpassword=Pw", true, {{"SIMULATE", "", -1}, {"VSKPASSWORD", "Pw", -1}}},
         {3, "noautoverify", false, {}},
         {4, "simulate foo", false, {{"SIMULATE", "", -1}}},
         {4, "foo simulate", false, {{"SIMULATE", "", -1}}},
         {4, "SIMULATE=yes", true, {{"SIMULATE", "yes", -1}}},
-        {4, "offlinehighsecurity noautoverify", true,
-         {{"OFFLINEHIGHSECURITY", "", -1}, {"NOAUTOVERIFY", "", -1}}},
+        {4, "offlinehighsecurity noautoverify", true, {{"OFFLINEHIGHSECURITY", "", -1}, {"NOAUTOVERIFY", "", -1}}},
         {5, "simulate", false, {}},
-        {11, "vskusername=u vskpassword=p", true,
-         {{"VSKUSERNAME", "u", -1}, {"VSKPASSWORD", "p", -1}}},
+        {11, "vskusername=u vskpassword=p", true, {{"VSKUSERNAME", "u", -1}, {"VSKPASSWORD", "p", -1}}},
         {12, "force", true, {{"FORCE", "", -1}}},
         {13, "force", false, {}},
         {14, "", true, {}},
@@ -123,7 +118,9 @@ TEST_F(ParameterRules, RecordAcceptedParametersAndCompleteOnlyAcceptedCommands)
         {8, "", true, {{"FILENAME", "", -1}}},
         {8, "%T/out file.json", true, {{"FILENAME", "%T/out file.json", -1}}},
         {20, "options=bios,localstorage", true, {{"OPTIONS", "bios,localstorage", -1}}},
-        {20, "OPTIONS=LocalStorage serversettings=x stage", true,
+        {20,
+         "OPTIONS=LocalStorage serversettings=x stage",
+         true,
          {{"OPTIONS", "LocalStorage", -1}, {"SERVERSETTINGS", "", -1}, {"STAGE", "", -1}}},
         {20, "options=uefi", false, {}},
         {20, "options", false, {}},
@@ -136,8 +133,7 @@ TEST_F(ParameterRules, RecordAcceptedParametersAndCompleteOnlyAcceptedCommands)
         {16, "krtreturncode=3 foo", false, {{"KRTRETURNCODE", "3", -1}}},
         {25, "krtreturncode=0", true, {{"KRTRETURNCODE", "0", -1}}},
         {22, "DIR=%T", true, {{"IMPORTKEYS", "%T", -1}}},
-        {22, "dir=%T dir=%T/keys.asc", true,
-         {{"IMPORTKEYS", "%T", -1}, {"IMPORTKEYS", "%T/keys.asc", -1}}},
+        {22, "dir=%T dir=%T/keys.asc", true, {{"IMPORTKEYS", "%T", -1}, {"IMPORTKEYS", "%T/keys.asc", -1}}},
         {22, "dir=%T dir=%T/missing", false, {{"IMPORTKEYS", "%T", -1}}},
         {22, "path=%T", false, {}},
         {22, "dir", false, {}},
@@ -146,10 +142,12 @@ TEST_F(ParameterRules, RecordAcceptedParametersAndCompleteOnlyAcceptedCommands)
         {6, "mode=autodeploy", true, {{"MODE", "autodeploy", 2}}},
         {6, "Force=downgrade,all RebootAllowed=yes", true, {{"FORCE", "ALL", 4}, {"REBOOTALLOWED", "True", 23}}},
         // One key twice, in any letter case: the line is refused.
-        {6, "mode=ondemand MODE=autostage", false, {{"MODE", "ondemand", 2}},
+        {6,
+         "mode=ondemand MODE=autostage",
+         false,
+         {{"MODE", "ondemand", 2}},
          "Invalid options: MODE is given more than once\n"},
-        {6, "vskusername=admin vskpassword=", true,
-         {{"VSKUSERNAME", "admin", 25}, {"VSKPASSWORD", "", 26}}},
+        {6, "vskusername=admin vskpassword=", true, {{"VSKUSERNAME", "admin", 25}, {"VSKPASSWORD", "", 26}}},
         {6, "operationrequestor=x", false, {}},
         {6, "mode", false, {}},
         {6, "rebootmessage=two words", false, {{"REBOOTMESSAGE", "two", 8}}},

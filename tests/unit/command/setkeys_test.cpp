@@ -4,19 +4,28 @@
 
 namespace {
 
-const QHash<QString, int> kUserKeys{
-    {"POLLINGINTERVALINMINUTES", 1}, {"MODE", 2},          {"STAGINGDIRECTORY", 3},
-    {"FORCE", 4},                    {"IGNOREWARNINGS", 5}, {"OPTIONALCOMPONENTS", 6},
-    {"ACTION", 7},                   {"REBOOTMESSAGE", 8},  {"REBOOTDELAY", 9},
-    {"BASELINEURI", 10},             {"SAVELOGS", 11},      {"STAGERETRYCOUNT", 12},
-    {"TPMBYPASSFLAG", 13},           {"INSTALLSTAGEOCCURREDMODE", 21},
-    {"REBOOTALLOWED", 23},           {"ENABLEVSKQUEUEDUPDATES", 24},
-    {"VSKUSERNAME", 25},             {"VSKPASSWORD", 26}};
+const QHash<QString, int> kUserKeys{{"POLLINGINTERVALINMINUTES", 1},
+                                    {"MODE", 2},
+                                    {"STAGINGDIRECTORY", 3},
+                                    {"FORCE", 4},
+                                    {"IGNOREWARNINGS", 5},
+                                    {"OPTIONALCOMPONENTS", 6},
+                                    {"ACTION", 7},
+                                    {"REBOOTMESSAGE", 8},
+                                    {"REBOOTDELAY", 9},
+                                    {"BASELINEURI", 10},
+                                    {"SAVELOGS", 11},
+                                    {"STAGERETRYCOUNT", 12},
+                                    {"TPMBYPASSFLAG", 13},
+                                    {"INSTALLSTAGEOCCURREDMODE", 21},
+                                    {"REBOOTALLOWED", 23},
+                                    {"ENABLEVSKQUEUEDUPDATES", 24},
+                                    {"VSKUSERNAME", 25},
+                                    {"VSKPASSWORD", 26}};
 
-const QHash<QString, int> kInternalKeys{
-    {"OPERATIONREQUESTOR", 14}, {"ISSELFUPDATE", 15}, {"SELFUPDATESTATUS", 16},
-    {"KRTCOMPNAME", 17},        {"ZKBXMPID", 18},     {"REQUESTSTATUS", 19},
-    {"BASELINEVERSION", 20},    {"VERIFY", 22},       {"DIRECTDEPLOY", 27}};
+const QHash<QString, int> kInternalKeys{{"OPERATIONREQUESTOR", 14}, {"ISSELFUPDATE", 15}, {"SELFUPDATESTATUS", 16},
+                                        {"KRTCOMPNAME", 17},        {"ZKBXMPID", 18},     {"REQUESTSTATUS", 19},
+                                        {"BASELINEVERSION", 20},    {"VERIFY", 22},       {"DIRECTDEPLOY", 27}};
 
 // The user table is emptied first; the internal table keeps what else it
 // held, and a key of its own gets its id back.

@@ -14,26 +14,24 @@ std::string s(const QString& text)
 
 const QString kRange = QStringLiteral("Invalid options: Value given is out of range (%1-%2)");
 const QString kTrueFalse = QStringLiteral("Invalid options: Supported values are true or false");
-const QString kMode = QStringLiteral(
-    "Invalid options: Supported values are OnDemand, AutoStage, AutoDeploy or AutoDeployReboot");
-const QString kForce = QStringLiteral(
-    "Invalid options: Supported values are DOWNGRADE, REWRITE, FIRMWARE, SOFTWARE, ALL or None");
-const QString kOptional =
-    QStringLiteral("Invalid options: Supported values are SNMP, NMX, WBEM, or None");
-const QString kAction = QStringLiteral(
-    "Invalid options: Supported values for rebootaction are Always, Never or IfNeeded");
-const QString kLength =
-    QStringLiteral("Invalid options: Maximum allowed length for rebootmessage is 256 characters");
-const QString kUri =
-    QStringLiteral("Invalid options: Baselineuri value must start with http/https and end with .iso");
+const QString kMode =
+    QStringLiteral("Invalid options: Supported values are OnDemand, AutoStage, AutoDeploy or AutoDeployReboot");
+const QString kForce =
+    QStringLiteral("Invalid options: Supported values are DOWNGRADE, REWRITE, FIRMWARE, SOFTWARE, ALL or None");
+const QString kOptional = QStringLiteral("Invalid options: Supported values are SNMP, NMX, WBEM, or None");
+const QString kAction =
+    QStringLiteral("Invalid options: Supported values for rebootaction are Always, Never or IfNeeded");
+const QString kLength = QStringLiteral("Invalid options: Maximum allowed length for rebootmessage is 256 characters");
+const QString kUri = QStringLiteral("Invalid options: Baselineuri value must start with http/https and end with .iso");
 const QString kStaging = QStringLiteral("Invalid options: Staging directory path cannot be empty");
 
-struct ValueCase {
+struct ValueCase
+{
     int id;
     QString value;
     bool accepted;
     QString stored;
-    QString message;  // shown and logged on refusal; empty: no output at all
+    QString message; // shown and logged on refusal; empty: no output at all
 };
 
 QString range(int lowest, int highest)
@@ -94,11 +92,11 @@ TEST(ValueRules, AcceptRewriteOrRefuseWithTheirMessage)
         {12, "0", true, "0", ""},
         {12, "10", true, "10", ""},
         {12, "11", false, "11", range(0, 10)},
-        {12, "abc", true, "abc", ""},  // counts as 0
+        {12, "abc", true, "abc", ""}, // counts as 0
         {21, "", true, "", ""},
         {21, "stagedinautomode", true, "stagedinautomode", ""},
         {21, "DeployedInAutoVskQueuedMode", true, "DeployedInAutoVskQueuedMode", ""},
-        {21, "Deployed", false, "Deployed", ""},  // refused without a word
+        {21, "Deployed", false, "Deployed", ""}, // refused without a word
         {23, "yes", true, "True", ""},
         {23, "No", true, "False", ""},
         {23, "true", true, "true", ""},
@@ -156,27 +154,24 @@ TEST(ValueRules, SilenceKeepsTheRefusalOffTheConsoleOnly)
 // optional components are never rewritten.
 TEST(ValueRules, ListRulesCheckEveryPiece)
 {
-    struct ListCase {
+    struct ListCase
+    {
         bool force;
         QString value;
         bool accepted;
         QString stored;
     };
     const ListCase cases[] = {
-        {true, "DOWNGRADE", true, "DOWNGRADE"},
-        {true, "software,All,rewrite", true, "ALL"},
-        {true, ",all", false, ",all"},
-        {true, "all ", false, "all "},
-        {false, "snmp,snmp", true, "snmp,snmp"},
-        {false, "none", true, "none"},
-        {false, "snmp,", false, "snmp,"},
-        {false, "ALL", false, "ALL"},
+        {true, "DOWNGRADE", true, "DOWNGRADE"},  {true, "software,All,rewrite", true, "ALL"},
+        {true, ",all", false, ",all"},           {true, "all ", false, "all "},
+        {false, "snmp,snmp", true, "snmp,snmp"}, {false, "none", true, "none"},
+        {false, "snmp,", false, "snmp,"},        {false, "ALL", false, "ALL"},
     };
     LogCapture log;
     for (const ListCase& c : cases) {
         QString value = c.value;
-        const bool accepted = c.force ? CCommand::validateForceValues(value)
-                                      : CCommand::validateOptionalComponents(value);
+        const bool accepted =
+            c.force ? CCommand::validateForceValues(value) : CCommand::validateOptionalComponents(value);
         EXPECT_EQ(accepted, c.accepted) << s(c.value);
         EXPECT_EQ(s(value), s(c.stored)) << s(c.value);
     }

@@ -35,8 +35,7 @@ void writeAll(int fd, const QByteArray& data)
 
 } // namespace
 
-ChildRun runInChild(const std::function<QByteArray()>& body, const QByteArray& input,
-                    ChildInput kind)
+ChildRun runInChild(const std::function<QByteArray()>& body, const QByteArray& input, ChildInput kind)
 {
     ChildRun run;
     int resultPipe[2];

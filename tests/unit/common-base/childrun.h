@@ -7,9 +7,10 @@
 
 #include <functional>
 
-struct ChildRun {
-    QByteArray console;  // everything the child wrote to standard output
-    QByteArray result;   // what the body returned
+struct ChildRun
+{
+    QByteArray console; // everything the child wrote to standard output
+    QByteArray result;  // what the body returned
     bool exited = false;
 };
 
@@ -17,5 +18,4 @@ enum class ChildInput { Pipe, RawTerminal };
 
 // The input is written before the body starts reading; on a pipe the writing
 // end is closed after it, so the child sees the end of input.
-ChildRun runInChild(const std::function<QByteArray()>& body, const QByteArray& input,
-                    ChildInput kind);
+ChildRun runInChild(const std::function<QByteArray()>& body, const QByteArray& input, ChildInput kind);

@@ -38,29 +38,36 @@ TEST(Console, PrintWritesUtf8WithOrWithoutLineBreak)
     EXPECT_EQ(run.console, QByteArray("agr\xc3\xbc\xc3\x9f\n"));
 }
 
-struct LineCase {
+struct LineCase
+{
     const char* typed;
     bool shown;
     const char* line;
-    const char* console;  // after the prompt line
+    const char* console; // after the prompt line
 };
 
 // 127 is delete; a delete on an empty line does nothing and shows nothing.
 TEST(Console, LineInputHandlesDeleteAndEcho)
 {
     const LineCase cases[] = {
-        {"ab\x7f" "c\n", true, "ac", "ab\b \bc\n"},
-        {"\x7f" "a\n", true, "a", "a\n"},
-        {"ab\x7f" "c\n", false, "ac", "\n"},
+        {"ab\x7f"
+         "c\n",
+         true, "ac", "ab\b \bc\n"},
+        {"\x7f"
+         "a\n",
+         true, "a", "a\n"},
+        {"ab\x7f"
+         "c\n",
+         false, "ac", "\n"},
         {"x\ny\n", true, "x", "x\n"},
         {"\n", true, "", "\n"},
         {"\xc3\xa9t\xc3\xa9\n", true, "\u00e9t\u00e9", "\xc3\xa9t\xc3\xa9\n"},
     };
     for (const LineCase& c : cases) {
         const bool shown = c.shown;
-        const ChildRun run = runInChild(
-            [shown] { return utf8(CGlobal::getContentFromConsole(QStringLiteral("Name:"), shown)); },
-            c.typed, ChildInput::RawTerminal);
+        const ChildRun run =
+            runInChild([shown] { return utf8(CGlobal::getContentFromConsole(QStringLiteral("Name:"), shown)); },
+                       c.typed, ChildInput::RawTerminal);
         ASSERT_TRUE(run.exited) << c.typed;
         EXPECT_EQ(QString::fromUtf8(run.result), QString::fromUtf8(c.line)) << c.typed;
         EXPECT_EQ(run.console, QByteArray("Name:\n") + c.console) << c.typed;
@@ -69,9 +76,8 @@ TEST(Console, LineInputHandlesDeleteAndEcho)
 
 TEST(Console, EndOfInputEndsTheLine)
 {
-    const ChildRun run = runInChild(
-        [] { return utf8(CGlobal::getContentFromConsole(QStringLiteral("?"), true)); }, "part",
-        ChildInput::Pipe);
+    const ChildRun run = runInChild([] { return utf8(CGlobal::getContentFromConsole(QStringLiteral("?"), true)); },
+                                    "part", ChildInput::Pipe);
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.result, QByteArray("part"));
     EXPECT_EQ(run.console, QByteArray("?\npart\n"));
@@ -80,13 +86,15 @@ TEST(Console, EndOfInputEndsTheLine)
 TEST(Console, PasswordIsHiddenTrimmedAndHasDefaultPrompt)
 {
     const ChildRun run = runInChild([] { return utf8(CGlobal::getPassword(QString())); },
-                                    "  s3cr\x7f" "et \n", ChildInput::RawTerminal);
+                                    "  s3cr\x7f"
+                                    "et \n",
+                                    ChildInput::RawTerminal);
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.result, QByteArray("s3cet"));
     EXPECT_EQ(run.console, QByteArray("Password: \n\n"));
 
-    const ChildRun custom = runInChild([] { return utf8(CGlobal::getPassword(QStringLiteral("PIN"))); },
-                                       "1\n", ChildInput::RawTerminal);
+    const ChildRun custom =
+        runInChild([] { return utf8(CGlobal::getPassword(QStringLiteral("PIN"))); }, "1\n", ChildInput::RawTerminal);
     EXPECT_EQ(custom.console, QByteArray("PIN\n\n"));
 }
 
@@ -152,8 +160,8 @@ bool editingAndEchoOn()
 TEST(Console, GetchChangesTerminalOnlyForTheRead)
 {
     QByteArray shown;
-    const int code = typeOnLineEditingTerminal(
-        [] { return CGlobal::getch() == 'q' && editingAndEchoOn() ? 0 : 1; }, "q", shown);
+    const int code =
+        typeOnLineEditingTerminal([] { return CGlobal::getch() == 'q' && editingAndEchoOn() ? 0 : 1; }, "q", shown);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(shown, QByteArray());
 }
@@ -168,12 +176,15 @@ TEST(Console, HiddenLineShowsNothingAndRestoresTheTerminal)
             const QString typed = CGlobal::getContentFromConsole(QStringLiteral("Pw"), false);
             return typed == QStringLiteral("scret") && editingAndEchoOn() ? 0 : 1;
         },
-        "se\x7f" "cret\n", shown);
+        "se\x7f"
+        "cret\n",
+        shown);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(shown, QByteArray("Pw\r\n\r\n"));
 }
 
-struct MarkerCase {
+struct MarkerCase
+{
     const char* line;
     bool hasText;
     const char* text;
@@ -192,23 +203,21 @@ TEST(TextHelpers, SectionMarkers)
     const QString start = QStringLiteral("[<");
     const QString end = QStringLiteral(">]");
     for (const MarkerCase& c : cases) {
-        EXPECT_EQ(CGlobal::checkStringWithinSubstrings(QLatin1String(c.line), start, end), c.hasText)
-            << c.line;
-        EXPECT_EQ(CGlobal::extractStringWithinSubstrings(QLatin1String(c.line), start, end),
-                  QLatin1String(c.text))
+        EXPECT_EQ(CGlobal::checkStringWithinSubstrings(QLatin1String(c.line), start, end), c.hasText) << c.line;
+        EXPECT_EQ(CGlobal::extractStringWithinSubstrings(QLatin1String(c.line), start, end), QLatin1String(c.text))
             << c.line;
     }
 }
 
 TEST(TextHelpers, ImageNameIsTheTextAfterTheLastSlash)
 {
-    EXPECT_EQ(CGlobal::extractQLBPathFromURI(QStringLiteral("https://h/dir/image.iso")),
-              QStringLiteral("image.iso"));
+    EXPECT_EQ(CGlobal::extractQLBPathFromURI(QStringLiteral("https://h/dir/image.iso")), QStringLiteral("image.iso"));
     EXPECT_EQ(CGlobal::extractQLBPathFromURI(QStringLiteral("https://h/dir/")), QString());
     EXPECT_EQ(CGlobal::extractQLBPathFromURI(QStringLiteral("image.iso")), QStringLiteral("image.iso"));
 }
 
-struct MaskCase {
+struct MaskCase
+{
     const char* uri;
     const char* masked;
 };
@@ -328,7 +337,7 @@ protected:
 
 TEST(Waiting, ShutDownPostsEventTypeToTheApplication)
 {
-    CGlobal::initiateShutDown();  // no application yet: nothing happens
+    CGlobal::initiateShutDown(); // no application yet: nothing happens
     int argc = 1;
     char name[] = "common_base_test";
     char* argv[] = {name, nullptr};
@@ -336,7 +345,7 @@ TEST(Waiting, ShutDownPostsEventTypeToTheApplication)
     TypeWatcher watcher;
     app.installEventFilter(&watcher);
     CGlobal::initiateShutDown();
-    EXPECT_EQ(watcher.type, 0);  // posted, not sent
+    EXPECT_EQ(watcher.type, 0); // posted, not sent
     CGlobal::timeToWait(0);
     EXPECT_EQ(watcher.type, 192);
 }

@@ -6,7 +6,8 @@
 
 namespace {
 
-struct Exact {
+struct Exact
+{
     const QString& constant;
     const char* value;
 };
@@ -58,12 +59,10 @@ TEST(Constants, LogEndTagIsSixtySixEqualSignsBetweenLineBreaks)
 // with the same texts.
 TEST(Constants, TwoOperationWordSetsStandSideBySide)
 {
-    const QString* adapter[] = {&REST_POST, &REST_GET, &REST_PATCH, &REST_DELETE,
-                                &REST_PUT, &REST_DOWNLOADCOMP, &REST_ZKGOOEY};
-    const QString* library[] = {&RESTPOST, &RESTGET, &RESTPATCH, &RESTDELETE,
-                                &RESTPUT, &RESTDOWNLOADCOMP, &RESTGOOEY};
-    const char* words[] = {"rawpost", "rawget", "rawpatch", "rawdelete", "rawput",
-                           "downloadcomp", "zkgooey"};
+    const QString* adapter[] = {&REST_POST, &REST_GET,          &REST_PATCH,  &REST_DELETE,
+                                &REST_PUT,  &REST_DOWNLOADCOMP, &REST_ZKGOOEY};
+    const QString* library[] = {&RESTPOST, &RESTGET, &RESTPATCH, &RESTDELETE, &RESTPUT, &RESTDOWNLOADCOMP, &RESTGOOEY};
+    const char* words[] = {"rawpost", "rawget", "rawpatch", "rawdelete", "rawput", "downloadcomp", "zkgooey"};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(*adapter[i], QLatin1String(words[i]));
         EXPECT_EQ(*library[i], QLatin1String(words[i]));

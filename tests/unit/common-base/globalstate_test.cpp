@@ -20,13 +20,13 @@ namespace {
 
 TEST(OwnVersion, SameVersionLooksAtTheFirstThreeNumbersOnly)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         bool same;
     } cases[] = {
-        {"2.3.6", true},  {"2.3.6-25", true}, {"2.3.6.0", true}, {"02.03.06", true},
-        {"2.3.7", false}, {"2.3", false},     {"2.3.60", false}, {"", false},
-        {"x.3.6", false}, {"2.3.6x", false},
+        {"2.3.6", true}, {"2.3.6-25", true}, {"2.3.6.0", true}, {"02.03.06", true}, {"2.3.7", false},
+        {"2.3", false},  {"2.3.60", false},  {"", false},       {"x.3.6", false},   {"2.3.6x", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CGlobal::isKRTSameVersion(QLatin1String(c.text)), c.same) << c.text;
@@ -41,18 +41,15 @@ protected:
 
 TEST_F(Rewrite, NewerOwnBuildAsksForRewrite)
 {
-    const struct {
+    const struct
+    {
         const char* path;
         bool rewrite;
     } cases[] = {
-        {"krt-2.3.6-18.linux", true},
-        {"/var/tmp/krt/comp/krt-2.3.6-18.linux.x86_64.zip", true},
-        {"krt-2.3.6-120", true},
-        {"krt-2.3.6-17.linux", false},
-        {"krt-2.3.7-40.linux", false},
-        {"krt-2.3.6.linux", false},
-        {"other-2.3.6-18.linux", false},
-        {"/dir/krt-2.3.6-18.linux/other-1.0", false},
+        {"krt-2.3.6-18.linux", true},    {"/var/tmp/krt/comp/krt-2.3.6-18.linux.x86_64.zip", true},
+        {"krt-2.3.6-120", true},         {"krt-2.3.6-17.linux", false},
+        {"krt-2.3.7-40.linux", false},   {"krt-2.3.6.linux", false},
+        {"other-2.3.6-18.linux", false}, {"/dir/krt-2.3.6-18.linux/other-1.0", false},
     };
     for (const auto& c : cases) {
         CGlobal::resetKRTRewriteFlag();

@@ -13,7 +13,8 @@ namespace {
 
 TEST(Instances, KindOfAProcessListLine)
 {
-    const struct {
+    const struct
+    {
         const char* line;
         int kind;
     } cases[] = {
@@ -35,7 +36,8 @@ TEST(Instances, KindOfAProcessListLine)
 TEST(Instances, OtherInstanceCountedLeavesTheCallerOut)
 {
     using G = CGlobal;
-    const struct {
+    const struct
+    {
         G::InstanceToCheck asked;
         int service, onDemand, own;
         bool running;

@@ -6,6 +6,7 @@
 
 namespace {
 
+// clang-format off
 const std::map<int, const char*> kMessageIds = {
     {16, "StateChangedInServerSettings"}, {33, "Success"}, {34, "ClearStagingFailed"},
     {35, "InvalidBaselineUri"}, {36, "InsufficientDiskSpace"}, {37, "VirtualMediaMountingFailed"},
@@ -31,6 +32,7 @@ const std::map<int, const char*> kMessageIds = {
     {98, "BXMVersionMismatchInHighSecurityMode"}, {100, "FailedDependencyComponent"},
     {101, "SystemNotInMaintenanceMode"}, {102, "RebootCouldNotBeHonored"},
 };
+// clang-format on
 
 // Every code from well below to well above the table: listed codes give their
 // id, all others (0 and 1 included) the empty text.

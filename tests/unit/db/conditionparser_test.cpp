@@ -4,7 +4,8 @@
 
 namespace {
 
-struct ParseCase {
+struct ParseCase
+{
     const char* condition;
     const char* expected;
 };
@@ -45,7 +46,8 @@ const ParseCase VALID[] = {
     {"a = {it's \"quoted\"; --}", "a|$|=|$|\"it's%20\"quoted\";%20--\""},
 };
 
-struct ErrorCase {
+struct ErrorCase
+{
     const char* condition;
     const char* message;
 };

@@ -14,7 +14,8 @@
 
 namespace {
 
-class DbLayer : public ::testing::Test {
+class DbLayer : public ::testing::Test
+{
 protected:
     QString path(const char* name) const { return m_dir.path() + QLatin1Char('/') + QLatin1String(name); }
 
@@ -51,7 +52,8 @@ TEST_F(DbLayer, OpenCreatesFileOwnerOnly)
     ASSERT_TRUE(connection.initDB());
     EXPECT_TRUE(connection.isIntialized());
     EXPECT_FALSE(connection.initDB()) << "an open connection refuses a second open";
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ(stat(path("a.pdb").toUtf8().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
@@ -72,8 +74,8 @@ TEST_F(DbLayer, NamedBindsAndColumnAccess)
     ASSERT_TRUE(connection.initDB());
     exec(connection, QStringLiteral("CREATE TABLE t (name TEXT, size INTEGER, big INTEGER, ratio DOUBLE, raw BLOB)"));
 
-    CDBStatement* insert = connection.createStatement(
-        QStringLiteral("INSERT INTO t VALUES (:name, :size, :big, :ratio, :raw)"));
+    CDBStatement* insert =
+        connection.createStatement(QStringLiteral("INSERT INTO t VALUES (:name, :size, :big, :ratio, :raw)"));
     ASSERT_NE(insert, nullptr);
     EXPECT_EQ(insert->bindParameterIndex(QStringLiteral("name")), 0) << "the prefix belongs to the name";
     const int nameIndex = insert->bindParameterIndex(QStringLiteral(":name"));
@@ -160,7 +162,8 @@ TEST_F(DbLayer, ConnectionThatIsNotOpenMakesNoStatements)
 
 TEST_F(DbLayer, LiteralHelperKeepsValuesInsideTheLiteral)
 {
-    struct Case {
+    struct Case
+    {
         QString value;
         QString literal;
     };

@@ -13,7 +13,8 @@
 
 namespace {
 
-class StateDatabase : public ::testing::Test {
+class StateDatabase : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -22,10 +23,7 @@ protected:
         m_folder = QDir(m_dir.path()).canonicalPath() + QStringLiteral("/2_3_6_0");
         m_file = m_folder + QStringLiteral("/krt.pdb");
     }
-    void TearDown() override
-    {
-        CDBConnectionPool::getInstance()->reset();
-    }
+    void TearDown() override { CDBConnectionPool::getInstance()->reset(); }
 
     QStringList query(const QString& sql)
     {
@@ -48,7 +46,8 @@ protected:
 
     static unsigned mode(const QString& path)
     {
-        struct stat info {};
+        struct stat info
+        {};
         return stat(path.toUtf8().constData(), &info) == 0 ? (info.st_mode & 0777) : 01000;
     }
 
@@ -72,9 +71,8 @@ TEST_F(StateDatabase, FreshEngineFolderGetsOwnerOnlyDatabaseWithTheRecordTables)
                            "CKRTVskDetails_index_TWO", "CKRTVskDetails_polymorphic"}));
     EXPECT_EQ(query("SELECT name FROM pragma_table_info('CKRTVskDetails') ORDER BY name"),
               (QStringList{"attachable_id_h_LONGLONG", "attachable_type_h_STRING", "created_at_h_STRING",
-                           "h_id_h_LONGLONG", "passphrase_h_STRING", "password_h_STRING",
-                           "providertype_h_LONGLONG", "update_at_h_STRING", "username_h_STRING",
-                           "vskname_h_STRING"}));
+                           "h_id_h_LONGLONG", "passphrase_h_STRING", "password_h_STRING", "providertype_h_LONGLONG",
+                           "update_at_h_STRING", "username_h_STRING", "vskname_h_STRING"}));
     EXPECT_EQ(query("PRAGMA journal_mode"), QStringList{"delete"});
 
     QFile log(m_dir.filePath(QStringLiteral("database.log")));

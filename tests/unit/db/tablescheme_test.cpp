@@ -35,7 +35,8 @@ QSharedPointer<CHIntent> registerRecord(const QString& name)
     return CHIntent::getRegisteredClass(name);
 }
 
-class TableScheme : public ::testing::Test {
+class TableScheme : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -108,7 +109,8 @@ TEST_F(TableScheme, ColumnNamesAndTypesFollowTheMemberKinds)
     QVariant rowId(qlonglong(-1));
     QVariant ratio(1.5);
     QVariant flag(true);
-    EXPECT_EQ(intent.makeColumnType(QStringLiteral("h_id"), &rowId), QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
+    EXPECT_EQ(intent.makeColumnType(QStringLiteral("h_id"), &rowId),
+              QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
     EXPECT_EQ(intent.makeColumnType(QStringLiteral("H_ID"), &rowId), QStringLiteral("INTEGER"));
     EXPECT_EQ(intent.makeColumnType(QStringLiteral("ratio"), &ratio), QStringLiteral("DOUBLE NOT NULL"));
     EXPECT_EQ(intent.makeColumnType(QStringLiteral("flag"), &flag), QStringLiteral("VARCHAR(6)"));
@@ -128,8 +130,9 @@ TEST_F(TableScheme, CreatesClassTableAndLinkTableOnce)
     EXPECT_EQ(objects(QStringLiteral("CCreated")),
               (QStringList{"table CCreated", "index CCreated_index_ONE", "index CCreated_index_THREE",
                            "index CCreated_index_TWO", "table CCreated_polymorphic"}));
-    EXPECT_EQ(query("SELECT sql FROM sqlite_master WHERE name = 'CCreated'").value(0).contains(
-                  "h_id_h_LONGLONG INTEGER PRIMARY KEY AUTOINCREMENT"),
+    EXPECT_EQ(query("SELECT sql FROM sqlite_master WHERE name = 'CCreated'")
+                  .value(0)
+                  .contains("h_id_h_LONGLONG INTEGER PRIMARY KEY AUTOINCREMENT"),
               true);
     EXPECT_EQ(pool()->idleCount(), 1) << "the connection goes back to the pool";
 
@@ -198,17 +201,25 @@ TEST_F(TableScheme, FailedSetUpRollsBackAndOtherClassesGoOn)
 TEST_F(TableScheme, ComplianceCheckRefusesWhatDiffersFromTheRegisteredClass)
 {
     registerRecord(QStringLiteral("CChecked"));
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::function<void(CHIntent&)> change;
         const char* line;
     };
     const Case cases[] = {
         {"unchanged", [](CHIntent&) {}, ""},
-        {"wrong kind", [](CHIntent& r) { r.removeMember("count"); r.amm("count", QStringLiteral("7")); },
+        {"wrong kind",
+         [](CHIntent& r) {
+             r.removeMember("count");
+             r.amm("count", QStringLiteral("7"));
+         },
          "Save failed : CChecked registered member count type is different from the saving member type\n"},
         {"missing and extra",
-         [](CHIntent& r) { r.removeMember("count"); r.amm("other", 1); },
+         [](CHIntent& r) {
+             r.removeMember("count");
+             r.amm("other", 1);
+         },
          "Save failed : CChecked registered member count type is different from the saving member type\n"},
         {"unregistered", [](CHIntent& r) { r.setName("CNowhere"); },
          "Save failed : class CNowhere is not registered with CHIntent\n"},
@@ -281,9 +292,9 @@ TEST_F(TableScheme, OverlappingTransactionsOfTwoConnectionsBothFinish)
     std::thread other([&] {
         otherId = currentThreadId();
         bool ok = intent.sqlTransaction(second, true)
-            && intent.executeStatement(second, QStringLiteral("SELECT count(*) FROM t"), false)
-            && intent.executeStatement(second, QStringLiteral("INSERT INTO t VALUES (2)"), false)
-            && intent.sqlTransaction(second, false);
+                  && intent.executeStatement(second, QStringLiteral("SELECT count(*) FROM t"), false)
+                  && intent.executeStatement(second, QStringLiteral("INSERT INTO t VALUES (2)"), false)
+                  && intent.sqlTransaction(second, false);
         EXPECT_TRUE(ok);
         finished = true;
     });

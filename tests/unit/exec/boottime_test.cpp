@@ -14,7 +14,8 @@ TEST(RebootDetection, ARebootIsABootMoreThanFiveSecondsAfterTheRecordedOne)
 {
     const QDateTime boot = QDateTime::fromString(QStringLiteral("20240301120010"), QStringLiteral("yyyyMMddhhmmss"));
     ASSERT_TRUE(boot.isValid());
-    struct Case {
+    struct Case
+    {
         const char* name;
         QString recorded;
         QDateTime current;

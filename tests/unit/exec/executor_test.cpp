@@ -14,7 +14,8 @@
 
 namespace {
 
-struct MessageCase {
+struct MessageCase
+{
     const char* what;
     bool service;
     bool silence;
@@ -23,7 +24,7 @@ struct MessageCase {
     bool newline;
     int type;
     std::string console;
-    const char* logType;  // null: no record
+    const char* logType; // null: no record
     QString logged;
 };
 
@@ -50,7 +51,8 @@ TEST(UserMessage, GoesToTheConsoleUnlessServiceOrSilenceAndToTheLogByItsType)
         executor.printUserMessage(c.message, c.simplify, c.newline, CCommandExecutor::MsgType(c.type), 0);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.console) << c.what;
         if (c.logType)
-            EXPECT_TRUE(log.holds(c.logged) && log.has(c.logType, c.logged)) << c.what << "\n" << log.records().toStdString();
+            EXPECT_TRUE(log.holds(c.logged) && log.has(c.logType, c.logged)) << c.what << "\n"
+                                                                             << log.records().toStdString();
         else
             EXPECT_TRUE(log.records().trimmed().isEmpty()) << c.what << "\n" << log.records().toStdString();
     }
@@ -92,8 +94,8 @@ TEST(AdditionalMessageIds, AlwaysTenEntriesTheFirstTenCodesThenEmpty)
     ProbeExecutor executor(false, false);
     EXPECT_EQ(idsOf(executor.getAdditionalMessageIdsPtr({})), repeated(10, QString()));
 
-    const QStringList two = idsOf(executor.getAdditionalMessageIdsPtr({RC_STAGING_DIRECTORY_VALIDATION_FAILED,
-                                                                       RC_FAILURE}));
+    const QStringList two =
+        idsOf(executor.getAdditionalMessageIdsPtr({RC_STAGING_DIRECTORY_VALIDATION_FAILED, RC_FAILURE}));
     EXPECT_EQ(two, QStringList({"StagingDirectoryValidationFailed", ""}) + repeated(8, QString()));
     EXPECT_TRUE(log.hasMessage("INFO", "additionalMessageID = StagingDirectoryValidationFailed"));
 
@@ -153,4 +155,4 @@ TEST(RecoveryHook, UninstalledItLogsAndAnswersOneInstalledItCarriesTheCall)
     EXPECT_EQ(CRecoveryOperations::instance().restoreProvider(false, cache, adapter, false), 1);
 }
 
-}  // namespace
+} // namespace

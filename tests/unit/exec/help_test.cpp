@@ -15,7 +15,8 @@
 
 namespace {
 
-struct HelpRun {
+struct HelpRun
+{
     int result;
     std::string console;
 };
@@ -96,10 +97,11 @@ TEST(HelpText, NamesEveryCommandWord)
         words += row.words;
     ASSERT_FALSE(words.isEmpty());
     for (const QString& word : words) {
-        const QRegularExpression named(QStringLiteral("(^|[\\s,])-%1([\\s,\\[]|$)").arg(QRegularExpression::escape(word)),
-                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+        const QRegularExpression named(
+            QStringLiteral("(^|[\\s,])-%1([\\s,\\[]|$)").arg(QRegularExpression::escape(word)),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
         EXPECT_TRUE(named.match(text).hasMatch()) << word.toStdString();
     }
 }
 
-}  // namespace
+} // namespace

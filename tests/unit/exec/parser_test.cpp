@@ -15,13 +15,14 @@ std::string s(const QString& text)
 
 const QString kAtTheEnd = QStringLiteral("at the end of the parseSingleCommand status is false");
 
-struct LineCase {
+struct LineCase
+{
     QString line;
     bool accepted;
     long long id;
     QString word;
     QStringList parameterNames;
-    QStringList logged;  // the information records, in order
+    QStringList logged; // the information records, in order
 };
 
 // The parser prints nothing; every refusal is logged and leaves no intent.
@@ -33,13 +34,25 @@ TEST(CommandLineParser, FindsTheCommandWordAndHandsOnTheParameters)
         {"-Set MODE=autostage", true, 6, "SET", {"MODE"}, {}},
         {"-?", true, 1, "?", {}, {}},
         {"/help", true, 1, "HELP", {}, {}},
-        {"-deployfinish krtreturncode=3", true, 16, "DEPLOYFINISH", {"KRTRETURNCODE"},
+        {"-deployfinish krtreturncode=3",
+         true,
+         16,
+         "DEPLOYFINISH",
+         {"KRTRETURNCODE"},
          {"Inside validateParametersInstallFinishCommand rest of the command krtreturncode=3",
           "Parameter name KRTRETURNCODE", "Parameter value 3"}},
-        {"-status   serversettings  ", true, 2, "STATUS", {"SERVERSETTINGS"},
+        {"-status   serversettings  ",
+         true,
+         2,
+         "STATUS",
+         {"SERVERSETTINGS"},
          {"Inside the validate parameter check for status"}},
         {"-clearvskcreds", true, 26, "CLEARVSKCREDS", {}, {}},
-        {"-status serversettings  vskusername=a", false, 0, "", {},
+        {"-status serversettings  vskusername=a",
+         false,
+         0,
+         "",
+         {},
          {"Inside the validate parameter check for status", kAtTheEnd}},
         {"-help extra", false, 0, "", {}, {kAtTheEnd}},
         {"set MODE=autostage", false, 0, "", {}, {"Command set MODE=autostage is invalid", kAtTheEnd}},
@@ -78,10 +91,12 @@ TEST(CommandLineParser, FindsTheCommandWordAndHandsOnTheParameters)
 // Each of the 23 words reaches its command id, typed in lower and in upper case.
 TEST(CommandLineParser, KnowsEveryCommandWordInAnyCase)
 {
-    struct Word {
+    struct Word
+    {
         const char* line;
         long long id;
     };
+    // clang-format off
     const Word words[] = {
         {"-help", 1},          {"-?", 1},
         {"-status", 2},        {"-stage", 3},
@@ -96,14 +111,14 @@ TEST(CommandLineParser, KnowsEveryCommandWordInAnyCase)
         {"-configure stage", 20}, {"-importkeys dir=/", 22},
         {"-importconfigfromqlb", 23}, {"-clearvskcreds", 26},
     };
+    // clang-format on
     LogCapture log;
     CCommandLineParser parser(unusedRisInterface());
     for (const Word& w : words) {
         for (const QString& line : {QString::fromLatin1(w.line), QString::fromLatin1(w.line).toUpper()}) {
             ASSERT_TRUE(parser.parseCommandLine(line)) << s(line);
             bool ok = false;
-            EXPECT_EQ(parser.getCommandHIntent()->gll(QStringLiteral("command_index"), ok), w.id)
-                << s(line);
+            EXPECT_EQ(parser.getCommandHIntent()->gll(QStringLiteral("command_index"), ok), w.id) << s(line);
         }
     }
 }

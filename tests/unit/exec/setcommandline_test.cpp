@@ -39,9 +39,9 @@ TEST(SetCommandLine, IntentMatchesTheGoldenFileAndTheLogHoldsNoSecret)
     LogCapture log(true);
     CCommandLineParser parser(unusedRisInterface());
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(parser.parseCommandLine(QStringLiteral(
-        "-set mode=AutoDeploy force=firmware,all rebootallowed=yes "
-        "baselineuri=https://u:pw@h/x.iso vskusername=admin vskpassword=S3cret")));
+    ASSERT_TRUE(parser.parseCommandLine(
+        QStringLiteral("-set mode=AutoDeploy force=firmware,all rebootallowed=yes "
+                       "baselineuri=https://u:pw@h/x.iso vskusername=admin vskpassword=S3cret")));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string());
 
     const QSharedPointer<CHIntent> intent = parser.getCommandHIntent();
@@ -51,9 +51,9 @@ TEST(SetCommandLine, IntentMatchesTheGoldenFileAndTheLogHoldsNoSecret)
     const Json::Value made = parsed(intent->toJsonFromHIntent());
     EXPECT_EQ(made, golden) << made.toStyledString();
 
-    EXPECT_TRUE(log.holds(QStringLiteral(
-        "Command without EXE name: -set mode=AutoDeploy force=firmware,all rebootallowed=yes "
-        "baselineuri=https://<********>h/x.iso vskusername=admin vskpassword=<********>")));
+    EXPECT_TRUE(
+        log.holds(QStringLiteral("Command without EXE name: -set mode=AutoDeploy force=firmware,all rebootallowed=yes "
+                                 "baselineuri=https://<********>h/x.iso vskusername=admin vskpassword=<********>")));
     EXPECT_FALSE(log.holds(QStringLiteral("S3cret"), Qt::CaseInsensitive));
     EXPECT_FALSE(log.holds(QStringLiteral("pw@"), Qt::CaseInsensitive));
 }
@@ -80,8 +80,7 @@ TEST(SetCommandLine, RefusedValueShowsOnlyItsRuleMessage)
     CCommandLineParser parser(unusedRisInterface());
     testing::internal::CaptureStdout();
     EXPECT_FALSE(parser.parseCommandLine(QStringLiteral("-set pollingintervalinminutes=1")));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Invalid options: Value given is out of range (2-1440)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Invalid options: Value given is out of range (2-1440)\n");
     EXPECT_TRUE(parser.getCommandHIntent().isNull());
 }
 

@@ -11,7 +11,8 @@ TEST(StagingFolderRule, RefusesSystemHomeAndKrtFoldersWhatHoldsThemAndWhatLiesIn
 {
     const QStringList kept = {"/var/tmp/krt", "/opt/krt", "/usr/local/krt", "/srv/real/engine"};
     const QStringList defaults = {"/var/tmp/krt/stagingdirectory", "/etc/stagingdirectory"};
-    const struct {
+    const struct
+    {
         const char* path;
         bool refused;
     } cases[] = {
@@ -64,4 +65,4 @@ TEST(StagingFolderRule, RefusesSystemHomeAndKrtFoldersWhatHoldsThemAndWhatLiesIn
         EXPECT_EQ(CStagingFolder::refusedForClearing(QString::fromLatin1(c.path), kept, defaults), c.refused) << c.path;
 }
 
-}  // namespace
+} // namespace

@@ -20,8 +20,7 @@
 #include "dlexapi.h"
 #include "fake_world.h"
 
-namespace
-{
+namespace {
 
 constexpr size_t kRequestSize = 1008;
 constexpr size_t kReplySize = 592;
@@ -182,7 +181,8 @@ TEST_F(Davoravi, EveryOperationSendsItsFieldsAndZerosElsewhere)
         {"log empty data", [] { return LogDavoraviData(9, nullptr, 0); }, Expected(2, 6).u32(16, 9)},
         {"log text with its NUL", [&] { return LogDavoraviText(9, text975.c_str()); },
          Expected(2, 6).u32(16, 9).u32(20, 976).raw(32, text975)},
-        {"log array", [] { return LogDavoraviDataArray(9, "ab", 2); }, Expected(2, 7).u32(16, 9).u32(20, 2).raw(32, "ab")},
+        {"log array", [] { return LogDavoraviDataArray(9, "ab", 2); },
+         Expected(2, 7).u32(16, 9).u32(20, 2).raw(32, "ab")},
         {"log field", [] { return LogDavoraviDataField(9, 3, 4, "ab", 2); },
          Expected(2, 8).u32(16, 9).u32(20, 2).u32(24, 3).u32(28, 4).raw(32, "ab")},
         {"log instance", [] { return LogDavoraviDataInstance(9, 3, "ab", 2); },
@@ -207,8 +207,7 @@ TEST_F(Davoravi, EveryOperationSendsItsFieldsAndZerosElsewhere)
         {"file size", [] { return GetDavoraviFileSize("a.log"); }, Expected(1, 11).raw(24, "a.log")},
         {"rewind dir", [] { return RewindDavoraviDir(6); }, Expected(1, 12).u32(80, 6)},
     };
-    for (auto& c : cases)
-    {
+    for (auto& c : cases) {
         fakeci::world().writes.clear();
         Answer(0, [](Bytes& r) { Put32(r, 84, 1); });
         c.call();
@@ -216,7 +215,7 @@ TEST_F(Davoravi, EveryOperationSendsItsFieldsAndZerosElsewhere)
         ASSERT_EQ(1u, sent.size()) << c.what;
         Bytes got = sent[0];
         ASSERT_EQ(kRequestSize, got.size()) << c.what;
-        got[2] = got[3] = 0;  // the sequence is checked on its own
+        got[2] = got[3] = 0; // the sequence is checked on its own
         EXPECT_EQ(c.expected.bytes, got) << c.what;
     }
 }
@@ -338,13 +337,11 @@ TEST_F(Davoravi, TheSequenceStartsAtOneAndWraps)
     const int first = SequenceOf(Requests()[0]);
     // The counter is process-wide: its first value shows only when this test
     // runs alone in its process (as ctest runs it).
-    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1)
-    {
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
         EXPECT_EQ(1, first);
     }
     int previous = first;
-    for (int i = first + 1; i <= 65536; ++i)
-    {
+    for (int i = first + 1; i <= 65536; ++i) {
         fakeci::world().writes.clear();
         Answer(0);
         ASSERT_EQ(0, UnregisterDavoraviFeeder(1)) << i;
@@ -359,7 +356,7 @@ TEST_F(Davoravi, AFailureThatNeedsAResetIsSentOnceMoreUnchanged)
 {
     Ready();
     fakeci::world().sendStatuses = {CI_STATUS_IO_ERROR};
-    Answer(0);  // for the resend
+    Answer(0); // for the resend
     EXPECT_EQ(0, LogDavoraviData(9, "x", 1));
     std::vector<Bytes> sent = Requests();
     ASSERT_EQ(2u, sent.size());
@@ -411,7 +408,7 @@ TEST_F(Davoravi, StartsAreCountedAndTheLastEndClosesTheChannel)
     EXPECT_EQ(1, fakeci::world().terminateCalls) << "the client's reference on the layer went";
     EXPECT_EQ(-1, UnregisterDavoraviFeeder(1)) << "stopped";
 
-    TerminateDavoraviLibrary();  // one more: the count stays at 0
+    TerminateDavoraviLibrary(); // one more: the count stays at 0
     ASSERT_EQ(1, Start());
     EXPECT_EQ(2, fakeci::world().initCalls) << "a first start again, so the count was 0";
 }
@@ -465,7 +462,7 @@ TEST_F(Davoravi, AnotherUsersLastEndLeavesTheClientsChannelAlone)
     ASSERT_EQ(1, Start());
     Answer(0);
     EXPECT_EQ(0, LogDavoraviText(9, "before"));
-    DlexTerminate();  // the other user is done
+    DlexTerminate(); // the other user is done
     Answer(0);
     EXPECT_EQ(0, LogDavoraviText(9, "after"));
     EXPECT_TRUE(fakeci::world().closedDevices.empty());
@@ -487,4 +484,4 @@ TEST_F(Davoravi, AStartThatFindsNoChannelCreatesOne)
     EXPECT_EQ(0, LogDavoraviText(9, "kept"));
 }
 
-}  // namespace
+} // namespace

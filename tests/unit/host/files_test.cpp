@@ -16,8 +16,7 @@
 namespace {
 
 class FilesTest : public ScratchTest
-{
-};
+{};
 
 TEST_F(FilesTest, RemoveFolderTakesTheTreeButNeverFollowsALink)
 {
@@ -66,9 +65,8 @@ TEST_F(FilesTest, CopyFolderFiltersAndExcludesAtTheTopOnly)
     put(QStringLiteral("src/c.TXT"), "c");
     put(QStringLiteral("src/sub/a.txt"), "inner");
     put(QStringLiteral("src/sub/d.log"));
-    EXPECT_TRUE(CGlobal::copyFolder(path(QStringLiteral("src")), path(QStringLiteral("dst")),
-                                    {QStringLiteral("*.txt")}, true, false, false,
-                                    {QStringLiteral("A.TXT")}, 0));
+    EXPECT_TRUE(CGlobal::copyFolder(path(QStringLiteral("src")), path(QStringLiteral("dst")), {QStringLiteral("*.txt")},
+                                    true, false, false, {QStringLiteral("A.TXT")}, 0));
     EXPECT_FALSE(exists(QStringLiteral("dst/a.txt")));
     EXPECT_FALSE(exists(QStringLiteral("dst/b.log")));
     EXPECT_EQ(content(QStringLiteral("dst/c.TXT")), "c");
@@ -79,8 +77,8 @@ TEST_F(FilesTest, CopyFolderFiltersAndExcludesAtTheTopOnly)
 TEST_F(FilesTest, CopyFolderMovesAndMarksExecutable)
 {
     put(QStringLiteral("src/tool"), "bin");
-    EXPECT_TRUE(CGlobal::copyFolder(path(QStringLiteral("src")), path(QStringLiteral("dst")), {},
-                                    false, true, true, {}, 0));
+    EXPECT_TRUE(
+        CGlobal::copyFolder(path(QStringLiteral("src")), path(QStringLiteral("dst")), {}, false, true, true, {}, 0));
     EXPECT_FALSE(exists(QStringLiteral("src/tool")));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("dst/tool"))).permissions() & QFileDevice::ExeOwner);
 }
@@ -90,15 +88,15 @@ TEST_F(FilesTest, CopyFolderFailsOnAnExistingTargetFileAndOnMissingFolders)
     put(QStringLiteral("src/a"), "new");
     put(QStringLiteral("dst/a"), "old");
     LogCapture log;
-    EXPECT_FALSE(CGlobal::copyFolder(path(QStringLiteral("src")), path(QStringLiteral("dst")), {},
-                                     false, false, false, {}, 0));
+    EXPECT_FALSE(
+        CGlobal::copyFolder(path(QStringLiteral("src")), path(QStringLiteral("dst")), {}, false, false, false, {}, 0));
     EXPECT_EQ(content(QStringLiteral("dst/a")), "old");
     EXPECT_EQ(log.count(QStringLiteral("copy failed. Retrying the operation")), 3);
-    EXPECT_FALSE(CGlobal::copyFolder(path(QStringLiteral("none")), path(QStringLiteral("dst")), {},
-                                     false, false, false, {}, 0));
+    EXPECT_FALSE(
+        CGlobal::copyFolder(path(QStringLiteral("none")), path(QStringLiteral("dst")), {}, false, false, false, {}, 0));
     // The target is made one level deep only.
-    EXPECT_FALSE(CGlobal::copyFolder(path(QStringLiteral("src")), path(QStringLiteral("x/y")), {},
-                                     false, false, false, {}, 0));
+    EXPECT_FALSE(
+        CGlobal::copyFolder(path(QStringLiteral("src")), path(QStringLiteral("x/y")), {}, false, false, false, {}, 0));
 }
 
 TEST_F(FilesTest, SpentBudgetEndsTheCopyAfterTheTenthFile)
@@ -108,8 +106,8 @@ TEST_F(FilesTest, SpentBudgetEndsTheCopyAfterTheTenthFile)
     put(QStringLiteral("src/sub/later"));
     CGlobal::g_timer.start();
     QThread::msleep(5);
-    EXPECT_TRUE(CGlobal::copyFolder(path(QStringLiteral("src")), path(QStringLiteral("dst")), {},
-                                    true, false, false, {}, 1));
+    EXPECT_TRUE(
+        CGlobal::copyFolder(path(QStringLiteral("src")), path(QStringLiteral("dst")), {}, true, false, false, {}, 1));
     CGlobal::g_timer.invalidate();
     EXPECT_TRUE(exists(QStringLiteral("dst/f09")));
     EXPECT_FALSE(exists(QStringLiteral("dst/f10")));
@@ -248,7 +246,8 @@ TEST_F(FilesTest, SizesAddUpWithoutResettingTheTotal)
     EXPECT_EQ(total, 115u);
 }
 
-struct DfCase {
+struct DfCase
+{
     QByteArray listing;
     bool ok;
     unsigned long long bytes;
@@ -281,13 +280,13 @@ TEST_F(FilesTest, FreeDiskSpaceAsksDfWithThePathAsOneArgument)
 
     const QString injected = path(QStringLiteral("injected"));
     bytes = 7;
-    EXPECT_FALSE(CGlobal::getFreeDiskSpace(
-        QStringLiteral("%1/none; touch %2 #").arg(root(), injected), bytes));
+    EXPECT_FALSE(CGlobal::getFreeDiskSpace(QStringLiteral("%1/none; touch %2 #").arg(root(), injected), bytes));
     EXPECT_EQ(bytes, 7u);
     EXPECT_FALSE(exists(QStringLiteral("injected")));
 }
 
-struct SingleCase {
+struct SingleCase
+{
     QStringList files;
     int result;
     QString name;
@@ -322,7 +321,8 @@ TEST_F(FilesTest, OneBundleOrOneSelfExecutingComponent)
     EXPECT_EQ(CGlobal::getvmexeName(path(QStringLiteral("v")), name), 1);
 }
 
-struct VersionCase {
+struct VersionCase
+{
     QStringList files;
     QStringList versions;
     RetCode result;
@@ -334,7 +334,8 @@ TEST_F(FilesTest, ToolVersionFromTheBuildFileName)
         {{QStringLiteral("zkbxm800_b12.txt")}, {QStringLiteral("800")}, RC_BXM_DEBRANDED_VERSION},
         {{QStringLiteral("zkbxm799_b3.txt")}, {QStringLiteral("799")}, RC_BXM_PREVIOUS_VERSION},
         {{QStringLiteral("bxm801_b1.txt"), QStringLiteral("zkbxm700_b1.txt")},
-         {QStringLiteral("801"), QStringLiteral("700")}, RC_BXM_DEBRANDED_VERSION},
+         {QStringLiteral("801"), QStringLiteral("700")},
+         RC_BXM_DEBRANDED_VERSION},
         {{}, {}, RC_BXM_PREVIOUS_VERSION},
         // Listed without regard to case, but split at the lower-case word.
         {{QStringLiteral("ZKBXM900_b1.txt")}, {}, RC_BXM_PREVIOUS_VERSION},
@@ -348,8 +349,7 @@ TEST_F(FilesTest, ToolVersionFromTheBuildFileName)
         for (const QString& file : c.files)
             put(folder + QLatin1Char('/') + file);
         QStringList versions = {QStringLiteral("stale")};
-        EXPECT_EQ(CGlobal::readBXMVersion(path(folder), versions), c.result)
-            << c.files.join(',').toStdString();
+        EXPECT_EQ(CGlobal::readBXMVersion(path(folder), versions), c.result) << c.files.join(',').toStdString();
         EXPECT_EQ(versions, c.versions) << c.files.join(',').toStdString();
     }
 }

@@ -8,7 +8,8 @@
 
 namespace {
 
-struct TableCase {
+struct TableCase
+{
     QStringList lines;
     QStringList devices;
 };
@@ -17,8 +18,8 @@ TEST(HostReaders, CdromTableGivesTheLastDriveNameLine)
 {
     const QStringList before = {QStringLiteral("untouched")};
     const TableCase cases[] = {
-        {{QStringLiteral("CD-ROM information, Id: cdrom.c 3.20 2003/12/17"),
-          QStringLiteral("drive name: sr1 sr0"), QStringLiteral("drive speed: 24 24")},
+        {{QStringLiteral("CD-ROM information, Id: cdrom.c 3.20 2003/12/17"), QStringLiteral("drive name: sr1 sr0"),
+          QStringLiteral("drive speed: 24 24")},
          {QStringLiteral("sr1"), QStringLiteral("sr0")}},
         {{QStringLiteral("Drive Name: sr0")}, {QStringLiteral("sr0")}},
         {{QStringLiteral("drive name: sr0"), QStringLiteral("drive name: sr2 sr3")},
@@ -39,8 +40,7 @@ TEST(HostReaders, VirtualDvdIsKnownByExactVendorAndModel)
     for (const char* vendor : {"ZK", "Vsk", "BMC"})
         EXPECT_TRUE(CGlobal::isVMediaVendorAndModel({QLatin1String(vendor)}, model)) << vendor;
     EXPECT_FALSE(CGlobal::isVMediaVendorAndModel({QStringLiteral("vsk")}, model));
-    EXPECT_FALSE(CGlobal::isVMediaVendorAndModel({QStringLiteral("Vsk")},
-                                                 {QStringLiteral("Virtual DVD-ROM 2")}));
+    EXPECT_FALSE(CGlobal::isVMediaVendorAndModel({QStringLiteral("Vsk")}, {QStringLiteral("Virtual DVD-ROM 2")}));
     EXPECT_FALSE(CGlobal::isVMediaVendorAndModel({QStringLiteral("HL-DT-ST")}, model));
     EXPECT_FALSE(CGlobal::isVMediaVendorAndModel({}, model));
 }
@@ -113,8 +113,7 @@ TEST_F(StandInHostTest, DriverIsAvailableOnlyWhenThePackageIsInstalled)
     EXPECT_TRUE(CGlobal::isDLEXDriverAvailable());
     put(QStringLiteral("state/fail/esxcli"), "1");
     EXPECT_FALSE(CGlobal::isDLEXDriverAvailable());
-    EXPECT_EQ(content(QStringLiteral("state/calls/esxcli")),
-              QByteArray("software\tvib\tget\t-n\tvsk\n").repeated(3));
+    EXPECT_EQ(content(QStringLiteral("state/calls/esxcli")), QByteArray("software\tvib\tget\t-n\tvsk\n").repeated(3));
 }
 
 TEST_F(StandInHostTest, BootTimeComesFromTheUptimeFile)

@@ -26,8 +26,7 @@ QStringList shell(const QString& line)
 }
 
 class ProcessTest : public ScratchTest
-{
-};
+{};
 
 TEST_F(ProcessTest, MissingProgramFailsAndLeavesEveryOutputAlone)
 {
@@ -38,8 +37,7 @@ TEST_F(ProcessTest, MissingProgramFailsAndLeavesEveryOutputAlone)
     EXPECT_FALSE(CGlobal::runProcess(QString(), kMissing, {}, out, kQuickMs));
     EXPECT_FALSE(CGlobal::runProcess(QString(), kMissing, {}, out, err, kQuickMs));
     EXPECT_FALSE(CGlobal::runProcess(QString(), kMissing, {}, out, err, code, kQuickMs));
-    EXPECT_FALSE(CGlobal::runProcess(QString(), kMissing, {}, "in", out, err, code, kQuickMs,
-                                     QString(), false));
+    EXPECT_FALSE(CGlobal::runProcess(QString(), kMissing, {}, "in", out, err, code, kQuickMs, QString(), false));
     EXPECT_EQ(out, "old-out");
     EXPECT_EQ(err, "old-err");
     EXPECT_EQ(code, 77);
@@ -75,9 +73,8 @@ TEST_F(ProcessTest, RunsInTheWorkingDirectory)
 TEST_F(ProcessTest, FirstFormGivesTheChildTermVt100)
 {
     const QString file = path(QStringLiteral("term"));
-    ASSERT_TRUE(CGlobal::runProcess(QString(), kSh,
-                                    shell(QStringLiteral("printf %s \"$TERM\" > '%1'").arg(file)),
-                                    kQuickMs));
+    ASSERT_TRUE(
+        CGlobal::runProcess(QString(), kSh, shell(QStringLiteral("printf %s \"$TERM\" > '%1'").arg(file)), kQuickMs));
     EXPECT_EQ(content(QStringLiteral("term")), "vt100");
 }
 
@@ -89,8 +86,7 @@ TEST_F(ProcessTest, ChildPastItsTimeOutIsKilledAndTheRunnerFails)
     int code = 5;
     LogCapture log;
     EXPECT_FALSE(CGlobal::runProcess(
-        QString(), kSh, shell(QStringLiteral("echo $$ > '%1'; exec sleep 30").arg(pidFile)), out,
-        err, code, 300));
+        QString(), kSh, shell(QStringLiteral("echo $$ > '%1'; exec sleep 30").arg(pidFile)), out, err, code, 300));
     EXPECT_EQ(out, "kept");
     EXPECT_EQ(code, 5);
     EXPECT_TRUE(log.holds(QStringLiteral("Timeout occurred = 300"))) << log.records().toStdString();
@@ -116,7 +112,8 @@ TEST_F(ProcessTest, AChildsTimeOutIsWaitedOnTheProcessClock)
 {
     const QString pidFile = path(QStringLiteral("pid"));
     const QStringList sleeper = shell(QStringLiteral("echo $$ > '%1'; exec sleep 30").arg(pidFile));
-    const struct {
+    const struct
+    {
         const char* runner;
         std::function<bool()> run;
         int waited;
@@ -141,7 +138,8 @@ TEST_F(ProcessTest, AChildsTimeOutIsWaitedOnTheProcessClock)
     }
 }
 
-struct InputCase {
+struct InputCase
+{
     QString rootPath;
     bool debranded;
     QByteArray expected;
@@ -159,8 +157,7 @@ TEST_F(ProcessTest, FullestFormWritesInputAndNamesTheRootVariable)
         QByteArray err;
         int code = -1;
         ASSERT_TRUE(CGlobal::runProcess(
-            QString(), kSh,
-            shell(QStringLiteral("read line; echo \"$line|${BXM_ROOT-unset}|${ZKBXM_ROOT-unset}\"")),
+            QString(), kSh, shell(QStringLiteral("read line; echo \"$line|${BXM_ROOT-unset}|${ZKBXM_ROOT-unset}\"")),
             "key", out, err, code, kQuickMs, c.rootPath, c.debranded));
         EXPECT_EQ(out, c.expected) << c.rootPath.toStdString();
         EXPECT_EQ(code, 0);
@@ -198,8 +195,7 @@ TEST_F(ProcessTest, ShellStatusIsTheExitCodeOrTheSignal)
 
 TEST_F(ProcessTest, ProgramRunsWithoutShellAndItsOutputReplacesTheFile)
 {
-    const QString text = QStringLiteral("$(touch %1);`touch %1` | touch %1")
-                             .arg(path(QStringLiteral("injected")));
+    const QString text = QStringLiteral("$(touch %1);`touch %1` | touch %1").arg(path(QStringLiteral("injected")));
     put(QStringLiteral("out"), "a much longer earlier content");
     EXPECT_EQ(CGlobal::executeProgram(QStringLiteral("printf"), {QStringLiteral("%s"), text}, true,
                                       path(QStringLiteral("out"))),
@@ -207,9 +203,9 @@ TEST_F(ProcessTest, ProgramRunsWithoutShellAndItsOutputReplacesTheFile)
     EXPECT_EQ(content(QStringLiteral("out")), text.toUtf8());
     EXPECT_FALSE(exists(QStringLiteral("injected")));
 
-    EXPECT_EQ(CGlobal::executeProgram(kSh, shell(QStringLiteral("echo e >&2; exit 4")), false,
-                                      path(QStringLiteral("out"))),
-              4);
+    EXPECT_EQ(
+        CGlobal::executeProgram(kSh, shell(QStringLiteral("echo e >&2; exit 4")), false, path(QStringLiteral("out"))),
+        4);
     EXPECT_EQ(content(QStringLiteral("out")), "e\n");
 
     put(QStringLiteral("outside"), "untouched");
@@ -224,7 +220,8 @@ TEST_F(ProcessTest, ProgramRunsWithoutShellAndItsOutputReplacesTheFile)
 
 TEST_F(ProcessTest, ProgramEndedBySignalIsToldApartFromOneThatExited)
 {
-    struct Case {
+    struct Case
+    {
         QString program;
         QStringList arguments;
         int result;
@@ -296,13 +293,11 @@ TEST_F(ProcessTest, ExecuteReadsTheFileBackAndRemovesIt)
     EXPECT_EQ(out, "fresh\n");
     EXPECT_FALSE(exists(QStringLiteral("captured")));
 
-    ASSERT_TRUE(CGlobal::execute(QStringLiteral("echo gone"), out, QStringLiteral("/dev/null"), {},
-                                 true));
+    ASSERT_TRUE(CGlobal::execute(QStringLiteral("echo gone"), out, QStringLiteral("/dev/null"), {}, true));
     EXPECT_TRUE(out.isEmpty());
     EXPECT_TRUE(QFile::exists(QStringLiteral("/dev/null")));
 
-    EXPECT_FALSE(CGlobal::execute(QStringLiteral("true"), out, path(QStringLiteral("no/dir/f")), {},
-                                  true));
+    EXPECT_FALSE(CGlobal::execute(QStringLiteral("true"), out, path(QStringLiteral("no/dir/f")), {}, true));
 }
 
 // The output file reaches the shell as one word, whatever its folder holds.
@@ -320,7 +315,7 @@ TEST_F(ProcessTest, ExecuteWritesIntoAFolderWithABlankAndAQuote)
 TEST_F(ProcessTest, ProcessExistsUntilReaped)
 {
     EXPECT_TRUE(CGlobal::isProcessRunning(QCoreApplication::applicationPid()));
-    EXPECT_TRUE(CGlobal::isProcessRunning(1));  // exists, whoever may signal it
+    EXPECT_TRUE(CGlobal::isProcessRunning(1)); // exists, whoever may signal it
     const pid_t child = fork();
     if (child == 0)
         _exit(0);
@@ -347,19 +342,18 @@ TEST(ProcessListing, PlainListingMatchesTheNameBeforeBlankOrEnd)
 
 TEST(ProcessListing, KrtCountsTellServiceFromOnDemandRuns)
 {
-    const QByteArray listing =
-        "UID        PID  PPID  C STIME TTY          TIME CMD\n"
-        "root      1001     1  0 10:00 ?        00:00:02 /opt/krt/bin/krt /svc\n"
-        "root      1002     1  0 10:00 ?        00:00:02 /opt/krt/bin/krt   /svc\n"
-        "root      1003   900  0 10:01 pts/0    00:00:00 ./krt -deploy\n"
-        "root      1004   900  0 10:01 pts/0    00:00:00 krt\n"
-        "root      1005   900  0 10:01 pts/0    00:00:00 /opt/krt/bin/KRT /svc\n"
-        "root      1006   900  0 10:01 pts/0    00:00:00 /opt/krt/bin/krt -set mode=a/b\n";
+    const QByteArray listing = "UID        PID  PPID  C STIME TTY          TIME CMD\n"
+                               "root      1001     1  0 10:00 ?        00:00:02 /opt/krt/bin/krt /svc\n"
+                               "root      1002     1  0 10:00 ?        00:00:02 /opt/krt/bin/krt   /svc\n"
+                               "root      1003   900  0 10:01 pts/0    00:00:00 ./krt -deploy\n"
+                               "root      1004   900  0 10:01 pts/0    00:00:00 krt\n"
+                               "root      1005   900  0 10:01 pts/0    00:00:00 /opt/krt/bin/KRT /svc\n"
+                               "root      1006   900  0 10:01 pts/0    00:00:00 /opt/krt/bin/krt -set mode=a/b\n";
     int service = -1;
     int onDemand = -1;
     CGlobal::countKrtInstances(listing, service, onDemand);
     EXPECT_EQ(service, 2);
-    EXPECT_EQ(onDemand, 1);  // a "/" in the tail makes the "/" rule decide
+    EXPECT_EQ(onDemand, 1); // a "/" in the tail makes the "/" rule decide
 }
 
 // A script called krt shows in "ps -f -C krt" with its arguments.

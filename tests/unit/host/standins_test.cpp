@@ -8,7 +8,8 @@
 
 namespace {
 
-struct Outcome {
+struct Outcome
+{
     int code = -1;
     QByteArray out;
 };
@@ -78,8 +79,7 @@ TEST_F(StandInTest, ChattrRecordsItsArgumentsAndFailsOnDemand)
 TEST_F(StandInTest, EveryStandInRefusesAnUnpreparedHost)
 {
     for (const char* program : {"esxcli", "vmware", "mount", "umount", "lspci", "dmidecode", "chattr"})
-        EXPECT_EQ(run(QLatin1String(program), {"-v"}, path(QStringLiteral("absent"))).code, 2)
-            << program;
+        EXPECT_EQ(run(QLatin1String(program), {"-v"}, path(QStringLiteral("absent"))).code, 2) << program;
 }
 
 } // namespace

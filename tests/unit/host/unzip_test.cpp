@@ -17,7 +17,7 @@
 
 namespace {
 
-using Entry = std::pair<QByteArray, QByteArray>;  // name, data
+using Entry = std::pair<QByteArray, QByteArray>; // name, data
 
 class UnzipTest : public ScratchTest
 {
@@ -28,13 +28,11 @@ protected:
         zipFile zip = zipOpen64(QFile::encodeName(file).constData(), APPEND_STATUS_CREATE);
         EXPECT_NE(zip, nullptr);
         for (const Entry& entry : entries) {
-            EXPECT_EQ(zipOpenNewFileInZip(zip, entry.first.constData(), nullptr, nullptr, 0,
-                                          nullptr, 0, nullptr, Z_DEFLATED,
-                                          Z_DEFAULT_COMPRESSION),
+            EXPECT_EQ(zipOpenNewFileInZip(zip, entry.first.constData(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                          Z_DEFLATED, Z_DEFAULT_COMPRESSION),
                       ZIP_OK);
             if (!entry.second.isEmpty())
-                zipWriteInFileInZip(zip, entry.second.constData(),
-                                    static_cast<unsigned>(entry.second.size()));
+                zipWriteInFileInZip(zip, entry.second.constData(), static_cast<unsigned>(entry.second.size()));
             zipCloseFileInZip(zip);
         }
         zipClose(zip, nullptr);
@@ -138,8 +136,8 @@ TEST_F(UnzipTest, AnEntryThatCannotBeWrittenFailsTheUnpacking)
     QDir().mkpath(path(QStringLiteral("out/taken")));
     LogCapture log;
     EXPECT_EQ(unzip({{"taken", "data"}}), 1);
-    EXPECT_TRUE(log.holds(QStringLiteral("Failed to open %1 for writing")
-                                        .arg(QDir(path(QStringLiteral("out/taken"))).absolutePath())));
+    EXPECT_TRUE(log.holds(
+        QStringLiteral("Failed to open %1 for writing").arg(QDir(path(QStringLiteral("out/taken"))).absolutePath())));
     put(QStringLiteral("out/plain"), "file");
     EXPECT_EQ(unzip({{"plain/inner.txt", "data"}}), 1);
     EXPECT_EQ(unzip({{"plain/sub/", ""}}), 1);

@@ -30,20 +30,24 @@ Json::Value parsed(QString const& text)
 
 TEST(IntentJsonRead, NumberTyping)
 {
-    struct { char const* text; int kind; double value; } cases[] = {
-        {"0", QMetaType::LongLong, 0},
-        {"2147483647", QMetaType::LongLong, 2147483647.0},
-        {"2147483648", QMetaType::LongLong, 2147483648.0},
-        {"4294967289", QMetaType::LongLong, 4294967289.0},
-        {"-2147483639", QMetaType::LongLong, -2147483639.0},
-        {"4294967290", QMetaType::Double, 4294967290.0},
-        {"-2147483640", QMetaType::Double, -2147483640.0},
-        {"10000000000", QMetaType::Double, 1e10},
-        {"99999999999999999999", QMetaType::Double, 1e20},
-        {"-99999999999999999999", QMetaType::Double, -1e20},
-        {"1.0", QMetaType::Double, 1.0},
-        {"1e2", QMetaType::Double, 100.0},
-        {"-0.25", QMetaType::Double, -0.25}};
+    struct
+    {
+        char const* text;
+        int kind;
+        double value;
+    } cases[] = {{"0", QMetaType::LongLong, 0},
+                 {"2147483647", QMetaType::LongLong, 2147483647.0},
+                 {"2147483648", QMetaType::LongLong, 2147483648.0},
+                 {"4294967289", QMetaType::LongLong, 4294967289.0},
+                 {"-2147483639", QMetaType::LongLong, -2147483639.0},
+                 {"4294967290", QMetaType::Double, 4294967290.0},
+                 {"-2147483640", QMetaType::Double, -2147483640.0},
+                 {"10000000000", QMetaType::Double, 1e10},
+                 {"99999999999999999999", QMetaType::Double, 1e20},
+                 {"-99999999999999999999", QMetaType::Double, -1e20},
+                 {"1.0", QMetaType::Double, 1.0},
+                 {"1e2", QMetaType::Double, 100.0},
+                 {"-0.25", QMetaType::Double, -0.25}};
     for (auto const& c : cases) {
         auto intent = CHIntent::toHIntentFromJson(QString("{\"n\":%1}").arg(c.text));
         ASSERT_TRUE(intent) << c.text;
@@ -116,9 +120,9 @@ TEST(IntentJsonRead, FailuresGiveNullAndNeverAbort)
     std::string deepObject;
     for (int i = 0; i < 3000; ++i)
         deepObject += "{\"a\":";
-    char const* cases[] = {"", "   ", "null", "{}", "not json", "[1,2]", "[{\"a\":1}]", "\"text\"",
-                           "42", "true", "{\"a\":", "{\"a\":1,}", "// only a comment",
-                           deep.c_str(), deepObject.c_str()};
+    char const* cases[] = {
+        "",   "   ",  "null",    "{}",         "not json",          "[1,2]",      "[{\"a\":1}]",     "\"text\"",
+        "42", "true", "{\"a\":", "{\"a\":1,}", "// only a comment", deep.c_str(), deepObject.c_str()};
     for (char const* text : cases)
         EXPECT_TRUE(read(text).isNull()) << std::string(text).substr(0, 20);
     EXPECT_TRUE(CHIntent::toHIntentFromJson(QString("{\"a\":1}") + QChar(0) + "xx"));
@@ -165,21 +169,26 @@ TEST(IntentJsonWrite, MemberForms)
     child->amm("k", 1);
     intent.amm("list", HList{child, child}, false);
     intent.amm("update_at", "");
-    EXPECT_EQ(intent.toJsonFromHIntent(),
-              "{\"a\":null,\"b\":null,\"c\":\"nullable\",\"ints\":[-1,2],\"reals\":[0.5,3],"
-              "\"truths\":[true,false],\"none\":[],\"list\":[{\"k\":1},{\"k\":1}]}");
+    EXPECT_EQ(intent.toJsonFromHIntent(), "{\"a\":null,\"b\":null,\"c\":\"nullable\",\"ints\":[-1,2],\"reals\":[0.5,3],"
+                                          "\"truths\":[true,false],\"none\":[],\"list\":[{\"k\":1},{\"k\":1}]}");
 }
 
 TEST(IntentJsonWrite, Escaping)
 {
-    struct { char const* in; char const* out; } cases[] = {
-        {"back\\slash", "back\\\\slash"}, {"q\"uote", "q\\\"uote"},
-        {"a\nb\rc\td", "a\\nb\\rc\\td"},  {"\b\f", "\\b\\f"},
-        {"\x01", "\\u0001"},              {"\x1f", "\\u001f"},
-        {"/ \x7f", "/ \x7f"},             {"\xc3\xa9\xe2\x82\xac", "\xc3\xa9\xe2\x82\xac"}};
+    struct
+    {
+        char const* in;
+        char const* out;
+    } cases[] = {{"back\\slash", "back\\\\slash"},
+                 {"q\"uote", "q\\\"uote"},
+                 {"a\nb\rc\td", "a\\nb\\rc\\td"},
+                 {"\b\f", "\\b\\f"},
+                 {"\x01", "\\u0001"},
+                 {"\x1f", "\\u001f"},
+                 {"/ \x7f", "/ \x7f"},
+                 {"\xc3\xa9\xe2\x82\xac", "\xc3\xa9\xe2\x82\xac"}};
     for (auto const& c : cases) {
-        EXPECT_EQ(CHIntent::removeJSONSpecialCharacters(QString::fromUtf8(c.in)), QString::fromUtf8(c.out))
-            << c.in;
+        EXPECT_EQ(CHIntent::removeJSONSpecialCharacters(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
         CHIntent intent;
         intent.amm("s", c.in);
         intent.amm("l", QStringList{QString::fromUtf8(c.in)});
@@ -200,11 +209,16 @@ TEST(IntentJsonWrite, Escaping)
 TEST(IntentJsonWrite, NumberForms)
 {
     double const inf = std::numeric_limits<double>::infinity();
-    struct { double value; char const* text; } cases[] = {
-        {0.5, "0.5"}, {5.0, "5"}, {3.14159265, "3.14159265"}, {100000, "100000"},
-        {1234567, "1234567"}, {1234567.5, "1234567.5"}, {0.00001, "1e-05"}, {0.1, "0.1"},
-        {5000000000.0, "5000000000"}, {-2.5, "-2.5"}, {-0.0, "0"}, {9007199254740992.0, "9007199254740992"},
-        {1e300, "1e+300"}, {inf, "inf"}, {-inf, "-inf"}, {std::nan(""), "nan"}};
+    struct
+    {
+        double value;
+        char const* text;
+    } cases[] = {{0.5, "0.5"},         {5.0, "5"},           {3.14159265, "3.14159265"},
+                 {100000, "100000"},   {1234567, "1234567"}, {1234567.5, "1234567.5"},
+                 {0.00001, "1e-05"},   {0.1, "0.1"},         {5000000000.0, "5000000000"},
+                 {-2.5, "-2.5"},       {-0.0, "0"},          {9007199254740992.0, "9007199254740992"},
+                 {1e300, "1e+300"},    {inf, "inf"},         {-inf, "-inf"},
+                 {std::nan(""), "nan"}};
     for (auto const& c : cases) {
         CHIntent intent;
         intent.amm("d", c.value);

@@ -25,15 +25,15 @@ CHIntent fixture()
     return intent;
 }
 
-struct GetterCase {
+struct GetterCase
+{
     char const* member;
     bool ok;
     QVariant value;
 };
 
 template <typename R>
-void checkTable(std::function<R(CHIntent const&, QString, bool&)> get,
-                std::vector<GetterCase> const& cases)
+void checkTable(std::function<R(CHIntent const&, QString, bool&)> get, std::vector<GetterCase> const& cases)
 {
     CHIntent intent = fixture();
     for (auto const& c : cases) {
@@ -49,16 +49,11 @@ void checkTable(std::function<R(CHIntent const&, QString, bool&)> get,
 TEST(IntentGetters, LongLongAndInt)
 {
     // Text that is no number still converts (to 0): the flag follows the kinds.
-    std::vector<GetterCase> cases = {{"num_text", true, 42LL},
-                                     {"word", true, 0LL},
-                                     {"big", true, (1LL << 32) + 1},
-                                     {"yes", true, 1LL},
-                                     {"absent", false, -3276890LL},
-                                     {"list", false, -3276890LL},
-                                     {"nested", false, -3276890LL}};
+    std::vector<GetterCase> cases = {
+        {"num_text", true, 42LL},      {"word", true, 0LL},         {"big", true, (1LL << 32) + 1}, {"yes", true, 1LL},
+        {"absent", false, -3276890LL}, {"list", false, -3276890LL}, {"nested", false, -3276890LL}};
     checkTable<qlonglong>([](CHIntent const& i, QString n, bool& ok) { return i.gll(n, ok); }, cases);
-    checkTable<qlonglong>(
-        [](CHIntent const& i, QString n, bool& ok) { return i.getqlonglongMember(n, ok); }, cases);
+    checkTable<qlonglong>([](CHIntent const& i, QString n, bool& ok) { return i.getqlonglongMember(n, ok); }, cases);
 
     CHIntent intent = fixture();
     bool ok = false;
@@ -70,32 +65,29 @@ TEST(IntentGetters, LongLongAndInt)
 
 TEST(IntentGetters, Bool)
 {
-    std::vector<GetterCase> cases = {{"yes", true, true},     {"five", true, true},
-                                     {"word", true, true},    {"absent", false, false},
+    std::vector<GetterCase> cases = {{"yes", true, true},
+                                     {"five", true, true},
+                                     {"word", true, true},
+                                     {"absent", false, false},
                                      {"nested", false, false}};
     checkTable<bool>([](CHIntent const& i, QString n, bool& ok) { return i.gb(n, ok); }, cases);
-    checkTable<bool>([](CHIntent const& i, QString n, bool& ok) { return i.getboolMember(n, ok); },
-                     cases);
+    checkTable<bool>([](CHIntent const& i, QString n, bool& ok) { return i.getboolMember(n, ok); }, cases);
 }
 
 TEST(IntentGetters, Double)
 {
-    std::vector<GetterCase> cases = {{"half", true, 1.5},        {"five", true, 5.0},
-                                     {"num_text", true, 42.0},   {"word", true, 0.0},
-                                     {"absent", false, -65335.0}, {"ints", false, -65335.0}};
+    std::vector<GetterCase> cases = {{"half", true, 1.5}, {"five", true, 5.0},         {"num_text", true, 42.0},
+                                     {"word", true, 0.0}, {"absent", false, -65335.0}, {"ints", false, -65335.0}};
     checkTable<double>([](CHIntent const& i, QString n, bool& ok) { return i.gd(n, ok); }, cases);
-    checkTable<double>([](CHIntent const& i, QString n, bool& ok) { return i.getdoubleMember(n, ok); },
-                       cases);
+    checkTable<double>([](CHIntent const& i, QString n, bool& ok) { return i.getdoubleMember(n, ok); }, cases);
 }
 
 TEST(IntentGetters, String)
 {
-    std::vector<GetterCase> cases = {{"word", true, "abc"},  {"five", true, "5"},
-                                     {"yes", true, "true"},  {"half", true, "1.5"},
-                                     {"absent", false, ""}, {"nested", false, ""}};
+    std::vector<GetterCase> cases = {{"word", true, "abc"}, {"five", true, "5"},   {"yes", true, "true"},
+                                     {"half", true, "1.5"}, {"absent", false, ""}, {"nested", false, ""}};
     checkTable<QString>([](CHIntent const& i, QString n, bool& ok) { return i.gs(n, ok); }, cases);
-    checkTable<QString>(
-        [](CHIntent const& i, QString n, bool& ok) { return i.getStringMember(n, ok); }, cases);
+    checkTable<QString>([](CHIntent const& i, QString n, bool& ok) { return i.getStringMember(n, ok); }, cases);
 
     CHIntent intent = fixture();
     bool ok = true;
@@ -143,7 +135,11 @@ TEST(IntentSetters, LongLongAndDoubleCrossOver)
     EXPECT_EQ(intent.type("d"), QMetaType::Double);
     EXPECT_EQ(intent.gd("d", ok), 2.0);
 
-    struct { double in; long long out; } cases[] = {{2.9, 2}, {-2.9, -2}, {7.0, 7}};
+    struct
+    {
+        double in;
+        long long out;
+    } cases[] = {{2.9, 2}, {-2.9, -2}, {7.0, 7}};
     for (auto const& c : cases) {
         intent.amm("ll", 7LL);
         EXPECT_TRUE(intent.amm("ll", c.in));

@@ -16,10 +16,7 @@ namespace {
 class CCountedCopies : public CHIntentInheritor
 {
 public:
-    CCountedCopies()
-        : CHIntentInheritor("CCountedCopies")
-    {
-    }
+    CCountedCopies() : CHIntentInheritor("CCountedCopies") {}
     CCountedCopies(CCountedCopies const& other) = default;
     CHIntent* clone() override
     {
@@ -66,8 +63,7 @@ QString nested(QString const& open, QString const& inner, QString const& close, 
 
 QString typedChain(int levels, QString const& inner)
 {
-    return nested("<CHIntent CType=\"A\"><Member Name=\"c\" Type=\"CHIntent\">", inner, "</Member></CHIntent>",
-                  levels);
+    return nested("<CHIntent CType=\"A\"><Member Name=\"c\" Type=\"CHIntent\">", inner, "</Member></CHIntent>", levels);
 }
 
 } // namespace
@@ -75,7 +71,8 @@ QString typedChain(int levels, QString const& inner)
 TEST(IntentReading, ChildrenAreLinkedWithoutCopies)
 {
     int const levels = 60;
-    struct Case {
+    struct Case
+    {
         char const* form;
         QString text;
         QSharedPointer<CHIntent> (*read)(QString);
@@ -84,8 +81,8 @@ TEST(IntentReading, ChildrenAreLinkedWithoutCopies)
         QString list;  // the list of two at the bottom
     } const cases[] = {
         // The root of a JSON document is always a plain "anonymous" intent.
-        {"JSON", nested("{\"CCountedCopies\":", "[{\"x\":1},{\"x\":2}]", "}", levels),
-         CHIntent::toHIntentFromJson, COUNTED, levels - 1, COUNTED},
+        {"JSON", nested("{\"CCountedCopies\":", "[{\"x\":1},{\"x\":2}]", "}", levels), CHIntent::toHIntentFromJson,
+         COUNTED, levels - 1, COUNTED},
         {"typed",
          nested("<CHIntent CType=\"CCountedCopies\"><Member Name=\"c\" Type=\"CHIntent\">",
                 "<CHIntent CType=\"CCountedCopies\"><Member Name=\"l\" Type=\"HIntentList\">"
@@ -144,8 +141,8 @@ TEST(IntentReading, LongRunsOfSiblingsAreReadInOnePass)
     // Long enough that copying the list on every append would run for minutes.
     int const siblings = 50000;
     bool ok = false;
-    QSharedPointer<CHIntent> texts = CHIntent::toHIntentFromNormalXML(
-        "<r>" + QStringLiteral("<e>t</e>").repeated(siblings - 1) + "<e>last</e></r>");
+    QSharedPointer<CHIntent> texts =
+        CHIntent::toHIntentFromNormalXML("<r>" + QStringLiteral("<e>t</e>").repeated(siblings - 1) + "<e>last</e></r>");
     ASSERT_TRUE(texts);
     EXPECT_EQ(texts->lcount("e"), siblings);
     EXPECT_EQ(texts->gslAt("e", siblings - 1, ok), "last");

@@ -14,11 +14,7 @@ namespace {
 class CPlainRecord : public CHIntentInheritor
 {
 public:
-    CPlainRecord()
-        : CHIntentInheritor("CPlainRecord")
-    {
-        amm("marker", "first");
-    }
+    CPlainRecord() : CHIntentInheritor("CPlainRecord") { amm("marker", "first"); }
     CPlainRecord(CPlainRecord const& o) = default;
     CHIntent* clone() override { return new CPlainRecord(*this); }
     CHIntent* instance() override { return new CPlainRecord(); }
@@ -32,10 +28,15 @@ TEST(IntentRegistry, SetUpBeforeMain)
 {
     EXPECT_TRUE(CHIntent::isClassRegistered("CKRTVskDetails"));
     EXPECT_EQ(QTextCodec::codecForLocale()->name(), "UTF-8");
-    struct { int id; char const* name; } types[] = {
-        {CHIntent::m_hsharedptr_id, "HSharedPtr"},   {CHIntent::m_hintentlist_id, "HIntentList"},
-        {CHIntent::m_intlist_id, "IntList"},         {CHIntent::m_doublelist_id, "DoubleList"},
-        {CHIntent::m_boollist_id, "BoolList"}};
+    struct
+    {
+        int id;
+        char const* name;
+    } types[] = {{CHIntent::m_hsharedptr_id, "HSharedPtr"},
+                 {CHIntent::m_hintentlist_id, "HIntentList"},
+                 {CHIntent::m_intlist_id, "IntList"},
+                 {CHIntent::m_doublelist_id, "DoubleList"},
+                 {CHIntent::m_boollist_id, "BoolList"}};
     for (auto const& t : types) {
         EXPECT_GE(t.id, QMetaType::User) << t.name;
         EXPECT_EQ(QMetaType::type(t.name), t.id) << t.name;
@@ -88,20 +89,19 @@ TEST(IntentRegistry, AddAllElements)
 {
     QStringList list{"kept"};
     EXPECT_TRUE(CHIntent::addAllElements("CKRTVskDetails", list));
-    EXPECT_EQ(list, (QStringList{"kept", "CKRTVskDetails.vskname", "CKRTVskDetails.passphrase",
-                                 "CKRTVskDetails.username", "CKRTVskDetails.password",
-                                 "CKRTVskDetails.providertype", "CKRTVskDetails.h_id",
-                                 "CKRTVskDetails.attachable_id", "CKRTVskDetails.attachable_type",
-                                 "CKRTVskDetails.created_at", "CKRTVskDetails.update_at"}));
+    EXPECT_EQ(list,
+              (QStringList{"kept", "CKRTVskDetails.vskname", "CKRTVskDetails.passphrase", "CKRTVskDetails.username",
+                           "CKRTVskDetails.password", "CKRTVskDetails.providertype", "CKRTVskDetails.h_id",
+                           "CKRTVskDetails.attachable_id", "CKRTVskDetails.attachable_type",
+                           "CKRTVskDetails.created_at", "CKRTVskDetails.update_at"}));
 
     QStringList untouched{"x"};
     testing::internal::CaptureStdout();
     EXPECT_FALSE(CHIntent::addAllElements("CPlainRecord", untouched));
     EXPECT_FALSE(CHIntent::addAllElements("Nope", untouched));
     fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Class CPlainRecord is not an active record enabled class\n"
-              "Class Nope not registered or doesn't exist\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Class CPlainRecord is not an active record enabled class\n"
+                                                      "Class Nope not registered or doesn't exist\n");
     EXPECT_EQ(untouched, QStringList{"x"});
 }
 

@@ -18,12 +18,16 @@ TEST(IntentStaticLink, CredentialRecordMadeByName)
     EXPECT_TRUE(record->isActiveRecord());
     EXPECT_TRUE(record->getPrimaryKey().isEmpty());
 
-    struct { char const* name; int kind; QVariant value; } members[] = {
-        {"vskname", QMetaType::QString, "localvsk"},  {"passphrase", QMetaType::QString, ""},
-        {"username", QMetaType::QString, ""},         {"password", QMetaType::QString, ""},
-        {"providertype", QMetaType::LongLong, 0LL},   {"h_id", QMetaType::LongLong, -1LL},
-        {"attachable_id", QMetaType::LongLong, -1LL}, {"attachable_type", QMetaType::QString, ""},
-        {"created_at", QMetaType::QString, ""},       {"update_at", QMetaType::QString, ""}};
+    struct
+    {
+        char const* name;
+        int kind;
+        QVariant value;
+    } members[] = {{"vskname", QMetaType::QString, "localvsk"},  {"passphrase", QMetaType::QString, ""},
+                   {"username", QMetaType::QString, ""},         {"password", QMetaType::QString, ""},
+                   {"providertype", QMetaType::LongLong, 0LL},   {"h_id", QMetaType::LongLong, -1LL},
+                   {"attachable_id", QMetaType::LongLong, -1LL}, {"attachable_type", QMetaType::QString, ""},
+                   {"created_at", QMetaType::QString, ""},       {"update_at", QMetaType::QString, ""}};
     QStringList names;
     bool ok = false;
     for (auto const& m : members) {

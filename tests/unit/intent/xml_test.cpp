@@ -101,9 +101,17 @@ TEST(IntentXmlPlainRead, RootFormsAndFiles)
 
 TEST(IntentXmlRead, MalformedGivesNull)
 {
-    char const* cases[] = {"",           "   ",           "not xml",        "<a>",
-                           "<a><b></a>", "<a></b>",       "<a x=1></a>",    "<a>&undefined;</a>",
-                           "<?xml version=\"1.0\"?>",     "<a><b>t</b>", "<a><c/><b>t</a>",
+    char const* cases[] = {"",
+                           "   ",
+                           "not xml",
+                           "<a>",
+                           "<a><b></a>",
+                           "<a></b>",
+                           "<a x=1></a>",
+                           "<a>&undefined;</a>",
+                           "<?xml version=\"1.0\"?>",
+                           "<a><b>t</b>",
+                           "<a><c/><b>t</a>",
                            "<a>\x01</a>"};
     for (char const* text : cases) {
         EXPECT_TRUE(CHIntent::toHIntentFromNormalXML(text).isNull()) << text;
@@ -237,21 +245,21 @@ TEST(IntentXmlTyped, EveryKindRoundTrips)
 
 TEST(IntentXmlTyped, ReaderRules)
 {
-    auto plain = CHIntent::toHIntent(
-        "<CHIntent><Member Name=\"t\" Type=\"Bool\">TRUE</Member>"
-        "<Member Name=\"f\" Type=\"Bool\">yes</Member>"
-        "<Member Name=\"n\" Type=\"LongLong\">12x</Member>"
-        "<Member Name=\"r\" Type=\"Double\">2.5e3</Member>"
-        "<Member Name=\"u\" Type=\"Unknown\">x</Member>"
-        "<Member Name=\"bl\" Type=\"BoolList\"><bool>1</bool><bool>0</bool><BOOL>no</BOOL>"
-        "<bool>17</bool><other>1</other></Member>"
-        "<Member Name=\"il\" Type=\"IntList\"><qlonglong>4</qlonglong><qlonglong>x</qlonglong>"
-        "</Member>"
-        "<Member Name=\"sl\" Type=\"StringList\"></Member>"
-        "<Member Name=\"hl\" Type=\"HIntentList\"><chintent CType=\"A\"/><CHIntent CType=\"B\"/>"
-        "</Member>"
-        "<Foreign><Member Name=\"lost\" Type=\"String\">x</Member></Foreign>"
-        "</CHIntent>");
+    auto plain =
+        CHIntent::toHIntent("<CHIntent><Member Name=\"t\" Type=\"Bool\">TRUE</Member>"
+                            "<Member Name=\"f\" Type=\"Bool\">yes</Member>"
+                            "<Member Name=\"n\" Type=\"LongLong\">12x</Member>"
+                            "<Member Name=\"r\" Type=\"Double\">2.5e3</Member>"
+                            "<Member Name=\"u\" Type=\"Unknown\">x</Member>"
+                            "<Member Name=\"bl\" Type=\"BoolList\"><bool>1</bool><bool>0</bool><BOOL>no</BOOL>"
+                            "<bool>17</bool><other>1</other></Member>"
+                            "<Member Name=\"il\" Type=\"IntList\"><qlonglong>4</qlonglong><qlonglong>x</qlonglong>"
+                            "</Member>"
+                            "<Member Name=\"sl\" Type=\"StringList\"></Member>"
+                            "<Member Name=\"hl\" Type=\"HIntentList\"><chintent CType=\"A\"/><CHIntent CType=\"B\"/>"
+                            "</Member>"
+                            "<Foreign><Member Name=\"lost\" Type=\"String\">x</Member></Foreign>"
+                            "</CHIntent>");
     ASSERT_TRUE(plain);
     bool ok = false;
     EXPECT_EQ(plain->getName(), "NULL");
@@ -268,10 +276,10 @@ TEST(IntentXmlTyped, ReaderRules)
     EXPECT_EQ(plain->lcount("hl"), 1); // only the exact element name makes an intent
     EXPECT_FALSE(plain->hasMember("lost"));
 
-    auto record = CHIntent::toHIntent(
-        "<CHIntent CType=\"CKRTVskDetails\"><Member Name=\"username\" Type=\"String\">"
-        "<![CDATA[admin]]></Member><Member Name=\"providertype\" Type=\"String\">x</Member>"
-        "</CHIntent>");
+    auto record =
+        CHIntent::toHIntent("<CHIntent CType=\"CKRTVskDetails\"><Member Name=\"username\" Type=\"String\">"
+                            "<![CDATA[admin]]></Member><Member Name=\"providertype\" Type=\"String\">x</Member>"
+                            "</CHIntent>");
     ASSERT_TRUE(record);
     EXPECT_NE(dynamic_cast<CKRTVskDetails*>(record.data()), nullptr);
     EXPECT_EQ(record->gs("username", ok), "admin");
@@ -281,10 +289,10 @@ TEST(IntentXmlTyped, ReaderRules)
 
 TEST(IntentXmlTypedPlain, MembersKeepTheirKinds)
 {
-    auto record = CHIntent::iToHIntentFromNormalXML(
-        "<CKRTVskDetails><providertype>42</providertype><h_id>abc</h_id>"
-        "<vskname>other</vskname><username a=\"1\">ad<!-- c -->min</username>"
-        "<child><x>1</x></child><child><x>2</x></child></CKRTVskDetails>");
+    auto record =
+        CHIntent::iToHIntentFromNormalXML("<CKRTVskDetails><providertype>42</providertype><h_id>abc</h_id>"
+                                          "<vskname>other</vskname><username a=\"1\">ad<!-- c -->min</username>"
+                                          "<child><x>1</x></child><child><x>2</x></child></CKRTVskDetails>");
     ASSERT_TRUE(record);
     bool ok = false;
     EXPECT_NE(dynamic_cast<CKRTVskDetails*>(record.data()), nullptr);

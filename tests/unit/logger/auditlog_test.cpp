@@ -52,7 +52,8 @@ TEST_F(AuditLogTest, PrerequisitesOpenSyslogAndRegisterTheFeeder)
 
 TEST_F(AuditLogTest, FailedStartLeavesItNotReady)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         bool channel;
         int allocate;
@@ -70,10 +71,10 @@ TEST_F(AuditLogTest, FailedStartLeavesItNotReady)
         {
             CAuditLog audit;
             EXPECT_FALSE(audit.isInitialized()) << c.what;
-            EXPECT_FALSE(audit.writeLogger("text", 7)) << c.what;  // retries, sends nothing
+            EXPECT_FALSE(audit.writeLogger("text", 7)) << c.what; // retries, sends nothing
         }
         EXPECT_TRUE(logged(c.logged)) << c.what;
-        EXPECT_EQ(healthLog.initCount, 0) << c.what;  // every start given back
+        EXPECT_EQ(healthLog.initCount, 0) << c.what; // every start given back
         EXPECT_TRUE(healthLog.records.empty()) << c.what;
     }
 }
@@ -112,7 +113,8 @@ TEST_F(AuditLogTest, DescriptorsOfCodeAndFields)
 
 TEST_F(AuditLogTest, SplittingIntoRecords)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         QString text;
         std::vector<int> flags;
@@ -137,7 +139,7 @@ TEST_F(AuditLogTest, SplittingIntoRecords)
             EXPECT_EQ(r.bytes.mid(2, 37), GUID.toUtf8() + '\0') << c.what;
             EXPECT_TRUE(r.bytes.endsWith('\0')) << c.what;
         }
-        EXPECT_EQ(healthLog.joinedText(false), c.text) << c.what;  // no character split
+        EXPECT_EQ(healthLog.joinedText(false), c.text) << c.what; // no character split
     }
     // ASCII pieces are 935 characters long.
     EXPECT_EQ(CAuditLog::splitIntoPieces(QString(1871, 'a'), GUID).first().size(), 935);
@@ -147,8 +149,7 @@ TEST_F(AuditLogTest, RecordStopsAtNul)
 {
     EXPECT_EQ(CAuditLog::buildRecord(QString("ab") + QChar(0) + "cd", GUID, 1, 1, true),
               GUID.toUtf8() + '\0' + "ab" + '\0');
-    EXPECT_EQ(CAuditLog::buildRecord("", GUID, 2, 3, false),
-              QByteArray("\0\x02", 2) + GUID.toUtf8() + '\0' + '\0');
+    EXPECT_EQ(CAuditLog::buildRecord("", GUID, 2, 3, false), QByteArray("\0\x02", 2) + GUID.toUtf8() + '\0' + '\0');
 }
 
 TEST_F(AuditLogTest, FlagValues)
@@ -162,7 +163,8 @@ TEST_F(AuditLogTest, FlagValues)
 
 TEST_F(AuditLogTest, EventCodeTypesByResult)
 {
-    struct Case {
+    struct Case
+    {
         int result;
         bool sent;
         quint32 code;
@@ -170,8 +172,8 @@ TEST_F(AuditLogTest, EventCodeTypesByResult)
     CAuditLog audit;
     for (const Case& c : cases) {
         healthLog.records.clear();
-        const bool ok = audit.write("event", c.result, QString(), false, CAuditLog::SYSLOG_AND_DAVORAVI,
-                                    CAuditLog::LOGTO_DEFAULT);
+        const bool ok =
+            audit.write("event", c.result, QString(), false, CAuditLog::SYSLOG_AND_DAVORAVI, CAuditLog::LOGTO_DEFAULT);
         EXPECT_EQ(ok, c.sent) << c.result;
         ASSERT_EQ(healthLog.records.size(), c.sent ? 1u : 0u) << c.result;
         if (c.sent) {
@@ -189,20 +191,18 @@ TEST_F(AuditLogTest, InstallationResult)
 {
     CAuditLog audit;
     const QString message = "Component log\n" + QString(1000, 'l');
-    EXPECT_TRUE(audit.write(message, 2, "comp.zip", true, CAuditLog::SYSLOG_AND_DAVORAVI,
-                            CAuditLog::LOGTO_DEFAULT));
+    EXPECT_TRUE(audit.write(message, 2, "comp.zip", true, CAuditLog::SYSLOG_AND_DAVORAVI, CAuditLog::LOGTO_DEFAULT));
     EXPECT_EQ(sysLog.lines, QStringList("comp.zip Installation not needed, Upto Date"));
     ASSERT_EQ(healthLog.records.size(), 3u);
     EXPECT_EQ(healthLog.records[0].code, 2u);
-    EXPECT_EQ(FakeHealthLog::textOf(healthLog.records[0], true),
-              "comp.zip Installation not needed, Upto Date");
+    EXPECT_EQ(FakeHealthLog::textOf(healthLog.records[0], true), "comp.zip Installation not needed, Upto Date");
     EXPECT_EQ(healthLog.records[1].code, 1u);
     EXPECT_EQ(healthLog.records[2].code, 1u);
-    EXPECT_EQ(FakeHealthLog::textOf(healthLog.records[1], false)
-                  + FakeHealthLog::textOf(healthLog.records[2], false),
+    EXPECT_EQ(FakeHealthLog::textOf(healthLog.records[1], false) + FakeHealthLog::textOf(healthLog.records[2], false),
               message);
 
-    const struct {
+    const struct
+    {
         int result;
         const char* line;
     } lines[] = {{0, "c Installation Success"},
@@ -219,7 +219,8 @@ TEST_F(AuditLogTest, InstallationResult)
 TEST_F(AuditLogTest, LoggerCategoriesByMode)
 {
     CAuditLog audit;
-    const struct {
+    const struct
+    {
         int category;
         bool service;
         quint32 code;
@@ -238,7 +239,7 @@ TEST_F(AuditLogTest, SuccessOnlyWhenEveryPieceWasAccepted)
     CAuditLog audit;
     healthLog.logResults = {4, 0};
     EXPECT_FALSE(audit.writeLogger(QString(1000, 'p'), 7));
-    EXPECT_EQ(healthLog.records.size(), 1u);  // the loop went on
+    EXPECT_EQ(healthLog.records.size(), 1u); // the loop went on
     EXPECT_TRUE(logged("Failed to Logged the Message to Davoravi with error code 4"));
 }
 
@@ -249,7 +250,7 @@ TEST_F(AuditLogTest, InvalidHandleRegistersOnceMore)
     EXPECT_TRUE(audit.writeLogger("t", 1));
     EXPECT_EQ(healthLog.allocations, 2);
     EXPECT_EQ(healthLog.registrations, 2);
-    ASSERT_EQ(healthLog.fieldHandles.size(), 4u);  // the refused field went again
+    ASSERT_EQ(healthLog.fieldHandles.size(), 4u); // the refused field went again
     EXPECT_EQ(healthLog.fieldHandles[0], 0x100u);
     EXPECT_EQ(healthLog.fieldHandles[1], 0x101u);
     EXPECT_EQ(healthLog.records.at(0).handle, 0x101u);
@@ -260,9 +261,8 @@ TEST_F(AuditLogTest, RefusedDescriptionDropsToNotReadyAndRetriesOnce)
 {
     CAuditLog audit;
     healthLog.describeCodeResult = 6;
-    EXPECT_FALSE(audit.write("e", 0, QString(), false, CAuditLog::SYSLOG_AND_DAVORAVI,
-                             CAuditLog::LOGTO_DEFAULT));
-    EXPECT_FALSE(audit.isInitialized()) ;
+    EXPECT_FALSE(audit.write("e", 0, QString(), false, CAuditLog::SYSLOG_AND_DAVORAVI, CAuditLog::LOGTO_DEFAULT));
+    EXPECT_FALSE(audit.isInitialized());
     EXPECT_TRUE(logged("DescribeDavoraviCode failed 6"));
     EXPECT_TRUE(logged("Describe code failed."));
     EXPECT_TRUE(logged("Registering KRT Code Type for success, failed"));
@@ -273,8 +273,7 @@ TEST_F(AuditLogTest, RefusedDescriptionDropsToNotReadyAndRetriesOnce)
     EXPECT_EQ(healthLog.liveFeeders.size(), 1u);
 
     healthLog.describeCodeResult = 0;
-    EXPECT_TRUE(audit.write("e", 0, QString(), false, CAuditLog::SYSLOG_AND_DAVORAVI,
-                            CAuditLog::LOGTO_DEFAULT));
+    EXPECT_TRUE(audit.write("e", 0, QString(), false, CAuditLog::SYSLOG_AND_DAVORAVI, CAuditLog::LOGTO_DEFAULT));
     EXPECT_EQ(healthLog.initCalls, 3);
     EXPECT_EQ(healthLog.initCount, 1);
     EXPECT_EQ(healthLog.liveFeeders.size(), 1u);
@@ -292,4 +291,4 @@ TEST_F(AuditLogTest, CleanupClosesAndGivesBack)
     EXPECT_TRUE(logged("In cleanup of AuditLog"));
 }
 
-}  // namespace
+} // namespace

@@ -45,7 +45,7 @@ TEST_F(LogBufferTest, FirstRecordFollowsTheVersionHeader)
     worker.writetoBuffer("rec\n\n", 7);
     EXPECT_EQ(worker.buffer(7).text(), versionHeader() + "rec\n\n");
     EXPECT_EQ(versionHeader().size(), HEADER_SIZE);
-    worker.writetoBuffer("more", 6);  // the same buffer
+    worker.writetoBuffer("more", 6); // the same buffer
     EXPECT_EQ(worker.buffer(7).text(), versionHeader() + "rec\n\nmore");
     worker.writetoBuffer("ignored", 3);
     EXPECT_TRUE(worker.buffer(1).isEmpty());
@@ -64,7 +64,7 @@ TEST_F(LogBufferTest, SentOnlyBeyond1024Bytes)
         fillTo(category, 1025);
         worker.checkWriteToDavoravi(category);
         EXPECT_TRUE(worker.buffer(category).isEmpty()) << category;
-        ASSERT_EQ(healthLog.records.size(), 2u) << category;  // 1,025 bytes in two pieces
+        ASSERT_EQ(healthLog.records.size(), 2u) << category; // 1,025 bytes in two pieces
         EXPECT_EQ(healthLog.joinedText(false).size(), 1025);
         EXPECT_TRUE(healthLog.joinedText(false).startsWith(versionHeader()));
         healthLog.records.clear();
@@ -80,14 +80,14 @@ TEST_F(LogBufferTest, CategorySixNeverTriggers)
     worker.writetoBuffer("x", 7);
     worker.checkWriteToDavoravi(7);
     EXPECT_TRUE(worker.buffer(7).isEmpty());
-    EXPECT_EQ(healthLog.records.front().code, 6u);  // category 7 outside service mode
+    EXPECT_EQ(healthLog.records.front().code, 6u); // category 7 outside service mode
 }
 
 TEST_F(LogBufferTest, FailedSendKeepsTheBufferForTheNextTrigger)
 {
     makeReady();
     fillTo(7, 1100);
-    healthLog.logResults = {7};  // the first piece is refused
+    healthLog.logResults = {7}; // the first piece is refused
     worker.checkWriteToDavoravi(7);
     EXPECT_EQ(worker.buffer(7).size(), 1100);
     worker.writetoBuffer("tail", 7);
@@ -119,9 +119,10 @@ TEST_F(LogBufferTest, NothingSentWithoutReadyAuditLog)
 // a flush does that once, so its buffers need no event to come after.
 TEST_F(LogBufferTest, FlushRegistersAgainOnceAndSends)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
-        bool failedStart;  // else a reset after a first good send
+        bool failedStart; // else a reset after a first good send
     };
     const Case cases[] = {{"after a failed start", true}, {"after a reset", false}};
     for (const Case& c : cases) {
@@ -145,8 +146,7 @@ TEST_F(LogBufferTest, FlushRegistersAgainOnceAndSends)
         fresh.logToDavorAvi();
         ASSERT_EQ(fake.records.size(), 2u) << c.what;
         EXPECT_EQ(FakeHealthLog::textOf(fake.records[0], false), versionHeader() + "one") << c.what;
-        EXPECT_TRUE(FakeHealthLog::textOf(fake.records[1], false).startsWith(versionHeader() + "seven"))
-                << c.what;
+        EXPECT_TRUE(FakeHealthLog::textOf(fake.records[1], false).startsWith(versionHeader() + "seven")) << c.what;
         EXPECT_TRUE(fresh.buffer(1).isEmpty() && fresh.buffer(7).isEmpty()) << c.what;
         EXPECT_EQ(fake.liveFeeders.size(), 1u) << c.what;
     }
@@ -161,7 +161,7 @@ TEST_F(LogBufferTest, FlushTriesOnceWhileTheHealthLogStaysAway)
     worker.logToDavorAvi();
     EXPECT_EQ(healthLog.initCalls, before + 1);
     EXPECT_EQ(worker.buffer(7).size(), 2000);
-    worker.checkWriteToDavoravi(7);  // a record's size test does not register
+    worker.checkWriteToDavoravi(7); // a record's size test does not register
     EXPECT_EQ(healthLog.initCalls, before + 1);
     EXPECT_TRUE(healthLog.records.empty());
 }
@@ -184,11 +184,11 @@ TEST_F(LogBufferTest, FlushSendsEveryBufferInOrder)
 TEST(HealthLogBuffer, CapDropsOldestWholeRecordsAndKeepsTheHeader)
 {
     CHealthLogBuffer buffer(30);
-    buffer.append("HDR|", "aaaaaaaaaa");  // 14
-    buffer.append("HDR|", "bbbbbbbbbb");  // 24
-    buffer.append("HDR|", "cccccccccc");  // 34 -> a goes
+    buffer.append("HDR|", "aaaaaaaaaa"); // 14
+    buffer.append("HDR|", "bbbbbbbbbb"); // 24
+    buffer.append("HDR|", "cccccccccc"); // 34 -> a goes
     EXPECT_EQ(buffer.bytes(), QByteArray("HDR|bbbbbbbbbbcccccccccc"));
-    buffer.append("HDR|", QByteArray(40, 'd'));  // alone beyond the cap: it stays
+    buffer.append("HDR|", QByteArray(40, 'd')); // alone beyond the cap: it stays
     EXPECT_EQ(buffer.bytes(), "HDR|" + QByteArray(40, 'd'));
     EXPECT_EQ(buffer.recordCount(), 1);
 }
@@ -203,7 +203,7 @@ TEST(HealthLogBuffer, RemoveBeforeKeepsWhatCameDuringTheSend)
     EXPECT_EQ(buffer.bytes(), QByteArray("Htwo"));
     buffer.removeBefore(buffer.mark());
     EXPECT_TRUE(buffer.isEmpty());
-    buffer.append("G", "three");  // a fresh header
+    buffer.append("G", "three"); // a fresh header
     EXPECT_EQ(buffer.bytes(), QByteArray("Gthree"));
 }
 
@@ -227,7 +227,7 @@ TEST(LoggerHealthLog, WarningsReachTheServiceBufferAndAreSent)
     ASSERT_TRUE(logger.registerLogFile(path, "KRT Log"));
 
     logger.postLog(path, CLogger::INFO, "a.cpp", 1, "plain info", 0, 3);
-    logger.postLogsToWDR();  // creates the audit log; nothing buffered yet
+    logger.postLogsToWDR(); // creates the audit log; nothing buffered yet
     EXPECT_TRUE(healthLog.records.empty());
     logger.postLog(path, CLogger::WARN, "a.cpp", 2, QString(800, 'w'), 0, 3);
     EXPECT_TRUE(healthLog.records.empty());
@@ -286,4 +286,4 @@ TEST(LoggerHealthLog, DestroyedLoggerLeavesNoRegistrationBehind)
     EXPECT_EQ(sysLog.closes, 3);
 }
 
-}  // namespace
+} // namespace

@@ -40,8 +40,7 @@ protected:
 
     QTemporaryDir dir;
     QString path;
-    CLogger logger{QStringLiteral("Global"), CLogger::LOGMODE_GLOBAL, true, false,
-                   CLogger::FORMAT_HEADERLINE};
+    CLogger logger{QStringLiteral("Global"), CLogger::LOGMODE_GLOBAL, true, false, CLogger::FORMAT_HEADERLINE};
 };
 
 TEST_F(LoggerTest, BannerHasFiveLinesOfTheSummedWidth)
@@ -53,17 +52,16 @@ TEST_F(LoggerTest, BannerHasFiveLinesOfTheSummedWidth)
     EXPECT_TRUE(QRegularExpression("^\\*          " + TIME + " +\\*$").match(lines[2]).hasMatch())
         << lines[2].toStdString();
     EXPECT_EQ(lines[2].size(), 123);
-    EXPECT_EQ(lines[3],
-              QStringLiteral("*          KRT Version: 2.3.6.0.\"17\".2532.x64").leftJustified(122)
-                  + "*");
+    EXPECT_EQ(lines[3], QStringLiteral("*          KRT Version: 2.3.6.0.\"17\".2532.x64").leftJustified(122) + "*");
     EXPECT_EQ(lines[4], QString(123, QLatin1Char('*')));
     EXPECT_EQ(lines[5], QString());
 }
 
-struct RecordCase {
+struct RecordCase
+{
     const char* name;
     QString message;
-    QStringList lines;  // the message lines as written
+    QStringList lines; // the message lines as written
 };
 
 TEST_F(LoggerTest, RecordFormat)
@@ -121,15 +119,14 @@ TEST(LoggerNoLocation, RecordWithoutLocation)
     logger.initialize();
     ASSERT_TRUE(logger.registerLogFile(path, "T"));
     logger.postLog(path, CLogger::INFO, "src/a.cpp", 1, "m", 0, 3);
-    EXPECT_TRUE(QRegularExpression("^\\[INFO\\] :: " + TIME + " :: m\n\n$")
-                    .match(afterBanner(readAll(path)))
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression("^\\[INFO\\] :: " + TIME + " :: m\n\n$").match(afterBanner(readAll(path))).hasMatch());
 }
 
 TEST_F(LoggerTest, RegistrationRules)
 {
     EXPECT_FALSE(logger.registerLogFile(path, "again"));
-    EXPECT_EQ(readAll(path).count(QString(123, '*')), 2);  // one banner only
+    EXPECT_EQ(readAll(path).count(QString(123, '*')), 2); // one banner only
     EXPECT_FALSE(logger.registerLogFile(QString(), "empty"));
     EXPECT_FALSE(logger.registerLogFile(dir.filePath("missing/x.log"), "no folder"));
 
@@ -183,18 +180,17 @@ TEST(LoggerFormats, BlockAndTable)
                 << lines[0].toStdString();
             EXPECT_EQ(lines.mid(1), QStringList({"-- Message --", "msg", "", ""}));
         } else {
-            ASSERT_EQ(lines.size(), 6);  // four rows, the rule, the end
+            ASSERT_EQ(lines.size(), 6); // four rows, the rule, the end
             EXPECT_EQ(lines[0], "| " + QString("[WARN]").leftJustified(29) + " |" + "| "
                                     + QString("msg").leftJustified(86) + " |");
-            EXPECT_EQ(lines[2], "| " + QString("b.cpp:9").leftJustified(29) + " |" + "| "
-                                    + QString(86, ' ') + " |");
+            EXPECT_EQ(lines[2], "| " + QString("b.cpp:9").leftJustified(29) + " |" + "| " + QString(86, ' ') + " |");
             EXPECT_EQ(lines[3], "| " + QString(29, ' ') + " |" + "| " + QString(86, ' ') + " |");
             EXPECT_EQ(lines[4], QString(123, '='));
         }
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -215,4 +211,4 @@ TEST(LoggerFormats, TinyColumnWidthsStillEnd)
     EXPECT_EQ(CLoggerPrivate::columnize("abc", 0, false), QStringList({"a", "b", "c"}));
 }
 
-}  // namespace
+} // namespace

@@ -9,24 +9,26 @@
 
 namespace {
 
-struct ExistingFile {
+struct ExistingFile
+{
     const char* name;
     qint64 size;
 };
 
-struct RotationCase {
+struct RotationCase
+{
     const char* what;
     const char* baseName;
     std::vector<ExistingFile> files;
     const char* chosen;
-    std::vector<const char*> remaining;  // sorted
+    std::vector<const char*> remaining; // sorted
 };
 
 void makeFile(const QDir& dir, const ExistingFile& f)
 {
     QFile file(dir.filePath(f.name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(file.resize(f.size));  // sparse
+    ASSERT_TRUE(file.resize(f.size)); // sparse
 }
 
 TEST(LogRotation, ChoiceAndCleanup)
@@ -38,15 +40,23 @@ TEST(LogRotation, ChoiceAndCleanup)
         {"under the limit", "krt", {{"krt_1.log", 100}}, "krt_1.log", {"krt_1.log"}},
         {"exactly at the limit", "krt", {{"krt_1.log", limit}}, "krt_1.log", {"krt_1.log"}},
         {"single full file", "krt", {{"krt_7.log", full}}, "krt_8.log", {"krt_7.log"}},
-        {"older files go", "krt",
-         {{"krt_1.log", 5}, {"krt_2.log", 5}, {"krt_3.log", full}}, "krt_4.log", {"krt_3.log"}},
+        {"older files go",
+         "krt",
+         {{"krt_1.log", 5}, {"krt_2.log", 5}, {"krt_3.log", full}},
+         "krt_4.log",
+         {"krt_3.log"}},
         {"gaps", "krt", {{"krt_2.log", 5}, {"krt_5.log", full}}, "krt_6.log", {"krt_5.log"}},
-        {"numeric order", "krt", {{"krt_9.log", full}, {"krt_10.log", 3}}, "krt_10.log",
-         {"krt_10.log", "krt_9.log"}},
-        {"service name", "krtservice", {{"krtservice_1.log", full}, {"krt_4.log", full}},
-         "krtservice_2.log", {"krt_4.log", "krtservice_1.log"}},
-        {"unnumbered names take no part", "krt", {{"krt_x.log", full}, {"other.log", 1}},
-         "krt_1.log", {"krt_x.log", "other.log"}},
+        {"numeric order", "krt", {{"krt_9.log", full}, {"krt_10.log", 3}}, "krt_10.log", {"krt_10.log", "krt_9.log"}},
+        {"service name",
+         "krtservice",
+         {{"krtservice_1.log", full}, {"krt_4.log", full}},
+         "krtservice_2.log",
+         {"krt_4.log", "krtservice_1.log"}},
+        {"unnumbered names take no part",
+         "krt",
+         {{"krt_x.log", full}, {"other.log", 1}},
+         "krt_1.log",
+         {"krt_x.log", "other.log"}},
     };
     for (const RotationCase& c : cases) {
         QTemporaryDir temp;
@@ -78,7 +88,7 @@ TEST(LogRotation, StartUpRegistersTheChosenFile)
     EXPECT_EQ(CGlobal::g_gLogFilepath, QDir(temp.path()).absoluteFilePath("krt_1.log"));
     CGlobal::gp_logger->postLog(CGlobal::g_gLogFilepath, CLogger::INFO, __FILE__, __LINE__, "up", 0, 3);
     CLogger* first = CGlobal::gp_logger;
-    CGlobal::initializeKRTLogger("krt");  // already there: nothing changes
+    CGlobal::initializeKRTLogger("krt"); // already there: nothing changes
     EXPECT_EQ(CGlobal::gp_logger, first);
     CGlobal::unInitializeKRTLogger();
     EXPECT_EQ(CGlobal::gp_logger, nullptr);
@@ -91,4 +101,4 @@ TEST(LogRotation, StartUpRegistersTheChosenFile)
     EXPECT_TRUE(content.endsWith(":: up\n\n"));
 }
 
-}  // namespace
+} // namespace

@@ -29,10 +29,14 @@ std::string decode(const std::string& text)
 
 TEST(Base64, KnownValues)
 {
-    struct Case {
+    struct Case
+    {
         std::string bytes;
         std::string text;
-    } cases[] = {{"abc", "YWJj"}, {"a", "YQ=="}, {"ab", "YWI="}, {std::string("\0\xff\x10", 3), "AP8Q"},
+    } cases[] = {{"abc", "YWJj"},
+                 {"a", "YQ=="},
+                 {"ab", "YWI="},
+                 {std::string("\0\xff\x10", 3), "AP8Q"},
                  {"user:pass word", "dXNlcjpwYXNzIHdvcmQ="}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.text, encode(c.bytes));

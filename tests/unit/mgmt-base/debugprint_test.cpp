@@ -13,7 +13,8 @@
 
 namespace {
 
-class DebugPrint : public ::testing::Test {
+class DebugPrint : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -61,11 +62,12 @@ TEST_F(DebugPrint, StaysSilentWithoutInitialisation)
 
 TEST_F(DebugPrint, LevelVariableSetsTheMaximum)
 {
-    struct Case {
+    struct Case
+    {
         const char* value; // null: unset
         int highestPassing;
-    } cases[] = {{nullptr, 15}, {"E", 2}, {"w", 4}, {"T", 6}, {"i", 8},
-                 {"S", 10}, {"7", 7}, {"3x", 3}, {"WARN", 15}, {"18", 2}};
+    } cases[] = {{nullptr, 15}, {"E", 2}, {"w", 4},  {"T", 6},     {"i", 8},
+                 {"S", 10},     {"7", 7}, {"3x", 3}, {"WARN", 15}, {"18", 2}};
     setenv("ZKDEBUGLOG", m_file.c_str(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
@@ -121,13 +123,12 @@ TEST_F(DebugPrint, WritesBannerTimeStampAndMessages)
     const std::string dashes(79, '-');
     const std::string stamp = R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\.\d{3} )";
     const std::regex expected(
-        dashes + "\n\n\t\tUnit Heading\n\n\t\t\\w{3} \\w{3} [ \\d]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n\n" +
-        dashes + "\n\n" +
+        dashes + "\n\n\t\tUnit Heading\n\n\t\t\\w{3} \\w{3} [ \\d]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n\n" + dashes + "\n\n"
+        +
         // a caller's file name: the app id prefix is left out
-        stamp + "Func: value 42\n" +
-        stamp + "0000:  30 41 42 4B 54 5D 66 6F-78 81 8A 93 9C A5 AE B7  0ABKT\\]fox\\.\\.\\.\\.\\.\\.\\.\n" +
-        stamp + "0010:  C0 C9" + std::string(14 * 3 + 2, ' ') + "\\.\\." + std::string(14, ' ') + "\n" +
-        "\n");
+        stamp + "Func: value 42\n" + stamp
+        + "0000:  30 41 42 4B 54 5D 66 6F-78 81 8A 93 9C A5 AE B7  0ABKT\\]fox\\.\\.\\.\\.\\.\\.\\.\n" + stamp
+        + "0010:  C0 C9" + std::string(14 * 3 + 2, ' ') + "\\.\\." + std::string(14, ' ') + "\n" + "\n");
     EXPECT_TRUE(std::regex_match(contents(), expected)) << contents();
 }
 

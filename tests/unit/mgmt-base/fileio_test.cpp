@@ -12,7 +12,8 @@
 
 namespace {
 
-class FileIo : public ::testing::Test {
+class FileIo : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -60,7 +61,8 @@ std::vector<std::string> readLines(zksrv::TextFileReader& reader)
 TEST_F(FileIo, TextReaderCutsLines)
 {
     typedef std::vector<std::string> Lines;
-    struct Case {
+    struct Case
+    {
         std::string bytes;
         Lines lines;
     } cases[] = {
@@ -82,7 +84,8 @@ TEST_F(FileIo, TextReaderCutsLines)
 
 TEST(TextFileReader, SplitTrimsKeyAndValue)
 {
-    struct Case {
+    struct Case
+    {
         const char* line;
         bool ok;
         const char* key;

@@ -46,10 +46,8 @@ TEST(HeapUtil, BlocksKeepTheirContents)
 TEST(HeapUtil, ZeroSizesGiveABlockOfOneByte)
 {
     char* const blocks[] = {
-        static_cast<char*>(umalloc(0)),
-        static_cast<char*>(ucalloc(0, 16)),
-        static_cast<char*>(ucalloc(16, 0)),
-        static_cast<char*>(urealloc(umalloc(8), 0)),
+        static_cast<char*>(umalloc(0)),           static_cast<char*>(ucalloc(0, 16)),
+        static_cast<char*>(ucalloc(16, 0)),       static_cast<char*>(urealloc(umalloc(8), 0)),
         static_cast<char*>(urealloc(nullptr, 0)),
     };
     for (char* block : blocks) {

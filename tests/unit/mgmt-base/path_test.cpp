@@ -23,7 +23,8 @@ std::string workingDirectory()
 
 TEST(Path, NameOperations)
 {
-    struct Case {
+    struct Case
+    {
         const char* path;
         const char* directory;
         const char* name;
@@ -65,24 +66,36 @@ TEST(Path, CombineNormalizeAndChangeExtension)
     EXPECT_EQ("/a/b", str(Path::Combine("/a/", "b")));
 
     const std::string cwd = workingDirectory();
-    struct Case {
+    struct Case
+    {
         const char* path;
         std::string normal;
     } cases[] = {
-        {"/ab/../c", "/c"}, {"/a/./b//", "/a/b"}, {"/..", "/"},      {"/", "/"},
-        {"/a/b/../../..", "/"}, {"//x///y/.", "/x/y"}, {"/a/b/..", "/a"}, {"/.hidden/..x", "/.hidden/..x"},
+        {"/ab/../c", "/c"},
+        {"/a/./b//", "/a/b"},
+        {"/..", "/"},
+        {"/", "/"},
+        {"/a/b/../../..", "/"},
+        {"//x///y/.", "/x/y"},
+        {"/a/b/..", "/a"},
+        {"/.hidden/..x", "/.hidden/..x"},
         {"rel/../y", Path::Combine(cwd.c_str(), "y").c_str()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.normal, str(Path::Normalize(c.path))) << c.path;
 
-    struct Change {
+    struct Change
+    {
         const char* path;
         const char* extension;
         const char* result;
     } changes[] = {
-        {"a.txt", "log", "a.log"},        {"a.txt", ".log", "a.log"}, {"dir.d/file", "txt", "dir.d/file.txt"},
-        {"a.txt", nullptr, "a"},          {"a.txt", "", "a"},         {"a.txt", ".", "a."},
+        {"a.txt", "log", "a.log"},
+        {"a.txt", ".log", "a.log"},
+        {"dir.d/file", "txt", "dir.d/file.txt"},
+        {"a.txt", nullptr, "a"},
+        {"a.txt", "", "a"},
+        {"a.txt", ".", "a."},
         {"/x/b.tar.gz", "bz2", "/x/b.tar.bz2"},
     };
     for (const Change& c : changes)

@@ -22,7 +22,8 @@ TEST(UstlString, CapacitiesFollowTheGrowthSteps)
     EXPECT_EQ(100u, String(100).capacity()); // exact above 64 bytes
     EXPECT_EQ(7u, better_string<wchar_t>(3).capacity());
 
-    struct Case {
+    struct Case
+    {
         uint32_t length;
         uint32_t capacity;
     } cases[] = {{1, 15}, {14, 15}, {15, 31}, {30, 31}, {31, 47}, {47, 63}, {63, 127}, {100, 127}, {127, 255}};
@@ -117,7 +118,8 @@ TEST(UstlString, AppendEraseAndSlices)
 
 TEST(UstlString, ReplaceCountsAndResumesAfterTheInsert)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         const char* find;
         const char* replacement;
@@ -175,12 +177,18 @@ TEST(UstlString, SearchesAndNpos)
 
 TEST(UstlString, CompareIgnoringCase)
 {
-    struct Case {
+    struct Case
+    {
         const char* a;
         const char* b;
         int sign;
-    } cases[] = {{"abc", "ABC", 0}, {"ab", "ABC", -1}, {"ABC", "ab", 1}, {"abd", "ABC", 1},
-                 {"", "", 0},       {"", "a", -1},     {"Content-Length", "content-length", 0}};
+    } cases[] = {{"abc", "ABC", 0},
+                 {"ab", "ABC", -1},
+                 {"ABC", "ab", 1},
+                 {"abd", "ABC", 1},
+                 {"", "", 0},
+                 {"", "a", -1},
+                 {"Content-Length", "content-length", 0}};
     for (const Case& c : cases) {
         int r = String(c.a).comparei(c.b);
         EXPECT_EQ(c.sign, (r > 0) - (r < 0)) << c.a << " vs " << c.b;
@@ -223,7 +231,8 @@ TEST(UstlFree, BitStrings)
 
 TEST(UstlFree, NextPow2AndRotation)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t in, out;
     } cases[] = {{0, 1}, {1, 2}, {15, 16}, {16, 32}, {17, 32}, {0x7FFFFFFF, 0x80000000}, {0x80000000, 0xFFFFFFFF}};
     for (const Case& c : cases)
@@ -247,12 +256,13 @@ TEST(UstlFree, NextPow2AndRotation)
 
 TEST(UstlMemblock, GrowthRuleAndOwnership)
 {
-    struct Case {
+    struct Case
+    {
         uint64_t request;
         bool exact;
         uint64_t capacity;
-    } cases[] = {{5, false, 16}, {5, true, 16}, {16, false, 48}, {31, true, 32}, {32, true, 48}, {64, true, 64}, {40, true, 48}, {33, false, 64},
-                 {100, false, 128}, {100, true, 100}};
+    } cases[] = {{5, false, 16}, {5, true, 16},  {16, false, 48}, {31, true, 32},    {32, true, 48},
+                 {64, true, 64}, {40, true, 48}, {33, false, 64}, {100, false, 128}, {100, true, 100}};
     for (const Case& c : cases) {
         ustl::memblock b;
         b.reserve(c.request, c.exact);
@@ -308,7 +318,8 @@ TEST(UstlContainers, ExhaustionThrows)
 
 // Records the order in which elements are destroyed.
 std::vector<int> g_destroyed;
-struct Tracked {
+struct Tracked
+{
     int id;
     explicit Tracked(int i = 0) : id(i) {}
     Tracked(const Tracked&) = default;
@@ -366,7 +377,7 @@ TEST(UstlVector, ATextTakesOverTheTailOfAVectorsStorage)
     EXPECT_STREQ("{\"a\":1}", body.c_str());
     EXPECT_EQ(7u, body.length());
     EXPECT_EQ(storage, static_cast<const void*>(body.c_str())); // taken over, not copied
-    body.append("!"); // owned: it grows like any text
+    body.append("!");                                           // owned: it grows like any text
     EXPECT_STREQ("{\"a\":1}!", body.c_str());
 
     ustl::memblock foreign;

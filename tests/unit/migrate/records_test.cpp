@@ -11,9 +11,9 @@ namespace {
 
 typedef QList<QSharedPointer<CHIntent>> IntentList;
 
-const QString LINK_TABLE_COLUMNS = QStringLiteral(
-    "(h_id INTEGER PRIMARY KEY AUTOINCREMENT,parent_id INTEGER NOT NULL,child_id INTEGER NOT NULL,"
-    "child_type TEXT NOT NULL,child_name TEXT NOT NULL)");
+const QString LINK_TABLE_COLUMNS =
+    QStringLiteral("(h_id INTEGER PRIMARY KEY AUTOINCREMENT,parent_id INTEGER NOT NULL,child_id INTEGER NOT NULL,"
+                   "child_type TEXT NOT NULL,child_name TEXT NOT NULL)");
 
 // The credential table as an earlier version stored it, with one column
 // more than the running version knows when extraColumn is set.
@@ -60,14 +60,15 @@ protected:
 TEST_F(RecordTest, RowsAreReadByTheTypeWordsOfTheirColumns)
 {
     const QString source = path(QStringLiteral("source.pdb"));
-    sql(source, {QStringLiteral("CREATE TABLE CKRTVskDetails (h_id_h_LONGLONG INTEGER PRIMARY KEY,vskname_h_STRING TEXT,"
-                                "flag_h_BOOL TEXT,items_h_STRINGLIST TEXT,nums_h_INTLIST TEXT,ratio_h_DOUBLE DOUBLE,"
-                                "bits_h_BOOLLIST TEXT,lower_h_longlong INTEGER,empty_h_STRING TEXT,odd TEXT,"
-                                "a_h_b_h_STRING TEXT,kids_h_HINTENTLIST TEXT,weird_h_NOSUCH TEXT)"),
-                 QStringLiteral("CREATE TABLE CKRTVskDetails_polymorphic ") + LINK_TABLE_COLUMNS,
-                 QStringLiteral("INSERT INTO CKRTVskDetails VALUES(9,'second','TRUE','','',NULL,'',1,NULL,'','','','')"),
-                 QStringLiteral("INSERT INTO CKRTVskDetails VALUES(7,'localvsk','true','a|$||$|b','1|$|x|$|-3',2.5,"
-                                "'1|$|0|$|2',42,NULL,'o','ab','Child','w')")});
+    sql(source,
+        {QStringLiteral("CREATE TABLE CKRTVskDetails (h_id_h_LONGLONG INTEGER PRIMARY KEY,vskname_h_STRING TEXT,"
+                        "flag_h_BOOL TEXT,items_h_STRINGLIST TEXT,nums_h_INTLIST TEXT,ratio_h_DOUBLE DOUBLE,"
+                        "bits_h_BOOLLIST TEXT,lower_h_longlong INTEGER,empty_h_STRING TEXT,odd TEXT,"
+                        "a_h_b_h_STRING TEXT,kids_h_HINTENTLIST TEXT,weird_h_NOSUCH TEXT)"),
+         QStringLiteral("CREATE TABLE CKRTVskDetails_polymorphic ") + LINK_TABLE_COLUMNS,
+         QStringLiteral("INSERT INTO CKRTVskDetails VALUES(9,'second','TRUE','','',NULL,'',1,NULL,'','','','')"),
+         QStringLiteral("INSERT INTO CKRTVskDetails VALUES(7,'localvsk','true','a|$||$|b','1|$|x|$|-3',2.5,"
+                        "'1|$|0|$|2',42,NULL,'o','ab','Child','w')")});
 
     ASSERT_TRUE(read(source));
     const IntentList& records = m_sequence.records();
@@ -129,10 +130,11 @@ TEST_F(RecordTest, CredentialRecordsAreWrittenAsNewRowsWithTheirStoredValues)
     pointPoolAt(target);
     ASSERT_TRUE(m_sequence.transferData());
 
-    const QStringList rows = sql(target, {QStringLiteral(
-        "SELECT h_id_h_LONGLONG,vskname_h_STRING,passphrase_h_STRING,username_h_STRING,password_h_STRING,"
-        "providertype_h_LONGLONG,attachable_id_h_LONGLONG,attachable_type_h_STRING FROM CKRTVskDetails "
-        "ORDER BY h_id_h_LONGLONG")});
+    const QStringList rows = sql(
+        target, {QStringLiteral(
+                    "SELECT h_id_h_LONGLONG,vskname_h_STRING,passphrase_h_STRING,username_h_STRING,password_h_STRING,"
+                    "providertype_h_LONGLONG,attachable_id_h_LONGLONG,attachable_type_h_STRING FROM CKRTVskDetails "
+                    "ORDER BY h_id_h_LONGLONG")});
     // The stored 64-bit value is carried whole.
     EXPECT_EQ((QStringList{"1|localvsk|9f9f|admin|c1c1|5000000000|-1|", "2|second||it's me||0|-1|"}), rows);
     const QStringList stamps = sql(target, {QStringLiteral("SELECT created_at_h_STRING FROM CKRTVskDetails")});

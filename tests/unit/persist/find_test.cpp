@@ -21,7 +21,8 @@ QStringList usernames(IntentList const& list)
 TEST_F(PersistTest, FindOneReportsByResultAndFlag)
 {
     ASSERT_GT(storeCredential(QStringLiteral("admin")), 0);
-    struct Case {
+    struct Case
+    {
         QString className;
         QString key;
         QString value;
@@ -60,7 +61,8 @@ TEST_F(PersistTest, SeveralKeyFormsSkipPairsThatDoNotQualify)
     EXPECT_TRUE(ok);
     EXPECT_FALSE(CHIntent::findOne(VSK, ok, QStringList{"nosuch", "username"}, QStringList{"x", ""}));
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(CHIntent::find(VSK, ok, QStringList{"vskname"}, QStringList{"localvsk", "x"}, 0, -1, "", true).isEmpty());
+    EXPECT_TRUE(
+        CHIntent::find(VSK, ok, QStringList{"vskname"}, QStringList{"localvsk", "x"}, 0, -1, "", true).isEmpty());
     EXPECT_FALSE(ok);
 }
 
@@ -110,8 +112,8 @@ TEST_F(PersistTest, ConditionSearches)
     EXPECT_EQ(usernames(CHIntent::find(VSK, ok, "username = {two words}", 0, -1, "", true)), QStringList{"two words"});
     EXPECT_EQ(usernames(CHIntent::find(VSK, ok, "username like {two%} AND providertype = {0}", 0, -1, "", true)),
               (QStringList{"two words", "two"}));
-    EXPECT_EQ(usernames(CHIntent::find(VSK, ok, "(username = {two} OR username = {words}) AND vskname = {localvsk}",
-                                       0, -1, "username", true)),
+    EXPECT_EQ(usernames(CHIntent::find(VSK, ok, "(username = {two} OR username = {words}) AND vskname = {localvsk}", 0,
+                                       -1, "username", true)),
               (QStringList{"two", "words"}));
     EXPECT_TRUE(CHIntent::findOne(VSK, ok, QStringLiteral("username != passphrase")));
     EXPECT_TRUE(ok);

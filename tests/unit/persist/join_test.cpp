@@ -16,7 +16,8 @@ TEST_F(PersistTest, JoinSelectsMembersUnderTheirNamesOrAliases)
     storeCredential(QStringLiteral("first"));
     storeCredential(QStringLiteral("it's here"));
     bool ok = false;
-    IntentList rows = CHIntent::join({QStringLiteral("CKRTVskDetails.vskname")}, ok, QString(), QString(), false, 0, -1);
+    IntentList rows =
+        CHIntent::join({QStringLiteral("CKRTVskDetails.vskname")}, ok, QString(), QString(), false, 0, -1);
     ASSERT_TRUE(ok);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.first()->getMemberList(), QStringList{"vskname"});
@@ -55,9 +56,9 @@ TEST_F(PersistTest, AJoinConditionRelatesClassesItNamesOnly)
     ASSERT_GT(makeParent(QStringLiteral("p2"))->save(-1, QString()), 0);
     storeCredential(QStringLiteral("p2"));
     bool ok = false;
-    const IntentList rows = CHIntent::join({QStringLiteral("CTestParent.name")}, ok,
-                                           QStringLiteral("CTestParent.name = CKRTVskDetails.username"), QString(),
-                                           false, 0, -1);
+    const IntentList rows =
+        CHIntent::join({QStringLiteral("CTestParent.name")}, ok,
+                       QStringLiteral("CTestParent.name = CKRTVskDetails.username"), QString(), false, 0, -1);
     ASSERT_TRUE(ok);
     EXPECT_EQ(labelsOf(rows, QStringLiteral("name")), QStringList{"p2"});
 }
@@ -65,7 +66,8 @@ TEST_F(PersistTest, AJoinConditionRelatesClassesItNamesOnly)
 TEST_F(PersistTest, JoinRefusesEntriesItCannotBuildSafely)
 {
     storeCredential(QStringLiteral("first"));
-    struct Case {
+    struct Case
+    {
         QStringList columns;
         QString condition;
         QString groupBy;
@@ -94,8 +96,8 @@ TEST_F(PersistTest, JoinRefusesEntriesItCannotBuildSafely)
         EXPECT_FALSE(ok) << c.columns.join(",").toStdString() << " " << c.condition.toStdString();
     }
     bool ok = false;
-    EXPECT_EQ(labelsOf(CHIntent::join({QStringLiteral("CKRTVskDetails.username(user_name2)")}, ok, QString(),
-                                      QString(), false, 0, -1),
+    EXPECT_EQ(labelsOf(CHIntent::join({QStringLiteral("CKRTVskDetails.username(user_name2)")}, ok, QString(), QString(),
+                                      false, 0, -1),
                        QStringLiteral("user_name2")),
               QStringList{"first"});
     EXPECT_TRUE(ok);

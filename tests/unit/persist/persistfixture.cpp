@@ -56,8 +56,8 @@ QSharedPointer<CHIntent> makeParent(QString const& name)
     QSharedPointer<CHIntent> parent(new CTestParent());
     parent->amm(QStringLiteral("name"), name);
     parent->amm(QStringLiteral("child"), makeChild(QStringLiteral("nested"), {QStringLiteral("n1")}), false);
-    parent->append(QStringLiteral("children"), makeChild(QStringLiteral("a"), {QStringLiteral("a1"), QStringLiteral("a2")}),
-                   false);
+    parent->append(QStringLiteral("children"),
+                   makeChild(QStringLiteral("a"), {QStringLiteral("a1"), QStringLiteral("a2")}), false);
     parent->append(QStringLiteral("children"), makeChild(QStringLiteral("b")), false);
     return parent;
 }

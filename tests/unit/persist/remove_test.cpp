@@ -94,7 +94,8 @@ TEST_F(RemoveTest, RemovesByClassAndMemberValues)
     EXPECT_EQ(storedRows(), 3 * perTree);
 
     // Refused or matching nothing: nothing is deleted.
-    EXPECT_FALSE(CHIntent::remove(QStringLiteral("CTestParent"), QStringLiteral("name"), QStringLiteral("p9' OR '1'='1")));
+    EXPECT_FALSE(
+        CHIntent::remove(QStringLiteral("CTestParent"), QStringLiteral("name"), QStringLiteral("p9' OR '1'='1")));
     EXPECT_FALSE(CHIntent::remove(QStringLiteral("CTestParent"), QStringLiteral("nosuch"), QStringLiteral("p1")));
     EXPECT_FALSE(CHIntent::remove(QStringLiteral("CNoSuchClass"), QStringLiteral("name"), QStringLiteral("p1")));
     EXPECT_FALSE(CHIntent::remove(QStringLiteral("CTestParent"), QStringList{"name"}, QStringList{"p1", "p3"}));

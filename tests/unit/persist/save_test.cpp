@@ -5,7 +5,8 @@
 namespace {
 bool isTimeStamp(QString const& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Z][a-z]{2}-\\d{2}-\\d{4} \\d{2}:\\d{2}:\\d{2}:\\d{3} (am|pm)$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[A-Z][a-z]{2}-\\d{2}-\\d{4} \\d{2}:\\d{2}:\\d{2}:\\d{3} (am|pm)$"));
     return pattern.match(text).hasMatch();
 }
 
@@ -45,7 +46,8 @@ TEST_F(PersistTest, SavesATreeAndLoadsEveryKindBack)
     EXPECT_EQ(parent->gi(QStringLiteral("h_id"), ok), id);
     EXPECT_EQ(parent->gi(QStringLiteral("attachable_id"), ok), -1);
     EXPECT_EQ(parent->gs(QStringLiteral("attachable_type"), ok), QString());
-    EXPECT_TRUE(isTimeStamp(parent->gs(QStringLiteral("created_at"), ok))) << parent->gs("created_at", ok).toStdString();
+    EXPECT_TRUE(isTimeStamp(parent->gs(QStringLiteral("created_at"), ok)))
+        << parent->gs("created_at", ok).toStdString();
     EXPECT_TRUE(isTimeStamp(parent->gs(QStringLiteral("update_at"), ok)));
     QSharedPointer<CHIntent> nested = parent->gh(QStringLiteral("child"), ok);
     EXPECT_GT(nested->gi(QStringLiteral("h_id"), ok), 0);
@@ -82,7 +84,8 @@ TEST_F(PersistTest, SavesATreeAndLoadsEveryKindBack)
 
 TEST_F(PersistTest, ListsReadBackAsTheirStoredText)
 {
-    struct Case {
+    struct Case
+    {
         QStringList stored;
         QStringList expected;
     } const cases[] = {
@@ -97,7 +100,8 @@ TEST_F(PersistTest, ListsReadBackAsTheirStoredText)
         parent->amm(QStringLiteral("tags"), c.stored);
         ASSERT_GT(parent->save(-1, QString()), 0);
         bool ok = false;
-        EXPECT_EQ(findParent(parent->gs("name", ok))->gsl(QStringLiteral("tags"), ok), c.expected) << c.stored.join(",").toStdString();
+        EXPECT_EQ(findParent(parent->gs("name", ok))->gsl(QStringLiteral("tags"), ok), c.expected)
+            << c.stored.join(",").toStdString();
     }
 }
 

@@ -9,7 +9,8 @@
 
 namespace {
 
-struct Case {
+struct Case
+{
     const char* what;
     QString text;
     CEsxcliOutputParser::componentType kind;
@@ -36,8 +37,8 @@ TEST(EsxcliOutputParser, ConsoleOutputsAndExitStatusTexts)
         {"header with colon", result("Installation Result:", finished, "false"), VIB, 0, 0, UpdateSuccessOnly},
         {"header blanks simplified", result("  Installation \t Result  ", finished, "true"), VIB, 0, 1,
          UpdateRebootRequired},
-        {"blank lines before the header", "\n \n" + result("Installation Result", finished, "true"), VIB, 0,
-         1, UpdateRebootRequired},
+        {"blank lines before the header", "\n \n" + result("Installation Result", finished, "true"), VIB, 0, 1,
+         UpdateRebootRequired},
         {"reboot in capitals with blanks", result("Installation Result", finished, "  TRUE "), VIB, 0, 1,
          UpdateRebootRequired},
         {"update completed, any case",
@@ -47,21 +48,20 @@ TEST(EsxcliOutputParser, ConsoleOutputsAndExitStatusTexts)
          UpdateSuccessOnly},
         {"host not changed, reboot", result("Installation Result", "Host is not changed.", "true"), VIB, 0, 1,
          UpdateRebootRequired},
-        {"only the first colon separates", result("Installation Result", "At 10:00: Host is not changed.", "no"),
-         VIB, 0, 2, UpdateSuccessOnly},
+        {"only the first colon separates", result("Installation Result", "At 10:00: Host is not changed.", "no"), VIB,
+         0, 2, UpdateSuccessOnly},
         {"no reboot attribute", "Installation Result\n   Message: " + finished, VIB, 0, 0, UpdateSuccessOnly},
-        {"later attribute wins", result("Installation Result", finished, "true") + "   Reboot Required: false",
-         VIB, 0, 0, UpdateSuccessOnly},
-        {"lines without colon skipped", "Installation Result\n   odd line\n\n   Message: " + finished, VIB, 0,
+        {"later attribute wins", result("Installation Result", finished, "true") + "   Reboot Required: false", VIB, 0,
          0, UpdateSuccessOnly},
-        {"unknown message", result("Installation Result", "Something else happened", "true"), VIB, 0, 7,
-         UpdateFailed},
+        {"lines without colon skipped", "Installation Result\n   odd line\n\n   Message: " + finished, VIB, 0, 0,
+         UpdateSuccessOnly},
+        {"unknown message", result("Installation Result", "Something else happened", "true"), VIB, 0, 7, UpdateFailed},
         {"no message", "Installation Result\n   Reboot Required: true", VIB, 0, 7, UpdateFailed},
         {"header in small letters", result("installation result", finished, "true"), VIB, 1, 7, UpdateFailed},
         {"unknown header", "[MaintenanceModeError]\n Enter maintenance mode", VIB, 1, 7, UpdateFailed},
         {"empty output", "", VIB, 1, 7, UpdateFailed},
-        {"signer in small letters",
-         "[InstallationError]\n could not find a trusted\n signer: self signed", VIB, 0, 100, UpdateInvalidFile},
+        {"signer in small letters", "[InstallationError]\n could not find a trusted\n signer: self signed", VIB, 0, 100,
+         UpdateInvalidFile},
         {"other installation error", "[InstallationError]\n Disk full", VIB, 0, 7, UpdateFailed},
         {"acceptance level", "[DependencyError]\n To Change The Host Acceptance Level, use ...", VIB, 0, 6,
          UpdateDependencyFailure},
@@ -125,10 +125,9 @@ TEST(EsxcliOutputParser, ClearedParserForgetsTheAttributesOfTheLastOutput)
 TEST(EsxcliOutputParser, ExitCodeTable)
 {
     const std::pair<int, QString> cases[] = {
-        {-1, UpdateFailed},   {0, UpdateSuccessOnly},       {1, UpdateRebootRequired},
-        {2, UpToDate},        {3, UpToDate},                {4, UpdateFailed},
-        {5, UpdateCancelled}, {6, UpdateDependencyFailure}, {7, UpdateFailed},
-        {100, UpdateInternalError}, {129, UpdateFailed},
+        {-1, UpdateFailed}, {0, UpdateSuccessOnly},     {1, UpdateRebootRequired}, {2, UpToDate},
+        {3, UpToDate},      {4, UpdateFailed},          {5, UpdateCancelled},      {6, UpdateDependencyFailure},
+        {7, UpdateFailed},  {100, UpdateInternalError}, {129, UpdateFailed},
     };
     CEsxcliOutputParser parser;
     for (const auto& c : cases) {
@@ -138,4 +137,4 @@ TEST(EsxcliOutputParser, ExitCodeTable)
     }
 }
 
-}  // namespace
+} // namespace

@@ -34,7 +34,8 @@ void writeAll(const QString& path, const QByteArray& data)
 
 TEST(InstallNames, DerivedFromThePackageName)
 {
-    struct Case {
+    struct Case
+    {
         QString package, unpack, vmexe, console, componentLog;
     };
     const Case cases[] = {
@@ -54,7 +55,8 @@ TEST(InstallNames, DerivedFromThePackageName)
 
 TEST(InstallResultMaps, ComponentRpmAndInstallationCodes)
 {
-    struct Case {
+    struct Case
+    {
         int code;
         int status;
         QString id;
@@ -63,12 +65,9 @@ TEST(InstallResultMaps, ComponentRpmAndInstallationCodes)
         int esxiStatus;
     };
     const Case cases[] = {
-        {0, 0, UpdateSuccessOnly, 0, UpdateSuccessOnly, 0},
-        {1, 1, UpdateRebootRequired, -1, UpdateFailed, 1},
-        {2, 2, UpToDate, 1, UpdateRebootRequired, 2},
-        {3, -1, UpdateFailed, -1, UpdateFailed, -1},
-        {-1, -1, UpdateFailed, -1, UpdateFailed, -1},
-        {100, -1, UpdateFailed, -1, UpdateFailed, -1},
+        {0, 0, UpdateSuccessOnly, 0, UpdateSuccessOnly, 0}, {1, 1, UpdateRebootRequired, -1, UpdateFailed, 1},
+        {2, 2, UpToDate, 1, UpdateRebootRequired, 2},       {3, -1, UpdateFailed, -1, UpdateFailed, -1},
+        {-1, -1, UpdateFailed, -1, UpdateFailed, -1},       {100, -1, UpdateFailed, -1, UpdateFailed, -1},
     };
     for (const Case& c : cases) {
         CInstall::commonExitStatus status = 42;
@@ -123,7 +122,8 @@ TEST(InstallUpdateLog, ExtractIsTheLastEntryWithoutTerminalControls)
     QString all;
     for (ushort code = 0; code < 32; ++code)
         all.append(QChar(code));
-    all += QStringLiteral("a\x7f" "b\u00e9\u20ac");
+    all += QStringLiteral("a\x7f"
+                          "b\u00e9\u20ac");
     EXPECT_EQ(CInstall::withoutControlCharacters(all), QStringLiteral("\b\t\n\v\rab\u00e9\u20ac"));
     EXPECT_EQ(CInstall::withoutControlCharacters(NO_LOG_TAG), NO_LOG_TAG);
 }
@@ -148,7 +148,8 @@ private:
 
 TEST_F(ComponentLogFileTest, WrittenUnderLocalhostAndReplacedEachTime)
 {
-    EXPECT_EQ(CInstall::generateComponentLogFile(QStringLiteral("pkg1.zip"), QStringLiteral("a much longer first text")), 0);
+    EXPECT_EQ(
+        CInstall::generateComponentLogFile(QStringLiteral("pkg1.zip"), QStringLiteral("a much longer first text")), 0);
     EXPECT_EQ(CInstall::generateComponentLogFile(QStringLiteral("pkg1.zip"), QStringLiteral("sécond")), 0);
     EXPECT_EQ(readAll(inEngine("localhost/pkg1.log")), QStringLiteral("sécond").toUtf8());
     EXPECT_EQ(CInstall::generateComponentLogFile(QStringLiteral("notes"), QStringLiteral("n")), 0);
@@ -205,7 +206,8 @@ protected:
 
 TEST_F(FirmwareRpmTest, EntryPointIsTheLastFileOfTheFirstKindFound)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray listing;
         bool failed;
         QString kind, entry;
@@ -288,4 +290,4 @@ TEST_F(RefusedPackageTest, NamesThatLeaveTheirFolderTouchNothing)
     EXPECT_EQ(log_, QStringLiteral("log untouched"));
 }
 
-}  // namespace
+} // namespace

@@ -54,7 +54,8 @@ QByteArray readAll(const QString& path)
 TEST(QueuedWindow, BoundsDecideAndOnlyReadableTimesCount)
 {
     const QString now = QStringLiteral("2024-05-17T12:00:00Z");
-    struct Row {
+    struct Row
+    {
         const char* name;
         QString current, startAfter, expire;
         RetCode code;
@@ -83,16 +84,19 @@ TEST(QueuedWindow, BoundsDecideAndOnlyReadableTimesCount)
 
 TEST(QueuedAgents, KrtByEitherNameInAnyCaseAndUefiOnlyAlone)
 {
-    struct Row {
+    struct Row
+    {
         QStringList names;
         bool krt, uefiOnly;
     };
+    // clang-format off
     const Row rows[] = {
         {{"RuntimeAgent"}, true, false},    {{"runtimeagent"}, true, false}, {{"BXM/KRT"}, true, false},
         {{"bxm/krt"}, true, false},         {{"Bmc", "RuntimeAgent"}, true, false},
         {{"Bmc"}, false, false},            {{}, false, false},             {{"Uefi"}, false, true},
         {{"UEFI"}, false, true},            {{"Uefi", "Bmc"}, false, false}, {{"BXM"}, false, false},
     };
+    // clang-format on
     for (const Row& row : rows) {
         const std::string names = row.names.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(Executor::updatableByAgent(agents(row.names)), row.krt) << names;
@@ -106,10 +110,14 @@ TEST(QueuedAgents, KrtByEitherNameInAnyCaseAndUefiOnlyAlone)
 TEST(QueuedCommands, WordsInAnyCaseAndEverythingElseUnknown)
 {
     const std::pair<const char*, Executor::command> rows[] = {
-        {"ApplyUpdate", Executor::ApplyUpdate}, {"applyupdate", Executor::ApplyUpdate},
-        {"RESETSERVER", Executor::ResetServer}, {"ResetBmc", Executor::ResetBmc},
-        {"HardPowerCycle", Executor::HardPowerCycle}, {"wait", Executor::Wait},
-        {"", Executor::Unknown},                {"Reboot", Executor::Unknown},
+        {"ApplyUpdate", Executor::ApplyUpdate},
+        {"applyupdate", Executor::ApplyUpdate},
+        {"RESETSERVER", Executor::ResetServer},
+        {"ResetBmc", Executor::ResetBmc},
+        {"HardPowerCycle", Executor::HardPowerCycle},
+        {"wait", Executor::Wait},
+        {"", Executor::Unknown},
+        {"Reboot", Executor::Unknown},
     };
     for (const auto& row : rows)
         EXPECT_EQ(Executor::getCommandEnumFromString(QString::fromLatin1(row.first)), row.second) << row.first;
@@ -137,13 +145,14 @@ TEST(QueuedSelfUpdate, ThreeFieldsDecideAndEqualOnesAskTheRewriteTestOnce)
 {
     const QString installed = KRT_QUEUED_INSTALLED_VERSION;
     const QString plain = QStringLiteral("/staging/krt.zip");
-    struct Row {
+    struct Row
+    {
         const char* available;
         bool newer;
     };
-    const Row rows[] = {{"2018.11.14", true}, {"2019.1.1", true},  {"2018.12.0", true},
-                        {"2018.2.30", false}, {"2017.99.99", false}, {"2018.11.13", false},
-                        {"2018.11.13.5", false}, {"2018.11", false}, {"krt", false}};
+    const Row rows[] = {{"2018.11.14", true},    {"2019.1.1", true},    {"2018.12.0", true},
+                        {"2018.2.30", false},    {"2017.99.99", false}, {"2018.11.13", false},
+                        {"2018.11.13.5", false}, {"2018.11", false},    {"krt", false}};
     for (const Row& row : rows) {
         CGlobal::resetKRTRewriteFlag();
         EXPECT_EQ(Executor::checkForUpgrade(QLatin1String(row.available), installed, plain), row.newer)
@@ -187,7 +196,8 @@ TEST(QueuedParameters, EverySingleBlankSplits)
 
 TEST(QueuedConfiguration, Base64JsonOfTypeFileUpToItsFirstNul)
 {
-    struct Row {
+    struct Row
+    {
         const char* name;
         QString text;
         bool decoded;
@@ -269,7 +279,8 @@ TEST(QueuedConfiguration, TheComponentIsLoggedWithItsConfigurationMasked)
 
 TEST(QueuedResults, SuccessNamesAreFoundInsideTheMessageIdAndOnlyAResetNeedsAReboot)
 {
-    struct Row {
+    struct Row
+    {
         const char* messageId;
         bool hasResult, failed, reboot;
     };

@@ -29,7 +29,8 @@ TEST(ReportLine, PadsTheLabelWithDotsAndTheValueWithBlanksAndNeverCuts)
 {
     const QString longLabel(45, QLatin1Char('L'));
     const QString longValue(41, QLatin1Char('v'));
-    struct Row {
+    struct Row
+    {
         QString label;
         QString value;
         QString line;
@@ -50,11 +51,12 @@ TEST(ScheduleCountdown, MinutesRemainingPassedWithinTheWindowOrMissed)
 {
     const QString at = QStringLiteral("2024-05-01T12:00:00Z");
     const QString remaining = QStringLiteral(" minutes remaining until deployment)");
-    const QString passed =
-        QStringLiteral(" minutes have passed since the scheduled time, schedule will be executed in next polling interval)");
+    const QString passed = QStringLiteral(
+        " minutes have passed since the scheduled time, schedule will be executed in next polling interval)");
     const QString missed = QStringLiteral(
         "Missed (More than 15 minutes have passed since the scheduled time, schedule could not be honored)");
-    struct Row {
+    struct Row
+    {
         const char* what;
         QString status;
         QString scheduled;
@@ -81,11 +83,13 @@ TEST(ScheduleCountdown, MinutesRemainingPassedWithinTheWindowOrMissed)
 TEST(InventoryFormat, FollowsTheRequestStatusInAnyCase)
 {
     const QStringList retry{QStringLiteral(""), QStringLiteral("retrystageatscheduletime")};
-    struct Row {
+    struct Row
+    {
         QString status;
         QStringList ids;
         int format;
     };
+    // clang-format off
     const Row rows[] = {
         {"Staged", {}, 0},       {"staged", {}, 0},          {"Installing", {}, 0},
         {"Scheduled", {}, 0},    {"Scheduled", retry, -1},   {"Idle", {}, -1},
@@ -93,6 +97,7 @@ TEST(InventoryFormat, FollowsTheRequestStatusInAnyCase)
         {"scheduleFAILED", {}, -1}, {"InstalledPendingReboot", {}, 1}, {"Activated", retry, 1},
         {"ActivateFailed", {}, 1},  {"", {}, 1},               {"Unknown", {}, 1},
     };
+    // clang-format on
     for (const Row& r : rows)
         EXPECT_EQ(CRIZeredReport::inventoryFormatFor(r.status, r.ids), r.format) << r.status.toStdString();
 }
@@ -103,7 +108,8 @@ const QString kUntouched = QStringLiteral("<untouched>");
 const QString kToolRunning = QStringLiteral(
     "An instance of BXM is found to be running. Stage/Deploy operation cannot be performed when BXM is running.");
 
-struct AdviceRow {
+struct AdviceRow
+{
     const char* what;
     QString state;
     QString mode = QStringLiteral("OnDemand");
@@ -131,7 +137,8 @@ AdviceRow row(const char* what, const QString& state, const QString& advice)
     return r;
 }
 
-template <typename Change> AdviceRow with(AdviceRow r, Change change)
+template <typename Change>
+AdviceRow with(AdviceRow r, Change change)
 {
     change(r);
     return r;
@@ -155,11 +162,11 @@ TEST(Advice, TheFirstMatchingRuleDecidesAndAsksOnlyWhatItNeeds)
     const QString applianceMode = QStringLiteral(
         "Current mode is not supported for schedule, please make sure that mode is changed to AutoDeployReboot "
         "before schedule time.");
-    const QString autoMode = QStringLiteral(
-        "Current mode is not supported for schedule, please make sure that mode is changed to "
-        "AutoDeploy/AutoDeployReboot before schedule time.");
-    const QString stageOrDeploy = QStringLiteral(
-        "Execute \"stage\" or \"deploy\" or \"deployreboot\" command to stage or deploy the components");
+    const QString autoMode =
+        QStringLiteral("Current mode is not supported for schedule, please make sure that mode is changed to "
+                       "AutoDeploy/AutoDeployReboot before schedule time.");
+    const QString stageOrDeploy =
+        QStringLiteral("Execute \"stage\" or \"deploy\" or \"deployreboot\" command to stage or deploy the components");
     const QString deploy = QStringLiteral("Execute \"deploy\" or \"deployreboot\" command to deploy the components");
     const QString activate = QStringLiteral(
         "Execute \"activate\" or \"deployreboot\" command to reboot the system to activate the components");
@@ -182,18 +189,19 @@ TEST(Advice, TheFirstMatchingRuleDecidesAndAsksOnlyWhatItNeeds)
     const AdviceRow rows[] = {
         with(row("1: offline operation mode online, before the idle rule", "Idle", offline),
              [](AdviceRow& r) { r.operationMode = "offline"; }),
-        with(row("1: offline operation mode in the offline environment", "Idle", import), [](AdviceRow& r) {
-            r.operationMode = "Offline";
-            r.offline = true;
-        }),
+        with(row("1: offline operation mode in the offline environment", "Idle", import),
+             [](AdviceRow& r) {
+                 r.operationMode = "Offline";
+                 r.offline = true;
+             }),
         with(row("2: idle, the appliance in any case", "Idle", wait), [](AdviceRow& r) { r.requestor = "zkkembra"; }),
         with(row("2: idle, the hub", "Idle", wait), [](AdviceRow& r) { r.requestor = "VSK HUBLANE"; }),
         row("3: idle, another requestor", "Idle", import),
         schedule("4: pending, waiting, no service", "Pending", "AutoDeploy", "OS Administrator", false, {}, notRunning),
-        schedule("4: scheduled without retry, no service", "Scheduled", "AutoDeploy", "OS Administrator", false, toolIds,
-                 notRunning),
-        schedule("5: the appliance in a mode other than autodeployreboot", "Pending", "AutoDeploy", "ZKKembra", true, {},
-                 applianceMode),
+        schedule("4: scheduled without retry, no service", "Scheduled", "AutoDeploy", "OS Administrator", false,
+                 toolIds, notRunning),
+        schedule("5: the appliance in a mode other than autodeployreboot", "Pending", "AutoDeploy", "ZKKembra", true,
+                 {}, applianceMode),
         schedule("6: another requestor in a mode without deploys", "Pending", "autostage", "OS Administrator", true, {},
                  autoMode),
         schedule("7: a fitting mode, the tool running", "Pending", "AUTODEPLOY", "OS Administrator", true, toolIds,
@@ -204,22 +212,26 @@ TEST(Advice, TheFirstMatchingRuleDecidesAndAsksOnlyWhatItNeeds)
                  none),
         with(row("9: pending, not waiting, on demand", "Pending", stageOrDeploy),
              [](AdviceRow& r) { r.scheduledStatus = "Missed"; }),
-        with(row("10: pending, another mode, the tool running", "Pending", kToolRunning), [&](AdviceRow& r) {
-            r.mode = "AutoDeploy";
-            r.ids = toolIds;
-        }),
-        with(row("11: scheduled, not waiting, another mode", "Scheduled", none), [](AdviceRow& r) { r.mode = "AutoStage"; }),
+        with(row("10: pending, another mode, the tool running", "Pending", kToolRunning),
+             [&](AdviceRow& r) {
+                 r.mode = "AutoDeploy";
+                 r.ids = toolIds;
+             }),
+        with(row("11: scheduled, not waiting, another mode", "Scheduled", none),
+             [](AdviceRow& r) { r.mode = "AutoStage"; }),
         row("12: staging", "Staging", "Staging is in progress and will take several minutes to complete"),
         with(row("13: staged, autostage", "Staged", deploy), [](AdviceRow& r) { r.mode = "AUTOSTAGE"; }),
-        with(row("14: staged, another mode, the tool running", "Staged", kToolRunning), [&](AdviceRow& r) {
-            r.mode = "AutoDeploy";
-            r.ids = toolIds;
-        }),
+        with(row("14: staged, another mode, the tool running", "Staged", kToolRunning),
+             [&](AdviceRow& r) {
+                 r.mode = "AutoDeploy";
+                 r.ids = toolIds;
+             }),
         with(row("15: staged, another mode", "Staged", none), [](AdviceRow& r) { r.mode = "AutoDeployReboot"; }),
         with(row("states compare exactly: staged in lower case", "staged", kUntouched),
              [](AdviceRow& r) { r.mode = "AutoStage"; }),
         row("16: installing", "Installing", "Deploy is in progress, user needs to wait for the operation to complete"),
-        with(row("17: installed, autodeploy", "InstalledPendingReboot", activate), [](AdviceRow& r) { r.mode = "autodeploy"; }),
+        with(row("17: installed, autodeploy", "InstalledPendingReboot", activate),
+             [](AdviceRow& r) { r.mode = "autodeploy"; }),
         with(row("18: installed, autodeployreboot", "InstalledPendingReboot", none),
              [](AdviceRow& r) { r.mode = "AutoDeployReboot"; }),
         with(row("19: activating, not on demand", "Activating", none), [](AdviceRow& r) { r.mode = "AutoStage"; }),
@@ -237,18 +249,22 @@ TEST(Advice, TheFirstMatchingRuleDecidesAndAsksOnlyWhatItNeeds)
              }),
         row("22: activated", "Activated", "None. Activation is complete and node is updated with the current baseline"),
         with(row("23: stage failed", "StageFailed", "Stage the baseline again."), [](AdviceRow& r) { r.asked = "r"; }),
-        with(row("23: install failed", "InstallFailed", "Stage the baseline again."), [](AdviceRow& r) { r.asked = "r"; }),
-        with(row("23: activate failed", "ActivateFailed", "Stage the baseline again."), [](AdviceRow& r) { r.asked = "r"; }),
-        with(row("23: scheduled with retry, waiting too", "Scheduled", "Stage the baseline again."), [&](AdviceRow& r) {
-            r.ids = retryIds;
-            r.scheduledStatus = waiting;
-            r.asked = "r";
-        }),
-        with(row("23: schedule failed without a resolution", "ScheduleFailed", kUntouched), [](AdviceRow& r) {
-            r.resolution = "";
-            r.untouched = true;
-            r.asked = "r";
-        }),
+        with(row("23: install failed", "InstallFailed", "Stage the baseline again."),
+             [](AdviceRow& r) { r.asked = "r"; }),
+        with(row("23: activate failed", "ActivateFailed", "Stage the baseline again."),
+             [](AdviceRow& r) { r.asked = "r"; }),
+        with(row("23: scheduled with retry, waiting too", "Scheduled", "Stage the baseline again."),
+             [&](AdviceRow& r) {
+                 r.ids = retryIds;
+                 r.scheduledStatus = waiting;
+                 r.asked = "r";
+             }),
+        with(row("23: schedule failed without a resolution", "ScheduleFailed", kUntouched),
+             [](AdviceRow& r) {
+                 r.resolution = "";
+                 r.untouched = true;
+                 r.asked = "r";
+             }),
         row("24: another state", "Uninitialized", kUntouched),
     };
     for (const AdviceRow& r : rows) {
@@ -314,8 +330,8 @@ TEST(InventoryKinds, SoftwareAndDriversApartFromFirmwareAsTextCopiesOtherKindsLo
               QStringList({"ComponentFileName=a.zip ComponentName=A " + rest + "RebootRequired=true VersionInBaseline=",
                            "ComponentFileName=c.vib ComponentName= DeploymentResult= InstalledVersion=7 "
                            "PreviousInstalledVersion= RebootRequired= VersionInBaseline="}));
-    EXPECT_EQ(show(firmware),
-              QStringList({"ComponentFileName=b.bin ComponentName= " + rest + "RebootRequired= VersionInBaseline=2.0"}));
+    EXPECT_EQ(show(firmware), QStringList({"ComponentFileName=b.bin ComponentName= " + rest
+                                           + "RebootRequired= VersionInBaseline=2.0"}));
     EXPECT_TRUE(log.has("INFO", QStringLiteral("Component d.bin is not Software or Driver or Firmware")));
     EXPECT_TRUE(log.has("INFO", QStringLiteral("Component e.bin is not Software or Driver or Firmware")));
     EXPECT_EQ(log.count(QStringLiteral("is not Software or Driver or Firmware")), 2) << log.records().toStdString();

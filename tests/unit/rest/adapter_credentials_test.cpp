@@ -28,7 +28,8 @@ namespace {
 const QString kUser = QStringLiteral("operator");
 const QString kPassword = QStringLiteral("Cred-Pa55:w\u00f6rd");
 
-struct Stored {
+struct Stored
+{
     bool found = false;
     QString passphrase;
     QString username;
@@ -57,8 +58,8 @@ protected:
     {
         Stored s;
         bool ok = false;
-        QSharedPointer<CHIntent> record =
-            CHIntent::findOne(QStringLiteral("CKRTVskDetails"), ok, QStringLiteral("vskname"), QStringLiteral("localvsk"));
+        QSharedPointer<CHIntent> record = CHIntent::findOne(QStringLiteral("CKRTVskDetails"), ok,
+                                                            QStringLiteral("vskname"), QStringLiteral("localvsk"));
         if (record.isNull())
             return s;
         s.found = true;
@@ -68,10 +69,7 @@ protected:
         return s;
     }
 
-    QString keyFile() const
-    {
-        return QDir(m_work.path()).canonicalPath() + QStringLiteral("/2_3_6_0//krt_aes");
-    }
+    QString keyFile() const { return QDir(m_work.path()).canonicalPath() + QStringLiteral("/2_3_6_0//krt_aes"); }
     QByteArray keyFileText() const
     {
         QFile file(keyFile());
@@ -239,10 +237,11 @@ TEST_F(AdapterCredentials, RemovedCredentialsAreGoneForTheNextRunOnly)
     EXPECT_TRUE(log.messages("INFO").contains(QStringLiteral("DB does not contain Vsk credentails, doing nothing")));
 }
 
-struct DamagedKeyCase {
+struct DamagedKeyCase
+{
     const char* name;
     bool (*damage)(const QString& keyFile);
-    bool saveWorks;  // whether a save still succeeds afterwards
+    bool saveWorks; // whether a save still succeeds afterwards
 };
 
 bool replaceWith(const QString& path, const QByteArray& text)

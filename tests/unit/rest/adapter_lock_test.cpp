@@ -24,7 +24,8 @@
 
 namespace {
 
-[[maybe_unused]] const auto* const kPrivateTmp = ::testing::AddGlobalTestEnvironment(new krt::test::PrivateTmpEnvironment);
+[[maybe_unused]] const auto* const kPrivateTmp =
+    ::testing::AddGlobalTestEnvironment(new krt::test::PrivateTmpEnvironment);
 
 const char* const kLockPath = "/tmp/vskrest.lock";
 const QString kLockFile = QString::fromLatin1(kLockPath);
@@ -131,7 +132,8 @@ void plantVictim()
     victim.write("keep");
 }
 
-struct PlantedCase {
+struct PlantedCase
+{
     const char* name;
     void (*plant)();
     const char* message;
@@ -191,13 +193,7 @@ TEST_F(AdapterLock, ALinkAnotherKindOfFileOrAnotherUsersFileIsNeverUsedAsTheLock
 }
 
 // Bits of the peer's exit status: what it found wrong.
-enum OtherUserFault {
-    WRONG_LOG = 1,
-    LOCKED = 2,
-    UNLOCKED = 4,
-    LOCKED_LATER = 8,
-    NO_PRIVILEGE_DROP = 16
-};
+enum OtherUserFault { WRONG_LOG = 1, LOCKED = 2, UNLOCKED = 4, LOCKED_LATER = 8, NO_PRIVILEGE_DROP = 16 };
 
 TEST_F(AdapterLock, AnotherUsersLockFileIsLoggedOnceAndEveryLockFails)
 {

@@ -80,7 +80,8 @@ protected:
     QTemporaryDir m_install;
 };
 
-struct GetCase {
+struct GetCase
+{
     const char* name;
     const char* status;
     const char* body;
@@ -175,31 +176,39 @@ TEST_F(AdapterTransports, WithoutTheLockEveryHolderFailsAndSendsNothing)
     // A FIFO is never taken as the lock file: the adapter has no lock.
     ASSERT_EQ(::mkfifo(kLockPath, 0600), 0);
     auto a = adapter();
-    struct Holder {
+    struct Holder
+    {
         const char* name;
         std::function<int(CRISAdapter&)> call;
     };
     const Holder holders[] = {
-        {"runRedfishLib", [](CRISAdapter& x) {
+        {"runRedfishLib",
+         [](CRISAdapter& x) {
              QByteArray out;
              return static_cast<int>(x.runRedfishLib(QStringLiteral("rawget"), QStringLiteral("/r/"), out, QString()));
          }},
-        {"performRIScalls", [](CRISAdapter& x) {
+        {"performRIScalls",
+         [](CRISAdapter& x) {
              QByteArray out;
-             return static_cast<int>(x.performRIScalls(QStringLiteral("rawput"), QStringLiteral("/r/"), out, CHIntent()));
+             return static_cast<int>(
+                 x.performRIScalls(QStringLiteral("rawput"), QStringLiteral("/r/"), out, CHIntent()));
          }},
-        {"funcRISGet", [](CRISAdapter& x) {
+        {"funcRISGet",
+         [](CRISAdapter& x) {
              QSharedPointer<CHIntent> doc;
              return static_cast<int>(x.funcRISGet(QStringLiteral("/r/"), doc));
          }},
-        {"executeDownloadCommand", [](CRISAdapter& x) {
+        {"executeDownloadCommand",
+         [](CRISAdapter& x) {
              return static_cast<int>(x.executeDownloadCommand(QStringLiteral("c.zip"), QStringLiteral("/tmp/c.zip")));
          }},
-        {"getSecurityStatus", [](CRISAdapter& x) {
+        {"getSecurityStatus",
+         [](CRISAdapter& x) {
              QString state;
              return x.getSecurityStatus(state);
          }},
-        {"runZKREST", [](CRISAdapter& x) {
+        {"runZKREST",
+         [](CRISAdapter& x) {
              QByteArray out;
              return static_cast<int>(x.runZKREST(QStringLiteral("rawget"), QStringLiteral("/r/"), out, false));
          }},
@@ -220,7 +229,8 @@ TEST_F(AdapterTransports, WithoutTheLockEveryHolderFailsAndSendsNothing)
     EXPECT_TRUE(log.records().isEmpty());
 }
 
-struct ToolOutputCase {
+struct ToolOutputCase
+{
     const char* command;
     std::string output;
     int code;
@@ -266,7 +276,8 @@ TEST(ZkrestReturnCode, ToolOutputGivesTheResultCode)
     }
 }
 
-struct LogTextCase {
+struct LogTextCase
+{
     const char* output;
     const char* logged;
 };
@@ -275,8 +286,7 @@ TEST(ZkrestLogText, LinesWithSessionSecretsAreDroppedAndAddressCredentialsHidden
 {
     const LogTextCase cases[] = {
         {"[500]\nX-Auth-Token: 1a2b-3c4d\nVSKREST return code: 0", "[500]\nVSKREST return code: 0"},
-        {"[201]\n{\"x-auth-token\": \"9f-e1\", \"location\": \"https://127.0.0.1/redfish/v1/Sessions/4/\"}",
-         "[201]"},
+        {"[201]\n{\"x-auth-token\": \"9f-e1\", \"location\": \"https://127.0.0.1/redfish/v1/Sessions/4/\"}", "[201]"},
         {"x-AUTH-token:abc\nkept\n--SessionID=tok\nusing sessionid 77", "kept"},
         {"[400]\n{\"Image\": \"http://admin:S3cret@10.0.0.5/a.iso\"}",
          "[400]\n{\"Image\": \"http://<********>10.0.0.5/a.iso\"}"},
@@ -310,7 +320,8 @@ TEST_F(AdapterTransports, PayloadNamesFollowTheClockAndSkipTakenNames)
 TEST(AdapterDocuments, AJsonFileReplacesTheDocumentOnlyWhenItHoldsAnObject)
 {
     QTemporaryDir dir;
-    struct FileCase {
+    struct FileCase
+    {
         const char* name;
         const char* content; // null: no file
         bool failed;
@@ -335,12 +346,14 @@ TEST(AdapterDocuments, AJsonFileReplacesTheDocumentOnlyWhenItHoldsAnObject)
         document.amm(QStringLiteral("Name"), QStringLiteral("before"));
         EXPECT_EQ(CRISAdapter::getHIntentFromJSONFile(path, document), c.failed);
         bool ok = false;
-        EXPECT_EQ(document.gs(QStringLiteral("Name"), ok), c.failed ? QStringLiteral("before") : QStringLiteral("from file"));
+        EXPECT_EQ(document.gs(QStringLiteral("Name"), ok),
+                  c.failed ? QStringLiteral("before") : QStringLiteral("from file"));
         EXPECT_EQ(document.hasMember(QStringLiteral("Count")), !c.failed);
     }
 }
 
-struct CopyCase {
+struct CopyCase
+{
     const char* name;
     int type;
     bool copied;

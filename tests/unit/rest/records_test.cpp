@@ -38,7 +38,8 @@ void assign(CHIntent& record, const char* json)
         record = *document;
 }
 
-template <typename Record> Record recordOf(const char* json)
+template <typename Record>
+Record recordOf(const char* json)
 {
     Record record;
     assign(record, json);
@@ -62,11 +63,12 @@ std::string asLogged(const std::string& typeAndMessage)
     return s(text.left(blank + 1) + LogRecordCapture::asLogged(text.mid(blank + 1)));
 }
 
-struct RuleCase {
+struct RuleCase
+{
     const char* what;
     std::function<void(CHIntent&)> change;
     bool valid;
-    std::vector<std::string> records;  // "TYPE message", in order
+    std::vector<std::string> records; // "TYPE message", in order
     std::string console;
     // The line that names the first refusal ("" checks only that a refused
     // record has one).
@@ -139,8 +141,7 @@ const char* const kSettings = R"({"UriBaseline": "None", "AdditionalBaseline": "
 const std::string kModeRefusal =
     "Invalid options: Supported values are OnDemand, AutoStage, AutoDeploy or AutoDeployReboot";
 const std::string kStagingRefusal = "Invalid options: Staging directory path cannot be empty";
-const std::string kUriRefusal =
-    "Invalid options: Baselineuri value must start with http/https and end with .iso";
+const std::string kUriRefusal = "Invalid options: Baselineuri value must start with http/https and end with .iso";
 const std::string kLengthRefusal = "Invalid options: Maximum allowed length for rebootmessage is 256 characters";
 
 } // namespace
@@ -152,8 +153,7 @@ TEST(NamespaceRecords, TheFactoryFindsEveryRecordClassByName)
         {"CRIZeredSettingsNS", [](CHIntent* r) { return dynamic_cast<CRIZeredSettingsNS*>(r) != nullptr; }},
         {"CRIZeredSystemInventoryNS",
          [](CHIntent* r) { return dynamic_cast<CRIZeredSystemInventoryNS*>(r) != nullptr; }},
-        {"CRIZeredDeployResultNS",
-         [](CHIntent* r) { return dynamic_cast<CRIZeredDeployResultNS*>(r) != nullptr; }},
+        {"CRIZeredDeployResultNS", [](CHIntent* r) { return dynamic_cast<CRIZeredDeployResultNS*>(r) != nullptr; }},
         {"CTaskSettingsNS", [](CHIntent* r) { return dynamic_cast<CTaskSettingsNS*>(r) != nullptr; }},
         {"COperatingSystemSettingsNS",
          [](CHIntent* r) { return dynamic_cast<COperatingSystemSettingsNS*>(r) != nullptr; }},
@@ -201,34 +201,52 @@ TEST(RootRule, ChecksEveryMemberAndLogsEachFailure)
 {
     const std::vector<RuleCase> cases = {
         {"valid", nothing(), true, {}, ""},
-        {"new record", [](CHIntent& r) { r.clearHIntent(); }, false,
+        {"new record",
+         [](CHIntent& r) { r.clearHIntent(); },
+         false,
          {"INFO Unable to find polling interval in krt settings namespace",
-          "INFO Unable to find Staging directory in krt settings namespace", "INFO Unable to find mode in krt namespace",
-          "ERROR Unable to find OperationRequestor in zkkrt namespace"},
-         "", "The Krt root page lacks PollingIntervalInMinutes; allowed 2 to 1440. Correct it with krt -set "
-             "pollingintervalinminutes=..."},
-        {"polling 1", set("PollingIntervalInMinutes", 1), false,
-         {"INFO PollingIntervalInMinutes value 1 is invalid"}, "",
+          "INFO Unable to find Staging directory in krt settings namespace",
+          "INFO Unable to find mode in krt namespace", "ERROR Unable to find OperationRequestor in zkkrt namespace"},
+         "",
+         "The Krt root page lacks PollingIntervalInMinutes; allowed 2 to 1440. Correct it with krt -set "
+         "pollingintervalinminutes=..."},
+        {"polling 1",
+         set("PollingIntervalInMinutes", 1),
+         false,
+         {"INFO PollingIntervalInMinutes value 1 is invalid"},
+         "",
          "The Krt root page holds PollingIntervalInMinutes 1; allowed 2 to 1440. Correct it with krt -set "
          "pollingintervalinminutes=..."},
         {"polling 2", set("PollingIntervalInMinutes", 2), true, {}, ""},
         {"polling 1440", set("PollingIntervalInMinutes", 1440), true, {}, ""},
-        {"polling 1441", set("PollingIntervalInMinutes", 1441), false,
-         {"INFO PollingIntervalInMinutes value 1441 is invalid"}, ""},
+        {"polling 1441",
+         set("PollingIntervalInMinutes", 1441),
+         false,
+         {"INFO PollingIntervalInMinutes value 1441 is invalid"},
+         ""},
         {"polling as text", set("PollingIntervalInMinutes", "30"), true, {}, ""},
-        {"empty staging directory", set("StagingDirectory", ""), false,
-         {"INFO " + kStagingRefusal, "INFO Staging directory value  is invalid"}, kStagingRefusal + "\n",
+        {"empty staging directory",
+         set("StagingDirectory", ""),
+         false,
+         {"INFO " + kStagingRefusal, "INFO Staging directory value  is invalid"},
+         kStagingRefusal + "\n",
          "The Krt root page holds StagingDirectory \"\"; allowed a folder path. Correct it with krt -set "
          "stagingdirectory=..."},
         {"mode in lower case", set("Mode", "autodeployreboot"), true, {}, ""},
-        {"unknown mode", set("Mode", "Manual"), false, {"INFO " + kModeRefusal, "INFO Mode value Manual is invalid"},
+        {"unknown mode",
+         set("Mode", "Manual"),
+         false,
+         {"INFO " + kModeRefusal, "INFO Mode value Manual is invalid"},
          kModeRefusal + "\n",
          "The Krt root page holds Mode \"Manual\"; allowed OnDemand, AutoStage, AutoDeploy, AutoDeployReboot. "
          "Correct it with krt -set mode=..."},
         {"requestor in lower case", set("OperationRequestor", "zkkembra"), true, {}, ""},
         {"requestor vsk", set("OperationRequestor", "VSK HUBLANE"), true, {}, ""},
-        {"unknown requestor", set("OperationRequestor", "Operator"), false,
-         {"ERROR OperationRequestor value Operator is invalid"}, "",
+        {"unknown requestor",
+         set("OperationRequestor", "Operator"),
+         false,
+         {"ERROR OperationRequestor value Operator is invalid"},
+         "",
          "The Krt root page holds OperationRequestor \"Operator\"; allowed ZKKembra, OS Administrator, Vsk "
          "Hublane."},
         {"two failures, both told",
@@ -237,9 +255,11 @@ TEST(RootRule, ChecksEveryMemberAndLogsEachFailure)
              drop("OperationRequestor")(r);
          },
          false,
-         {"INFO PollingIntervalInMinutes value 0 is invalid", "ERROR Unable to find OperationRequestor in zkkrt namespace"},
-         "", "The Krt root page holds PollingIntervalInMinutes 0; allowed 2 to 1440. Correct it with krt -set "
-             "pollingintervalinminutes=..."},
+         {"INFO PollingIntervalInMinutes value 0 is invalid",
+          "ERROR Unable to find OperationRequestor in zkkrt namespace"},
+         "",
+         "The Krt root page holds PollingIntervalInMinutes 0; allowed 2 to 1440. Correct it with krt -set "
+         "pollingintervalinminutes=..."},
     };
     runRuleCases(recordOf<CRIZeredNS>(kRoot), cases, QStringLiteral("Krt root page"));
 }
@@ -265,7 +285,9 @@ TEST(SettingsRule, ChecksEveryMemberAndLogsEachFailure)
     };
     const std::vector<RuleCase> cases = {
         {"valid", nothing(), true, {}, ""},
-        {"new record", [](CHIntent& r) { r.clearHIntent(); }, false,
+        {"new record",
+         [](CHIntent& r) { r.clearHIntent(); },
+         false,
          {"INFO Unable to find Baseline uri in krt settings namespace",
           "INFO Unable to find Additional Baseline uri in krt settings namespace",
           "INFO Unable to find request status in krt settings namespace",
@@ -275,53 +297,84 @@ TEST(SettingsRule, ChecksEveryMemberAndLogsEachFailure)
          ""},
         {"status in lower case", set("RequestStatus", "pending"), true, {}, ""},
         {"status InstalledPendingReboot", set("RequestStatus", "InstalledPendingReboot"), true, {}, ""},
-        {"status NotFound", set("RequestStatus", "NotFound"), false, {"INFO Request Status value NotFound is invalid"},
-         "", "The Krt settings page holds RequestStatus \"NotFound\"; allowed Idle, Pending, Staging, Staged, "
-             "StageFailed, Installing, InstalledPendingReboot, InstallFailed, Activating, ActivateFailed, Activated, "
-             "ScheduleFailed, Scheduled."},
+        {"status NotFound",
+         set("RequestStatus", "NotFound"),
+         false,
+         {"INFO Request Status value NotFound is invalid"},
+         "",
+         "The Krt settings page holds RequestStatus \"NotFound\"; allowed Idle, Pending, Staging, Staged, "
+         "StageFailed, Installing, InstalledPendingReboot, InstallFailed, Activating, ActivateFailed, Activated, "
+         "ScheduleFailed, Scheduled."},
         {"operation mode offline", set("OperationMode", "offline"), true, {}, ""},
-        {"operation mode unknown", set("OperationMode", "Local"), false,
-         {"INFO Operation Mode value Local is invalid"}, ""},
+        {"operation mode unknown",
+         set("OperationMode", "Local"),
+         false,
+         {"INFO Operation Mode value Local is invalid"},
+         ""},
         {"baseline none in lower case", set("UriBaseline", "none"), true, {}, ""},
         {"baseline iso", set("UriBaseline", "https://u:p@depot/base.iso"), true, {}, ""},
-        {"empty baseline", set("UriBaseline", ""), false,
-         {"INFO " + kUriRefusal, "INFO Baseline uri value  is invalid"}, kUriRefusal + "\n"},
-        {"refused baseline with credentials", set("UriBaseline", "https://admin:S3cret@depot/base.img"), false,
+        {"empty baseline",
+         set("UriBaseline", ""),
+         false,
+         {"INFO " + kUriRefusal, "INFO Baseline uri value  is invalid"},
+         kUriRefusal + "\n"},
+        {"refused baseline with credentials",
+         set("UriBaseline", "https://admin:S3cret@depot/base.img"),
+         false,
          {"INFO " + kUriRefusal, "INFO the masked uri is : https://<********>depot/base.img",
           "INFO Baseline uri value https://<********>depot/base.img is invalid"},
          kUriRefusal + "\n",
          "The Krt settings page holds UriBaseline \"https://<********>depot/base.img\"; allowed None, or an http:// "
          "or https:// address ending in .iso. Correct it with krt -set baselineuri=..."},
-        {"refused additional baseline", set("AdditionalBaseline", "http://u:pw@h/x.zip"), false,
+        {"refused additional baseline",
+         set("AdditionalBaseline", "http://u:pw@h/x.zip"),
+         false,
          {"INFO " + kUriRefusal, "INFO the masked uri is : http://<********>h/x.zip",
           "INFO Additional Baseline uri value http://<********>h/x.zip is invalid"},
          kUriRefusal + "\n"},
-        {"reboot options as text", set("RebootOptions", "Always"), false,
-         {"INFO Unable to find reboot options in krt settings namespace"}, "",
+        {"reboot options as text",
+         set("RebootOptions", "Always"),
+         false,
+         {"INFO Unable to find reboot options in krt settings namespace"},
+         "",
          "The Krt settings page lacks RebootOptions; allowed an object with Action, DelaySeconds and RebootMessage."},
         {"reboot options empty",
-         [](CHIntent& r) { r.amm("RebootOptions", QSharedPointer<CHIntent>(new CHIntent()), false); }, false,
+         [](CHIntent& r) { r.amm("RebootOptions", QSharedPointer<CHIntent>(new CHIntent()), false); },
+         false,
          {"INFO Unable to find reboot delay in krt settings namespace",
           "INFO Unable to find reboot message in krt settings namespace",
           "INFO Unable to find reboot action in krt settings namespace"},
          ""},
-        {"delay 59", reboot("DelaySeconds", 59), false, {"INFO Reboot delay value 59 is invalid"}, "",
+        {"delay 59",
+         reboot("DelaySeconds", 59),
+         false,
+         {"INFO Reboot delay value 59 is invalid"},
+         "",
          "The Krt settings page holds RebootOptions.DelaySeconds 59; allowed 60 to 3600. Correct it with krt -set "
          "rebootdelay=..."},
         {"delay 60", reboot("DelaySeconds", 60), true, {}, ""},
         {"delay 3600", reboot("DelaySeconds", 3600), true, {}, ""},
         {"delay 3601", reboot("DelaySeconds", 3601), false, {"INFO Reboot delay value 3601 is invalid"}, ""},
-        {"message too long", reboot("RebootMessage", longMessage), false,
+        {"message too long",
+         reboot("RebootMessage", longMessage),
+         false,
          {"INFO " + kLengthRefusal, "INFO Reboot message value " + s(longMessage) + " is invalid"},
          kLengthRefusal + "\n"},
         {"action yes", reboot("Action", "yes"), true, {}, ""},
         {"action unknown", reboot("Action", "Later"), false, {"INFO Reboot action value Later is invalid"}, ""},
-        {"no action", rebootDrop("Action"), false, {"INFO Unable to find reboot action in krt settings namespace"},
-         "", "The Krt settings page lacks RebootOptions.Action; allowed Always, Never, Yes, No, IfNeeded. Correct it "
-             "with krt -set action=..."},
+        {"no action",
+         rebootDrop("Action"),
+         false,
+         {"INFO Unable to find reboot action in krt settings namespace"},
+         "",
+         "The Krt settings page lacks RebootOptions.Action; allowed Always, Never, Yes, No, IfNeeded. Correct it "
+         "with krt -set action=..."},
         {"reboot allowed false", set("RebootAllowed", false), true, {}, ""},
-        {"no reboot allowed", drop("RebootAllowed"), false,
-         {"INFO Unable to find reboot allowed flag in krt settings namespace"}, "",
+        {"no reboot allowed",
+         drop("RebootAllowed"),
+         false,
+         {"INFO Unable to find reboot allowed flag in krt settings namespace"},
+         "",
          "The Krt settings page lacks RebootAllowed; allowed true or false. Correct it with krt -set "
          "rebootallowed=..."},
     };
@@ -367,41 +420,58 @@ const std::string kWhere = " from zkserversettings/tasksettings namespace";
 // appliance's list is checked.
 TEST(TaskSettingsRule, ApplianceListChecksEveryItemAndTheToolListNothing)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
-        std::string json;  // empty: the record without members
+        std::string json; // empty: the record without members
         bool valid;
         std::vector<std::string> records;
     };
     const std::vector<Case> cases = {
         {"bios task", list({kBiosTask}), true, {}},
         {"storage task in upper case, order as text",
-         list({task(R"({"Type": "STORAGE", "ProgramName": "raid", "Order": "2"})")}), true, {}},
+         list({task(R"({"Type": "STORAGE", "ProgramName": "raid", "Order": "2"})")}),
+         true,
+         {}},
         {"no TaskSettings", "", false, {"WARN Unable to read TaskSettings" + kWhere}},
         {"TaskSettings a text", R"({"TaskSettings": "none"})", false, {"WARN Unable to read TaskSettings" + kWhere}},
         // An empty JSON array reads as an empty list of texts.
         {"no tasks", R"({"TaskSettings": []})", true, {}},
         {"a list of texts", R"({"TaskSettings": ["a"]})", false, {"WARN Unable to read TaskSettings" + kWhere}},
-        {"state in lower case", list({task(R"({"Type": "bios", "ProgramName": "p", "Order": 1})",
-                                          R"({"TaskState": "pending"})")}),
-         false, {"ERROR TaskSate value pending read" + kWhere + " is invalid"}},
+        {"state in lower case",
+         list({task(R"({"Type": "bios", "ProgramName": "p", "Order": 1})", R"({"TaskState": "pending"})")}),
+         false,
+         {"ERROR TaskSate value pending read" + kWhere + " is invalid"}},
         {"other type needs neither name nor order",
-         list({task(R"({"Type": "firmware"})", R"({"TaskState": "Activated"})")}), true, {}},
+         list({task(R"({"Type": "firmware"})", R"({"TaskState": "Activated"})")}),
+         true,
+         {}},
         {"no type fails silently", list({task(R"({"ProgramName": "p", "Order": 1})")}), false, {}},
-        {"bios without name and order", list({task(R"({"Type": "bios", "ProgramName": ""})", R"({})")}), false,
+        {"bios without name and order",
+         list({task(R"({"Type": "bios", "ProgramName": ""})", R"({})")}),
+         false,
          {"ERROR Error in ProgramName value  read" + kWhere + " is invalid",
           "ERROR Error in Order value -3276890 read" + kWhere + " is invalid"}},
         {"no properties", list({R"({"Other": 1})"}), false, {"WARN Unable to read Properties" + kWhere}},
-        {"no baseline settings", list({R"({"Properties": {"TaskResults": {"TaskState": "Idle"}}})"}), false,
+        {"no baseline settings",
+         list({R"({"Properties": {"TaskResults": {"TaskState": "Idle"}}})"}),
+         false,
          {"WARN Unable to read BaselineSettings" + kWhere}},
-        {"no task results", list({R"({"Properties": {"BaselineSettings": {"Type": "x"}}})"}), false,
+        {"no task results",
+         list({R"({"Properties": {"BaselineSettings": {"Type": "x"}}})"}),
+         false,
          {"WARN Unable to read TaskResults" + kWhere}},
-        {"no task state", list({task(R"({"Type": "x"})", R"({"MessageID": ""})")}), false,
+        {"no task state",
+         list({task(R"({"Type": "x"})", R"({"MessageID": ""})")}),
+         false,
          {"WARN Unable to read TaskSate" + kWhere}},
-        {"first bad, last good", list({R"({"Other": 1})", kBiosTask}), false,
+        {"first bad, last good",
+         list({R"({"Other": 1})", kBiosTask}),
+         false,
          {"WARN Unable to read Properties" + kWhere}},
         {"first good, second bad, third bad: every item is looked at",
-         list({kBiosTask, task(R"({"Type": "x"})", R"({"TaskState": "Done"})"), R"({"Other": 1})"}), false,
+         list({kBiosTask, task(R"({"Type": "x"})", R"({"TaskState": "Done"})"), R"({"Other": 1})"}),
+         false,
          {"ERROR TaskSate value Done read" + kWhere + " is invalid", "WARN Unable to read Properties" + kWhere}},
     };
     for (const Case& c : cases) {

@@ -63,7 +63,8 @@ protected:
     }
 };
 
-struct OutputCase {
+struct OutputCase
+{
     const char* operation;
     int status;
     const char* body;
@@ -73,11 +74,10 @@ struct OutputCase {
 TEST_F(RedfishLibTest, ValidateOutputMapsStatusesAndChecksTheBraceOfRawgetOnly)
 {
     const OutputCase cases[] = {
-        {"rawget", 200, "{}", 0},       {"rawpost", 201, "", 0},       {"rawpatch", 204, "", 19},
-        {"rawget", 400, "", 20},        {"rawget", 401, "", 21},       {"rawget", 404, "", 66},
-        {"rawput", 412, "", 16},        {"rawpost", 415, "", 89},      {"rawget", 500, "", 17},
-        {"rawpost", 202, "{}", 31},     {"rawget", 0, "", 31},         {"rawget", 200, "[]", 22},
-        {"RAWGET", 200, "[]", 0},       {"rawput", 200, "", 0},        {"downloadcomp", 503, "", 31},
+        {"rawget", 200, "{}", 0}, {"rawpost", 201, "", 0},    {"rawpatch", 204, "", 19},     {"rawget", 400, "", 20},
+        {"rawget", 401, "", 21},  {"rawget", 404, "", 66},    {"rawput", 412, "", 16},       {"rawpost", 415, "", 89},
+        {"rawget", 500, "", 17},  {"rawpost", 202, "{}", 31}, {"rawget", 0, "", 31},         {"rawget", 200, "[]", 22},
+        {"RAWGET", 200, "[]", 0}, {"rawput", 200, "", 0},     {"downloadcomp", 503, "", 31},
     };
     CRedfishLib lib{QString(), QString()};
     for (const OutputCase& c : cases) {
@@ -86,7 +86,8 @@ TEST_F(RedfishLibTest, ValidateOutputMapsStatusesAndChecksTheBraceOfRawgetOnly)
     }
 }
 
-struct WordCase {
+struct WordCase
+{
     const char* word;
     const char* requestLine;
     bool sendsBody;
@@ -95,10 +96,8 @@ struct WordCase {
 TEST_F(RedfishLibTest, EachWordSendsItsRequestWithTheProviderHeaderOnAllButGet)
 {
     const WordCase cases[] = {
-        {"rawget", "GET /redfish/v1/a/ HTTP/1.1", false},
-        {"RawPost", "POST /redfish/v1/a/ HTTP/1.1", true},
-        {"rawpatch", "PATCH /redfish/v1/a/ HTTP/1.1", true},
-        {"RAWPUT", "PUT /redfish/v1/a/ HTTP/1.1", true},
+        {"rawget", "GET /redfish/v1/a/ HTTP/1.1", false},       {"RawPost", "POST /redfish/v1/a/ HTTP/1.1", true},
+        {"rawpatch", "PATCH /redfish/v1/a/ HTTP/1.1", true},    {"RAWPUT", "PUT /redfish/v1/a/ HTTP/1.1", true},
         {"rawdelete", "DELETE /redfish/v1/a/ HTTP/1.1", false},
     };
     auto lib = loggedIn("tok-words");
@@ -120,8 +119,7 @@ TEST_F(RedfishLibTest, EachWordSendsItsRequestWithTheProviderHeaderOnAllButGet)
         // Bytes, not characters: the e with accent is two.
         EXPECT_EQ(hasHeader(0, "Content-Length: 16"), c.sendsBody) << c.word;
         const std::string& text = requests()[0];
-        EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), c.sendsBody ? body.toStdString() : std::string())
-            << c.word;
+        EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), c.sendsBody ? body.toStdString() : std::string()) << c.word;
     }
 }
 
@@ -141,7 +139,7 @@ TEST_F(RedfishLibTest, A401IsRepeatedOnceAfterANewLogin)
 {
     auto lib = loggedIn("tok-old");
     reply(replyOf("401 Unauthorized", ""));
-    reply(replyOf("200 OK", ""));          // DELETE of the old session
+    reply(replyOf("200 OK", "")); // DELETE of the old session
     reply(loginReply("tok-new", 2));
     reply(replyOf("200 OK", "{\"second\":true}"));
     QByteArray output;
@@ -211,7 +209,8 @@ TEST_F(RedfishLibTest, AFailedLoginIsLoggedWithTheLibrarysMessage)
     reply(replyOf("401 Unauthorized", ""));
     CRedfishLib lib(QString::fromLatin1(kUser), QStringLiteral("wrong"));
     EXPECT_EQ(lib.lastLoginResult(), -12);
-    EXPECT_TRUE(log.messages("ERROR").contains(QStringLiteral("Unable to login to Vsk HTTP server returned error status")));
+    EXPECT_TRUE(
+        log.messages("ERROR").contains(QStringLiteral("Unable to login to Vsk HTTP server returned error status")));
     EXPECT_TRUE(log.messages("INFO").contains(QStringLiteral("In CRedfishLib(), retCode of login is -12")));
 }
 
@@ -247,15 +246,15 @@ TEST_F(RedfishLibTest, AFailedUpdateLogsItsBodyWithUriCredentialsHidden)
     LogRecordCapture log(true);
     auto lib = loggedIn();
     reply(replyOf("400 Bad Request", "{}"));
-    const QString body = QStringLiteral(
-        "{\"Image\":\"http://media:Img-Secret@host/x.iso\",\"Baseline\":\"https://u:Base@Secret@h:8/b\","
-        "\"Note\":\"plain text\"}");
+    const QString body =
+        QStringLiteral("{\"Image\":\"http://media:Img-Secret@host/x.iso\",\"Baseline\":\"https://u:Base@Secret@h:8/b\","
+                       "\"Note\":\"plain text\"}");
     QByteArray output;
     EXPECT_EQ(lib->executeRedfishCall(QStringLiteral("rawpatch"), QStringLiteral("/vm/"), body, output), 20);
     const QStringList info = log.messages("INFO");
-    EXPECT_TRUE(info.contains(LogRecordCapture::asLogged(QStringLiteral(
-        "Content provided for the Transaction is : {\"Image\":\"http://<********>host/x.iso\","
-        "\"Baseline\":\"https://<********>h:8/b\",\"Note\":\"plain text\"}"))))
+    EXPECT_TRUE(info.contains(LogRecordCapture::asLogged(
+        QStringLiteral("Content provided for the Transaction is : {\"Image\":\"http://<********>host/x.iso\","
+                       "\"Baseline\":\"https://<********>h:8/b\",\"Note\":\"plain text\"}"))))
         << info.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(log.messages("ERROR").contains(QStringLiteral("HTTP status: 400")));
     for (const char* secret : {"Img-Secret", "Secret@h", kPassword, "tok-1"})

@@ -45,9 +45,10 @@ TEST(InstallOptions, ForceFlagAndInstallTypeGiveTheFourOptions)
 {
     CRISAdapter adapter(QStringLiteral("/opt/krt/bin"), false, true);
     CRISInterface ris(adapter, false);
-    struct Row {
+    struct Row
+    {
         const char* request;
-        const char* options;  // Rewrite, Downgrade, FirmwareOnly, SoftwareOnly
+        const char* options; // Rewrite, Downgrade, FirmwareOnly, SoftwareOnly
     };
     const Row rows[] = {
         {R"({"ForceInstall": true, "InstallType": "FirmwareOnly"})", "1110"},
@@ -64,20 +65,20 @@ TEST(InstallOptions, ForceFlagAndInstallTypeGiveTheFourOptions)
         SCOPED_TRACE(r.request);
         COperatingSystemSettingsNS os = osRecord(r.request);
         QSharedPointer<CHIntent> options(new CHIntent());
-        options->amm(QStringLiteral("Rewrite"), true);  // every option starts false
+        options->amm(QStringLiteral("Rewrite"), true); // every option starts false
         EXPECT_EQ(ris.setInstallForceType(os, options), 0);
         EXPECT_EQ(optionsText(*options), r.options);
-        EXPECT_EQ(options->getMemberList(),
-                  (QStringList{"Rewrite", "Downgrade", "FirmwareOnly", "SoftwareOnly"}));
+        EXPECT_EQ(options->getMemberList(), (QStringList{"Rewrite", "Downgrade", "FirmwareOnly", "SoftwareOnly"}));
     }
 }
 
 TEST(StateGuards, AChangeIsSeenAndOnlyAKnownRequestOrAStateUnderWayIsOverwritten)
 {
-    struct Row {
+    struct Row
+    {
         const char* fresh;
         const char* cached;
-        int compared;      // 0 equal, 1 different, -1 cannot be compared
+        int compared; // 0 equal, 1 different, -1 cannot be compared
         bool overwrite;
     };
     const Row rows[] = {

@@ -8,12 +8,14 @@
 
 TEST(TaskQueueWords, AreNumberedInTheirOrderWithoutRegardToCase)
 {
-    struct Case {
+    struct Case
+    {
         QString text;
         int state;
         int activates;
         int criticality;
     };
+    // clang-format off
     const Case cases[] = {
         {"Pending", 1, 0, 0},         {"INPROGRESS", 2, 0, 0},       {"complete", 3, 0, 0},
         {"Expired", 4, 0, 0},         {"exception", 5, 0, 0},        {"Immediately", 0, 1, 0},
@@ -21,6 +23,7 @@ TEST(TaskQueueWords, AreNumberedInTheirOrderWithoutRegardToCase)
         {"optional", 0, 0, 1},        {"Recommended", 0, 0, 2},      {"Critical", 0, 0, 3},
         {"Pending ", 0, 0, 0},        {"", 0, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(CVSKUpdateTask::getaTaskStateFromString(c.text), c.state) << c.text.toStdString();
         EXPECT_EQ(CVSKUpdateTask::geteActivateFromString(c.text), c.activates) << c.text.toStdString();

@@ -21,7 +21,8 @@ const QString KEY256 = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b
 const QString TEXT16 = "0123456789abcdef";
 const QString TEXT32 = TEXT16 + TEXT16;
 const QString TEXT33 = TEXT32 + "!";
-const QString NON_ASCII = QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e");
+const QString NON_ASCII = QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                            "e");
 
 struct KnownAnswer
 {
@@ -155,7 +156,8 @@ TEST(Aes256TextForm, RefusesCipherOfWrongLengthOrShortKey)
 // decryption: such a text is refused instead of stored.
 TEST(Aes256TextForm, RefusesTextThatWouldNotDecryptBack)
 {
-    const QString refused[] = {QString(31, 'a') + QChar(0x05), QString(63, 'b') + QChar(0x1f), QString(31, 'c') + QChar(0x01)};
+    const QString refused[] = {QString(31, 'a') + QChar(0x05), QString(63, 'b') + QChar(0x1f),
+                               QString(31, 'c') + QChar(0x01)};
     for (const QString& text : refused) {
         LogCapture log;
         QString out = "unchanged";
@@ -163,7 +165,8 @@ TEST(Aes256TextForm, RefusesTextThatWouldNotDecryptBack)
         EXPECT_EQ(out, "unchanged");
         EXPECT_TRUE(log.has("ERROR", "Encryption refused: "));
     }
-    const QString kept[] = {QString(31, 'a') + QChar(0x20), QString(30, 'a') + QChar(0x05), QString(31, 'a') + QChar(0x7f)};
+    const QString kept[] = {QString(31, 'a') + QChar(0x20), QString(30, 'a') + QChar(0x05),
+                            QString(31, 'a') + QChar(0x7f)};
     for (const QString& text : kept) {
         QString cipher;
         QString back;
@@ -189,7 +192,7 @@ TEST(HexHelpers, EncodeLowerDecodeEitherCase)
         QByteArray bytes;
     } cases[] = {
         {"000FaBff", QByteArray("\x00\x0f\xab\xff", 4)},
-        {"abc", QByteArray("\xab", 1)},    // unpaired last digit ignored
+        {"abc", QByteArray("\xab", 1)},      // unpaired last digit ignored
         {"zz1g", QByteArray("\x00\x10", 2)}, // non-hex counts as 0
         {"", QByteArray()},
     };

@@ -47,7 +47,9 @@ QByteArray base64(const QByteArray& bytes)
 
 TEST(CredentialEncoding, LengthsAndRoundTrip)
 {
-    const QByteArray texts[] = {"a", "abcd", "abc", "p@ss word!", "Gr\xc3\xbc\xc3\x9f" "e"};
+    const QByteArray texts[] = {"a", "abcd", "abc", "p@ss word!",
+                                "Gr\xc3\xbc\xc3\x9f"
+                                "e"};
     for (const QByteArray& text : texts) {
         const QByteArray encoded = encode(text);
         const int total = text.size() + 8;

@@ -3,10 +3,16 @@
 
 #define FAKE_SYMBOL(name) \
     int name(void);       \
-    int name(void) { return 0; }
+    int name(void)        \
+    {                     \
+        return 0;         \
+    }
 
 const char* fake_crypto_identity(void);
-const char* fake_crypto_identity(void) { return FAKE_CRYPTO_NAME; }
+const char* fake_crypto_identity(void)
+{
+    return FAKE_CRYPTO_NAME;
+}
 
 #ifndef WITHOUT_AES_SET_DECRYPT_KEY
 FAKE_SYMBOL(AES_set_decrypt_key)

@@ -54,18 +54,16 @@ void PrintTo(const SignedCase& c, std::ostream* os)
 }
 
 class SignedHashFileCases : public HashSignatureTest, public ::testing::WithParamInterface<SignedCase>
-{
-};
+{};
 
 TEST_P(SignedHashFileCases, VerifiesOnlyASignatureOverTrailerAndHashFile)
 {
     const SignedCase c = GetParam();
-    const QString key = QString(c.key) == "spki" ? spkiKey()
-        : QString(c.key) == "pkcs1"              ? pkcs1Key()
-                                                 : trustFixture(c.key);
+    const QString key = QString(c.key) == "spki"    ? spkiKey()
+                        : QString(c.key) == "pkcs1" ? pkcs1Key()
+                                                    : trustFixture(c.key);
     EXPECT_EQ(CGlobal::verifyHashSignature(trustFixture("compsig/sample.hash"),
-                                           trustFixture(QString("compsig/") + c.signedFile), key,
-                                           c.spkiForm),
+                                           trustFixture(QString("compsig/") + c.signedFile), key, c.spkiForm),
               c.verifies);
     if (!c.verifies) {
         EXPECT_TRUE(m_log.has("ERROR", c.error)) << m_log.records().toStdString();
@@ -83,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SignedCase{"no-marker-hash-only.compsig", "spki", true, true, nullptr},
                       SignedCase{"hash-only.compsig", "spki", true, false, "EVP_DigestVerifyFinal failure"},
                       SignedCase{"rogue.compsig", "spki", true, false, "EVP_DigestVerifyFinal failure"},
-                      SignedCase{"good-spki.compsig", "compsig/rogue.pem", true, false, "EVP_DigestVerifyFinal failure"},
+                      SignedCase{"good-spki.compsig", "compsig/rogue.pem", true, false,
+                                 "EVP_DigestVerifyFinal failure"},
                       SignedCase{"good-spki.compsig", "pkcs1", false, false, "EVP_DigestVerifyFinal failure"},
                       // A key of the other form is not read; nothing crashes.
                       SignedCase{"good-pkcs1.compsig", "pkcs1", true, false, "Verify init mdctx failed"},
@@ -164,8 +163,8 @@ TEST_F(HashSignatureTest, MissingFilesAreReportedByName)
     EXPECT_TRUE(m_log.holds("Error opening the hash signature file at " + missing));
     EXPECT_FALSE(CGlobal::verifyHashSignature(missing, signedFile, spkiKey(), true));
     EXPECT_TRUE(m_log.holds("Error in opening " + missing));
-    EXPECT_TRUE(m_log.holds(QString("Inside verifyHasSignature: filetobeverified=[%1], compSigpath=[%2]")
-                                      .arg(missing, signedFile)));
+    EXPECT_TRUE(m_log.holds(
+        QString("Inside verifyHasSignature: filetobeverified=[%1], compSigpath=[%2]").arg(missing, signedFile)));
 }
 
 // Libraries without the digest-verify pair use the older init and final.
@@ -175,14 +174,15 @@ TEST_F(HashSignatureTest, OlderVerificationPairGivesTheSameAnswers)
     auto verifyFinal = CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyFinal;
     CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyInit = nullptr;
     CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyFinal = nullptr;
-    CGlobal::g_OpenSSL_fptr_EVP_DigestInit = reinterpret_cast<CGlobal::OpenSSL_EVP_DigestInit_fn>(
-        dlsym(CGlobal::g_openSSLHandle, "EVP_DigestInit_ex"));
-    CGlobal::g_OpenSSL_fptr_EVP_VerifyFinal = reinterpret_cast<CGlobal::OpenSSL_EVP_VerifyFinal_fn>(
-        dlsym(CGlobal::g_openSSLHandle, "EVP_VerifyFinal"));
+    CGlobal::g_OpenSSL_fptr_EVP_DigestInit =
+        reinterpret_cast<CGlobal::OpenSSL_EVP_DigestInit_fn>(dlsym(CGlobal::g_openSSLHandle, "EVP_DigestInit_ex"));
+    CGlobal::g_OpenSSL_fptr_EVP_VerifyFinal =
+        reinterpret_cast<CGlobal::OpenSSL_EVP_VerifyFinal_fn>(dlsym(CGlobal::g_openSSLHandle, "EVP_VerifyFinal"));
 
     const QString hash = trustFixture("compsig/sample.hash");
     const bool good = CGlobal::verifyHashSignature(hash, trustFixture("compsig/good-pkcs1.compsig"), pkcs1Key(), false);
-    const bool hashOnly = CGlobal::verifyHashSignature(hash, trustFixture("compsig/hash-only.compsig"), spkiKey(), true);
+    const bool hashOnly =
+        CGlobal::verifyHashSignature(hash, trustFixture("compsig/hash-only.compsig"), spkiKey(), true);
 
     CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyInit = verifyInit;
     CGlobal::g_OpenSSL_fptr_EVP_DigestVerifyFinal = verifyFinal;
@@ -214,10 +214,10 @@ bool verifyGood(bool spkiForm)
         signResourceSource(spkiForm ? "NEWVSK5.pem" : "VSK5.rsa"), spkiForm);
 }
 
-#define UNBOUND(fn, spki)                                         \
-    [] {                                                          \
-        Unbound<decltype(CGlobal::fn)> unbound(CGlobal::fn);      \
-        return verifyGood(spki);                                  \
+#define UNBOUND(fn, spki)                                    \
+    [] {                                                     \
+        Unbound<decltype(CGlobal::fn)> unbound(CGlobal::fn); \
+        return verifyGood(spki);                             \
     }
 
 TEST_F(HashSignatureTest, EachMissingBindingFailsWithItsOwnError)
@@ -230,7 +230,8 @@ TEST_F(HashSignatureTest, EachMissingBindingFailsWithItsOwnError)
     const Guard guards[] = {
         {UNBOUND(g_OpenSSL_fptr_RSA_new, true), "OpenSSL RSA_new function pointer is  NULL"},
         {UNBOUND(g_OpenSSL_fptr_PEM_read_RSA_PUBKEY, true), "OpenSSL PEM_read_RSA_PUBKEY function pointer is  NULL"},
-        {UNBOUND(g_OpenSSL_fptr_PEM_read_RSAPublicKey, false), "OpenSSL PEM_read_RSAPublicKey function pointer is  NULL"},
+        {UNBOUND(g_OpenSSL_fptr_PEM_read_RSAPublicKey, false),
+         "OpenSSL PEM_read_RSAPublicKey function pointer is  NULL"},
         {UNBOUND(g_OpenSSL_fptr_EVP_PKEY_new, true), "OpenSSL EVP_PKEY_new function pointer is NULL"},
         {UNBOUND(g_OpenSSL_fptr_EVP_PKEY_assign, true), "OpenSSL EVP_PKEY_assign function pointer is NULL"},
         {UNBOUND(g_OpenSSL_fptr_EVP_MD_CTX_create, true), "OpenSSL EVP_MD_CTX_create function pointer is NULL"},

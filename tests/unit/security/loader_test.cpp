@@ -91,7 +91,10 @@ TEST(CryptoCandidates, MatchesNamesSortsAndDropsDuplicates)
     CandidateFolder second({"libcrypto.so.1.0.2", "libcrypto.so.1.1", "libcrypto.a"});
     QStringList names;
     EXPECT_FALSE(CGlobal::getOpenSSLLibraries(names, QStringList() << first.path() << second.path()));
-    EXPECT_EQ(names, QStringList() << "LIBCRYPTO.SO.7" << "libcrypto.so" << "libcrypto.so.1.0.2" << "libcrypto.so.1.1"
+    EXPECT_EQ(names, QStringList() << "LIBCRYPTO.SO.7"
+                                   << "libcrypto.so"
+                                   << "libcrypto.so.1.0.2"
+                                   << "libcrypto.so.1.1"
                                    << "libcrypto.so.10");
 }
 

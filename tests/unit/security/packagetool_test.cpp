@@ -13,15 +13,14 @@ namespace {
 
 TEST(PackageTool, KeyIdsComeOnlyFromSignatureTags)
 {
-    const struct {
+    const struct
+    {
         const char* line;
         QStringList ids;
     } cases[] = {
         {"(none)|(none)|(none)|(none)", {}},
-        {"RSA/SHA512, Fri Mar  1 00:00:00 2024, Key ID 3b7e8f96687c1e1e|(none)|(none)|(none)",
-         {"3b7e8f96687c1e1e"}},
-        {"(none)|DSA/SHA256, Fri Mar  1 00:00:00 2024, Key ID ce7bde2922c5ac13|(none)|(none)\n",
-         {"ce7bde2922c5ac13"}},
+        {"RSA/SHA512, Fri Mar  1 00:00:00 2024, Key ID 3b7e8f96687c1e1e|(none)|(none)|(none)", {"3b7e8f96687c1e1e"}},
+        {"(none)|DSA/SHA256, Fri Mar  1 00:00:00 2024, Key ID ce7bde2922c5ac13|(none)|(none)\n", {"ce7bde2922c5ac13"}},
         {"RSA/SHA256, Mon, Key ID aaaa1111bbbb2222|(none)|RSA/SHA1, Mon, Key ID cccc3333dddd4444|(none)",
          {"aaaa1111bbbb2222", "cccc3333dddd4444"}},
         {"", {}},

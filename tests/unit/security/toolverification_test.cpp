@@ -62,8 +62,8 @@ QByteArray listingOf(const QString& staging, const QStringList& files)
 {
     QByteArray listing;
     for (const QString& path : files)
-        listing += QCryptographicHash::hash(readAll(staging + "/" + path), QCryptographicHash::Sha512).toHex()
-            + "  " + path.toUtf8() + "\n";
+        listing += QCryptographicHash::hash(readAll(staging + "/" + path), QCryptographicHash::Sha512).toHex() + "  "
+                   + path.toUtf8() + "\n";
     return listing;
 }
 
@@ -101,8 +101,7 @@ void PrintTo(const Tampering& t, std::ostream* os)
 }
 
 class AggregateFailures : public ToolVerificationTest, public ::testing::WithParamInterface<Tampering>
-{
-};
+{};
 
 TEST_P(AggregateFailures, FailWithTheirReason)
 {
@@ -116,18 +115,19 @@ TEST_P(AggregateFailures, FailWithTheirReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Scheme1, AggregateFailures,
-    ::testing::Values(
-        Tampering{"a changed tool byte", "aggr", [](const QString& s) { flipByte(s + "/x64/bxm_bin_x64", 30); },
-                  "ERROR", "Verification failed for x64/bxm_bin_x64"},
-        Tampering{"a missing tool file", "aggr", [](const QString& s) { QFile::remove(s + "/x64/libzkoncfg64.so"); },
-                  "ERROR", "Unable to generate sha512sum hash for x64/libzkoncfg64.so"},
-        Tampering{"a changed aggregate hash file", "aggr",
-                  [](const QString& s) { flipByte(s + "/bxm_aggr_linux64.hash", 200); }, "ERROR",
-                  "EVP_DigestVerifyFinal failure"},
-        Tampering{"a signed aggregate without one path", "aggr-missing-entry", [](const QString&) {}, "ERROR",
-                  "Verification failed for x64/bxm_service_x64"},
-        Tampering{"a tree signed with a key of its own, which it plants", "aggr-rogue", [](const QString&) {},
-                  "ERROR", "EVP_DigestVerifyFinal failure"}));
+    ::testing::Values(Tampering{"a changed tool byte", "aggr",
+                                [](const QString& s) { flipByte(s + "/x64/bxm_bin_x64", 30); }, "ERROR",
+                                "Verification failed for x64/bxm_bin_x64"},
+                      Tampering{"a missing tool file", "aggr",
+                                [](const QString& s) { QFile::remove(s + "/x64/libzkoncfg64.so"); }, "ERROR",
+                                "Unable to generate sha512sum hash for x64/libzkoncfg64.so"},
+                      Tampering{"a changed aggregate hash file", "aggr",
+                                [](const QString& s) { flipByte(s + "/bxm_aggr_linux64.hash", 200); }, "ERROR",
+                                "EVP_DigestVerifyFinal failure"},
+                      Tampering{"a signed aggregate without one path", "aggr-missing-entry", [](const QString&) {},
+                                "ERROR", "Verification failed for x64/bxm_service_x64"},
+                      Tampering{"a tree signed with a key of its own, which it plants", "aggr-rogue",
+                                [](const QString&) {}, "ERROR", "EVP_DigestVerifyFinal failure"}));
 
 TEST_F(ToolVerificationTest, MissingAggregateEntryShowsAnEmptyExpectedDigest)
 {
@@ -151,8 +151,7 @@ TEST_F(ToolVerificationTest, AggregateSchemeDecidesAloneWhenBothHashFilesAreStag
 class UnwritableFolder
 {
 public:
-    explicit UnwritableFolder(const QString& path)
-        : m_path(QFile::encodeName(path))
+    explicit UnwritableFolder(const QString& path) : m_path(QFile::encodeName(path))
     {
         ::chmod(m_path.constData(), 0555);
     }
@@ -169,7 +168,8 @@ private:
 // key; verifying with it would let its signer in.
 TEST_F(ToolVerificationTest, AKeyThatCannotBePlacedFailsTheCheck)
 {
-    const struct {
+    const struct
+    {
         const char* fixture;
         const char* key;
     } cases[] = {{"aggr-rogue", "NEWVSK5.pem"}, {"hash-branded", "VSK5.rsa"}};
@@ -185,9 +185,11 @@ TEST_F(ToolVerificationTest, AKeyThatCannotBePlacedFailsTheCheck)
             ASSERT_TRUE(key.open(QIODevice::ReadOnly)) << "the check must still read the staged files";
             EXPECT_EQ(verify(staging), 1) << c.fixture;
         }
-        EXPECT_TRUE(logged("ERROR", QString("The public key file=[%1] could not be copied to the stagingDirectory=[%2]")
-                                        .arg(c.key, staging)))
-            << c.fixture << "\n" << m_log.records().toStdString();
+        EXPECT_TRUE(logged(
+            "ERROR",
+            QString("The public key file=[%1] could not be copied to the stagingDirectory=[%2]").arg(c.key, staging)))
+            << c.fixture << "\n"
+            << m_log.records().toStdString();
         EXPECT_EQ(readAll(staging + "/" + c.key), before) << c.fixture;
     }
 }
@@ -224,8 +226,7 @@ TEST_F(ToolVerificationTest, StagedLinkNamedLikeTheLocalHashIsReplacedNotWritten
 }
 
 class PlainHashFailures : public ToolVerificationTest, public ::testing::WithParamInterface<Tampering>
-{
-};
+{};
 
 TEST_P(PlainHashFailures, FailWithTheirReason)
 {
@@ -238,19 +239,19 @@ TEST_P(PlainHashFailures, FailWithTheirReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Scheme2, PlainHashFailures,
-    ::testing::Values(
-        Tampering{"a changed tool byte", "hash-branded",
-                  [](const QString& s) { flipByte(s + "/x64/zkbxm_service_x64", 7); }, "ERROR",
-                  "Hash strings of BXM files in QLB did not match with the hash strings carried by KRT"},
-        Tampering{"a missing tool file", "hash-debranded", [](const QString& s) { QFile::remove(s + "/gatherlogs.sh"); },
-                  "ERROR", "Hash strings of BXM files in QLB did not match with the hash strings carried by KRT"},
-        Tampering{"a changed plain hash file", "hash-branded",
-                  [](const QString& s) { flipByte(s + "/bxm_linux64.hash", 5); }, "ERROR",
-                  "EVP_DigestVerifyFinal failure"},
-        // The edition decides the key: a debranded build file wants the other key.
-        Tampering{"the build file of the other edition", "hash-branded",
-                  [](const QString& s) { QFile::rename(s + "/zkbxm750_b12.txt", s + "/bxm800_b12.txt"); }, "ERROR",
-                  "EVP_DigestVerifyFinal failure"}));
+    ::testing::Values(Tampering{"a changed tool byte", "hash-branded",
+                                [](const QString& s) { flipByte(s + "/x64/zkbxm_service_x64", 7); }, "ERROR",
+                                "Hash strings of BXM files in QLB did not match with the hash strings carried by KRT"},
+                      Tampering{"a missing tool file", "hash-debranded",
+                                [](const QString& s) { QFile::remove(s + "/gatherlogs.sh"); }, "ERROR",
+                                "Hash strings of BXM files in QLB did not match with the hash strings carried by KRT"},
+                      Tampering{"a changed plain hash file", "hash-branded",
+                                [](const QString& s) { flipByte(s + "/bxm_linux64.hash", 5); }, "ERROR",
+                                "EVP_DigestVerifyFinal failure"},
+                      // The edition decides the key: a debranded build file wants the other key.
+                      Tampering{"the build file of the other edition", "hash-branded",
+                                [](const QString& s) { QFile::rename(s + "/zkbxm750_b12.txt", s + "/bxm800_b12.txt"); },
+                                "ERROR", "EVP_DigestVerifyFinal failure"}));
 
 // ---------------------------------------------------------------- scheme 3
 

@@ -12,9 +12,9 @@
 
 namespace {
 
-const char* const SIGN_FILES[] = {"NEWVSK5.pem", "VSK5.rsa", "bxm740.sha512", "bxm741.sha512",
-                                  "bxm742.sha512", "bxm750.sha512", "bxm751.sha512", "bxm752.sha512",
-                                  "bxm753.sha512", "qlbUnsignedComponents.sha512"};
+const char* const SIGN_FILES[] = {
+    "NEWVSK5.pem",   "VSK5.rsa",      "bxm740.sha512", "bxm741.sha512", "bxm742.sha512",
+    "bxm750.sha512", "bxm751.sha512", "bxm752.sha512", "bxm753.sha512", "qlbUnsignedComponents.sha512"};
 
 TEST(TrustMaterial, EveryCompiledInFileIsPlacedUnchanged)
 {

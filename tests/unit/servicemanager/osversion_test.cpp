@@ -14,8 +14,7 @@ class HostOf : public CRIZeredLinuxServiceManager
 public:
     HostOf(CRISInterface& ris, bool read, QString name, QString version)
         : CRIZeredLinuxServiceManager(ris), m_read(read), m_name(name), m_version(version)
-    {
-    }
+    {}
 
 protected:
     bool readOSDetails(QString& name, QString& version) override
@@ -35,7 +34,8 @@ private:
 
 TEST(ServiceManagerMethod, SystemdOnlyForNewerRedHatAndSuse)
 {
-    struct Row {
+    struct Row
+    {
         bool read;
         const char* name;
         const char* version;

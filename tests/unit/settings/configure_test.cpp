@@ -32,19 +32,19 @@ CConfigureCommandExecutor executor(QList<QSharedPointer<CHIntent>> parameters = 
 
 TEST(ConfigureExitCodes, EachTypeHasItsColumnAndUnlistedCodesAreIncorrect)
 {
-    struct Row { int code; const char* type; const char* id; };
+    struct Row
+    {
+        int code;
+        const char* type;
+        const char* id;
+    };
     const Row rows[] = {
-        {16, "STORAGE", "IncorrectExitCodeForConfigure"},  // the caller takes 16 as a storage success
-        {16, "BIOS", "IncorrectExitCodeForConfigure"},
-        {3, "bIoS", "BiosSettingFailApplySettings"},
-        {3, "storage", "LssFailEstablishReadControllerNode"},
-        {3, "other", "LssFailEstablishReadControllerNode"},
-        {5, "BIOS", "IncorrectExitCodeForConfigure"},
-        {101, "BIOS", "BiosSettingInternalError"},
-        {201, "BIOS", "BiosWriteResultToBlobFailed"},
-        {173, "STORAGE", "LssUnableDeleteLogicalDrive"},
-        {12, "STORAGE", "IncorrectExitCodeForConfigure"},
-        {0, "STORAGE", "IncorrectExitCodeForConfigure"},
+        {16, "STORAGE", "IncorrectExitCodeForConfigure"}, // the caller takes 16 as a storage success
+        {16, "BIOS", "IncorrectExitCodeForConfigure"},        {3, "bIoS", "BiosSettingFailApplySettings"},
+        {3, "storage", "LssFailEstablishReadControllerNode"}, {3, "other", "LssFailEstablishReadControllerNode"},
+        {5, "BIOS", "IncorrectExitCodeForConfigure"},         {101, "BIOS", "BiosSettingInternalError"},
+        {201, "BIOS", "BiosWriteResultToBlobFailed"},         {173, "STORAGE", "LssUnableDeleteLogicalDrive"},
+        {12, "STORAGE", "IncorrectExitCodeForConfigure"},     {0, "STORAGE", "IncorrectExitCodeForConfigure"},
         {-1, "BIOS", "IncorrectExitCodeForConfigure"},
     };
     CConfigureCommandExecutor configure = executor();
@@ -64,7 +64,12 @@ QByteArray validsig(const QString& signer, const QString& primary)
 
 TEST(ActuatorSignature, OnlyAGoodSignatureOfATrustedPrimaryKeyPassesOnTheStatusLines)
 {
-    struct Row { const char* name; QByteArray status; bool passes; };
+    struct Row
+    {
+        const char* name;
+        QByteArray status;
+        bool passes;
+    };
     const QByteArray good = "[GNUPG:] GOODSIG 1234 Krt test\n";
     const Row rows[] = {
         {"trusted VALIDSIG", good + validsig(kTrusted, kTrusted), true},
@@ -87,12 +92,12 @@ TEST(ActuatorSignature, OnlyAGoodSignatureOfATrustedPrimaryKeyPassesOnTheStatusL
 
 TEST(ActuatorSignature, ListedFingerprintsAreWholeLinesOfFortyHexDigitsBesideComments)
 {
-    const QByteArray text = "# signers\n" + kTrusted.toLower().toUtf8() + "  # lab\n  " + kOther.toUtf8()
-                            + "\nABCDEF\n" + kSubkey.toUtf8() + "00\nxx " + kSubkey.toUtf8() + "\n";
+    const QByteArray text = "# signers\n" + kTrusted.toLower().toUtf8() + "  # lab\n  " + kOther.toUtf8() + "\nABCDEF\n"
+                            + kSubkey.toUtf8() + "00\nxx " + kSubkey.toUtf8() + "\n";
     EXPECT_EQ(CActuatorKeyRing::listedFingerprints(text), (QSet<QString>{kTrusted, kOther}));
     const QByteArray colons = "pub:-:255:22:X:1:::-:::scSC::::::23::0:\nfpr:::::::::" + kTrusted.toUtf8()
-                              + ":\nuid:::\nsub:-:255:18:Y\nfpr:::::::::" + kSubkey.toUtf8() + ":\npub:-:\nfpr:::::::::"
-                              + kOther.toLower().toUtf8() + ":\n";
+                              + ":\nuid:::\nsub:-:255:18:Y\nfpr:::::::::" + kSubkey.toUtf8()
+                              + ":\npub:-:\nfpr:::::::::" + kOther.toLower().toUtf8() + ":\n";
     EXPECT_EQ(CActuatorKeyRing::primaryFingerprints(colons), (QStringList{kTrusted, kOther}));
 }
 
@@ -127,14 +132,16 @@ TEST(ActuatorChunks, ChunksAreJoinedByTheirNumberAndASingleOneBecomesThePackage)
     EXPECT_EQ(readFile(d + BIOS_ACTUATOR_ZIP), whole);
 
     ASSERT_TRUE(writeFile(d + QStringLiteral("localStorageActuatorZIP3"), "only"));
-    EXPECT_FALSE(configure.aggregateZipFiles(QStringLiteral("STORAGE"), d, {d + QStringLiteral("localStorageActuatorZIP3")}));
+    EXPECT_FALSE(
+        configure.aggregateZipFiles(QStringLiteral("STORAGE"), d, {d + QStringLiteral("localStorageActuatorZIP3")}));
     EXPECT_EQ(readFile(d + LOCALSTORAGE_ACTUATOR_ZIP), QByteArray("only"));
 
     EXPECT_TRUE(configure.aggregateZipFiles(QStringLiteral("BIOS"), d, {})) << "no chunk";
     EXPECT_TRUE(configure.aggregateZipFiles(QStringLiteral("RAID"), d, {d + QStringLiteral("biosActuatorZIP1")}));
 
     // A chunk that cannot be read leaves neither a partial package nor the old one.
-    EXPECT_TRUE(configure.aggregateZipFiles(QStringLiteral("BIOS"), d, {chunks[1], d + QStringLiteral("biosActuatorZIP99")}));
+    EXPECT_TRUE(
+        configure.aggregateZipFiles(QStringLiteral("BIOS"), d, {chunks[1], d + QStringLiteral("biosActuatorZIP99")}));
     EXPECT_FALSE(QFile::exists(d + BIOS_ACTUATOR_ZIP + QStringLiteral(".part")));
     EXPECT_EQ(readFile(d + BIOS_ACTUATOR_ZIP), whole) << "a failed join keeps the package it did not replace";
 }
@@ -157,7 +164,13 @@ TEST(ConfigureNames, UrlsNamespacesAndPackageNamesThatMayBeUsed)
 
 TEST(ConfigurePermission, OfflineOnlyAndSomeFlagFromTheParameters)
 {
-    struct Row { const char* name; QList<QSharedPointer<CHIntent>> parameters; bool offline; bool allowed; };
+    struct Row
+    {
+        const char* name;
+        QList<QSharedPointer<CHIntent>> parameters;
+        bool offline;
+        bool allowed;
+    };
     const Row rows[] = {
         {"online", {parameter("OPTIONS", "BIOS")}, false, false},
         {"bios", {parameter("OPTIONS", "bios")}, true, true},

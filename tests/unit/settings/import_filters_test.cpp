@@ -55,7 +55,8 @@ TEST(BaselineSettingsFilter, KeepsTheUserSettingsInOrderAndNamesEachDroppedOneWi
     LogCapture log;
     CImportConfigReader::keepUserKeys(records);
     EXPECT_EQ(idsOf(records), (QList<int>{24, 23, 21, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
-    for (const char* dropped : {"VSKUSERNAME", "VSKPASSWORD", "REQUESTSTATUS", "ISSELFUPDATE", "DIRECTDEPLOY", "VERIFY"})
+    for (const char* dropped :
+         {"VSKUSERNAME", "VSKPASSWORD", "REQUESTSTATUS", "ISSELFUPDATE", "DIRECTDEPLOY", "VERIFY"})
         EXPECT_TRUE(log.hasMessage("INFO", QStringLiteral("Not applying %1 from the baseline's settings file: not a "
                                                           "user setting")
                                                .arg(QString::fromLatin1(dropped))))
@@ -75,7 +76,7 @@ TEST(MaskedBaselineUri, IsDroppedWhereverItStandsAndAnyOtherUriIsKept)
                    {CCommand::SETID_BASELINEURI, QStringLiteral("http://<********>depot/d.iso")}});
     LogCapture log;
     CImportConfigReader::dropMaskedBaselineUri(records);
-    EXPECT_EQ(idsOf(records), (QList<int>{CCommand::SETID_SAVELOGS, CCommand::SETID_BASELINEURI,
-                                          CCommand::SETID_REBOOTMESSAGE}));
+    EXPECT_EQ(idsOf(records),
+              (QList<int>{CCommand::SETID_SAVELOGS, CCommand::SETID_BASELINEURI, CCommand::SETID_REBOOTMESSAGE}));
     EXPECT_EQ(log.count(QStringLiteral("the stored baseline URI is kept")), 2);
 }

@@ -28,7 +28,8 @@ QSharedPointer<CHIntent> rebootOptions()
 
 TEST(RangeSetters, WriteAnIntegerInsideTheirBoundsAndOtherwiseNameTheRange)
 {
-    struct Row {
+    struct Row
+    {
         bool polling;
         int value;
         bool ok;
@@ -65,7 +66,8 @@ TEST(RangeSetters, WriteAnIntegerInsideTheirBoundsAndOtherwiseNameTheRange)
 
 TEST(FlagSetters, TakeTrueOrFalseInAnyCaseAndAWrongTypedMemberFails)
 {
-    struct Row {
+    struct Row
+    {
         const char* value;
         bool ok;
         const char* text;
@@ -109,8 +111,9 @@ TEST(RebootOptionsSetter, ChangesOnlyTheGivenItemAndFailsWithoutTheRecord)
     settings.amm(REBOOT_OPTIONS_TAG, rebootOptions(), true);
     QString messages;
     ASSERT_TRUE(set.setRebootOptions(QString(), QStringLiteral("Going down"), -1, settings, messages));
-    EXPECT_EQ(messages, QStringLiteral("Set RebootMessage: Going down\n"
-                                       "RebootOptions settings will take effect during the next activation operation\n"));
+    EXPECT_EQ(messages,
+              QStringLiteral("Set RebootMessage: Going down\n"
+                             "RebootOptions settings will take effect during the next activation operation\n"));
     ASSERT_TRUE(set.setRebootOptions(QString(), QString(), 120, settings, messages));
     bool ok = false;
     const QSharedPointer<CHIntent> options = settings.gh(REBOOT_OPTIONS_TAG, ok);

@@ -34,10 +34,11 @@ bool checkedValue(int, QString& value)
     return value != QStringLiteral("bad");
 }
 
-struct Read {
+struct Read
+{
     bool ok = false;
     QString fault;
-    QStringList records;  // "NAME/id/value"
+    QStringList records; // "NAME/id/value"
 };
 
 Read readLines(const QStringList& lines)
@@ -61,7 +62,8 @@ TEST(SettingsFileEntry, IsANameLineAndARawValueLineAndALineBreakInsideBecomesABl
 {
     EXPECT_EQ(CSettingsFile::entry(QStringLiteral("MODE"), QStringLiteral("AutoStage")),
               QStringLiteral("[<MODE>]\nAutoStage\n"));
-    EXPECT_EQ(CSettingsFile::entry(QStringLiteral("REBOOTMESSAGE"), QString()), QStringLiteral("[<REBOOTMESSAGE>]\n\n"));
+    EXPECT_EQ(CSettingsFile::entry(QStringLiteral("REBOOTMESSAGE"), QString()),
+              QStringLiteral("[<REBOOTMESSAGE>]\n\n"));
     EXPECT_EQ(CSettingsFile::entry(QStringLiteral("REBOOTMESSAGE"), QStringLiteral("  # kept raw ")),
               QStringLiteral("[<REBOOTMESSAGE>]\n  # kept raw \n"));
     const QString broken = CSettingsFile::entry(QStringLiteral("REBOOTMESSAGE"), QStringLiteral("one\r\ntwo\nthree"));
@@ -74,13 +76,15 @@ TEST(SettingsFileEntry, IsANameLineAndARawValueLineAndALineBreakInsideBecomesABl
 
 TEST(SettingsFileReader, TakesEachNameWithTheNextValueAndRefusesTheWholeFileAtAFault)
 {
-    struct Row {
+    struct Row
+    {
         const char* name;
         QStringList lines;
         bool ok;
         QStringList records;
         const char* fault;
     };
+    // clang-format off
     const std::vector<Row> rows = {
         {"comments, blanks, outer blanks and key case",
          {"# a comment", "", "// another", "  [< mode >]  ", "  AutoStage  ", "[<SaveLogs>]", "true"},
@@ -103,6 +107,7 @@ TEST(SettingsFileReader, TakesEachNameWithTheNextValueAndRefusesTheWholeFileAtAF
         {"a key named twice, in any case", {"[<MODE>]", "AutoStage", "[<mode>]", "OnDemand"}, false,
          {"MODE/2/AutoStage"}, "Parameter MODE is named twice; config file incorrect"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Read read = readLines(row.lines);
@@ -128,8 +133,8 @@ TEST(SettingsFileReader, ReadsFilesWithEitherLineEndAndRefusesTheFaultFixtures)
         EXPECT_FALSE(CSettingsFile::readFile(QString::fromUtf8(KRT_FIXTURES) + QString::fromUtf8(name), knownName,
                                              checkedValue, records, fault));
     }
-    EXPECT_FALSE(CSettingsFile::readFile(QStringLiteral(KRT_FIXTURES "/missing.dat"), knownName, checkedValue, records,
-                                         fault));
+    EXPECT_FALSE(
+        CSettingsFile::readFile(QStringLiteral(KRT_FIXTURES "/missing.dat"), knownName, checkedValue, records, fault));
     EXPECT_EQ(fault, QStringLiteral("File read operation failed"));
 }
 
@@ -141,7 +146,8 @@ TEST(SettingsFileReader, AFileLargerThanTheLimitIsNotRead)
     ASSERT_TRUE(dir.isValid());
     const QByteArray entry = "[<MODE>]\nAutoStage\n";
     const QByteArray filler(SETTINGS_FILE_MAX_BYTES - entry.size() - 1, '#');
-    const struct {
+    const struct
+    {
         const char* what;
         QByteArray content;
         bool ok;

@@ -8,7 +8,8 @@ namespace {
 
 TEST(StatusTaskText, EmptyTaskStatesShowNotAvailableAndLyn10ShowsStagedAndInstallingAsPending)
 {
-    struct Case {
+    struct Case
+    {
         QString bios, storage, state;
         bool lyn10;
         QString text;
@@ -27,4 +28,4 @@ TEST(StatusTaskText, EmptyTaskStatesShowNotAvailableAndLyn10ShowsStagedAndInstal
     }
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,8 @@ namespace {
 const char MachineTable[] = "/sys/firmware/dmi/tables/DMI";
 const char MachineEntryPoint[] = "/sys/firmware/dmi/tables/smbios_entry_point";
 
-struct Output {
+struct Output
+{
     int status;
     std::string text;
 };
@@ -100,7 +101,8 @@ std::string Lower(std::string text)
     return text;
 }
 
-struct Keyword {
+struct Keyword
+{
     const char* name;
     std::function<std::string(SMBIOS&)> text;
 };
@@ -128,7 +130,8 @@ const std::vector<Keyword>& Keywords()
     return keywords;
 }
 
-struct Comparison {
+struct Comparison
+{
     int compared = 0;
     std::string mismatches;
 };
@@ -190,7 +193,8 @@ std::vector<uint8_t> DumpOf(const std::vector<uint8_t>& image)
     return dump;
 }
 
-class Dmidecode : public ::testing::TestWithParam<const char*> {};
+class Dmidecode : public ::testing::TestWithParam<const char*>
+{};
 
 TEST_P(Dmidecode, ReportsTheSameTextsForTheImage)
 {
@@ -244,4 +248,4 @@ TEST(DmidecodeOnThisMachine, ReportsTheSameTextsForTheMachinesTable)
     EXPECT_GE(result.compared, static_cast<int>(Keywords().size()));
 }
 
-}  // namespace
+} // namespace

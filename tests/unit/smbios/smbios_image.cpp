@@ -90,4 +90,4 @@ std::string Str(const ustl::better_string<char>& text)
     return Str(text.c_str());
 }
 
-}  // namespace smbios_test
+} // namespace smbios_test

@@ -11,24 +11,26 @@
 
 namespace smbios_test {
 
-struct PathHolder {
+struct PathHolder
+{
     std::string path;
 };
 
 // A reader of the image at path instead of the host's device.
-class ImageReader : private PathHolder, public zksrv::SMBIOS {
+class ImageReader : private PathHolder, public zksrv::SMBIOS
+{
 public:
     explicit ImageReader(const std::string& path, bool load = false)
         : PathHolder{path}, SMBIOS(load, PathHolder::path.c_str())
-    {
-    }
+    {}
 };
 
 std::string FixturePath(const std::string& name);
 std::vector<uint8_t> ReadFile(const std::string& path);
 
 // A temporary file, removed when it goes.
-class TempImage {
+class TempImage
+{
 public:
     explicit TempImage(const std::vector<uint8_t>& bytes);
     ~TempImage();
@@ -53,4 +55,4 @@ size_t RecordOffset(const std::vector<uint8_t>& image, uint16_t handle);
 std::string Str(const char* text);
 std::string Str(const ustl::better_string<char>& text);
 
-}  // namespace smbios_test
+} // namespace smbios_test

@@ -29,20 +29,46 @@ std::string Hex(const unsigned char* bytes, size_t count)
     return out;
 }
 
-std::string Num(unsigned value) { return std::to_string(value); }
-std::string Bool(bool value) { return value ? "true" : "false"; }
+std::string Num(unsigned value)
+{
+    return std::to_string(value);
+}
+std::string Bool(bool value)
+{
+    return value ? "true" : "false";
+}
 
-struct Getter {
+struct Getter
+{
     std::function<std::string(SMBIOS&)> get;
-    std::string none;  // what a reader without a table gives
+    std::string none; // what a reader without a table gives
 };
 
-#define TEXT(call) {#call, {[](SMBIOS& s) { return Str(s.call); }, ""}}
-#define NUM(call) {#call, {[](SMBIOS& s) { return Num(s.call); }, "0"}}
-#define BOOL(call) {#call, {[](SMBIOS& s) { return Bool(s.call); }, "false"}}
+#define TEXT(call)                                    \
+    {                                                 \
+#call,                                        \
+        {                                             \
+            [](SMBIOS& s) { return Str(s.call); }, "" \
+        }                                             \
+    }
+#define NUM(call)                                      \
+    {                                                  \
+#call,                                         \
+        {                                              \
+            [](SMBIOS& s) { return Num(s.call); }, "0" \
+        }                                              \
+    }
+#define BOOL(call)                                          \
+    {                                                       \
+#call,                                              \
+        {                                                   \
+            [](SMBIOS& s) { return Bool(s.call); }, "false" \
+        }                                                   \
+    }
 
 const std::map<std::string, Getter>& Getters()
 {
+    // clang-format off
     static const std::map<std::string, Getter> getters = {
         TEXT(GetRomVendor()), TEXT(GetRomFamily()), TEXT(GetRomDate()),
         NUM(GetRomMajorVersion()), NUM(GetRomMinorVersion()), NUM(GetEcMajorVersion()), NUM(GetEcMinorVersion()),
@@ -63,12 +89,14 @@ const std::map<std::string, Getter>& Getters()
         NUM(GetCPLDVersion(6)), NUM(GetCPLDVersion(-1)),
         TEXT(GetSPSVersionString()),
     };
+    // clang-format on
     return getters;
 }
 
 typedef std::vector<std::pair<std::string, std::string>> Expectations;
 
-struct Variant {
+struct Variant
+{
     const char* image;
     Expectations expect;
 };
@@ -106,7 +134,7 @@ const Expectations FullTable = {
     {"IsTPMMeasuringOptionROMs()", "true"},
     {"IsTPMHidden()", "false"},
     {"IsTPMInstalled()", "true"},
-    {"GetTPMType()", "2"},  // the high bits of the byte are not the type
+    {"GetTPMType()", "2"}, // the high bits of the byte are not the type
     {"IsTCMInstalled()", "false"},
     // The version text wins over the release bytes (2.08).
     {"GetRomVersionString()", "2.10"},
@@ -210,7 +238,8 @@ void PrintTo(const Variant& variant, std::ostream* out)
     *out << variant.image;
 }
 
-class GetterTable : public ::testing::TestWithParam<Variant> {};
+class GetterTable : public ::testing::TestWithParam<Variant>
+{};
 
 TEST_P(GetterTable, GivesTheImagesValues)
 {
@@ -282,7 +311,8 @@ TEST(SMBIOSWithoutTable, DeviceSizesOutsideTheRangeLoadNothing)
     std::copy(full.begin(), full.end(), big.begin());
     std::vector<uint8_t> largest(big.begin(), big.end() - 1);
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<uint8_t> image;
         bool loads;
@@ -300,7 +330,8 @@ TEST(SMBIOSWithoutTable, DeviceSizesOutsideTheRangeLoadNothing)
     }
 }
 
-class FullImage : public ::testing::Test {
+class FullImage : public ::testing::Test
+{
 protected:
     ImageReader reader{FixturePath("smbios.bin")};
 };
@@ -364,18 +395,14 @@ TEST_F(FullImage, GetStringStaysInsideTheRecordsTexts)
 {
     const zksrv::SMBIOS_RECORD* system = reader.GetRecordByType(1, 0);
     ASSERT_NE(system, nullptr);
-    struct {
+    struct
+    {
         const zksrv::SMBIOS_RECORD* record;
         int number;
         const char* text;
     } cases[] = {
-        {system, 1, "Zk"},
-        {system, 6, "ZkServer"},
-        {system, 7, ""},  // past the last text, not into the next record
-        {system, 0, ""},
-        {system, -1, ""},
-        {nullptr, 1, ""},
-        {reader.GetRecordByType(127, 0), 1, ""},
+        {system, 1, "Zk"}, {system, 6, "ZkServer"}, {system, 7, ""}, // past the last text, not into the next record
+        {system, 0, ""},   {system, -1, ""},        {nullptr, 1, ""}, {reader.GetRecordByType(127, 0), 1, ""},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(reader.GetString(c.record, c.number), c.text) << c.number;
@@ -392,8 +419,8 @@ TEST_F(FullImage, FindsReservedMemoryAreasInEitherByteOrder)
     // The entries follow each other 16 bytes apart inside the first record.
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(areas[1]) - reinterpret_cast<const uint8_t*>(areas[0]), 16);
 
-    const uint32_t zkaStored = 0x414B5A24;  // "$ZKA" as the table holds it
-    const uint32_t zkb = 0x245A4B42;        // "$ZKB" stored reversed
+    const uint32_t zkaStored = 0x414B5A24; // "$ZKA" as the table holds it
+    const uint32_t zkb = 0x245A4B42;       // "$ZKB" stored reversed
     const uint32_t zkcStored = 0x434B5A24;
     EXPECT_EQ(reader.GetReservedMemoryArea(zkaStored), areas[0]);
     EXPECT_EQ(reader.GetReservedMemoryArea(__builtin_bswap32(zkaStored)), areas[0]);
@@ -436,8 +463,8 @@ TEST(Images, AreWhatTheGeneratorWrites)
     // The checkout's path may hold a blank.
     std::string command = "python3 '" + FixturePath("make_smbios.py") + "' " + folder;
     ASSERT_EQ(system(command.c_str()), 0) << command;
-    for (const char* image : {"smbios.bin", "smbios-short.bin", "smbios-dup-type0.bin",
-                              "smbios-empty-strings.bin", "smbios-truncated.bin", "smbios-fallback.bin"}) {
+    for (const char* image : {"smbios.bin", "smbios-short.bin", "smbios-dup-type0.bin", "smbios-empty-strings.bin",
+                              "smbios-truncated.bin", "smbios-fallback.bin"}) {
         std::string written = std::string(folder) + "/" + image;
         EXPECT_EQ(ReadFile(written), ReadFile(FixturePath(image))) << image;
         unlink(written.c_str());
@@ -445,4 +472,4 @@ TEST(Images, AreWhatTheGeneratorWrites)
     rmdir(folder);
 }
 
-}  // namespace
+} // namespace

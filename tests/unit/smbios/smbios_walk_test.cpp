@@ -49,7 +49,8 @@ std::vector<uint8_t> Appended(const std::vector<uint8_t>& extra)
     return image;
 }
 
-struct WalkCase {
+struct WalkCase
+{
     const char* name;
     std::vector<uint8_t> image;
     std::vector<uint16_t> walk;
@@ -70,9 +71,10 @@ TEST(SMBIOSWalk, EndsAtTheFirstRecordThatDoesNotFit)
         {"header cut", CutBy(4), Prefix(16)},
         {"no double NUL before the end", CutBy(1), Prefix(16)},
         {"trailing bytes that hold no record", Appended({0x7F, 0x04}), FullWalk},
-        {"string set cut after its first text", ReadFile(FixturePath("smbios-truncated.bin")),
-         {0x0000, 0x0100, 0x0200, 0xC100, 0xC300, 0xD800, 0xD801, 0xD802, 0xD803, 0xD804, 0xD805, 0xD806,
-          0xE000, 0xE500, 0xE501}},
+        {"string set cut after its first text",
+         ReadFile(FixturePath("smbios-truncated.bin")),
+         {0x0000, 0x0100, 0x0200, 0xC100, 0xC300, 0xD800, 0xD801, 0xD802, 0xD803, 0xD804, 0xD805, 0xD806, 0xE000,
+          0xE500, 0xE501}},
     };
     for (const WalkCase& c : cases) {
         TempImage device(c.image);
@@ -108,4 +110,4 @@ TEST(SMBIOSWalk, RecordsAfterTheEndRecordAreIndexedAndCounted)
     EXPECT_STREQ(reader.GetSystemId(), "ZKSYS-0042");
 }
 
-}  // namespace
+} // namespace

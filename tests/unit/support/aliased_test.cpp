@@ -8,7 +8,8 @@ namespace {
 
 TEST(AliasedPaths, AWholeTreePathWithABlankBecomesItsAliasAndNothingElseChanges)
 {
-    const struct {
+    const struct
+    {
         const char* tree;
         const char* text;
         const char* expected;
@@ -16,7 +17,8 @@ TEST(AliasedPaths, AWholeTreePathWithABlankBecomesItsAliasAndNothingElseChanges)
         {"/tmp/a b/krt", "P=/tmp/a b/krt/bin/x --install /tmp/a b/krt; . /tmp/a b/krt/y.sh",
          "P=/alias/bin/x --install /alias; . /alias/y.sh"},
         {"/tmp/a b/krt", "'/tmp/a b/krt' \"/tmp/a b/krt\"", "'/alias' \"/alias\""},
-        {"/tmp/a b/krt", "/tmp/a b/krt2/x /tmp/a b/krt.old /tmp/a b/krt-1", "/tmp/a b/krt2/x /tmp/a b/krt.old /tmp/a b/krt-1"},
+        {"/tmp/a b/krt", "/tmp/a b/krt2/x /tmp/a b/krt.old /tmp/a b/krt-1",
+         "/tmp/a b/krt2/x /tmp/a b/krt.old /tmp/a b/krt-1"},
         {"/work/krt", "cp /work/krt/x /work/krt", "cp /work/krt/x /work/krt"},
         {"/tmp/a b/krt", "", ""},
     };

@@ -23,7 +23,8 @@ TEST(MovedClock, ASleepLastsItsScaledLengthAndTheClockMovesOnByAllOfIt)
     EXPECT_GE(nowBefore.msecsTo(clock.now()), 60000);
     EXPECT_LT(nowBefore.msecsTo(clock.now()), 120000) << "moved on by more than the sleep";
 
-    const struct {
+    const struct
+    {
         int scale;
         int ms;
         int real;

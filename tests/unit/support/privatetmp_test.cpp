@@ -78,7 +78,8 @@ std::string expectFiles(const std::vector<std::string>& present, const std::vect
 
 TEST(PrivateTmp, TheFoldersKeptStayAtTheirPathsAndNothingElseOfTheOldTmpIsSeen)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         std::vector<std::string> keep;
         std::vector<std::string> present;

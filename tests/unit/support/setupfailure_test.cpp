@@ -11,7 +11,8 @@
 
 namespace {
 
-struct ProbeRun {
+struct ProbeRun
+{
     int status = -1;
     std::string output;
 };

@@ -21,14 +21,14 @@ QStringList list(std::initializer_list<const char*> items)
 
 TEST(MountListing, MountPointsAreTheThirdBlankSeparatedPartOfEachLine)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         QByteArray listing;
         QStringList expected;
     } rows[] = {
         {"plain lines", "/dev/sda1 on / type ext4 (rw)\nproc on /proc type proc (rw)\n", list({"/", "/proc"})},
-        {"CR LF, bare CR and empty lines", "a on /x t o\r\n\r\nb on /y t o\rc on /z t o\n\n",
-         list({"/x", "/y", "/z"})},
+        {"CR LF, bare CR and empty lines", "a on /x t o\r\n\r\nb on /y t o\rc on /z t o\n\n", list({"/x", "/y", "/z"})},
         {"short lines are skipped", "short line\nsingle\nd on /w\n", list({"/w"})},
         {"empty parts count", "e  on /v t\nf on  /u t\n", list({"on"})},
         {"no trailing line end", "g on /t", list({"/t"})},
@@ -40,7 +40,8 @@ TEST(MountListing, MountPointsAreTheThirdBlankSeparatedPartOfEachLine)
 
 TEST(MountListing, UsbLinesGiveTheirMountPointsJoinedByBlanks)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         QByteArray listing;
         const char* expected;
@@ -60,7 +61,8 @@ TEST(MountListing, UsbLinesGiveTheirMountPointsJoinedByBlanks)
 TEST(MountComparison, TheLastMountPointNotThereBeforeWins)
 {
     const QStringList before = list({"/", "/proc", "/vmfs/volumes/old"});
-    const struct {
+    const struct
+    {
         const char* name;
         QStringList after;
         const char* expected;

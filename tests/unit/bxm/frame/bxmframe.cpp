@@ -16,11 +16,9 @@ bool cbc(bool encrypting, const std::string& in, const std::string& keyHex, std:
     if (!fromHex(keyHex, key) || key.size() != kBlock || in.size() % kBlock != 0)
         return false;
     const unsigned char zeroVector[kBlock] = {};
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                       &EVP_CIPHER_CTX_free);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, keyBytes, zeroVector,
-                                  encrypting ? 1 : 0) != 1)
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, keyBytes, zeroVector, encrypting ? 1 : 0) != 1)
         return false;
     EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
     std::string result(in.size() + kBlock, '\0');
@@ -28,7 +26,8 @@ bool cbc(bool encrypting, const std::string& in, const std::string& keyHex, std:
     int last = 0;
     auto* target = reinterpret_cast<unsigned char*>(&result[0]);
     if (EVP_CipherUpdate(ctx.get(), target, &written, reinterpret_cast<const unsigned char*>(in.data()),
-                         static_cast<int>(in.size())) != 1
+                         static_cast<int>(in.size()))
+            != 1
         || EVP_CipherFinal_ex(ctx.get(), target + written, &last) != 1)
         return false;
     result.resize(static_cast<size_t>(written + last));
