@@ -137,7 +137,9 @@ namespace {
 
 // A service that takes longer than the stop's 20 s: held with SIGSTOP until
 // the stop command shows its wait, it then ends and the stop's next look
-// finds it gone. On the moved clock the 20 s and the 10 s looks are short.
+// finds it gone. The clock moves at the host's pace, not faster: the stop
+// gives up 300 clock seconds after its first wait, and the test must let the
+// held service go within them also on a loaded machine.
 TEST_F(ServiceCommands, AStopThatOutlastsItsFirstWaitPollsUntilTheServiceHasEnded)
 {
     const e2e::Outcome run = inHost("autostage.json", R"SH(
@@ -155,7 +157,7 @@ wait $S
 echo @@stop; cat /tmp/stop.out
 echo @@after; service; state
 )SH",
-                                    true);
+                                    false);
     ASSERT_EQ(run.status, 0) << run.output;
     auto sections = e2e::sections(run.output);
     EXPECT_EQ(e2e::lines(sections["held"]), (std::vector<std::string>{"service=live cwd=/opt/krt/bin"})) << run.output;
