@@ -198,7 +198,8 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-exportconfig /proc/no/such/folder/x.json", "-exportconfig /tmp/out/x.json",
          "Exported to /tmp/out/x.json successfully", 0, Sent::Preparation},
         // The registration makes the staging directory; the clear-staging row wants none.
-        {"-register x", "-register; s=$?; rm -rf /tmp/krt; (exit $s)", "Registration successful", 0, Sent::Some},
+        {"-register x", "-register; s=$?; rm -rf /tmp/krt/stagingdirectory; (exit $s)", "Registration successful", 0,
+         Sent::Some},
         {"-clearstaging x", "-clearstaging", kNoStaging, 0, Sent::Preparation},
         {"-activate x", "-activate force", "Reboot Failed", 1, Sent::Preparation},
         {"-stop x", "-stop", "This operation is not allowed as the mode is onDemand", 1, Sent::Preparation},

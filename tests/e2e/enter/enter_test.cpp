@@ -161,44 +161,58 @@ TEST(Enter, ASignalEndsTheRunAndNothingStaysBehind)
 // The checkout and the build tree bound at another place in a namespace of
 // their own, as a clone there would lie: under /tmp with a blank in the path
 // the stand-in host still reaches both, also at plain aliases that scripts
-// may name unquoted; in a folder Krt fills itself it is refused, not mixed
-// with the program's files.
+// may name unquoted; at /tmp/krt, which holds Krt's default staging folder,
+// what Krt writes there stays in the sandbox; in a folder Krt fills itself it
+// is refused, not mixed with the program's files.
 TEST(Enter, ATreeUnderTmpWithABlankRunsAndOneInKrtsOwnFolderIsRefused)
 {
     const struct
     {
         const char* mountOn;
-        const char* place;
+        const char* source;
+        const char* build;
         int status;
         const char* shown;
     } rows[] = {
-        {"/tmp", "/tmp/a b", 0, "installed /tmp/a b/src/devhost/bin plain /run/krt-tree/source/devhost"},
-        {"/var/tmp", "/var/tmp/krt", 125, "lies in /var/tmp/krt, which Krt uses in the stand-in host"},
+        {"/tmp", "/tmp/a b/src", "/tmp/a b/build", 0,
+         "installed /tmp/a b/src/devhost/bin plain /run/krt-tree/source/devhost\nstaging kept inside"},
+        {"/tmp", "/tmp/krt", "/tmp/krt-build", 0,
+         "installed /tmp/krt/devhost/bin plain /tmp/krt/devhost\nstaging kept inside"},
+        {"/var/tmp", "/var/tmp/krt/src", "/var/tmp/krt/build", 125,
+         "lies in /var/tmp/krt, which Krt uses in the stand-in host"},
     };
     // The trees are held on a tmpfs elsewhere while the new one covers their
     // place: a clone under /tmp is itself beneath that tmpfs.
     const std::string script = R"SH(set -e
 for hold in /mnt /media /srv /run; do
-  case "$3/ $4/" in *"$hold/"*) continue ;; esac
+  case "$4/ $5/" in *"$hold/"*) continue ;; esac
   break
 done
 mount -t tmpfs krt-test-hold "$hold"
 mkdir "$hold/src" "$hold/build"
-mount --bind "$3" "$hold/src"
-mount --bind "$4" "$hold/build"
+mount --bind "$4" "$hold/src"
+mount --bind "$5" "$hold/build"
 mount -t tmpfs krt-test-tree "$1"
-mkdir -p "$2/src" "$2/build"
-mount --move "$hold/src" "$2/src"
-mount --move "$hold/build" "$2/build"
+mkdir -p "$2"
+mount --move "$hold/src" "$2"
+mkdir -p "$3"
+mount --move "$hold/build" "$3"
 umount "$hold"
-KRT_BUILD_DIR="$2/build" "$2/src/devhost/enter" -- /bin/sh -c \
+KRT_BUILD_DIR="$3" "$2/devhost/enter" -- /bin/sh -c \
   'test -x /opt/krt/bin/krt && vsksimctl --quiet "{\"cmd\":\"ping\"}" && test -x $KRT_DEVHOST/enter &&
-    test -d /run/krt-tree/build/devhost/installed && echo "installed ${PATH%%:*} plain $KRT_DEVHOST"'
+    { [ ! -d /run/krt-tree ] || test -d /run/krt-tree/build/devhost/installed; } && echo "installed ${PATH%%:*} plain $KRT_DEVHOST" &&
+    mkdir -p /tmp/krt/stagingdirectory && : > /tmp/krt/stagingdirectory/mark'
+if [ -e /tmp/krt/stagingdirectory/mark ]; then
+  rm -rf /tmp/krt/stagingdirectory
+  echo "staging reached the tree"
+else
+  echo "staging kept inside"
+fi
 )SH";
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.place);
+        SCOPED_TRACE(row.source);
         const Outcome r = e2e::run({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script,
-                                    "sh", row.mountOn, row.place, KRT_SOURCE_DIR, KRT_BINARY_DIR});
+                                    "sh", row.mountOn, row.source, row.build, KRT_SOURCE_DIR, KRT_BINARY_DIR});
         EXPECT_EQ(r.status, row.status) << r.output;
         EXPECT_NE(r.output.find(row.shown), std::string::npos) << r.output;
     }
