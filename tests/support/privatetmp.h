@@ -93,6 +93,21 @@ inline bool makeFolders(const std::string& path)
     return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
+// Krt's default staging folder, which the product makes and empties itself.
+inline const char kDefaultStagingFolder[] = "/tmp/krt/stagingdirectory";
+
+// A kept folder that holds Krt's default staging folder (a checkout at
+// /tmp/krt) comes back as an overlay whose changes stay in this namespace:
+// parallel tests never share that folder and the tree never gets Krt's files.
+inline bool overlayBack(const KeptFolder& folder, const std::string& source)
+{
+    const std::string layer = "/tmp/.krt-layer" + std::to_string(folder.fd);
+    if (!makeFolders(layer + "/upper") || !makeFolders(layer + "/work"))
+        return false;
+    const std::string options = "lowerdir=" + source + ",upperdir=" + layer + "/upper,workdir=" + layer + "/work";
+    return ::mount("krt-tree", folder.path.c_str(), "overlay", 0, options.c_str()) == 0;
+}
+
 // Empty on success, else why it failed.
 inline std::string bindBack(const std::vector<KeptFolder>& kept)
 {
@@ -100,6 +115,11 @@ inline std::string bindBack(const std::vector<KeptFolder>& kept)
         const std::string source = "/proc/self/fd/" + std::to_string(folder.fd);
         if (!makeFolders(folder.path))
             return "making " + folder.path + " in the private /tmp: " + std::strerror(errno);
+        if (isBelow(kDefaultStagingFolder, folder.path)) {
+            if (!overlayBack(folder, source))
+                return "an overlay of " + folder.path + " in the private /tmp: " + std::strerror(errno);
+            continue;
+        }
         if (::mount(source.c_str(), folder.path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
             return "binding " + folder.path + " into the private /tmp: " + std::strerror(errno);
     }

@@ -224,7 +224,7 @@ TEST_F(QueuedWalk, MustShowAFileNameLeavingTheStagingFolderIsRefusedBeforeAnyDow
 {
     const Walked w =
         walk(R"([{"component": {"filename": "../evil.zip"}}])", {}, "krt -deploy", "",
-             "echo @@outside; ls -A /tmp/krt; echo @@counters\n"
+             "echo @@outside; ls -A /tmp/krt | grep evil || echo none; echo @@counters\n"
              "vsksimctl '{\"cmd\":\"counters\"}' | python3 -c 'import json, sys; "
              "print(json.load(sys.stdin)[\"counters\"].get(\"named\", {}).get(\"repository.requests\", 0))'\n"
              "echo @@downloads; vsksimctl '{\"cmd\":\"requests\",\"method\":\"GET\"}' | grep -c "
@@ -235,7 +235,7 @@ TEST_F(QueuedWalk, MustShowAFileNameLeavingTheStagingFolderIsRefusedBeforeAnyDow
     EXPECT_EQ(bodies[1],
               json(R"({"State":"Exception","ResultLog":"!KRT!","Result":{"MessageId":"UpdateBadParameter"}})"));
     EXPECT_EQ(e2e::lines(w.s.at("counters")), std::vector<std::string>{"0"}) << w.run.output;
-    EXPECT_EQ(e2e::lines(w.s.at("outside")), std::vector<std::string>{"stagingdirectory"}) << w.run.output;
+    EXPECT_EQ(e2e::lines(w.s.at("outside")), std::vector<std::string>{"none"}) << w.run.output;
     EXPECT_TRUE(w.printed("The component file name [../evil.zip] does not name a file of the staging directory"))
         << w.run.output;
 }

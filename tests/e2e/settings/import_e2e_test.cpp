@@ -225,7 +225,7 @@ echo @@after root; page /redfish/v1/systems/1/zkkrt/
 echo @@after settings; page /redfish/v1/systems/1/zkkrt/settings/
 echo @@after inventory; page /redfish/v1/systems/1/zkkrt/systeminventory/
 echo @@log; L
-echo @@secrets; grep -rl -e bluser -e Bl4ckS3cret /var/tmp/krt /tmp/kept.dat /tmp/krt || echo none
+echo @@secrets; grep -rl -e bluser -e Bl4ckS3cret /var/tmp/krt /tmp/kept.dat /tmp/krt/stagingdirectory || echo none
 )SH");
     ASSERT_EQ(run.status, 0) << run.output;
     const auto sections = e2e::sections(run.output);
