@@ -12,7 +12,9 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <linux/magic.h>
 #include <sys/mount.h>
+#include <sys/vfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,15 +98,26 @@ inline bool makeFolders(const std::string& path)
 // Krt's default staging folder, which the product makes and empties itself.
 inline const char kDefaultStagingFolder[] = "/tmp/krt/stagingdirectory";
 
+// Whether the folder is already such an overlay (entered once before): one
+// stacked on another only repeats it, and the kernel stacks two at most.
+inline bool isOverlay(int fd)
+{
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == OVERLAYFS_SUPER_MAGIC;
+}
+
 // A kept folder that holds Krt's default staging folder (a checkout at
 // /tmp/krt) comes back as an overlay whose changes stay in this namespace:
 // parallel tests never share that folder and the tree never gets Krt's files.
 inline bool overlayBack(const KeptFolder& folder, const std::string& source)
 {
     const std::string layer = "/tmp/.krt-layer" + std::to_string(folder.fd);
-    if (!makeFolders(layer + "/upper") || !makeFolders(layer + "/work"))
+    if (!makeFolders(layer + "/lower") || !makeFolders(layer + "/upper") || !makeFolders(layer + "/work"))
         return false;
-    const std::string options = "lowerdir=" + source + ",upperdir=" + layer + "/upper,workdir=" + layer + "/work";
+    // The overlay takes no descriptor's path as its lower folder: a bind first.
+    if (::mount(source.c_str(), (layer + "/lower").c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+        return false;
+    const std::string options = "lowerdir=" + layer + "/lower,upperdir=" + layer + "/upper,workdir=" + layer + "/work";
     return ::mount("krt-tree", folder.path.c_str(), "overlay", 0, options.c_str()) == 0;
 }
 
@@ -115,7 +128,7 @@ inline std::string bindBack(const std::vector<KeptFolder>& kept)
         const std::string source = "/proc/self/fd/" + std::to_string(folder.fd);
         if (!makeFolders(folder.path))
             return "making " + folder.path + " in the private /tmp: " + std::strerror(errno);
-        if (isBelow(kDefaultStagingFolder, folder.path)) {
+        if (isBelow(kDefaultStagingFolder, folder.path) && !isOverlay(folder.fd)) {
             if (!overlayBack(folder, source))
                 return "an overlay of " + folder.path + " in the private /tmp: " + std::strerror(errno);
             continue;
