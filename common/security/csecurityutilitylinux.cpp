@@ -35,7 +35,13 @@ const QStringList BRANDED_TOOL_FILES =
         .split(QLatin1Char(' '));
 
 // A version comes from a staged file name and becomes part of a file name.
-const QRegularExpression VALID_VERSION(QStringLiteral("^[0-9A-Za-z.]+$"));
+// Built where it is used: one built at start would bring the regular
+// expression code into the idle service.
+bool isValidVersion(const QString& version)
+{
+    static const QRegularExpression valid(QStringLiteral("^[0-9A-Za-z.]+$"));
+    return valid.match(version).hasMatch();
+}
 
 QString stagedPath(const QString& stagingDirectory, const QString& name)
 {
@@ -252,7 +258,7 @@ int CSecurityUtilityLinux::performSHA512SUMValidation(QString version)
         KRT_LOG_ERROR(QString("The version string is empty. verification will fail."));
         return 1;
     }
-    if (!VALID_VERSION.match(version).hasMatch()) {
+    if (!isValidVersion(version)) {
         KRT_LOG_ERROR(QString("The version string=[%1] is not valid. verification will fail.").arg(version));
         return 1;
     }

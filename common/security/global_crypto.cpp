@@ -188,6 +188,15 @@ void clearCryptoBindings()
     CGlobal::g_OpenSSL_fptr_EVP_DecryptUpdate = nullptr;
 }
 
+// The name filters "libcrypto.so" and "libcrypto.so.*", ignoring case as
+// QDir's filters do; matched by hand, as QDir would set up its regular
+// expression engine for them.
+bool isCryptoLibraryName(const QString& name)
+{
+    return name.compare(QLatin1String("libcrypto.so"), Qt::CaseInsensitive) == 0
+           || name.startsWith(QLatin1String("libcrypto.so."), Qt::CaseInsensitive);
+}
+
 QString lastLoaderError()
 {
     const char* text = dlerror();
@@ -226,11 +235,13 @@ bool CGlobal::getOpenSSLLibraries(QStringList& names)
 
 bool CGlobal::getOpenSSLLibraries(QStringList& names, const QStringList& directories)
 {
-    const QStringList patterns = QStringList() << "libcrypto.so"
-                                               << "libcrypto.so.*";
     QStringList found;
-    for (const QString& directory : directories)
-        found << QDir(directory).entryList(patterns, QDir::Files, QDir::NoSort);
+    for (const QString& directory : directories) {
+        for (const QString& name : QDir(directory).entryList(QDir::Files, QDir::NoSort)) {
+            if (isCryptoLibraryName(name))
+                found << name;
+        }
+    }
     if (found.isEmpty())
         return true;
     found.removeDuplicates();

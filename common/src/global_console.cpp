@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTextCodec>
 #include <QTime>
 
@@ -182,17 +181,48 @@ QString CGlobal::extractQLBPathFromURI(QString uri)
     return uri.mid(uri.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+namespace {
+
+// Where REGEX_URI_CHECK first matches TEXT, ignoring case, or -1: "htt", one
+// or more "p" or "s", "://", then on that line a ":" with an "@" after it.
+// Read by hand: every logged URI passes here, and the regular expression
+// engine would stay resident in the service for this check alone.
+int credentialsUriStart(const QString& text)
+{
+    const QLatin1String scheme("htt");
+    const QString schemeEnd = QStringLiteral("ps");
+    for (int start = text.indexOf(scheme, 0, Qt::CaseInsensitive); start >= 0;
+         start = text.indexOf(scheme, start + 1, Qt::CaseInsensitive)) {
+        int next = start + scheme.size();
+        while (next < text.size() && schemeEnd.contains(text.at(next), Qt::CaseInsensitive))
+            ++next;
+        if (next == start + scheme.size() || text.midRef(next, 3) != QLatin1String("://"))
+            continue;
+        int lineEnd = text.indexOf(QLatin1Char('\n'), next + 3);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const int colon = text.indexOf(QLatin1Char(':'), next + 3);
+        if (colon < 0 || colon >= lineEnd)
+            continue;
+        const int at = text.indexOf(QLatin1Char('@'), colon + 1);
+        if (at >= 0 && at < lineEnd)
+            return start;
+    }
+    return -1;
+}
+
+} // namespace
+
 // Masks the user name and password of an http(s) URI: everything between
 // "://" and the last "@" of the authority, so a password holding "@" is
 // hidden whole and the host stays readable.
 void CGlobal::maskUsernameAndPassword(QString& uri)
 {
-    static const QRegularExpression withCredentials(REGEX_URI_CHECK, QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = withCredentials.match(uri);
-    if (!match.hasMatch())
+    const int start = credentialsUriStart(uri);
+    if (start < 0)
         return;
 
-    const int authorityStart = uri.indexOf(QStringLiteral("://"), match.capturedStart()) + 3;
+    const int authorityStart = uri.indexOf(QStringLiteral("://"), start) + 3;
     int authorityEnd = uri.indexOf(QLatin1Char('/'), authorityStart);
     if (authorityEnd < 0)
         authorityEnd = uri.size();

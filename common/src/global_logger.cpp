@@ -8,25 +8,66 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QRegularExpression>
 
 namespace {
 
 const qint64 LOG_FILE_LIMIT = 9999999;
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The name filter BASE_*.log, ignoring case as QDir's filters do.
+bool isLogFileOf(const QString& name, const QString& baseName)
+{
+    const QString head = baseName + QLatin1Char('_');
+    const QLatin1String tail(".log");
+    return name.size() >= head.size() + tail.size() && name.startsWith(head, Qt::CaseInsensitive)
+           && name.endsWith(tail, Qt::CaseInsensitive);
+}
+
+// What the pattern "krt[service]*_(\\d+).log" captures at its first match in
+// NAME: "krt", letters of "service", "_", digits, any character but a line
+// feed, "log"; as in the pattern, the digits give up their last one to that
+// character when only then "log" follows. Read by hand, as the name filter
+// is, so that the service's turn needs no regular expression engine.
+bool findLogNumber(const QString& name, QString& digits)
+{
+    const QLatin1String lead("krt");
+    const QString letters = QStringLiteral("service");
+    const QLatin1String tail("log");
+    for (int start = name.indexOf(lead); start >= 0; start = name.indexOf(lead, start + 1)) {
+        int next = start + lead.size();
+        while (next < name.size() && letters.contains(name.at(next)))
+            ++next;
+        if (name.midRef(next, 1) != QLatin1String("_"))
+            continue;
+        const int first = next + 1;
+        int end = first;
+        while (end < name.size() && isAsciiDigit(name.at(end)))
+            ++end;
+        for (int last = end; last > first; --last) {
+            if (last < name.size() && name.at(last) != QLatin1Char('\n') && name.midRef(last + 1, 3) == tail) {
+                digits = name.mid(first, last - first);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Numbered log files of the directory, by number; later duplicates win.
 QMap<quint64, QString> numberedLogFiles(const QDir& dir, const QString& baseName)
 {
-    static const QRegularExpression numbered(QStringLiteral("krt[service]*_(\\d+).log"));
     QMap<quint64, QString> files;
-    const QStringList names =
-        dir.entryList(QStringList(baseName + QStringLiteral("_*.log")), QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+    const QStringList names = dir.entryList(QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
     for (const QString& name : names) {
-        const QRegularExpressionMatch match = numbered.match(name);
-        if (!match.hasMatch())
+        QString digits;
+        if (!isLogFileOf(name, baseName) || !findLogNumber(name, digits))
             continue;
         bool ok = false;
-        const uint number = match.captured(1).toUInt(&ok);
+        const uint number = digits.toUInt(&ok);
         if (ok)
             files.insert(number, name);
     }

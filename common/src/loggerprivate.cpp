@@ -4,9 +4,12 @@
 
 #include <QFile>
 
+#include <cstdio>
+
 namespace {
 
-const QString TIME_FORMAT = QStringLiteral("MMM-dd-yyyy hh:mm:ss:zzz ap");
+// Record times read "MMM-dd-yyyy hh:mm:ss:zzz ap" in the C locale's words.
+const char* const MONTH_NAMES[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const QString FIELD_SEPARATOR = QStringLiteral(" :: ");
 const QString VERSION_LABEL = QStringLiteral("KRT Version");
 const QString KRT_VERSION_TEXT = QStringLiteral("2.3.6.0.\"17\".2532.x64");
@@ -69,9 +72,19 @@ void CLoggerPrivate::buildVersionHeader(int widthSum)
         + QStringLiteral("\n\n");
 }
 
+// Put together by hand: QDateTime::toString would set up the system locale
+// and the calendar's name tables, which the service would then carry resident.
 QString CLoggerPrivate::formatTime(const QDateTime& time)
 {
-    return time.toString(TIME_FORMAT);
+    if (!time.isValid())
+        return QString();
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    const int hour = clock.hour() % 12 == 0 ? 12 : clock.hour() % 12;
+    char text[40];
+    std::snprintf(text, sizeof text, "%s-%02d-%04d %02d:%02d:%02d:%03d %s", MONTH_NAMES[date.month() - 1], date.day(),
+                  date.year(), hour, clock.minute(), clock.second(), clock.msec(), clock.hour() < 12 ? "am" : "pm");
+    return QString::fromLatin1(text);
 }
 
 QString CLoggerPrivate::bannerLine(const QString& text) const

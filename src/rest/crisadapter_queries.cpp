@@ -8,8 +8,6 @@
 #include "global.h"
 #include "logmacro.h"
 
-#include <QRegularExpression>
-
 #include <stdexcept>
 
 namespace {
@@ -36,6 +34,37 @@ const QString kHigherSecurity =
     QStringLiteral("Vsk is in a higher security mode. KRT needs credentials to communicate with Vsk. Use krt -set "
                    "vskusername=<username> vskpassword=<password> to set the Vsk credentials.");
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// REGEX_VSK_VERSION's two captures at its first match in TEXT: "Vsk ", 4 or 5,
+// " v", digits, "." and two digits. Read by hand, so that the service's
+// cycle needs no regular expression engine.
+bool findVskVersion(const QString& text, QString& type, QString& version)
+{
+    const QLatin1String lead("Vsk ");
+    for (int start = text.indexOf(lead); start >= 0; start = text.indexOf(lead, start + 1)) {
+        const int digit = start + lead.size();
+        if (text.midRef(digit, 1) != QLatin1String("4") && text.midRef(digit, 1) != QLatin1String("5"))
+            continue;
+        if (text.midRef(digit + 1, 2) != QLatin1String(" v"))
+            continue;
+        const int first = digit + 3;
+        int point = first;
+        while (point < text.size() && isAsciiDigit(text.at(point)))
+            ++point;
+        if (point == first || text.midRef(point, 1) != QLatin1String(".") || point + 2 >= text.size()
+            || !isAsciiDigit(text.at(point + 1)) || !isAsciiDigit(text.at(point + 2)))
+            continue;
+        type = text.mid(digit, 1);
+        version = text.mid(first, point + 3 - first);
+        return true;
+    }
+    return false;
+}
+
 bool endsWithIgnoringCase(const QString& text, const QString& ending)
 {
     return text.endsWith(ending, Qt::CaseInsensitive);
@@ -55,12 +84,12 @@ RetCode CRISAdapter::getVskFirmwareVersion(int& type, float& version)
     const QString firmware = manager->gs(FIRMWARE_VERSION_TAG, ok);
     if (!ok)
         return RC_FAILURE;
-    static const QRegularExpression pattern(REGEX_VSK_VERSION);
-    const QRegularExpressionMatch match = pattern.match(firmware);
-    if (!match.hasMatch())
+    QString typeText;
+    QString versionText;
+    if (!findVskVersion(firmware, typeText, versionText))
         return RC_FAILURE;
-    type = match.captured(1).toInt(nullptr, 10);
-    version = match.captured(2).toFloat();
+    type = typeText.toInt(nullptr, 10);
+    version = versionText.toFloat();
     return RC_SUCCESS;
 }
 

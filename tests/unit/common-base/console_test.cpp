@@ -236,6 +236,14 @@ TEST(TextHelpers, MaskHidesUserAndPasswordUpToTheLastAtOfTheAuthority)
         {"http://host/dir/sp.iso", "http://host/dir/sp.iso"},
         {"https://host:443/dir/sp.iso", "https://host:443/dir/sp.iso"},
         {"ftp://user:pass@host/x", "ftp://user:pass@host/x"},
+        {"ftp://a:b http://u:p@h/z", "ftp://a:b http://<********>h/z"},
+        {"xhttpss://u:p@h", "xhttpss://<********>h"},
+        {"HtTpS://u:p@h", "HtTpS://<********>h"},
+        {"htt://u:p@h", "htt://u:p@h"},
+        {"https://u@p:h", "https://u@p:h"},
+        {"https://host\nuser:pass@x", "https://host\nuser:pass@x"},
+        {"https://u:p\n@host", "https://u:p\n@host"},
+        {"http://a\nhttps://u:p@h", "http://a\nhttps://<********>h"},
         {"", ""},
     };
     for (const MaskCase& c : cases) {

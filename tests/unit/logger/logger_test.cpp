@@ -2,6 +2,7 @@
 #include "logger.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -88,6 +89,24 @@ TEST_F(LoggerTest, RecordFormat)
         ASSERT_TRUE(m.hasMatch()) << c.name << ": " << written.toStdString();
         EXPECT_EQ(written.mid(m.capturedEnd()), c.lines.join("\n") + "\n\n") << c.name;
     }
+}
+
+// The record time is in the C locale's words, as Qt's "MMM-dd-yyyy hh:mm:ss:zzz ap"
+// gives it: a 12-hour clock from 12 am, lower-case am and pm.
+TEST(LoggerTime, ReadsAsTheCLocaleFormatsIt)
+{
+    const QString format = QStringLiteral("MMM-dd-yyyy hh:mm:ss:zzz ap");
+    const QDateTime times[] = {
+        QDateTime(QDate(2026, 1, 5), QTime(0, 0, 0, 0)),    QDateTime(QDate(2026, 2, 28), QTime(0, 59, 59, 999)),
+        QDateTime(QDate(2025, 3, 9), QTime(11, 59, 7, 40)), QDateTime(QDate(2025, 6, 30), QTime(12, 0, 0, 1)),
+        QDateTime(QDate(2024, 9, 1), QTime(13, 5, 9, 300)), QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999)),
+        QDateTime(QDate(999, 7, 4), QTime(9, 8, 7, 6)),
+    };
+    for (const QDateTime& time : times)
+        EXPECT_EQ(CLoggerPrivate::formatTime(time), QLocale::c().toString(time, format))
+            << time.toString(Qt::ISODateWithMs).toStdString();
+    EXPECT_EQ(CLoggerPrivate::formatTime(QDateTime::currentDateTime()).size(), 27);
+    EXPECT_EQ(CLoggerPrivate::formatTime(QDateTime()), QString());
 }
 
 TEST_F(LoggerTest, LevelsAndDebugMode)

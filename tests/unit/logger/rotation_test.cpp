@@ -57,6 +57,20 @@ TEST(LogRotation, ChoiceAndCleanup)
          {{"krt_x.log", full}, {"other.log", 1}},
          "krt_1.log",
          {"krt_x.log", "other.log"}},
+        {"numbers read as the name pattern reads them",
+         "krt",
+         {{"KRT_8.LOG", full},
+          {"krt_9a.log", full},
+          {"krt_99999999999.log", full},
+          {"krt_.log", full},
+          {"krt_2.log", 5}},
+         "krt_2.log",
+         {"KRT_8.LOG", "krt_.log", "krt_2.log", "krt_99999999999.log", "krt_9a.log"}},
+        {"the first number of the name",
+         "krt",
+         {{"krt_123log.log", full}, {"krt_3.log.log", 5}},
+         "krt_13.log",
+         {"krt_123log.log"}},
     };
     for (const RotationCase& c : cases) {
         QTemporaryDir temp;

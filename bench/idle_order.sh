@@ -1,0 +1,78 @@
+#!/bin/sh
+# bench/idle_order.sh
+#
+# Writes src/krt-idle.order, the functions of krt that the idle service runs:
+# its start and its first two cycles (polling interval 1 minute), under
+# callgrind in devhost/enter, one symbol a line, sorted. The program is linked
+# with these first (cmake/KrtCodeOrder.cmake), so that the pages they lie on
+# are all of its code the service keeps resident. Run it again when the idle
+# path has changed and bench/idle_service.sh finds the service grown; a name
+# that has gone or a function the list lacks changes only where code lies.
+# Needs root (namespaces, FUSE) and valgrind; builds what it runs first.
+# BUILD_DIR (default build/) may be set. About two minutes.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$top/build}
+bench=idle_order
+order=$top/src/krt-idle.order
+if ! command -v valgrind >/dev/null 2>&1; then
+  echo "$bench: needs valgrind (apt-get install valgrind)" >&2
+  exit 1
+fi
+. "$top/bench/prepare.sh"
+bench_prepare krt vsksim
+
+work=$(mktemp -d)
+trap 'rm -rf "$work" "$build/idle-order.callgrind"' EXIT
+echo '[]' | "$top/devhost/lib/make-queue-seed" --set root.PollingIntervalInMinutes=1 \
+  --set root.ServiceState=Stopped - "$work/seed.json" >/dev/null
+
+# Inside: once the log shows the second cycle's update mode, the service is
+# stopped, and callgrind writes what ran as it ends.
+KRT_BUILD_DIR=$build BENCH_OUT=$build/idle-order.callgrind \
+  "$top/devhost/enter" --seed "$work/seed.json" -- /bin/sh -c '
+set -eu
+cycles_done() {
+  cat /var/tmp/krt/*.log 2>/dev/null | grep -c "Mode of update is detected as" || true
+}
+(cd /opt/krt/bin && exec valgrind -q --tool=callgrind --demangle=no --callgrind-out-file="$BENCH_OUT" ./krt /svc) \
+  >/tmp/service.out 2>&1 &
+svc=$!
+n=0
+while [ "$(cycles_done)" -lt 2 ]; do
+  if ! kill -0 "$svc" 2>/dev/null; then
+    echo "idle_order: the service ended early:" >&2; tail -n 20 /tmp/service.out >&2; exit 1
+  fi
+  n=$((n + 1)); [ $n -le 300 ] || { echo "idle_order: two cycles did not come within 300 s" >&2; exit 1; }
+  sleep 1
+done
+kill -USR1 "$svc"
+wait "$svc" || true
+'
+
+# The functions callgrind saw run in krt, kept where krt defines them.
+nm --defined-only "$build/src/krt" | awk '$2 ~ /^[tTwW]$/ { print $3 }' | sort -u >"$work/defined"
+python3 - "$build/idle-order.callgrind" >"$work/ran" <<'EOF'
+import re, sys
+objects, functions, ran, current = {}, {}, set(), None
+lines = open(sys.argv[1], errors="replace").read().splitlines()
+for line in lines:
+    m = re.match(r"^c?(ob|fn)=\((\d+)\) (.*)$", line)
+    if m:
+        (objects if m.group(1) == "ob" else functions)[m.group(2)] = m.group(3)
+for line in lines:
+    m = re.match(r"^ob=\((\d+)\)", line)
+    if m:
+        current = objects.get(m.group(1), "")
+        continue
+    m = re.match(r"^fn=\((\d+)\)", line)
+    if m and current.endswith("/krt"):
+        ran.add(re.sub(r"'\d+$", "", functions[m.group(1)]))
+print("\n".join(sorted(ran)))
+EOF
+{
+  echo "# The functions the idle service runs, first in krt's code (cmake/KrtCodeOrder.cmake)."
+  echo "# Written by bench/idle_order.sh; not edited by hand."
+  sort -u "$work/ran" | comm -12 - "$work/defined"
+} >"$order"
+echo "$bench: $(grep -vc '^#' "$order") functions in ${order#"$top"/}"
