@@ -137,15 +137,19 @@ namespace {
 
 // A service that takes longer than the stop's 20 s: held with SIGSTOP until
 // the stop command shows its wait, it then ends and the stop's next look
-// finds it gone. The clock moves at the host's pace, not faster: the stop
-// gives up 300 clock seconds after its first wait, and the test must let the
-// held service go within them also on a loaded machine.
+// finds it gone. The service is held between its cycles, once the first has
+// ended: held amid a request it would keep the REST lock the stop waits for.
+// The clock moves at the host's pace, not faster: the stop gives up 300 clock
+// seconds after its first wait, and the test must let the held service go
+// within them also on a loaded machine.
 TEST_F(ServiceCommands, AStopThatOutlastsItsFirstWaitPollsUntilTheServiceHasEnded)
 {
     const e2e::Outcome run = inHost("autostage.json", R"SH(
 cp /opt/krt/scripts/krtd /etc/init.d/krtd
 (cd /opt/krt/bin && exec /opt/krt/bin/krt /svc) >/tmp/svc.out 2>&1 & P=$!
-n=0; until [ -s $F ]; do n=$((n + 1)); [ $n -le 200 ] || { echo "no pid file"; exit 1; }; sleep 0.1; done
+n=0; until grep -qs "PollingIntervalInMinutes=" /var/tmp/krt/krtservice_*.log; do
+  n=$((n + 1)); [ $n -le 600 ] || { echo "no first cycle"; exit 1; }; sleep 0.1
+done
 kill -STOP $P
 (krt -stop; echo "exit=$?") >/tmp/stop.out 2>&1 & S=$!
 n=0; until grep -q "Waiting for KRT Service to stop" /tmp/stop.out; do
