@@ -51,15 +51,7 @@ protected:
         return sim_->command("requests", rq)["requests"];
     }
 
-    // (method, path, status) of each logged request.
-    static std::vector<std::string> lines(const Json::Value& logged)
-    {
-        std::vector<std::string> out;
-        for (const auto& r : logged)
-            out.push_back(r["method"].asString() + " " + r["path"].asString() + " "
-                          + std::to_string(r["status"].asInt()));
-        return out;
-    }
+    static std::vector<std::string> lines(const Json::Value& logged) { return redfish_sim::requestLines(logged); }
 };
 
 TEST_F(RedfishTreeSim, ProviderPagesLiveAndDieWithTheirProvider)

@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "redfish.h"
 
@@ -38,6 +39,15 @@ inline int send(redfish::Client& c, const char* method, const std::string& uri, 
                 redfish::Response& r)
 {
     return c.Transaction(method, uri.c_str(), nullptr, body.empty() ? nullptr : body.c_str(), body.size(), &r);
+}
+
+// "METHOD path status" of each request the simulator logged.
+inline std::vector<std::string> requestLines(const Json::Value& logged)
+{
+    std::vector<std::string> out;
+    for (const auto& r : logged)
+        out.push_back(r["method"].asString() + " " + r["path"].asString() + " " + std::to_string(r["status"].asInt()));
+    return out;
 }
 
 } // namespace redfish_sim

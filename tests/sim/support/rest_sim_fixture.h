@@ -85,15 +85,7 @@ protected:
         rq["since"] = static_cast<Json::Int64>(since);
         return sim_->command("requests", rq)["requests"];
     }
-    // "METHOD path status" of each.
-    static std::vector<std::string> lines(const Json::Value& logged)
-    {
-        std::vector<std::string> out;
-        for (const auto& r : logged)
-            out.push_back(r["method"].asString() + " " + r["path"].asString() + " "
-                          + std::to_string(r["status"].asInt()));
-        return out;
-    }
+    static std::vector<std::string> lines(const Json::Value& logged) { return redfish_sim::requestLines(logged); }
 
     static std::unique_ptr<CRedfishLib> client(const char* user = kUser, const char* password = kPassword)
     {
