@@ -13,6 +13,10 @@
 
 namespace probe {
 
+namespace {
+constexpr int kShellStepMs = 60000;
+}
+
 void print(const QString& label, QJsonObject object)
 {
     object.insert(QStringLiteral("label"), label);
@@ -59,7 +63,12 @@ QJsonObject shell(const QString& line)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
-    process.waitForFinished(-1);
+    // A step's shell line is short; one that hangs ends the step, not the test's time.
+    if (!process.waitForFinished(kShellStepMs)) {
+        process.kill();
+        process.waitForFinished(kShellStepMs);
+        return {{"output", QString::fromUtf8(process.readAll())}, {"status", -1}, {"timedOut", true}};
+    }
     return {{"output", QString::fromUtf8(process.readAll())}, {"status", process.exitCode()}};
 }
 
