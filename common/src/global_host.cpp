@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "logger.h"
 #include "logmacro.h"
+#include "sharedfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,13 +64,6 @@ void keepServicePidLock(int fd)
     if (g_servicePidLock >= 0)
         ::close(g_servicePidLock);
     g_servicePidLock = fd;
-}
-
-// A regular file of the effective user with no other name.
-bool isOwnSingleFile(int fd)
-{
-    struct stat info;
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
 }
 
 bool namesFile(const char* path, int fd)
@@ -148,7 +142,7 @@ bool CGlobal::lockLinuxServicePidFile()
 {
     for (int turn = 0; turn < kPidFileLockTurns; ++turn) {
         const int fd = ::open(kServicePidFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPidFileMode);
-        if (fd < 0 || !isOwnSingleFile(fd)) {
+        if (fd < 0 || sharedFileRefusal(fd) != nullptr) {
             // A link or a second name goes as a name; what it names stays.
             if (fd >= 0)
                 ::close(fd);

@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "logger.h"
 #include "logmacro.h"
+#include "sharedfile.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -346,17 +347,9 @@ int CGlobal::openLockFile(const QString& path)
         KRT_LOG_ERROR(QStringLiteral("Unable to create %1 file").arg(path));
         return -1;
     }
-    QString refusal;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        refusal = QStringLiteral("Lock file %1 is not a regular file");
-    else if (info.st_uid != ::geteuid())
-        refusal = QStringLiteral("Lock file %1 is owned by another user");
-    else if (info.st_nlink != 1)
-        refusal = QStringLiteral("Lock file %1 has more than one link");
-    if (!refusal.isEmpty()) {
+    if (const char* refusal = sharedFileRefusal(fd)) {
         // Another user's lock would let that user stop every run.
-        KRT_LOG_ERROR(refusal.arg(path));
+        KRT_LOG_ERROR(QStringLiteral("Lock file %1 %2").arg(path, QLatin1String(refusal)));
         ::close(fd);
         return -1;
     }
