@@ -1,8 +1,6 @@
 #include "global.h"
 #include "logmacro.h"
 
-#include <QDir>
-
 #include <dlfcn.h>
 
 void* CGlobal::g_openSSLHandle = nullptr;
@@ -237,7 +235,7 @@ bool CGlobal::getOpenSSLLibraries(QStringList& names, const QStringList& directo
 {
     QStringList found;
     for (const QString& directory : directories) {
-        for (const QString& name : QDir(directory).entryList(QDir::Files, QDir::NoSort)) {
+        for (const QString& name : filesInFolder(directory, true)) {
             if (isCryptoLibraryName(name))
                 found << name;
         }

@@ -247,6 +247,10 @@ public:
     // Appends the names a listing shows in the folder open at fd (hidden
     // ones left out), in listing order; false when it cannot be read.
     static bool namesInOpenFolder(int fd, QList<QByteArray>& names);
+    // The names of the folder's regular files (hidden ones left out; a link
+    // to a file counts only with followLinks), as QDir::Files lists them but
+    // with no pattern engine set up; none when the folder cannot be read.
+    static QStringList filesInFolder(const QString& path, bool followLinks);
     static bool removeZkbxmDir(bool useTempPath);
     static bool copyFolder(QString source, QString target, QStringList nameFilters, bool recursive, bool makeExecutable,
                            bool moveFiles, QStringList exclusionList, int timeOutMs);

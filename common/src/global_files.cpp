@@ -347,6 +347,25 @@ bool CGlobal::namesInOpenFolder(int fd, QList<QByteArray>& names)
     return true;
 }
 
+QStringList CGlobal::filesInFolder(const QString& path, bool followLinks)
+{
+    QStringList files;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return files;
+    QList<QByteArray> names;
+    if (namesInOpenFolder(fd, names)) {
+        const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
+        for (const QByteArray& name : names) {
+            struct stat status;
+            if (::fstatat(fd, name.constData(), &status, flags) == 0 && S_ISREG(status.st_mode))
+                files << QFile::decodeName(name);
+        }
+    }
+    ::close(fd);
+    return files;
+}
+
 bool CGlobal::removeZkbxmDir(bool useTempPath)
 {
     QString parent;

@@ -61,7 +61,7 @@ bool findLogNumber(const QString& name, QString& digits)
 QMap<quint64, QString> numberedLogFiles(const QDir& dir, const QString& baseName)
 {
     QMap<quint64, QString> files;
-    const QStringList names = dir.entryList(QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+    const QStringList names = CGlobal::filesInFolder(dir.path(), false);
     for (const QString& name : names) {
         QString digits;
         if (!isLogFileOf(name, baseName) || !findLogNumber(name, digits))

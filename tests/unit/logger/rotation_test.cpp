@@ -93,6 +93,20 @@ TEST(LogRotation, MissingFolder)
     EXPECT_EQ(CGlobal::getLogFileNameAndDoCleanup(missing, "krt"), missing + "/krt_1.log");
 }
 
+// Only the folder's own files count: a link under a log file's name is
+// neither chosen nor removed, whatever it points to.
+TEST(LogRotation, ALinkUnderALogNameTakesNoPart)
+{
+    QTemporaryDir temp;
+    QTemporaryDir elsewhere;
+    const QDir dir(temp.path());
+    makeFile(dir, {"krt_3.log", 5});
+    makeFile(QDir(elsewhere.path()), {"full.log", 10000000});
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("full.log"), dir.filePath("krt_9.log")));
+    EXPECT_EQ(CGlobal::getLogFileNameAndDoCleanup(temp.path(), "krt"), dir.absoluteFilePath("krt_3.log"));
+    EXPECT_EQ(dir.entryList(QDir::Files | QDir::System, QDir::Name), QStringList({"krt_3.log", "krt_9.log"}));
+}
+
 TEST(LogRotation, StartUpRegistersTheChosenFile)
 {
     QTemporaryDir temp;
