@@ -1,15 +1,18 @@
 #!/bin/sh
 # bench/idle_order.sh
 #
-# Writes src/krt-idle.order, the functions of krt that the idle service runs:
-# its start and its first two cycles (polling interval 1 minute), under
-# callgrind in devhost/enter, one symbol a line, sorted. The program is linked
-# with these first (cmake/KrtCodeOrder.cmake), so that the pages they lie on
-# are all of its code the service keeps resident. Run it again when the idle
-# path has changed and bench/idle_service.sh finds the service grown; a name
-# that has gone or a function the list lacks changes only where code lies.
+# Writes src/krt-idle.order, what krt's idle service runs and reads: the
+# functions callgrind sees run in its start and its first two cycles
+# (polling interval 2 minutes, the shortest it takes) in devhost/enter, the
+# Mbed TLS and SQLite parts linked into krt among them, and then the
+# read-only data those functions name; one symbol a line. The program is
+# linked with these first (cmake/KrtCodeOrder.cmake), so that the pages they
+# lie on are all of its code and data the service keeps resident. Run it
+# again when the idle path has changed and bench/idle_service.sh finds the
+# service grown; a name that has gone or one the list lacks changes only
+# where code lies.
 # Needs root (namespaces, FUSE) and valgrind; builds what it runs first.
-# BUILD_DIR (default build/) may be set. About two minutes.
+# BUILD_DIR (default build/) may be set. About three minutes.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -24,7 +27,7 @@ bench_prepare krt vsksim
 
 work=$(mktemp -d)
 trap 'rm -rf "$work" "$build/idle-order.callgrind"' EXIT
-echo '[]' | "$top/devhost/lib/make-queue-seed" --set root.PollingIntervalInMinutes=1 \
+echo '[]' | "$top/devhost/lib/make-queue-seed" --set root.PollingIntervalInMinutes=2 \
   --set root.ServiceState=Stopped - "$work/seed.json" >/dev/null
 
 # Inside: once the log shows the second cycle's update mode, the service is
@@ -43,7 +46,7 @@ while [ "$(cycles_done)" -lt 2 ]; do
   if ! kill -0 "$svc" 2>/dev/null; then
     echo "idle_order: the service ended early:" >&2; tail -n 20 /tmp/service.out >&2; exit 1
   fi
-  n=$((n + 1)); [ $n -le 300 ] || { echo "idle_order: two cycles did not come within 300 s" >&2; exit 1; }
+  n=$((n + 1)); [ $n -le 420 ] || { echo "idle_order: two cycles did not come within 420 s" >&2; exit 1; }
   sleep 1
 done
 kill -USR1 "$svc"
@@ -70,9 +73,45 @@ for line in lines:
         ran.add(re.sub(r"'\d+$", "", functions[m.group(1)]))
 print("\n".join(sorted(ran)))
 EOF
+sort -u "$work/ran" | comm -12 - "$work/defined" >"$work/functions"
+
+# The read-only data those functions name, and the text of each shared
+# constant they read (it lies in the constant's own literal), so that the
+# constant data the service reads lies together too. The start-up code that
+# builds every constant names them all and is left out.
+objdump -d --no-show-raw-insn "$build/src/krt" >"$work/code"
+nm --defined-only "$build/src/krt" >"$work/symbols"
+python3 - "$work/functions" "$work/code" "$work/symbols" >"$work/data" <<'EOF'
+import re, sys
+functions = set(open(sys.argv[1]).read().split())
+kinds = {}
+for line in open(sys.argv[3]):
+    fields = line.split()
+    if len(fields) == 3:
+        kinds[fields[2]] = fields[1]
+def literal(name):
+    return "_ZZNK%d%sMUlvE_clEvE15qstring_literal" % (len(name), name)
+named, current = set(), None
+for line in open(sys.argv[2]):
+    m = re.match(r"^[0-9a-f]+ <(.*)>:$", line)
+    if m:
+        current = m.group(1)
+        continue
+    if current not in functions or current.startswith(("_GLOBAL__sub_I", "_Z41__static_initialization")):
+        continue
+    m = re.search(r"# [0-9a-f]+ <([^>+]+)(\+0x[0-9a-f]+)?>$", line.rstrip())
+    if not m:
+        continue
+    name = m.group(1)
+    if kinds.get(name, "") in ("r", "R", "u", "V"):
+        named.add(name)
+    elif literal(name) in kinds:
+        named.add(literal(name))
+print("\n".join(sorted(named)))
+EOF
 {
-  echo "# The functions the idle service runs, first in krt's code (cmake/KrtCodeOrder.cmake)."
-  echo "# Written by bench/idle_order.sh; not edited by hand."
-  sort -u "$work/ran" | comm -12 - "$work/defined"
+  echo "# What the idle service runs and reads, first in krt's code and read-only data"
+  echo "# (cmake/KrtCodeOrder.cmake). Written by bench/idle_order.sh; not edited by hand."
+  cat "$work/functions" "$work/data"
 } >"$order"
-echo "$bench: $(grep -vc '^#' "$order") functions in ${order#"$top"/}"
+echo "$bench: $(wc -l <"$work/functions") functions and $(wc -l <"$work/data") data in ${order#"$top"/}"

@@ -1,8 +1,9 @@
 # Where krt's code lies. The idle service runs a small part of the program, but
 # the kernel maps a file's pages in blocks around each one touched, so code
 # run here and there keeps most of it resident. With lld at hand every function
-# gets its own section and krt is linked with the functions listed in
-# src/krt-idle.order (written by bench/idle_order.sh) placed first, together.
+# and every datum gets its own section and krt is linked with the functions and
+# read-only data listed in src/krt-idle.order (written by bench/idle_order.sh)
+# placed first, together.
 # Only the placement changes: without lld, or without the list, krt is built
 # and linked as before, and a name the list holds that krt lacks is passed over.
 #
@@ -10,7 +11,7 @@
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" KRT_HAVE_LLD)
 if(KRT_HAVE_LLD)
-  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections>)
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections> $<$<COMPILE_LANGUAGE:C,CXX>:-fdata-sections>)
 else()
   message(STATUS "krt: no lld to link with, the idle service's functions keep their place")
 endif()
