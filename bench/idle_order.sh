@@ -75,39 +75,57 @@ print("\n".join(sorted(ran)))
 EOF
 sort -u "$work/ran" | comm -12 - "$work/defined" >"$work/functions"
 
-# The read-only data those functions name, and the text of each shared
-# constant they read (it lies in the constant's own literal), so that the
-# constant data the service reads lies together too. The start-up code that
-# builds every constant names them all and is left out.
+# The read-only data those functions name, and the text of each constant
+# they read (it lies in the constant's own literal), so that the data the
+# service reads lies together too. The start-up code that builds the shared
+# constants names every one of them, and is left out; only the literals of
+# the list constants, which it copies, are read there.
 objdump -d --no-show-raw-insn "$build/src/krt" >"$work/code"
 nm --defined-only "$build/src/krt" >"$work/symbols"
 python3 - "$work/functions" "$work/code" "$work/symbols" >"$work/data" <<'EOF'
 import re, sys
+from collections import defaultdict
 functions = set(open(sys.argv[1]).read().split())
-kinds = {}
+readonly, literals = set(), defaultdict(list)
 for line in open(sys.argv[3]):
     fields = line.split()
-    if len(fields) == 3:
-        kinds[fields[2]] = fields[1]
-def literal(name):
-    return "_ZZNK%d%sMUlvE_clEvE15qstring_literal" % (len(name), name)
-named, current = set(), None
+    if len(fields) != 3:
+        continue
+    if fields[1] in ("r", "R", "u", "V"):
+        readonly.add(fields[2])
+    # A constant's QStringLiteral lies in a lambda of its initialiser.
+    m = re.match(r"^_ZZNK(.+?)MUlvE\d*_clEvE15qstring_literal$", fields[2])
+    if m:
+        literals[m.group(1)].append(fields[2])
+def constant_key(name):
+    if name.startswith("_ZN") and name.endswith("E"):
+        return name[3:-1]
+    return "%d%s" % (len(name), name)
+named, current = defaultdict(set), None
 for line in open(sys.argv[2]):
     m = re.match(r"^[0-9a-f]+ <(.*)>:$", line)
     if m:
         current = m.group(1)
         continue
-    if current not in functions or current.startswith(("_GLOBAL__sub_I", "_Z41__static_initialization")):
+    if current not in functions:
         continue
     m = re.search(r"# [0-9a-f]+ <([^>+]+)(\+0x[0-9a-f]+)?>$", line.rstrip())
     if not m:
         continue
     name = m.group(1)
-    if kinds.get(name, "") in ("r", "R", "u", "V"):
-        named.add(name)
-    elif literal(name) in kinds:
-        named.add(literal(name))
-print("\n".join(sorted(named)))
+    if name in readonly:
+        named[current].add(name)
+    else:
+        named[current].update(literals.get(constant_key(name), []))
+data = set()
+for function, names in named.items():
+    if sum(1 for name in names if name.endswith("qstring_literal")) <= 300:
+        data |= names
+# A constant of several literals is a list, and building it copies each one.
+for group in literals.values():
+    if len(group) > 1:
+        data.update(group)
+print("\n".join(sorted(data)))
 EOF
 {
   echo "# What the idle service runs and reads, first in krt's code and read-only data"
