@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 
 #include "retcode.h"
 
@@ -153,6 +154,12 @@ public:
         // true when it ended. The child runs in real time, so this clock
         // waits for it in real time too.
         virtual bool waitForEnd(QProcess& child, int ms);
+        // The same for a child started without QProcess: waits up to ms
+        // milliseconds (-1: no limit) for the child of that pid to end, and
+        // reaps it; true, with its wait status (-1 when it was reaped
+        // elsewhere), when it ended. meanwhile() runs between looks and once
+        // after the end.
+        virtual bool waitForExit(qint64 child, int ms, int& status, const std::function<void()>& meanwhile);
     };
     static Clock& clock();
     // Returns the clock it replaces; null puts the process's own back.
@@ -201,6 +208,10 @@ public:
                            QByteArray& output, QByteArray& error, int& exitCode, int timeoutMs, QString rootPath,
                            bool debranded);
     static bool runProcessDetached(QString workingDirectory, QString program, QStringList arguments, qint64& pid);
+    // As the runner with output alone, standard input and error on
+    // /dev/null, without QProcess and the event machinery it sets up: for
+    // the service's start, which then stays lean.
+    static bool readProgramOutput(QString program, QStringList arguments, QByteArray& output, int timeoutMs);
 
     // Shell command lines, for callers whose whole command is the job; never
     // build one from outside text.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ const int kLineFeed = 10;
 const int kDelete = 127;
 const char* const kDefaultPasswordPrompt = "Password: ";
 const char* const kEraseOnScreen = "\b \b";
+// How often a wait for a child started without QProcess looks at it.
+const long kChildLookNs = 5 * 1000 * 1000;
 
 quint64 g_consoleWrites = 0;
 
@@ -267,6 +270,29 @@ CGlobal::Clock::~Clock() = default;
 bool CGlobal::Clock::waitForEnd(QProcess& child, int ms)
 {
     return child.waitForFinished(ms);
+}
+
+bool CGlobal::Clock::waitForExit(qint64 child, int ms, int& status, const std::function<void()>& meanwhile)
+{
+    QElapsedTimer watch;
+    watch.start();
+    for (;;) {
+        meanwhile();
+        const pid_t ended = ::waitpid(static_cast<pid_t>(child), &status, WNOHANG);
+        if (ended == static_cast<pid_t>(child)) {
+            meanwhile();
+            return true;
+        }
+        if (ended < 0 && errno != EINTR) {
+            // Reaped elsewhere: it has ended, with nothing to tell.
+            status = -1;
+            return true;
+        }
+        if (ms >= 0 && watch.elapsed() >= ms)
+            return false;
+        const struct timespec slice = {0, kChildLookNs};
+        nanosleep(&slice, nullptr);
+    }
 }
 
 CGlobal::Clock& CGlobal::clock()

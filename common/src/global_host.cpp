@@ -244,7 +244,7 @@ bool CGlobal::getOSDetails(QString& name, QString& version)
     name = QLatin1String(kOsName);
     // Read straight from the child: no output file to race for in /tmp.
     QByteArray banner;
-    if (!runProcess(QString(), QLatin1String(kVmware), {QStringLiteral("-v")}, banner, kVersionWaitMs))
+    if (!readProgramOutput(QLatin1String(kVmware), {QStringLiteral("-v")}, banner, kVersionWaitMs))
         return false;
     return osVersionOfBanner(banner, version);
 }

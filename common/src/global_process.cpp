@@ -53,11 +53,16 @@ RunEnd runChild(QProcess& process, const QString& workingDirectory, const QStrin
 
 // A child ended by a signal has no exit code: QProcess gives the signal's
 // number instead, which would read as the program's own code (SIGHUP as 1).
+void logEndedBySignal(const QString& program, int signal)
+{
+    KRT_LOG_ERROR(QStringLiteral("The program %1 was ended by signal %2").arg(program).arg(signal));
+}
+
 bool endedBySignal(const QProcess& process, const QString& program)
 {
     if (process.exitStatus() != QProcess::CrashExit)
         return false;
-    KRT_LOG_ERROR(QStringLiteral("The program %1 was ended by signal %2").arg(program).arg(process.exitCode()));
+    logEndedBySignal(program, process.exitCode());
     return true;
 }
 
@@ -97,14 +102,30 @@ void logCommandStatus(int waitStatus, int result)
     KRT_LOG_INFO(QStringLiteral("The operation return code is : (%1)").arg(result));
 }
 
-// Spawns argv with standard input from /dev/null and standard output and
-// error into outputPath; returns the wait status, or -1.
-int spawnAndWait(const std::vector<std::string>& argv, const std::string& outputPath)
+std::vector<std::string> encodedArgv(const QString& program, const QStringList& arguments)
+{
+    std::vector<std::string> argv;
+    argv.push_back(QFile::encodeName(program).toStdString());
+    for (const QString& argument : arguments)
+        argv.push_back(QFile::encodeName(argument).toStdString());
+    return argv;
+}
+
+// argv as exec takes it, ending in a null pointer.
+std::vector<char*> argPointers(const std::vector<std::string>& argv)
 {
     std::vector<char*> args;
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    return args;
+}
+
+// Spawns argv with standard input from /dev/null and standard output and
+// error into outputPath; returns the wait status, or -1.
+int spawnAndWait(const std::vector<std::string>& argv, const std::string& outputPath)
+{
+    std::vector<char*> args = argPointers(argv);
 
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
@@ -126,6 +147,24 @@ int spawnAndWait(const std::vector<std::string>& argv, const std::string& output
             return -1;
     }
     return status;
+}
+
+// Spawns argv with standard input and error on /dev/null and standard
+// output into the descriptor out; the child's pid, or -1.
+pid_t spawnWithOutput(const std::vector<std::string>& argv, int out)
+{
+    std::vector<char*> args = argPointers(argv);
+
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return -1;
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, kDevNull, O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, kDevNull, O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args.front(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
 }
 
 // TEXT as one word for the POSIX shell, whatever it holds.
@@ -205,6 +244,45 @@ bool CGlobal::runProcessDetached(QString workingDirectory, QString program, QStr
     return true;
 }
 
+bool CGlobal::readProgramOutput(QString program, QStringList arguments, QByteArray& output, int timeoutMs)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    const std::vector<std::string> argv = encodedArgv(program, arguments);
+    const pid_t pid = spawnWithOutput(argv, ends[1]);
+    ::close(ends[1]);
+    if (pid < 0) {
+        ::close(ends[0]);
+        return false;
+    }
+    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    QByteArray printed;
+    const auto drain = [&] {
+        char piece[4096];
+        ssize_t got = 0;
+        while ((got = ::read(ends[0], piece, sizeof piece)) > 0)
+            printed.append(piece, static_cast<int>(got));
+    };
+    int status = 0;
+    const bool ended = clock().waitForExit(pid, timeoutMs, status, drain);
+    ::close(ends[0]);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+    if (status == -1)
+        return false;
+    if (WIFSIGNALED(status)) {
+        logEndedBySignal(program, WTERMSIG(status));
+        return false;
+    }
+    output = printed.trimmed();
+    return true;
+}
+
 int CGlobal::commandResultOfWaitStatus(int waitStatus)
 {
     // A shell that could not even be created must not read as success.
@@ -235,10 +313,7 @@ int CGlobal::executeProgram(QString program, QStringList arguments, bool logStat
 int CGlobal::executeProgram(QString program, QStringList arguments, bool logStatus, QString outputFile,
                             int& endingSignal)
 {
-    std::vector<std::string> argv;
-    argv.push_back(QFile::encodeName(program).toStdString());
-    for (const QString& argument : arguments)
-        argv.push_back(QFile::encodeName(argument).toStdString());
+    const std::vector<std::string> argv = encodedArgv(program, arguments);
     const std::string output =
         outputFile.isEmpty() ? std::string(kDevNull) : QFile::encodeName(outputFile).toStdString();
     // Output files lie in outside directories: as with writeFreshFile, what

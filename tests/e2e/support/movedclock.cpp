@@ -49,6 +49,17 @@ bool MovedClock::waitForEnd(QProcess& child, int ms)
     return ended;
 }
 
+bool MovedClock::waitForExit(qint64 child, int ms, int& status, const std::function<void()>& meanwhile)
+{
+    if (ms < 0)
+        return Clock::waitForExit(child, -1, status, meanwhile);
+    const int real = std::max(realMs(ms), std::min(ms, m_childFloorMs));
+    const bool ended = Clock::waitForExit(child, real, status, meanwhile);
+    if (!ended)
+        moveOn(ms - real);
+    return ended;
+}
+
 void MovedClock::moveOn(qint64 ms)
 {
     m_movedMs += ms;

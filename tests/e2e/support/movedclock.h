@@ -24,6 +24,7 @@ public:
     QDateTime now() override;
     void sleep(int ms) override;
     bool waitForEnd(QProcess& child, int ms) override;
+    bool waitForExit(qint64 child, int ms, int& status, const std::function<void()>& meanwhile) override;
 
     // How long a sleep of MS lasts in real time.
     int realMs(int ms) const;

@@ -95,12 +95,69 @@ TEST_F(ProcessTest, ChildPastItsTimeOutIsKilledAndTheRunnerFails)
     EXPECT_FALSE(CGlobal::isProcessRunning(pid));
 }
 
+// The runner without QProcess: standard output alone, trimmed, whatever the
+// exit code, read whole however long; a child reading its input gets none;
+// a missing program, a child ended by a signal or one past its time-out
+// (killed) fail and leave the output alone.
+TEST_F(ProcessTest, TheRunnerWithoutQProcessReadsOutputAloneAndEndsAHungChild)
+{
+    const QString pidFile = path(QStringLiteral("pid"));
+    const struct
+    {
+        const char* what;
+        QString program;
+        QStringList arguments;
+        int timeoutMs;
+        bool read;
+        QByteArray output;
+        QString logged;
+    } rows[] = {
+        {"output alone", kSh, shell(QStringLiteral("echo '  out  '; echo err >&2; exit 3")), kQuickMs, true, "out", {}},
+        {"input is empty", QStringLiteral("cat"), {}, kQuickMs, true, "", {}},
+        {"missing program", kMissing, {}, kQuickMs, false, "kept", {}},
+        {"ended by a signal", kSh, shell(QStringLiteral("echo partial; kill -9 $$")), kQuickMs, false, "kept",
+         QStringLiteral("The program sh was ended by signal 9")},
+        {"past its time-out",
+         kSh,
+         shell(QStringLiteral("echo $$ > '%1'; echo early; exec sleep 30").arg(pidFile)),
+         300,
+         false,
+         "kept",
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QByteArray out("kept");
+        LogCapture log;
+        EXPECT_EQ(CGlobal::readProgramOutput(row.program, row.arguments, out, row.timeoutMs), row.read);
+        EXPECT_EQ(out, row.output);
+        EXPECT_EQ(log.holds(QStringLiteral("was ended by signal")), !row.logged.isEmpty());
+        if (!row.logged.isEmpty()) {
+            EXPECT_TRUE(log.holds(row.logged)) << log.records().toStdString();
+        }
+    }
+    const qint64 pid = content(QStringLiteral("pid")).trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(CGlobal::isProcessRunning(pid)) << "the child outlived its time-out";
+
+    // More than a pipe holds: read while the child writes.
+    QByteArray out;
+    ASSERT_TRUE(
+        CGlobal::readProgramOutput(kSh, shell(QStringLiteral("head -c 300000 /dev/zero | tr '\\0' x")), out, kQuickMs));
+    EXPECT_EQ(out, QByteArray(300000, 'x'));
+}
+
 // A clock on which every wait for a child runs out at once, as a wait of
 // hours does on a moved clock; it notes what it was asked to wait.
 class TimeOutClock : public FakeClock
 {
 public:
     bool waitForEnd(QProcess&, int ms) override
+    {
+        waits.append(ms);
+        return false;
+    }
+    bool waitForExit(qint64, int ms, int&, const std::function<void()>&) override
     {
         waits.append(ms);
         return false;
@@ -125,6 +182,12 @@ TEST_F(ProcessTest, AChildsTimeOutIsWaitedOnTheProcessClock)
              return CGlobal::execCmdWithOutput(sleeper.last(), out);
          },
          5000},
+        {"readProgramOutput",
+         [&] {
+             QByteArray out;
+             return CGlobal::readProgramOutput(kSh, sleeper, out, 300000);
+         },
+         300000},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.runner);

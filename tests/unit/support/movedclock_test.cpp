@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(MovedClock, ASleepLastsItsScaledLengthAndTheClockMovesOnByAllOfIt)
@@ -53,6 +57,40 @@ TEST(MovedClock, AHungChildTimesOutAtTheScaledLengthAndOneThatEndsIsWaitedFor)
     const qint64 start = floored.steadyMs();
     EXPECT_TRUE(floored.waitForEnd(quick, 10000));
     EXPECT_LT(floored.steadyMs() - start, 10000) << "a child that ended moves the clock by no more than it ran";
+}
+
+// The same for a child started without QProcess.
+TEST(MovedClock, AChildStartedWithoutQProcessIsWaitedForTheSameWay)
+{
+    const auto start = [](const char* seconds) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sleep", "sleep", seconds, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    };
+    int looks = 0;
+    const auto look = [&] { ++looks; };
+    int status = 0;
+
+    MovedClock clock(1000, 100);
+    const pid_t hung = start("20");
+    ASSERT_GT(hung, 0);
+    const qint64 before = clock.steadyMs();
+    EXPECT_FALSE(clock.waitForExit(hung, 600000, status, look));
+    EXPECT_GE(clock.steadyMs() - before, 600000);
+    EXPECT_GT(looks, 0);
+    kill(hung, SIGKILL);
+    waitpid(hung, &status, 0);
+
+    MovedClock floored(1000, 5000);
+    const pid_t quick = start("0.05");
+    ASSERT_GT(quick, 0);
+    const qint64 begun = floored.steadyMs();
+    EXPECT_TRUE(floored.waitForExit(quick, 10000, status, look));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LT(floored.steadyMs() - begun, 10000) << "a child that ended moves the clock by no more than it ran";
 }
 
 } // namespace
