@@ -276,11 +276,15 @@ bool CGlobal::Clock::waitForExit(qint64 child, int ms, int& status, const std::f
 {
     QElapsedTimer watch;
     watch.start();
+    const auto look = [&] {
+        if (meanwhile)
+            meanwhile();
+    };
     for (;;) {
-        meanwhile();
+        look();
         const pid_t ended = ::waitpid(static_cast<pid_t>(child), &status, WNOHANG);
         if (ended == static_cast<pid_t>(child)) {
-            meanwhile();
+            look();
             return true;
         }
         if (ended < 0 && errno != EINTR) {
