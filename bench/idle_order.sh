@@ -118,7 +118,7 @@ for line in open(sys.argv[2]):
     else:
         named[current].update(literals.get(constant_key(name), []))
 data = set()
-for function, names in named.items():
+for names in named.values():
     if sum(1 for name in names if name.endswith("qstring_literal")) <= 300:
         data |= names
 # A constant of several literals is a list, and building it copies each one.

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,13 +52,13 @@ RunEnd runChild(QProcess& process, const QString& workingDirectory, const QStrin
     return childprocess::run(process, program, arguments, timeoutMs, QIODevice::ReadWrite, input);
 }
 
-// A child ended by a signal has no exit code: QProcess gives the signal's
-// number instead, which would read as the program's own code (SIGHUP as 1).
 void logEndedBySignal(const QString& program, int signal)
 {
     KRT_LOG_ERROR(QStringLiteral("The program %1 was ended by signal %2").arg(program).arg(signal));
 }
 
+// A child ended by a signal has no exit code: QProcess gives the signal's
+// number instead, which would read as the program's own code (SIGHUP as 1).
 bool endedBySignal(const QProcess& process, const QString& program)
 {
     if (process.exitStatus() != QProcess::CrashExit)
@@ -121,26 +122,33 @@ std::vector<char*> argPointers(const std::vector<std::string>& argv)
     return args;
 }
 
-// Spawns argv with standard input from /dev/null and standard output and
-// error into outputPath; returns the wait status, or -1.
-int spawnAndWait(const std::vector<std::string>& argv, const std::string& outputPath)
+// Spawns argv with standard input from /dev/null, after redirect has added
+// its own file actions; the child's pid, or -1.
+pid_t spawnChild(const std::vector<std::string>& argv, const std::function<void(posix_spawn_file_actions_t&)>& redirect)
 {
     std::vector<char*> args = argPointers(argv);
-
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
         return -1;
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, kDevNull, O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-
+    redirect(actions);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, args.front(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
+    return spawned == 0 ? pid : -1;
+}
 
+// Spawns argv with standard output and error into outputPath; returns the
+// wait status, or -1.
+int spawnAndWait(const std::vector<std::string>& argv, const std::string& outputPath)
+{
+    const pid_t pid = spawnChild(argv, [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    });
+    if (pid < 0)
+        return -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
@@ -149,22 +157,14 @@ int spawnAndWait(const std::vector<std::string>& argv, const std::string& output
     return status;
 }
 
-// Spawns argv with standard input and error on /dev/null and standard
-// output into the descriptor out; the child's pid, or -1.
+// Spawns argv with standard output into the descriptor out and standard
+// error on /dev/null; the child's pid, or -1.
 pid_t spawnWithOutput(const std::vector<std::string>& argv, int out)
 {
-    std::vector<char*> args = argPointers(argv);
-
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return -1;
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, kDevNull, O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, kDevNull, O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args.front(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
+    return spawnChild(argv, [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, kDevNull, O_WRONLY, 0);
+    });
 }
 
 // TEXT as one word for the POSIX shell, whatever it holds.

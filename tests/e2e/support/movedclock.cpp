@@ -40,21 +40,20 @@ void MovedClock::sleep(int ms)
 
 bool MovedClock::waitForEnd(QProcess& child, int ms)
 {
-    if (ms < 0)
-        return child.waitForFinished(-1);
-    const int real = std::max(realMs(ms), std::min(ms, m_childFloorMs));
-    const bool ended = child.waitForFinished(real);
-    if (!ended)
-        moveOn(ms - real);
-    return ended;
+    return waitForChild(ms, [&](int real) { return child.waitForFinished(real); });
 }
 
 bool MovedClock::waitForExit(qint64 child, int ms, int& status, const std::function<void()>& meanwhile)
 {
+    return waitForChild(ms, [&](int real) { return Clock::waitForExit(child, real, status, meanwhile); });
+}
+
+bool MovedClock::waitForChild(int ms, const std::function<bool(int)>& waitReal)
+{
     if (ms < 0)
-        return Clock::waitForExit(child, -1, status, meanwhile);
+        return waitReal(-1);
     const int real = std::max(realMs(ms), std::min(ms, m_childFloorMs));
-    const bool ended = Clock::waitForExit(child, real, status, meanwhile);
+    const bool ended = waitReal(real);
     if (!ended)
         moveOn(ms - real);
     return ended;

@@ -30,6 +30,8 @@ public:
     int realMs(int ms) const;
 
 private:
+    // A wait of ms for a child, given as the real wait waitReal makes.
+    bool waitForChild(int ms, const std::function<bool(int)>& waitReal);
     void moveOn(qint64 ms);
 
     const int m_scale;
