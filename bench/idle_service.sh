@@ -6,10 +6,13 @@
 # has run CYCLES automatic cycles (default 3), and beside it, for the same
 # time, bench/idle/idle_loop, a bare Qt program turning as the idle service
 # does (1 s of events, a 5 s sleep). Prints each one's peak resident set
-# (VmHWM) and CPU time (utime + stime), and the service's figures over the
-# bare program's. Fails (exit 1) when the service's peak is above 1.8 x the
-# bare program's, its goal. Needs root (namespaces, FUSE); builds what it
-# runs first. BUILD_DIR (default build/) and INTERVAL may be set.
+# (VmHWM) and CPU time, and the service's figures over the bare program's.
+# The CPU time is the scheduler's count of nanoseconds on a CPU, summed over
+# the program's threads (/proc/PID/task/*/schedstat) and shown in ms: the
+# 10 ms ticks of utime and stime read 0 for the bare program. Fails (exit 1)
+# when the service's peak is above 1.8 x the bare program's, its goal. Needs
+# root (namespaces, FUSE); builds what it runs first. BUILD_DIR (default
+# build/) and INTERVAL may be set.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -33,11 +36,10 @@ KRT_BUILD_DIR=$build BENCH_CYCLES=$cycles BENCH_INTERVAL=$interval \
 BENCH_IDLE_LOOP=$build/bench/idle/idle_loop \
   "$top/devhost/enter" --seed "$work/seed.json" -- /bin/sh -c '
 set -eu
-tick=$(getconf CLK_TCK)
-# "VmHWM-kB cpu-seconds" of a live process.
+# "VmHWM-kB cpu-milliseconds" of a live process.
 figures() {
   hwm=$(awk "/^VmHWM:/ { print \$2 }" "/proc/$1/status")
-  cpu=$(sed "s/.*) //" "/proc/$1/stat" | awk -v t="$tick" "{ printf \"%.2f\", (\$12 + \$13) / t }")
+  cpu=$(cat /proc/$1/task/*/schedstat | awk "{ ns += \$1 } END { printf \"%.3f\", ns / 1e6 }")
   echo "$hwm $cpu"
 }
 cycles_done() {
@@ -65,7 +67,7 @@ kill -USR1 "$svc" "$bare"
 wait "$svc" || true
 wait "$bare" || true
 echo "cycles=$BENCH_CYCLES interval=${BENCH_INTERVAL}min time=${elapsed}s"
-printf "%-12s %12s %10s\n" program "VmHWM(kB)" "CPU(s)"
+printf "%-12s %12s %10s\n" program "VmHWM(kB)" "CPU(ms)"
 printf "%-12s %12s %10s\n" "krt /svc" "$1" "$2"
 printf "%-12s %12s %10s\n" idle_loop "$3" "$4"
 awk -v a="$1" -v b="$2" -v c="$3" -v d="$4" "BEGIN {

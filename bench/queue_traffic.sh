@@ -1,32 +1,44 @@
 #!/bin/sh
-# bench/queue_traffic.sh
+# bench/queue_traffic.sh [SIZE...]
 #
 # What a queued walk asks of the management processor: runs "krt /svc" in
-# devhost/enter (Mode AutoDeploy) on an update task queue of 10 and then of
-# 100 tiny ".vmexe" components, until its walk is over, and counts vsksim's
-# logged Redfish requests by method and path (entry and component numbers
-# shown as {n}). Prints both counts side by side, the requests per entry
-# (those naming an entry or its component, and the manager's DateTime) and
-# the fixed rest, and the component downloads of the 100-entry walk (from
-# the service's log: the download's record to the next one): how many, the
-# slowest, and how many took more than 0.5 s.
+# devhost/enter (Mode AutoDeploy) on an update task queue of each SIZE tiny
+# ".vmexe" components in turn (default 10 and 100), until its walk is over,
+# and counts vsksim's logged Redfish requests by method and path (entry and
+# component numbers shown as {n}); the simulator's request log is made large
+# enough to keep every request of the walk. Prints the counts side by side,
+# for each walk the requests per entry (those naming an entry or its
+# component, and the manager's DateTime), the fixed rest and the wall time
+# per entry (from the service's start to the last entry's final state), and
+# the component downloads of the largest walk (from the service's log: the
+# download's record to the next one): how many, the slowest, and how many
+# took more than 0.5 s.
 #
 # Fails (exit 1) when a walk does not end with every entry Complete, when
-# the requests per entry or the fixed rest grow from 10 to 100 entries, or
-# when a download takes more than 0.5 s. Needs root (namespaces, FUSE);
-# builds what it runs first. BUILD_DIR (default build/) may be set. About a
-# minute.
+# the requests per entry or the fixed rest grow from the smallest walk to a
+# larger one, or when a download takes more than 0.5 s. Needs root
+# (namespaces, FUSE); builds what it runs first. BUILD_DIR (default build/)
+# may be set. About a minute for the default sizes.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
+[ $# -gt 0 ] || set -- 10 100
+for n in "$@"; do
+  case $n in ''|*[!0-9]*|0*) echo "queue_traffic: each SIZE must be a positive number: $n" >&2; exit 2 ;; esac
+done
+sizes=$(printf '%s\n' "$@" | sort -n | uniq | tr '\n' ' ')
 bench=queue_traffic
+# What the simulator's request log keeps for each entry, and the seconds a
+# walk may take for each, both well above what a walk needs.
+readonly REQUESTS_PER_ENTRY=100
+readonly SECONDS_PER_ENTRY=2
 . "$top/bench/prepare.sh"
 bench_prepare krt vsksim
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$top/devhost/lib/make-package" --layout vmexe "$work/tiny.zip" >/dev/null
-for n in 10 100; do
+for n in $sizes; do
   python3 -c 'import json, sys
 print(json.dumps([{"component": {"filename": "tiny.zip", "file": sys.argv[2]}}] * int(sys.argv[1])))' \
     "$n" "$work/tiny.zip" |
@@ -34,28 +46,44 @@ print(json.dumps([{"component": {"filename": "tiny.zip", "file": sys.argv[2]}}] 
       --set root.ServiceState=Stopped - "$work/seed-$n.json" >/dev/null
 done
 
-# Inside: the service runs until the last entry is final and the request log
-# has stood still for 2 s; prints the requests ("METHOD PATH STATUS"), then
-# "@@log" and the service's log.
+# Inside: the request log takes REQUESTS_PER_ENTRY for each entry and more;
+# the service runs until the last entry is final, for at most a minute and
+# SECONDS_PER_ENTRY for each entry, and until the request log has stood still
+# for 2 s; prints the requests ("METHOD PATH STATUS"), each entry's state,
+# "wall SECONDS", then "@@log" and the service's log.
 walk() {
-  KRT_BUILD_DIR=$build "$top/devhost/enter" --seed "$work/seed-$1.json" -- /bin/sh -c '
+  KRT_BUILD_DIR=$build BENCH_LOG_SIZE=$((REQUESTS_PER_ENTRY * $1 + 1000)) BENCH_LIMIT=$((60 + SECONDS_PER_ENTRY * $1)) \
+    "$top/devhost/enter" --seed "$work/seed-$1.json" -- /bin/sh -c '
 set -eu
-state() {
-  vsksimctl "{\"cmd\":\"resource\",\"path\":\"/redfish/v1/UpdateService/UpdateTaskQueue/$1/\"}" |
-    python3 -c "import json, sys; print(json.load(sys.stdin).get(\"document\", {}).get(\"State\", \"none\"))"
+vsksimctl "{\"cmd\":\"redfish\",\"set\":{\"request_log_size\":$BENCH_LOG_SIZE}}" >/dev/null
+# The states of entries FROM to TO, one a line, in one exchange.
+states() {
+  k=$1 asks=""
+  while [ $k -le $2 ]; do
+    asks="$asks {\"cmd\":\"resource\",\"path\":\"/redfish/v1/UpdateService/UpdateTaskQueue/$k/\"}"
+    k=$((k + 1))
+  done
+  vsksimctl $asks | python3 -c "import json, sys
+for line in sys.stdin:
+    print(json.loads(line).get(\"document\", {}).get(\"State\", \"none\"))"
 }
-last() { vsksimctl "{\"cmd\":\"requests\",\"since\":0}" | python3 -c "import json, sys; print(json.load(sys.stdin)[\"last\"])"; }
+# The number of the newest request, read without the log itself.
+last() {
+  vsksimctl "{\"cmd\":\"requests\",\"since\":$1}" | python3 -c "import json, sys; print(json.load(sys.stdin)[\"last\"])"
+}
+started=$(date +%s.%N)
 (cd /opt/krt/bin && exec ./krt /svc) >/tmp/service.out 2>&1 &
 svc=$!
 n=0
-until case $(state "$1") in Complete|Exception) true ;; *) false ;; esac; do
+until case $(states "$1" "$1") in Complete|Exception) true ;; *) false ;; esac; do
   kill -0 "$svc" 2>/dev/null || { echo "queue_traffic: the service ended early:" >&2; tail -n 20 /tmp/service.out >&2; exit 1; }
-  n=$((n + 1)); [ $n -le 900 ] || { echo "queue_traffic: $1 entries: the walk did not end within 180 s" >&2; exit 1; }
+  n=$((n + 1)); [ $n -le $((BENCH_LIMIT * 5)) ] || { echo "queue_traffic: $1 entries: the walk did not end within $BENCH_LIMIT s" >&2; exit 1; }
   sleep 0.2
 done
+wall=$(awk -v a="$started" -v b="$(date +%s.%N)" "BEGIN { printf \"%.3f\", b - a }")
 before=-1
-seen=$(last)
-while [ "$seen" != "$before" ]; do before=$seen; sleep 2; seen=$(last); done
+seen=$(last 0)
+while [ "$seen" != "$before" ]; do before=$seen; sleep 2; seen=$(last "$seen"); done
 vsksimctl "{\"cmd\":\"requests\"}" | python3 -c "
 import json, sys
 reply = json.load(sys.stdin)
@@ -63,8 +91,8 @@ if reply[\"dropped\"]:
     sys.exit(\"queue_traffic: the request log dropped %d requests\" % reply[\"dropped\"])
 for r in reply[\"requests\"]:
     print(r[\"method\"], r[\"path\"], r[\"status\"])"
-k=1
-while [ $k -le "$1" ]; do echo "entry $k $(state $k)"; k=$((k + 1)); done
+states 1 "$1" | sed "s/^/entry /"
+echo "wall $wall"
 kill -USR1 "$svc"
 wait "$svc" || true
 echo @@log
@@ -72,10 +100,13 @@ cat /var/tmp/krt/krtservice_*.log
 ' sh "$1"
 }
 
-walk 10 >"$work/walk-10.out"
-walk 100 >"$work/walk-100.out"
+set --
+for n in $sizes; do
+  walk "$n" >"$work/walk-$n.out"
+  set -- "$@" "$n" "$work/walk-$n.out"
+done
 
-python3 - "$work/walk-10.out" "$work/walk-100.out" <<'PY'
+python3 - "$@" <<'PY'
 import collections, datetime, re, sys
 
 PER_ENTRY = re.compile(r"/(UpdateTaskQueue|ComponentRepository)/\d+/|/DateTime/", re.IGNORECASE)
@@ -87,13 +118,15 @@ DOWNLOAD = "Component to be downloaded is"
 def read(path):
     text = open(path, encoding="utf-8", errors="replace").read()
     requests_part, _, log = text.partition("@@log\n")
-    requests, states = [], []
+    requests, states, wall = [], [], 0.0
     for line in requests_part.splitlines():
         if line.startswith("entry "):
-            states.append(line.split()[2])
+            states.append(line.split()[1])
+        elif line.startswith("wall "):
+            wall = float(line.split()[1])
         elif line:
             requests.append(line.split()[:2])
-    return requests, states, log
+    return requests, states, wall, log
 
 
 def downloads(log):
@@ -109,32 +142,36 @@ def downloads(log):
     return [(b[0] - a[0]).total_seconds() for a, b in zip(stamps, stamps[1:]) if a[1]]
 
 
+walks = [(int(n), path) for n, path in zip(sys.argv[1::2], sys.argv[2::2])]
 counts, split, failed = {}, {}, False
-for n, path in ((10, sys.argv[1]), (100, sys.argv[2])):
-    requests, states, log = read(path)
+for n, path in walks:
+    requests, states, wall, log = read(path)
     if len(states) != n or any(s != "Complete" for s in states):
         print("queue_traffic: %d entries: not every entry is Complete: %s" % (n, collections.Counter(states)),
               file=sys.stderr)
         failed = True
     counts[n] = collections.Counter("%s %s" % (m, NUMBERED.sub(r"/\1/{n}/", p)) for m, p in requests)
     per_entry = sum(1 for m, p in requests if PER_ENTRY.search(p))
-    split[n] = (len(requests), per_entry / n, len(requests) - per_entry)
-    if n == 100:
-        times = downloads(log)
+    split[n] = (len(requests), per_entry / n, len(requests) - per_entry, wall)
+    times = downloads(log)  # the largest walk's, which comes last
 
-print("%-80s %6s %6s" % ("request", "n=10", "n=100"))
-for key in sorted(set(counts[10]) | set(counts[100])):
-    print("%-80s %6d %6d" % (key, counts[10][key], counts[100][key]))
-for n in (10, 100):
-    total, per_entry, fixed = split[n]
-    print("n=%-3d requests %4d = %d fixed + %.2f per entry" % (n, total, fixed, per_entry))
-if split[100][1] > split[10][1] or split[100][2] > split[10][2]:
+sizes = [n for n, _ in walks]
+print("%-80s" % "request" + "".join(" %7s" % ("n=%d" % n) for n in sizes))
+for key in sorted(set().union(*counts.values())):
+    print("%-80s" % key + "".join(" %7d" % counts[n][key] for n in sizes))
+for n in sizes:
+    total, per_entry, fixed, wall = split[n]
+    print("n=%-4d requests %5d = %d fixed + %.2f per entry; wall %.1f s = %.3f s per entry"
+          % (n, total, fixed, per_entry, wall, wall / n))
+smallest = split[sizes[0]]
+if any(split[n][1] > smallest[1] or split[n][2] > smallest[2] for n in sizes[1:]):
     print("queue_traffic: the requests grow with the queue beyond its entries", file=sys.stderr)
     failed = True
 
+largest = sizes[-1]
 slow = [t for t in times if t > 0.5]
-print("downloads %d, slowest %.3f s, above 0.5 s: %d" % (len(times), max(times, default=0), len(slow)))
-if len(times) != 100 or slow:
+print("n=%d downloads %d, slowest %.3f s, above 0.5 s: %d" % (largest, len(times), max(times, default=0), len(slow)))
+if len(times) != largest or slow:
     print("queue_traffic: %d downloads logged, %d above 0.5 s" % (len(times), len(slow)), file=sys.stderr)
     failed = True
 sys.exit(1 if failed else 0)

@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
-"""The layer checks against small trees and link graphs, one fault each: a
-check must name the fault, and pass the tree or graph without it."""
+"""The layer checks against small trees, link graphs and archives, one fault
+each: a check must name the fault, and pass the tree, graph or archives
+without it.
+
+Usage: check_includes_test.py [CXX AR NM]   (default: c++, ar and nm from PATH)
+"""
 import os
+import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_includes  # noqa: E402
 import check_links  # noqa: E402
+import check_symbols  # noqa: E402
 
 # A tree that follows the layers; each case adds files to it.
 GOOD = {
@@ -78,6 +84,22 @@ LINK_CASES = [
      "krt_new: its folder src/nolayer is in no layer"),
 ]
 
+# Two archives of layers, the lower one re-declaring a class of the upper one
+# and calling it: no include and no link of the upper layer. The upper one
+# calls the lower one's function, as it may.
+LOWER_CALLING_UP = """\
+class CHIntent { public: static int save(int n); };
+int cdbStore(int n) { return CHIntent::save(n) + 1; }
+"""
+UPPER = """\
+int cdbStore(int n);
+class CHIntent { public: static int save(int n); };
+int CHIntent::save(int n) { return n > 0 ? cdbStore(n - 1) : 0; }
+"""
+LOWER = "int cdbStore(int n) { return n; }\n"
+SYMBOL_PROBLEM = ("krt_db (common/db) uses CHIntent::save(int), which only krt_intent (common/intent) defines, "
+                  "and common/db does not stand on common/intent")
+
 
 def write_tree(root, files):
     for path, text in files.items():
@@ -110,9 +132,46 @@ def missed(kind, good, cases, problems, merge):
     return failures
 
 
-def main():
+def archive(folder, name, source, tools):
+    """A static library of one source file, built with the build's tools."""
+    cxx, ar, _ = tools
+    path = os.path.join(folder, name)
+    with open(path + ".cpp", "w", encoding="utf-8") as out:
+        out.write(source)
+    subprocess.run([cxx, "-c", "-o", path + ".o", path + ".cpp"], check=True)
+    subprocess.run([ar, "rcs", path + ".a", path + ".o"], check=True)
+    return path + ".a"
+
+
+def archive_problems(lower, tools):
+    nm = tools[2]
+    with tempfile.TemporaryDirectory() as folder:
+        archives = [("krt_db", "common/db", archive(folder, "lower", lower, tools)),
+                    ("krt_intent", "common/intent", archive(folder, "upper", UPPER, tools))]
+        tables = [(target, layer) + check_symbols.symbols_of(nm, path) for target, layer, path in archives]
+        return check_symbols.check(tables, demangle=check_symbols.demangler(nm))
+
+
+def symbol_failures(tools):
+    failures = []
+    found = archive_problems(LOWER, tools)
+    if found:
+        failures.append("the good archives fail: %s" % found)
+    found = archive_problems(LOWER_CALLING_UP, tools)
+    if found != [SYMBOL_PROBLEM]:
+        failures.append("a call of a re-declared class upward: expected [%r], got %s" % (SYMBOL_PROBLEM, found))
+    return failures
+
+
+def main(argv):
+    tools = argv[1:4] if len(argv) == 4 else ["c++", "ar", "nm"]
     failures = missed("tree", GOOD, CASES, problems_of, lambda good, added: dict(good, **added))
     failures += missed("graph", GRAPH, LINK_CASES, graph_problems, lambda good, added: good + added)
+    # A link named twice (as a target's own link and its interface's) is one problem.
+    twice = graph_problems(GRAPH + "krt_mgmt2|mgmtlib|krt_common krt_common\n")
+    if len(twice) != 1:
+        failures.append("a link named twice: expected one problem, got %s" % twice)
+    failures += symbol_failures(tools)
     # The table itself: a layer may only stand on layers listed above it.
     upside_down = [("common/src", ["mgmtlib"]), ("mgmtlib", [])]
     found = problems_of({"mgmtlib/a.h": ""}, upside_down)
@@ -121,9 +180,9 @@ def main():
     for failure in failures:
         print(failure)
     if not failures:
-        print("every fault was found, and the good tree and graph pass")
+        print("every fault was found, and the good tree, graph and archives pass")
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv))

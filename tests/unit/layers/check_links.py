@@ -28,7 +28,8 @@ def read_graph(text):
         if not line.strip():
             continue
         target, folder, links = line.split("|", 2)
-        graph[target] = (folder, NAME.findall(links))
+        # A public link is both the target's own and its interface's: one name.
+        graph[target] = (folder, list(dict.fromkeys(NAME.findall(links))))
     return graph
 
 
