@@ -66,7 +66,8 @@ bool readRecord(Record& record)
     }
     record.component = lines.value(1);
     if (!pidRead || !timeRead || record.pid <= 0) {
-        KRT_LOG_WARN(QStringLiteral("The component record %1 cannot be read; it is removed").arg(CComponentRun::path()));
+        KRT_LOG_WARN(
+            QStringLiteral("The component record %1 cannot be read; it is removed").arg(CComponentRun::path()));
         CComponentRun::ended();
         return false;
     }

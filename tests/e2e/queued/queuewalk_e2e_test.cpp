@@ -113,6 +113,20 @@ std::vector<Json::Value> entries(const std::map<std::string, std::string>& s)
     return e2e::documentsIn(s.at("entries"));
 }
 
+// The two entries' State and, where one is given, Result.MessageId.
+void expectEntries(const std::map<std::string, std::string>& s,
+                   const std::vector<std::pair<std::string, std::string>>& expected)
+{
+    const std::vector<Json::Value> docs = entries(s);
+    ASSERT_EQ(docs.size(), expected.size()) << s.at("entries");
+    for (size_t n = 0; n < docs.size(); ++n) {
+        EXPECT_EQ(docs[n]["State"], expected[n].first) << "entry " << n + 1;
+        if (!expected[n].second.empty()) {
+            EXPECT_EQ(docs[n]["Result"]["MessageId"], expected[n].second) << "entry " << n + 1;
+        }
+    }
+}
+
 TEST_F(QueueWalk, MustShowADeployWhileTheServiceWalksIsRefusedAndTheWalkEndsInOrder)
 {
     const auto s = inHost(R"SH(
@@ -234,11 +248,7 @@ report
               (std::vector<std::string>{"ServiceState=Stopped", "MessageID=VskQueuedUpdatePending", "no-pidfile"}));
     EXPECT_EQ(e2e::lines(s.at("downloads")), std::vector<std::string>{"none-after-the-first"}) << run_.output;
     EXPECT_EQ(e2e::lines(s.at("calls")), std::vector<std::string>{"blocker.vmexe"});
-    const std::vector<Json::Value> docs = entries(s);
-    ASSERT_EQ(docs.size(), 2u) << s.at("entries");
-    EXPECT_EQ(docs[0]["State"], "Complete");
-    EXPECT_EQ(docs[0]["Result"]["MessageId"], "Success");
-    EXPECT_EQ(docs[1]["State"], "Pending");
+    expectEntries(s, {{"Complete", "Success"}, {"Pending", ""}});
     EXPECT_EQ(e2e::lines(s.at("patches")), (std::vector<std::string>{"1 InProgress", "1 Complete"}));
 }
 
@@ -288,11 +298,7 @@ report
             EXPECT_TRUE(e2e::has(after, line)) << line << "\n" << after.output;
         // 2 s on this clock are 20 of the Wait's 90.
         EXPECT_EQ(e2e::lines(s.at("restarted")), (std::vector<std::string>{"InProgress", "nothing-installed"}));
-        const std::vector<Json::Value> docs = entries(s);
-        ASSERT_EQ(docs.size(), 2u) << s.at("entries");
-        EXPECT_EQ(docs[0]["State"], "Complete");
-        EXPECT_EQ(docs[0]["Result"]["MessageId"], "Success");
-        EXPECT_EQ(docs[1]["State"], "Complete");
+        expectEntries(s, {{"Complete", "Success"}, {"Complete", "Success"}});
         EXPECT_EQ(e2e::lines(s.at("calls")), std::vector<std::string>{"second.vmexe"});
     }
 }
@@ -372,11 +378,7 @@ report
               (std::vector<std::string>{"blocker.vmexe", "staging-untouched", "InProgress"}))
         << run_.output;
     EXPECT_EQ(e2e::lines(s.at("calls")), (std::vector<std::string>{"blocker.vmexe", "second.vmexe"}));
-    const std::vector<Json::Value> docs = entries(s);
-    ASSERT_EQ(docs.size(), 2u) << s.at("entries");
-    EXPECT_EQ(docs[0]["State"], "Exception");
-    EXPECT_EQ(docs[0]["Result"]["MessageId"], "UpdateFailed");
-    EXPECT_EQ(docs[1]["State"], "Complete");
+    expectEntries(s, {{"Exception", "UpdateFailed"}, {"Complete", "Success"}});
 }
 
 } // namespace
