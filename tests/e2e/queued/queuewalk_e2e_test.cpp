@@ -266,11 +266,11 @@ TEST_F(QueueWalk, MustShowAWaitCutShortByAStopOrAKillRunsAgainInFullAtTheNextSta
         const char* name;
         const char* stop;
     };
-    for (const Row& row : {Row{"krtd stop", "krtd_stop"},
-                           Row{"SIGKILL", "kill -9 $(cat /var/run/krtd.pid); until_true service_gone; echo killed"}}) {
+    for (const Row& row :
+         {Row{"krtd stop", "krtd_stop"},
+          Row{"SIGKILL", "p=$(cat /var/run/krtd.pid); kill -9 $p; until_true hb_ended $p; echo killed"}}) {
         SCOPED_TRACE(row.name);
         const auto s = inHost(std::string(R"SH(
-service_gone() { ! hb_is_service "$(hb_pid_file_pid)"; }
 service_start || exit 1
 until_true logged "Processing wait request, waiting for 90 number of seconds"
 sleep 0.3
@@ -360,7 +360,7 @@ TEST_F(QueueWalk, MustShowAServiceKilledDuringAComponentWaitsForItBeforeTheNextO
 service_start || exit 1
 until_true component_runs
 ls -R /tmp/krt/stagingdirectory > /tmp/staging.before
-kill -9 "$(cat /var/run/krtd.pid)"
+p=$(cat /var/run/krtd.pid); kill -9 $p; until_true hb_ended $p
 service_start || exit 1
 until_true logged "started by an earlier Krt run (pid"
 sleep 1
