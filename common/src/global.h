@@ -227,13 +227,18 @@ public:
     static int executeProgram(QString program, QStringList arguments, bool logStatus, QString outputFile = QString());
     // The same run, for callers that must tell a signal from an exit status:
     // endingSignal is the number of the signal that ended the program, 0 when
-    // it exited or could not be run. The result is the one above.
+    // it exited or could not be run. The result is the one above. started,
+    // when given, gets the child's pid once it runs, before the wait.
     static int executeProgram(QString program, QStringList arguments, bool logStatus, QString outputFile,
-                              int& endingSignal);
+                              int& endingSignal, const std::function<void(qint64)>& started = {});
     // executeSystemCommand's result for a wait status (-1 stays -1).
     static int commandResultOfWaitStatus(int waitStatus);
 
     static bool isProcessRunning(qint64 pid);
+    // The start time of the process (clock ticks after boot, as /proc shows
+    // it), which tells it from a later process given the same pid; false
+    // when no such process runs (gone, or a zombie).
+    static bool processStartTime(qint64 pid, quint64& ticks);
     static bool checkInstanceisRunninginLinux(QString programName);
     static bool checkForRunningZKBXMInstance();
     static bool checkZKKRTInstanceisRunninginLinux(int& serviceCount, int& onDemandCount);

@@ -30,6 +30,8 @@ const int kShellOutputWaitMs = 5000;
 const int kProcessListWaitMs = 30000;
 const char* const kProcessLister = "ps";
 const char* const kDevNull = "/dev/null";
+// The start time's place among the fields of /proc/PID/stat after the name.
+const int kStartTimeField = 19;
 
 const QStringList& zkbxmServiceNames()
 {
@@ -139,8 +141,9 @@ pid_t spawnChild(const std::vector<std::string>& argv, const std::function<void(
 }
 
 // Spawns argv with standard output and error into outputPath; returns the
-// wait status, or -1.
-int spawnAndWait(const std::vector<std::string>& argv, const std::string& outputPath)
+// wait status, or -1. started, when set, is told the child's pid first.
+int spawnAndWait(const std::vector<std::string>& argv, const std::string& outputPath,
+                 const std::function<void(qint64)>& started)
 {
     const pid_t pid = spawnChild(argv, [&](posix_spawn_file_actions_t& actions) {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
@@ -149,6 +152,8 @@ int spawnAndWait(const std::vector<std::string>& argv, const std::string& output
     });
     if (pid < 0)
         return -1;
+    if (started)
+        started(pid);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
@@ -311,7 +316,7 @@ int CGlobal::executeProgram(QString program, QStringList arguments, bool logStat
 }
 
 int CGlobal::executeProgram(QString program, QStringList arguments, bool logStatus, QString outputFile,
-                            int& endingSignal)
+                            int& endingSignal, const std::function<void(qint64)>& started)
 {
     const std::vector<std::string> argv = encodedArgv(program, arguments);
     const std::string output =
@@ -321,7 +326,7 @@ int CGlobal::executeProgram(QString program, QStringList arguments, bool logStat
     if (!outputFile.isEmpty())
         QFile::remove(outputFile);
 
-    const int status = spawnAndWait(argv, output);
+    const int status = spawnAndWait(argv, output, started);
     const int result = commandResultOfWaitStatus(status);
     endingSignal = status != -1 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (logStatus)
@@ -375,6 +380,25 @@ bool CGlobal::isProcessRunning(qint64 pid)
     if (::kill(static_cast<pid_t>(pid), 0) == 0)
         return true;
     return errno != ESRCH;
+}
+
+bool CGlobal::processStartTime(qint64 pid, quint64& ticks)
+{
+    if (pid <= 0)
+        return false;
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = file.readAll();
+    // The fields after the name, which may hold blanks and parentheses
+    // itself: the state is the first, the start time the twentieth.
+    const int close = stat.lastIndexOf(')');
+    const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
+    if (fields.size() < kStartTimeField + 1 || fields.at(0) == "Z")
+        return false;
+    bool ok = false;
+    ticks = fields.at(kStartTimeField).toULongLong(&ok);
+    return ok;
 }
 
 bool CGlobal::listingShowsProgram(const QByteArray& listing, const QString& programName)

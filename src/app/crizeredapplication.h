@@ -161,8 +161,9 @@ public:
     // file cannot be had as the service's lock.
     static const int SERVICE_ALREADY_RUNNING = 2;
     int startOnLinuxAsService();
-    // The stop flag: set by the stop signal, never cleared.
-    static std::atomic<bool> killSignalReceived;
+    // The stop flag: set by the stop signal, never cleared. It is the
+    // process's stop request, which the queue walk reads too.
+    static std::atomic<bool>& killSignalReceived;
     // The handler of SIGUSR1 and SIGTERM: sets the stop flag, nothing else.
     static void killSignalHandler(int signalNumber);
     // Installs the handler for both signals with an empty mask and no

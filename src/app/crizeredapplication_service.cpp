@@ -5,6 +5,7 @@
 #include "constants.h"
 #include "crisadapter.h"
 #include "crisinterface.h"
+#include "cstoprequest.h"
 #include "global.h"
 #include "logger.h"
 #include "logmacro.h"
@@ -26,8 +27,6 @@ const int kWaitFallbackMinutes = 5;
 // of failure records per wait, not one per 5 s turn.
 const int kFailedTurnWaitMs = 120000;
 const int kHealthLogServiceCategory = 7;
-
-static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set in a signal handler");
 
 void logServiceEvent(const QString& text)
 {
@@ -160,7 +159,7 @@ bool runService(CRIZEREDApplication& application)
 
 } // namespace
 
-std::atomic<bool> CRIZEREDApplication::killSignalReceived{false};
+std::atomic<bool>& CRIZEREDApplication::killSignalReceived = CStopRequest::flag;
 
 int CRIZEREDApplication::startOnLinuxAsService()
 {
@@ -183,7 +182,7 @@ int CRIZEREDApplication::startOnLinuxAsService()
 
 void CRIZEREDApplication::killSignalHandler(int)
 {
-    killSignalReceived.store(true);
+    CStopRequest::request();
 }
 
 bool CRIZEREDApplication::registerSignalhandler()

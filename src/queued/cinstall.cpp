@@ -2,6 +2,7 @@
 // the result and the clean-up.
 #include "cinstall.h"
 
+#include "ccomponentrun.h"
 #include "cesxclioutputparser.h"
 #include "constants.h"
 #include "cworkingdirectoryguard.h"
@@ -128,7 +129,10 @@ void CInstall::installBundle(const QString& bundle, const QString& folder, const
     KRT_LOG_INFO(QStringLiteral("Deploying component (%1) using command (%2)")
                      .arg(bundlePath, shownCommand(ESXCLI, arguments, SHOWN_OUTPUT_TO_FILE + ' ' + consoleLog)));
     // What esxcli printed decides; its exit status does not.
-    CGlobal::executeProgram(ESXCLI, arguments, true, consoleLog);
+    int endingSignal = 0;
+    CGlobal::executeProgram(ESXCLI, arguments, true, consoleLog, endingSignal,
+                            [&](qint64 pid) { CComponentRun::started(pid, bundle); });
+    CComponentRun::ended();
 
     QString console;
     if (!CGlobal::readFromFile(console, consoleLog)) {
@@ -177,7 +181,9 @@ void CInstall::runVmexe(const QString& vmexe, const QString& folder, const QStri
             outcome.componentLog = getCompUpdateLog();
             return;
         }
-        code = CGlobal::executeProgram(program, arguments, true, QString(), endingSignal);
+        code = CGlobal::executeProgram(program, arguments, true, QString(), endingSignal,
+                                       [&](qint64 pid) { CComponentRun::started(pid, vmexe); });
+        CComponentRun::ended();
     }
     if (endingSignal != 0) {
         code = kSignalResultBase + endingSignal;

@@ -1,6 +1,7 @@
 #include "cvskqueuedupdateexecutor.h"
 
 #include "boottime.h"
+#include "ccomponentrun.h"
 #include "cinstall.h"
 #include "constants.h"
 #include "cqueueoutcomerecord.h"
@@ -8,6 +9,7 @@
 #include "crisinterface.h"
 #include "csecurityutility.h"
 #include "cstagingfolder.h"
+#include "cstoprequest.h"
 #include "cvskupdatetask.h"
 #include "global.h"
 #include "intenttext.h"
@@ -25,6 +27,10 @@ const int kQueueCategory = 7;
 const int kEntryWriteAttempts = 6;
 const int kFirstWritePauseMs = 2000;
 const int kLongestWritePauseMs = 30000;
+// A component an earlier Krt process left running gets the walk's own bound
+// for waiting on a component: an hour.
+const qint64 kEarlierComponentWaitMs = 3600000;
+const qint64 kMsPerMinute = 60000;
 
 QString flagText(bool flag)
 {
@@ -110,6 +116,10 @@ int CVSKQueuedUpdateExecutor::refusedAdmission()
 
 int CVSKQueuedUpdateExecutor::execute()
 {
+    if (CStopRequest::requested()) {
+        KRT_LOG_INFO(QStringLiteral("The stop request keeps the walk of the task queue from starting"));
+        return RC_SUCCESS;
+    }
     // Another run's entries are live: recovering them would settle a running
     // installation as failed.
     const CQueueWalkLock lock;
@@ -119,6 +129,8 @@ int CVSKQueuedUpdateExecutor::execute()
     }
     if (!isCommandAllowed())
         return refusedAdmission();
+    if (!earlierComponentEnded())
+        return RC_FAILURE;
     int result = RC_SUCCESS;
     if (!prepareStagingDirectory(result))
         return result;
@@ -136,6 +148,47 @@ int CVSKQueuedUpdateExecutor::execute()
         walk.unvisited << textOf(members.at(next), ODATA_ID);
     recordOutcome(walk);
     return walk.stepResult;
+}
+
+// Its files lie in the staging folder, and it may be installing what the
+// next entry would install.
+bool CVSKQueuedUpdateExecutor::earlierComponentEnded()
+{
+    qint64 pid = 0;
+    QString component;
+    if (!CComponentRun::earlier(pid, component))
+        return true;
+    const qint64 minutes = kEarlierComponentWaitMs / kMsPerMinute;
+    printUserMessage(QStringLiteral("The component %1 started by an earlier Krt run (pid %2) still runs; waiting up to "
+                                    "%3 minutes for its end")
+                         .arg(component)
+                         .arg(pid)
+                         .arg(minutes),
+                     true, true, MSG_INFO, 0);
+    if (CComponentRun::waitForEarlier(kEarlierComponentWaitMs)) {
+        KRT_LOG_INFO(QStringLiteral("The component %1 of the earlier Krt run has ended").arg(component));
+        return true;
+    }
+    if (CStopRequest::requested()) {
+        KRT_LOG_INFO(QStringLiteral("The stop request ends the wait for the component %1").arg(component));
+        return false;
+    }
+    printUserMessage(QStringLiteral("The component %1 started by an earlier Krt run (pid %2) still runs after %3 "
+                                    "minutes; the task queue is not walked")
+                         .arg(component)
+                         .arg(pid)
+                         .arg(minutes),
+                     true, true, MSG_ERROR, 0);
+    return false;
+}
+
+bool CVSKQueuedUpdateExecutor::stopBeforeWork(const QString& uri, Walk& walk)
+{
+    if (!CStopRequest::requested())
+        return false;
+    KRT_LOG_INFO(QStringLiteral("The stop request ends the walk before %1").arg(uri));
+    walk.stopRequested = walk.stopped = true;
+    return true;
 }
 
 // In the modes that carry out entries the folder is emptied first, or made
@@ -207,6 +260,8 @@ void CVSKQueuedUpdateExecutor::ownPendingEntry(const QSharedPointer<CHIntent>& e
         walk.ownPendingLeft = walk.stopped = true;
         return;
     }
+    if (stopBeforeWork(uri, walk))
+        return;
     if (!walk.firstDueEntryHandled)
         firstDueEntry(walk);
 
@@ -220,6 +275,8 @@ void CVSKQueuedUpdateExecutor::ownPendingEntry(const QSharedPointer<CHIntent>& e
     CQueueOutcomeRecord::drop(uri);
     KRT_LOG_INFO(QStringLiteral("Executing command %1").arg(textOf(entry, QUEUE_RECORD_COMMAND)));
     runOwnCommand(entry, walk);
+    if (walk.stopRequested)
+        return;
 
     if (walk.selfUpdate) {
         KRT_LOG_INFO(QStringLiteral("Selfupdate is detected, further processing of the Vsk queue is skipped"));
@@ -246,10 +303,14 @@ void CVSKQueuedUpdateExecutor::ownPendingEntry(const QSharedPointer<CHIntent>& e
 RetCode CVSKQueuedUpdateExecutor::entryWindow(const QSharedPointer<CHIntent>& entry, const QString& uri)
 {
     const QString startAfter = textOf(entry, QUEUE_RECORD_START_AFTER);
-    if (!startAfter.isEmpty() && !QDateTime::fromString(startAfter, Qt::ISODate).isValid())
-        KRT_LOG_WARN(QStringLiteral("Queue entry %1 is not due: its StartAfter \"%2\" does not read as a time")
-                         .arg(uri, startAfter));
-    return withinSchedule(interface->getVskCurrentTime(), startAfter, textOf(entry, QUEUE_RECORD_EXPIRE));
+    const QString expire = textOf(entry, QUEUE_RECORD_EXPIRE);
+    const QList<QPair<QString, QString>> bounds{{QUEUE_RECORD_START_AFTER, startAfter}, {QUEUE_RECORD_EXPIRE, expire}};
+    for (const auto& bound : bounds) {
+        if (!bound.second.isEmpty() && !QDateTime::fromString(bound.second, Qt::ISODate).isValid())
+            KRT_LOG_WARN(QStringLiteral("Queue entry %1 is not due: its %2 \"%3\" does not read as a time")
+                             .arg(uri, bound.first, bound.second));
+    }
+    return withinSchedule(interface->getVskCurrentTime(), startAfter, expire);
 }
 
 void CVSKQueuedUpdateExecutor::firstDueEntry(Walk& walk)
@@ -279,19 +340,15 @@ void CVSKQueuedUpdateExecutor::runOwnCommand(const QSharedPointer<CHIntent>& ent
             walk.stepResult = RC_QUEUE_ENTRY_APPLY_FAILED;
         } else {
             resetServer();
+            // A stop cut its wait short: the entry stays marked for the next walk.
+            if (CStopRequest::requested())
+                walk.stopRequested = walk.stopped = true;
         }
         return;
-    case Wait: {
-        const QString text = textOf(entry, QUEUE_RECORD_WAIT_TIME_SECONDS);
-        bool ok = false;
-        const long long seconds = qMax(0LL, text.toLongLong(&ok, 10));
-        printUserMessage(QStringLiteral("Processing wait request, waiting for %1 number of seconds").arg(seconds), true,
-                         true, MSG_INFO, kQueueCategory);
-        sleepSeconds(seconds);
-        setEntryUpdate(QUEUE_STATE_COMPLETE, QUEUE_OWNERSHIP_MARKER, UpdateSuccessOnly);
-        walk.stepResult = RC_SUCCESS;
+    case Wait:
+        if (runWait(entry, walk))
+            walk.stepResult = RC_SUCCESS;
         return;
-    }
     default:
         setEntryUpdate(QUEUE_STATE_EXCEPTION, QUEUE_OWNERSHIP_MARKER, UpdateNotApplicable);
         printUserMessage(QStringLiteral("Command is %1 : command execution is not implemented").arg(commandText), true,
@@ -299,6 +356,32 @@ void CVSKQueuedUpdateExecutor::runOwnCommand(const QSharedPointer<CHIntent>& ent
         walk.stepResult = RC_QUEUE_ENTRY_APPLY_FAILED;
         return;
     }
+}
+
+bool CVSKQueuedUpdateExecutor::runWait(const QSharedPointer<CHIntent>& entry, Walk& walk)
+{
+    const QString text = textOf(entry, QUEUE_RECORD_WAIT_TIME_SECONDS);
+    bool ok = false;
+    const long long seconds = qMax(0LL, text.toLongLong(&ok, 10));
+    printUserMessage(QStringLiteral("Processing wait request, waiting for %1 number of seconds").arg(seconds), true,
+                     true, MSG_INFO, kQueueCategory);
+    if (!sleepSeconds(seconds)) {
+        KRT_LOG_INFO(QStringLiteral("The stop request cuts the wait short; the entry stays %1 for the next walk")
+                         .arg(QUEUE_STATE_IN_PROGRESS));
+        walk.stopRequested = walk.stopped = true;
+        return false;
+    }
+    setEntryUpdate(QUEUE_STATE_COMPLETE, QUEUE_OWNERSHIP_MARKER, UpdateSuccessOnly);
+    return true;
+}
+
+void CVSKQueuedUpdateExecutor::waitGivenUp(Walk& walk)
+{
+    walk.stopped = true;
+    if (CStopRequest::requested())
+        walk.stopRequested = true;
+    else
+        walk.failed = true;
 }
 
 void CVSKQueuedUpdateExecutor::foreignPendingEntry(const QSharedPointer<CHIntent>& entry, const QString& uri,
@@ -334,10 +417,12 @@ void CVSKQueuedUpdateExecutor::foreignPendingEntry(const QSharedPointer<CHIntent
         walk.stopped = true;
         return;
     }
+    if (stopBeforeWork(uri, walk))
+        return;
     printUserMessage(QStringLiteral("Wait for the component %1 to be updated").arg(fileName), true, true, MSG_INFO, 0);
     walk.stepResult = waitForTaskQueueCompletion(uri, fileName);
     if (walk.stepResult == RC_FAILURE)
-        walk.failed = walk.stopped = true;
+        waitGivenUp(walk);
 }
 
 void CVSKQueuedUpdateExecutor::ownInProgressEntry(const QSharedPointer<CHIntent>& entry, const QString& uri, Walk& walk)
@@ -357,6 +442,17 @@ void CVSKQueuedUpdateExecutor::ownInProgressEntry(const QSharedPointer<CHIntent>
                              .arg(QUEUE_STATE_IN_PROGRESS));
             walk.stepResult = recoverComponentState(entry);
         }
+        break;
+    case Wait:
+        // Cut short by a stop, or by the end of the run that carried it out:
+        // it was not done, so it runs again in full.
+        if (stopBeforeWork(uri, walk))
+            return;
+        KRT_LOG_INFO(QStringLiteral("Component state is %1 : a wait not done to its end runs again")
+                         .arg(QUEUE_STATE_IN_PROGRESS));
+        if (!runWait(entry, walk))
+            return;
+        walk.stepResult = RC_SUCCESS;
         break;
     case ResetServer: {
         entryUpdate->clearHIntent();
@@ -379,11 +475,13 @@ void CVSKQueuedUpdateExecutor::ownInProgressEntry(const QSharedPointer<CHIntent>
 void CVSKQueuedUpdateExecutor::foreignInProgressEntry(const QSharedPointer<CHIntent>& entry, const QString& uri,
                                                       Walk& walk)
 {
+    if (stopBeforeWork(uri, walk))
+        return;
     const QString fileName = textOf(entry, QUEUE_RECORD_TASK_FILENAME);
     printUserMessage(QStringLiteral("Wait for the component %1 to be updated").arg(fileName), true, true, MSG_INFO, 0);
     walk.stepResult = waitForTaskQueueCompletion(uri, fileName);
     if (walk.stepResult == RC_FAILURE)
-        walk.failed = walk.stopped = true;
+        waitGivenUp(walk);
 }
 
 // The reboot need of a complete entry replaces the earlier one.
@@ -424,6 +522,13 @@ void CVSKQueuedUpdateExecutor::recordOutcome(Walk& walk)
         interface->setBool(RIZERED_SETTINGS_NS, REBOOT_ALLOWED_TAG, rebootAfterDeploy);
         return;
     }
+    if (walk.stopRequested) {
+        // Krt's entries left are not done, nor is a reset they may need.
+        outcome = RC_QUEUED_UPDATE_PENDING;
+        KRT_LOG_INFO(QStringLiteral("The walk ends at the stop request; the next walk goes on"));
+        writeOutcomeMessageId();
+        return;
+    }
     if (walk.stopWithReset) {
         if (rebootAfterDeploy)
             printUserMessage(QStringLiteral("There is a Component exists in the Vsk Repository which will be "
@@ -438,7 +543,9 @@ void CVSKQueuedUpdateExecutor::recordOutcome(Walk& walk)
     } else {
         outcome = cumulativeReboot ? RC_QUEUED_UPDATE_REBOOT_REQUIRED : RC_QUEUED_UPDATE_COMPLETED;
     }
-    if (cumulativeReboot) {
+    if (cumulativeReboot && CStopRequest::requested()) {
+        KRT_LOG_INFO(QStringLiteral("The stop request keeps the server from being reset; the next walk resets it"));
+    } else if (cumulativeReboot) {
         interface->syncFromRIS(true, true, true, true);
         interface->syncOStoRIZered(true);
         resetServer();
@@ -560,14 +667,16 @@ QString CVSKQueuedUpdateExecutor::currentBootStamp()
 
 // Long waits go through the process clock in pieces a sleep of
 // milliseconds can hold.
-void CVSKQueuedUpdateExecutor::sleepSeconds(long long seconds)
+bool CVSKQueuedUpdateExecutor::sleepSeconds(long long seconds)
 {
     const long long piece = 86400;
     while (seconds > 0) {
         const long long now = qMin(seconds, piece);
-        CGlobal::sleep(static_cast<int>(now * 1000));
+        if (!CStopRequest::sleep(now * 1000))
+            return false;
         seconds -= now;
     }
+    return true;
 }
 
 // ---- Pure rules of the walk
@@ -578,12 +687,13 @@ RetCode CVSKQueuedUpdateExecutor::withinSchedule(const QString& currentTime, con
     const QDateTime now = QDateTime::fromString(currentTime, Qt::ISODate);
     if (!now.isValid())
         return RC_QUEUE_ENTRY_NOT_YET_DUE;
-    // Qt orders an invalid time before every valid one: an Expire that does
-    // not read as a time is no bound at all.
+    // A bound that does not read as a time cannot be kept: taken as no
+    // bound, it would install the entry at once. (Qt orders an invalid time
+    // before every valid one.)
     const QDateTime end = QDateTime::fromString(expire, Qt::ISODate);
-    const bool expired = !expire.isEmpty() && end.isValid() && end < now;
-    // A StartAfter that does not read as a time is a bound not yet reached:
-    // taken as no bound, it would install the entry at once.
+    if (!expire.isEmpty() && !end.isValid())
+        return RC_QUEUE_ENTRY_NOT_YET_DUE;
+    const bool expired = !expire.isEmpty() && end < now;
     const QDateTime start = QDateTime::fromString(startAfter, Qt::ISODate);
     if (!startAfter.isEmpty() && (!start.isValid() || now < start))
         return expired ? RC_QUEUE_ENTRY_EXPIRED : RC_QUEUE_ENTRY_NOT_YET_DUE;

@@ -52,8 +52,8 @@ public:
 
     // ---- Pure rules of the walk.
     // 83 expired, 84 due, 85 not yet due, from the management processor's
-    // time and the entry's bounds (ISO 8601). An empty or unreadable Expire
-    // never expires; an unreadable current time or StartAfter is never due.
+    // time and the entry's bounds (ISO 8601). An empty Expire never expires;
+    // an unreadable current time, StartAfter or Expire is never due.
     static RetCode withinSchedule(const QString& currentTime, const QString& startAfter, const QString& expire);
     // The entry (or component) names Krt among its agents; a null one not.
     static bool updatableByAgent(const QSharedPointer<CHIntent>& entry);
@@ -85,6 +85,8 @@ public:
 
     // ---- Result tests of a completed entry (they log its contents).
     static bool isComponentUpdateFailed(const QSharedPointer<CHIntent>& entry);
+    // A result message id that holds none of the success names.
+    static bool isFailedMessageId(const QString& messageId);
     static bool isComponentUpdateRequiresReboot(const QSharedPointer<CHIntent>& entry);
 
     // Never called: the TPM bypass adjustment of a component's parameters.
@@ -104,18 +106,32 @@ private:
         bool failed = false;
         // The entry it stopped at is Krt's and still Pending.
         bool ownPendingLeft = false;
+        // Stopped by the stop request: the entries left wait for the next
+        // walk, and the server is not reset.
+        bool stopRequested = false;
         // The members after the one it stopped at.
         QStringList unvisited;
     };
 
     // ---- The walk (cvskqueuedupdateexecutor.cpp).
     int refusedAdmission();
+    // Waits for a component an earlier Krt process left running: false when
+    // it still runs (the walk does not start).
+    bool earlierComponentEnded();
+    // Ends the walk when a stop was asked for, before the entry at URI
+    // starts work: true then.
+    bool stopBeforeWork(const QString& uri, Walk& walk);
     bool prepareStagingDirectory(int& result);
     void walkEntry(const QString& uri, Walk& walk);
     void ownPendingEntry(const QSharedPointer<CHIntent>& entry, const QString& uri, Walk& walk);
-    // withinSchedule for the entry at URI, an unreadable StartAfter logged.
+    // withinSchedule for the entry at URI, an unreadable bound logged.
     RetCode entryWindow(const QSharedPointer<CHIntent>& entry, const QString& uri);
     void runOwnCommand(const QSharedPointer<CHIntent>& entry, Walk& walk);
+    // A Wait entry's sleep, then its Complete document: false when a stop
+    // cut it short (the entry keeps its InProgress marking; the walk ends).
+    bool runWait(const QSharedPointer<CHIntent>& entry, Walk& walk);
+    // The wait for another agent's entry ended without a final state.
+    static void waitGivenUp(Walk& walk);
     void foreignPendingEntry(const QSharedPointer<CHIntent>& entry, const QString& uri, Walk& walk);
     void ownInProgressEntry(const QSharedPointer<CHIntent>& entry, const QString& uri, Walk& walk);
     void foreignInProgressEntry(const QSharedPointer<CHIntent>& entry, const QString& uri, Walk& walk);
@@ -141,7 +157,8 @@ private:
     void writeOutcomeMessageId();
     // The host's boot time as recorded, empty when it cannot be read.
     static QString currentBootStamp();
-    static void sleepSeconds(long long seconds);
+    // False when a stop cut the sleep short.
+    static bool sleepSeconds(long long seconds);
 
     // ---- One installation (cvskqueuedupdateexecutor_apply.cpp).
     RetCode applyUpdateQueueItem(QSharedPointer<CHIntent> entry, bool& selfUpdate);

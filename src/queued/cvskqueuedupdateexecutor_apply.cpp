@@ -120,6 +120,11 @@ RetCode CVSKQueuedUpdateExecutor::applyUpdateQueueItem(QSharedPointer<CHIntent> 
         cumulativeReboot = true;
     printUserMessage(QStringLiteral("Component (%1) deployment completed with (%2)").arg(fileName, messageId), true,
                      true, MSG_INFO, kQueueCategory);
+    // The walk may go on after it (a failure the installer reports is no
+    // Exception), so the log says it where it happened.
+    if (result == RC_QUEUE_ENTRY_APPLY_FAILED || isFailedMessageId(messageId))
+        KRT_LOG_ERROR(QStringLiteral("The installation of component %1 failed with message id %2")
+                          .arg(fileName, messageId.isEmpty() ? QStringLiteral("(none)") : messageId));
     if (result == RC_QUEUE_ENTRY_APPLY_FAILED && ownComponent) {
         KRT_LOG_INFO(QStringLiteral("Setting isselfupdate flag to false as KRT component went into exception state"));
         interface->setBool(RIZERED_NS, IS_SELF_UPDATE_TAG, false);

@@ -8,6 +8,7 @@
 #include "cinstall.h"
 #include "constants.h"
 #include "crisinterface.h"
+#include "cstoprequest.h"
 #include "cvskupdatetask.h"
 #include "global.h"
 #include "intenttext.h"
@@ -95,7 +96,11 @@ bool CVSKQueuedUpdateExecutor::applianceResetAllowed(const QString& requestor)
                                         "to InstalledPendingReboot by Kembra.")
                              .arg(state),
                          true, true, MSG_ERROR, 0);
-        CGlobal::sleep(kApplianceWaitMs);
+        if (!CStopRequest::sleep(kApplianceWaitMs)) {
+            KRT_LOG_INFO(QStringLiteral("The stop request ends the wait for %1; the server is not reset")
+                             .arg(REQUEST_STATE_INSTALLED_PENDING_REBOOT));
+            return false;
+        }
         interface->syncFromRIS(true, true, true, true);
         interface->syncOStoRIZered(true);
         state = interface->getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
@@ -121,8 +126,13 @@ bool CVSKQueuedUpdateExecutor::applianceResetAllowed(const QString& requestor)
 }
 
 // The activate command reboots by its own rules and reports its own failure.
+// A stopped service resets nothing: its host may be shutting down already.
 void CVSKQueuedUpdateExecutor::runRebootCommand()
 {
+    if (CStopRequest::requested()) {
+        KRT_LOG_INFO(QStringLiteral("The stop request keeps the server from being reset"));
+        return;
+    }
     if (rebootExecutor)
         rebootExecutor->execute();
 }
@@ -209,7 +219,10 @@ RetCode CVSKQueuedUpdateExecutor::waitForTaskQueueCompletion(QString uri, const 
             }
             return RC_SUCCESS;
         }
-        CGlobal::sleep(kPollMs);
+        if (!CStopRequest::sleep(kPollMs)) {
+            KRT_LOG_INFO(QStringLiteral("The stop request ends the wait for the component %1").arg(fileName));
+            return RC_FAILURE;
+        }
         ++polls;
         if (polls % kPollsPerReport == 0)
             printUserMessage(QStringLiteral("Waited for the Vsk task queue for %1 minutes").arg(polls / 2), true, true,
@@ -228,8 +241,11 @@ bool CVSKQueuedUpdateExecutor::isComponentUpdateFailed(const QSharedPointer<CHIn
 {
     logContents(entry);
     QString messageId;
-    if (!resultMessageId(entry, messageId))
-        return false;
+    return resultMessageId(entry, messageId) && isFailedMessageId(messageId);
+}
+
+bool CVSKQueuedUpdateExecutor::isFailedMessageId(const QString& messageId)
+{
     for (const QString& success : {UpdateSuccessOnly, UpdateSuccess, UpdateRebootRequired, UpdateDeviceResetRequired,
                                    UpToDate, UpdateResetRequired, FWFlashTPMOverrideEnabled}) {
         if (messageId.contains(success, Qt::CaseInsensitive))

@@ -19,6 +19,8 @@ const int kStopWaitMs = 20000;
 const int kPollMs = 10000;
 const qint64 kPollLimitMs = 299999;
 const int kStateCategory = 7;
+// The service took the stop but is still finishing the step under way.
+const int kStillStopping = 2;
 
 } // namespace
 
@@ -95,11 +97,16 @@ int CStopCommandExecutor::execute()
         return CServiceCommandRules::kNotAllowed;
     const int status = m_serviceManager->getServiceStatus();
     switch (status) {
-    case SERVICE_RUNNING:
+    case SERVICE_RUNNING: {
         announceAcceptance();
-        if (stopRunningService() != 0)
+        const int stopped = stopRunningService();
+        // A service still at work publishes its own state when it ends.
+        if (stopped == kStillStopping)
+            return 0;
+        if (stopped != 0)
             return 1;
         return finish(mode);
+    }
     case SERVICE_NOT_RUNNING:
         announceAcceptance();
         printUserMessage(QStringLiteral("KRT is not running as a service"), true, true, MSG_INFO, 0);
@@ -153,7 +160,10 @@ int CStopCommandExecutor::waitForStop()
                 printUserMessage(QStringLiteral("KRT Service is performing an operation, Check the service status "
                                                 "after the operation is completed"),
                                  true, true, MSG_INFO, 0);
-                return 0;
+                printUserMessage(QStringLiteral("The KRT Service has not stopped yet; it ends by itself once the "
+                                                "installation under way has ended"),
+                                 true, true, MSG_INFO, 0);
+                return kStillStopping;
             }
             continue;
         }

@@ -25,9 +25,9 @@ public:
     bool isCommandAllowed() override;
 
 private:
-    // From the signal to the end: 0 (stopped or still finishing) or 1.
+    // From the signal to the end: 0 stopped, 2 still finishing, or 1.
     int stopRunningService();
-    // Polls while the stop is pending: 0 or 1.
+    // Polls while the stop is pending: 0, 2 or 1 as above.
     int waitForStop();
     int finish(const QString& mode);
     // The acceptance that isCommandAllowed() found, once a service takes it.

@@ -3,8 +3,11 @@
 
 schemas_check.py SCHEMA_DIR
     every page schema is a valid draft-07 schema, titled after the type the
-    provider description gives its page, and the initial-values files of the
-    root, Settings and task-settings pages are valid against their schemas.
+    provider description gives its page, the initial-values files of the
+    root, Settings and task-settings pages are valid against their schemas,
+    and each message registry is valid against the MessageRegistry schema of
+    the version its @odata.type declares (tests/fixtures/registry holds the
+    versions known here).
 schemas_check.py SCHEMA_DIR PAGE=FILE...
     each FILE (a page body, e.g. taken from a request log) is valid against
     the schema of PAGE (root, settings, tasksettings, systeminventory); with
@@ -31,6 +34,8 @@ INITIAL_VALUES = {
     "settings": "KRTSettings_Lyn10.json",
     "tasksettings": "KRTTasksettings.json",
 }
+REGISTRIES = ("KRTRegistryEN_Redfish.json", "KRTRegistryJP_Redfish.json")
+REGISTRY_SCHEMAS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "registry")
 DRAFT_07 = "http://json-schema.org/draft-07/schema#"
 
 
@@ -73,6 +78,29 @@ def check_installed(folder):
     return faults
 
 
+def registry_schemas():
+    """{declared type: schema} of the MessageRegistry versions known here."""
+    known = {}
+    for name in sorted(os.listdir(REGISTRY_SCHEMAS)):
+        schema = load(os.path.join(REGISTRY_SCHEMAS, name))
+        jsonschema.Draft7Validator.check_schema(schema)
+        known[schema["title"]] = schema
+    return known
+
+
+def check_registries(folder):
+    faults = []
+    known = registry_schemas()
+    for name in REGISTRIES:
+        registry = load(os.path.join(folder, name))
+        declared = registry.get("@odata.type")
+        if declared not in known:
+            faults.append("%s: declares %r, none of the known versions %s" % (name, declared, sorted(known)))
+            continue
+        faults += faults_of(known[declared], registry, name)
+    return faults
+
+
 def check_pages(folder, pairs):
     faults = []
     for pair in pairs:
@@ -94,7 +122,10 @@ def main(argv):
     if len(argv) < 2:
         print(__doc__)
         return 2
-    faults = check_pages(argv[1], argv[2:]) if len(argv) > 2 else check_installed(argv[1])
+    if len(argv) > 2:
+        faults = check_pages(argv[1], argv[2:])
+    else:
+        faults = check_installed(argv[1]) + check_registries(argv[1])
     for fault in faults:
         print(fault)
     print("%d fault(s)" % len(faults))

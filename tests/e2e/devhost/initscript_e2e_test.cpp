@@ -209,8 +209,9 @@ TEST(InitScriptFiles, TheHeaderAndTheUnitSayWhatTheServiceIs)
     for (const char* line : {"Documentation=file:/opt/krt/doc/OnDemandHelp.txt", "After=network-online.target",
                              "Wants=network-online.target", "[Service]", "Type=simple", "WorkingDirectory=/opt/krt/bin",
                              "ExecStart=/opt/krt/bin/krt /svc", "KillSignal=SIGUSR1", "KillMode=mixed",
-                             // krt -stop waits 20 s, then polls for up to 310 s.
-                             "TimeoutStopSec=330", "[Install]", "WantedBy=multi-user.target"})
+                             // An installation under way may take the hour Krt
+                             // waits for a component, and its result's write.
+                             "TimeoutStopSec=3720", "[Install]", "WantedBy=multi-user.target"})
         EXPECT_NE(std::find(unit.begin(), unit.end(), line), unit.end()) << line;
 }
 

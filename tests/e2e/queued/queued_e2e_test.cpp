@@ -240,24 +240,61 @@ TEST_F(QueuedWalk, MustShowAFileNameLeavingTheStagingFolderIsRefusedBeforeAnyDow
         << w.run.output;
 }
 
-TEST_F(QueuedWalk, MustShowAnUnreadableStartAfterLeavesTheEntryPendingAndInstallsNothing)
+// A component that reports a failure is no Exception: the walk goes on, so
+// Krt's log says it where it happened, naming the file and the message id.
+TEST_F(QueuedWalk, MustShowAFailedComponentIsAnErrorInKrtsLogAndTheWalkGoesOn)
 {
-    const Walked w =
-        walk(R"([{"start_after": "01/01/2999 00:00", "component": {"filename": "bundle.zip",
-                  "make": ["--layout", "bundle"]}}])",
-             {}, "krt -deploy", "",
-             "echo @@esxcli; cat /run/devhost/calls/esxcli 2>/dev/null | grep -c 'software vib install' || true\n"
-             "echo @@krtlog; cat /var/tmp/krt/krt_*.log");
+    const Walked w = walk(R"([
+  {"component": {"filename": "fail.zip", "make": ["--layout", "vmexe", "--exit", "7"]}},
+  {"component": {"filename": "tool.zip", "make": ["--layout", "vmexe", "--exit", "0"]}}
+])",
+                          {}, "krt -deploy", "", "echo @@krtlog; cat /var/tmp/krt/krt_*.log");
     EXPECT_EQ(w.exitStatus(), 0) << w.run.output;
-    EXPECT_TRUE(w.entryPatches(1).empty()) << w.s.at("patches");
-    EXPECT_EQ(w.entry(1)["State"], "Pending");
-    EXPECT_EQ(e2e::lines(w.s.at("esxcli")), std::vector<std::string>{"0"}) << w.run.output;
-    EXPECT_GT(recordsHolding(QString::fromStdString(w.s.at("krtlog")),
-                             QStringLiteral("Queue entry /redfish/v1/UpdateService/UpdateTaskQueue/1/ is not due: its "
-                                            "StartAfter \"01/01/2999 00:00\" does not read as a time"),
-                             QStringLiteral("WARN")),
-              0)
+    EXPECT_EQ(w.entry(1)["State"], "Complete");
+    EXPECT_EQ(w.entry(1)["Result"]["MessageId"], "UpdateFailed");
+    EXPECT_EQ(w.entry(2)["State"], "Complete");
+    const QString log = QString::fromStdString(w.s.at("krtlog"));
+    EXPECT_EQ(recordsHolding(log,
+                             QStringLiteral("The installation of component fail.zip failed with message id "
+                                            "UpdateFailed"),
+                             QStringLiteral("ERROR")),
+              1)
         << w.s.at("krtlog");
+    EXPECT_EQ(recordsHolding(log, QStringLiteral("The installation of component tool.zip")), 0);
+}
+
+// Either bound unreadable: the entry cannot be kept to its window, so it is
+// not installed, and one warning names it and the value.
+TEST_F(QueuedWalk, MustShowAnUnreadableStartAfterOrExpireLeavesTheEntryPendingAndInstallsNothing)
+{
+    struct Row
+    {
+        const char* key;   // make-queue-seed's
+        const char* bound; // the entry's member
+        const char* value;
+    };
+    for (const Row& row :
+         {Row{"start_after", "StartAfter", "01/01/2999 00:00"}, Row{"expire", "Expire", "not a date"}}) {
+        SCOPED_TRACE(row.bound);
+        const Walked w =
+            walk(std::string(R"([{")") + row.key + R"(": ")" + row.value
+                     + R"(", "component": {"filename": "bundle.zip", "make": ["--layout", "bundle"]}}])",
+                 {}, "krt -deploy", "",
+                 "echo @@esxcli; cat /run/devhost/calls/esxcli 2>/dev/null | grep -c 'software vib install' "
+                 "|| true\n"
+                 "echo @@krtlog; cat /var/tmp/krt/krt_*.log");
+        EXPECT_EQ(w.exitStatus(), 0) << w.run.output;
+        EXPECT_TRUE(w.entryPatches(1).empty()) << w.s.at("patches");
+        EXPECT_EQ(w.entry(1)["State"], "Pending");
+        EXPECT_EQ(e2e::lines(w.s.at("esxcli")), std::vector<std::string>{"0"}) << w.run.output;
+        EXPECT_EQ(recordsHolding(QString::fromStdString(w.s.at("krtlog")),
+                                 QStringLiteral("Queue entry /redfish/v1/UpdateService/UpdateTaskQueue/1/ is not due: "
+                                                "its %1 \"%2\" does not read as a time")
+                                     .arg(QString::fromLatin1(row.bound), QString::fromLatin1(row.value)),
+                                 QStringLiteral("WARN")),
+                  1)
+            << w.s.at("krtlog");
+    }
 }
 
 TEST_F(QueuedWalk, MustShowAnUnreadableQueueRefusesTheDeploymentsWithoutTheBaselineGraph)

@@ -4,6 +4,11 @@
 // one line and touches nothing, the status still answers, and the first walk
 // goes on to the end; a killed walk leaves the lock to the next run. And a
 // final entry write that fails is tried again, or written by the next run.
+// The service's stop (krtd stop, the init script's) lets the component under
+// way finish and starts nothing after it, ends every wait at once and resets
+// nothing; a Wait it cut short, or one a killed service left, runs again in
+// full at the next start; and a component a killed service left running is
+// waited for before the next walk touches the staging folder.
 #include "devhost_run.h"
 #include "json_text.h"
 #include "seeds.h"
@@ -37,6 +42,29 @@ state() { vsksimctl "{\"cmd\":\"resource\",\"path\":\"$Q/$1/\"}" | python3 -c 'i
 until_true() { n=0; until "$@"; do n=$((n + 1)); [ $n -le 600 ] || { echo "gave up waiting for: $*"; exit 1; }; sleep 0.1; done; }
 component_runs() { [ -s "$S/vmexe/calls" ]; }
 entry_is() { [ "$(state "$1")" = "$2" ]; }
+krtlog() { cat /var/tmp/krt/krtservice_*.log 2>/dev/null; }
+logged() { krtlog | grep -qF "$1"; }
+root() { vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/"}' \
+  '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/settings/"}' | python3 -c 'import json, sys
+root, settings = (json.loads(line)["document"] for line in sys.stdin)
+print("ServiceState=" + root["ServiceState"]); print("MessageID=" + settings.get("MessageID", ""))'
+  [ -e /var/run/krtd.pid ] && echo pidfile || echo no-pidfile
+}
+downloads() { vsksimctl '{"cmd":"counters"}' | python3 -c 'import json, sys
+print(json.load(sys.stdin)["counters"].get("named", {}).get("repository.requests", 0))'; }
+# Stops the service with the init script, running $1 once the signal went;
+# the service has 30 s to end, or it is killed.
+krtd_stop() {
+  sh /opt/krt/scripts/krtd stop >/tmp/stop.out 2>&1 &
+  k=$!
+  sleep 0.5; eval "${1:-:}"
+  n=0
+  while kill -0 $k 2>/dev/null; do
+    n=$((n + 1)); [ $n -le 300 ] || { echo "no end within 30 s"; kill -9 "$(cat /var/run/krtd.pid)"; break; }
+    sleep 0.1
+  done
+  rc=0; wait $k || rc=$?; echo "stop-exit=$rc"; cat /tmp/stop.out
+}
 report() {
   echo @@calls; python3 -c 'import json, sys
 for line in open(sys.argv[1]): print(json.loads(line)["program"].rsplit("/", 1)[-1])' "$S/vmexe/calls"
@@ -51,14 +79,14 @@ class QueueWalk : public ::testing::Test
 {
 protected:
     void SetUp() override { seed(kEntries); }
-    void seed(const std::string& entries)
+    void seed(const std::string& entries, const std::string& mode = "AutoDeploy")
     {
         if (folder_.empty())
             folder_ = e2e::makeTempFolder("queuewalk");
         ASSERT_FALSE(folder_.empty());
         std::ofstream(folder_ + "/entries.json") << entries;
         const Outcome made = e2e::run({"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
-                                       "root.Mode=AutoDeploy", folder_ + "/entries.json", folder_ + "/seed.json"});
+                                       "root.Mode=" + mode, folder_ + "/entries.json", folder_ + "/seed.json"});
         ASSERT_EQ(made.status, 0) << made.output;
     }
     void TearDown() override { e2e::removeTempFolder(folder_); }
@@ -83,6 +111,20 @@ protected:
 std::vector<Json::Value> entries(const std::map<std::string, std::string>& s)
 {
     return e2e::documentsIn(s.at("entries"));
+}
+
+// The two entries' State and, where one is given, Result.MessageId.
+void expectEntries(const std::map<std::string, std::string>& s,
+                   const std::vector<std::pair<std::string, std::string>>& expected)
+{
+    const std::vector<Json::Value> docs = entries(s);
+    ASSERT_EQ(docs.size(), expected.size()) << s.at("entries");
+    for (size_t n = 0; n < docs.size(); ++n) {
+        EXPECT_EQ(docs[n]["State"], expected[n].first) << "entry " << n + 1;
+        if (!expected[n].second.empty()) {
+            EXPECT_EQ(docs[n]["Result"]["MessageId"], expected[n].second) << "entry " << n + 1;
+        }
+    }
 }
 
 TEST_F(QueueWalk, MustShowADeployWhileTheServiceWalksIsRefusedAndTheWalkEndsInOrder)
@@ -185,6 +227,158 @@ report
     patches.insert(patches.end(), 7, "2 Complete");
     EXPECT_EQ(e2e::lines(s.at("patches")), patches);
     EXPECT_EQ(e2e::lines(s.at("calls")), (std::vector<std::string>{"first.vmexe", "second.vmexe"}));
+}
+
+// ---- The service's stop
+
+TEST_F(QueueWalk, MustShowAStopDuringAComponentLetsItFinishAndStartsNoOther)
+{
+    const auto s = inHost(R"SH(
+service_start || exit 1
+until_true component_runs
+before=$(downloads)
+echo @@stop; krtd_stop 'touch "$S/vmexe/release"'
+echo @@root; root
+echo @@downloads; [ "$(downloads)" = "$before" ] && echo none-after-the-first
+report
+)SH");
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("stop")), std::vector<std::string>{"stop-exit=0"}) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("root")),
+              (std::vector<std::string>{"ServiceState=Stopped", "MessageID=VskQueuedUpdatePending", "no-pidfile"}));
+    EXPECT_EQ(e2e::lines(s.at("downloads")), std::vector<std::string>{"none-after-the-first"}) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("calls")), std::vector<std::string>{"blocker.vmexe"});
+    expectEntries(s, {{"Complete", "Success"}, {"Pending", ""}});
+    EXPECT_EQ(e2e::lines(s.at("patches")), (std::vector<std::string>{"1 InProgress", "1 Complete"}));
+}
+
+// A Wait of 90 s and then a component, on a clock ten times as fast: stopped
+// 3 s into the Wait by the init script, or killed then; the next start runs
+// the Wait again in full before the component.
+TEST_F(QueueWalk, MustShowAWaitCutShortByAStopOrAKillRunsAgainInFullAtTheNextStart)
+{
+    seed(R"([
+  {"command": "Wait", "wait": "90"},
+  {"component": {"filename": "second.zip", "make": ["--layout", "vmexe", "--exit", "0"]}}
+])");
+    struct Row
+    {
+        const char* name;
+        const char* stop;
+    };
+    for (const Row& row :
+         {Row{"krtd stop", "krtd_stop"},
+          Row{"SIGKILL", "p=$(cat /var/run/krtd.pid); kill -9 $p; until_true hb_ended $p; echo killed"}}) {
+        SCOPED_TRACE(row.name);
+        const auto s = inHost(std::string(R"SH(
+service_start || exit 1
+until_true logged "Processing wait request, waiting for 90 number of seconds"
+sleep 0.3
+echo @@stop; )SH") + row.stop + R"SH(
+echo @@after stop; state 1; state 2; [ -s "$S/vmexe/calls" ] && echo installed || echo nothing-installed; root
+service_start || exit 1
+until_true logged "a wait not done to its end runs again"
+sleep 2
+echo @@restarted; state 1; [ -s "$S/vmexe/calls" ] && echo installed || echo nothing-installed
+until_true entry_is 2 Complete
+service_stop || exit 1
+report
+)SH",
+                              10);
+        ASSERT_EQ(run_.status, 0) << run_.output;
+        EXPECT_EQ(e2e::lines(s.at("stop")),
+                  std::vector<std::string>{std::string(row.stop) == "krtd_stop" ? "stop-exit=0" : "killed"})
+            << run_.output;
+        const bool stopped = std::string(row.stop) == "krtd_stop";
+        const Outcome after{0, s.at("after stop")};
+        std::vector<std::string> shown{"InProgress", "Pending", "nothing-installed"};
+        if (stopped)
+            shown.insert(shown.end(), {"ServiceState=Stopped", "MessageID=VskQueuedUpdatePending", "no-pidfile"});
+        for (const std::string& line : shown)
+            EXPECT_TRUE(e2e::has(after, line)) << line << "\n" << after.output;
+        // 2 s on this clock are 20 of the Wait's 90.
+        EXPECT_EQ(e2e::lines(s.at("restarted")), (std::vector<std::string>{"InProgress", "nothing-installed"}));
+        expectEntries(s, {{"Complete", "Success"}, {"Complete", "Success"}});
+        EXPECT_EQ(e2e::lines(s.at("calls")), std::vector<std::string>{"second.vmexe"});
+    }
+}
+
+// Waits that a stop ends at once: another agent's entry, polled every 30 s
+// for up to an hour; and the reset a finished component asks for at the
+// walk's end, which a stopped service does not ask for.
+TEST_F(QueueWalk, MustShowAStopDuringTheWaitForAnotherAgentOrBeforeTheResetEndsTheServiceAndResetsNothing)
+{
+    struct Row
+    {
+        const char* name;
+        const char* entries;
+        const char* mode;
+        const char* until;   // what shows the walk has reached the point to stop at
+        const char* release; // run once the stop was sent
+        const char* first;   // entry 1 afterwards
+        const char* messageId;
+    };
+    const Row rows[] = {
+        {"another agent's entry",
+         R"([{"agents": ["Bmc"], "state": "InProgress", "filename": "bmc.zip"},
+             {"component": {"filename": "second.zip", "make": ["--layout", "vmexe", "--exit", "0"]}}])",
+         "AutoDeploy", "logged 'Wait for the component bmc.zip to be updated'", ":", "InProgress",
+         "VskQueuedUpdatePending"},
+        {"a reset due at the end",
+         R"([{"component": {"filename": "blocker.zip", "make": ["--layout", "vmexe", "--block", "--exit", "1"]}}])",
+         "AutoDeployReboot", "component_runs", "touch \"$S/vmexe/release\"", "Complete",
+         "VskQueuedUpdateRebootRequired"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        seed(row.entries, row.mode);
+        const auto s = inHost(std::string(R"SH(
+service_start || exit 1
+until_true )SH") + row.until + "\necho @@stop; krtd_stop '"
+                              + row.release + R"SH('
+echo @@root; root
+echo @@entry 1; state 1
+echo @@reboots; cat "$S/reboots" 2>/dev/null || true
+)SH");
+        ASSERT_EQ(run_.status, 0) << run_.output;
+        EXPECT_EQ(e2e::lines(s.at("stop")), std::vector<std::string>{"stop-exit=0"}) << run_.output;
+        EXPECT_EQ(e2e::lines(s.at("root")),
+                  (std::vector<std::string>{"ServiceState=Stopped", std::string("MessageID=") + row.messageId,
+                                            "no-pidfile"}));
+        EXPECT_EQ(e2e::lines(s.at("entry 1")), std::vector<std::string>{row.first});
+        EXPECT_EQ(s.at("reboots"), "") << "no reset asked for";
+    }
+}
+
+// The service killed while its component runs leaves the component running;
+// the service started again at once waits for it: nothing else runs and the
+// staging folder keeps its files until it has ended. Then the entry is
+// settled as an interrupted one and the walk goes on.
+TEST_F(QueueWalk, MustShowAServiceKilledDuringAComponentWaitsForItBeforeTheNextOne)
+{
+    const auto s = inHost(R"SH(
+service_start || exit 1
+until_true component_runs
+ls -R /tmp/krt/stagingdirectory > /tmp/staging.before
+p=$(cat /var/run/krtd.pid); kill -9 $p; until_true hb_ended $p
+service_start || exit 1
+until_true logged "started by an earlier Krt run (pid"
+sleep 1
+echo @@during; calls() { python3 -c 'import json, sys
+for line in open(sys.argv[1]): print(json.loads(line)["program"].rsplit("/", 1)[-1])' "$S/vmexe/calls"; }; calls
+ls -R /tmp/krt/stagingdirectory | cmp -s - /tmp/staging.before && echo staging-untouched
+state 1
+touch "$S/vmexe/release"
+until_true entry_is 2 Complete
+service_stop || exit 1
+report
+)SH");
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("during")),
+              (std::vector<std::string>{"blocker.vmexe", "staging-untouched", "InProgress"}))
+        << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("calls")), (std::vector<std::string>{"blocker.vmexe", "second.vmexe"}));
+    expectEntries(s, {{"Exception", "UpdateFailed"}, {"Complete", "Success"}});
 }
 
 } // namespace

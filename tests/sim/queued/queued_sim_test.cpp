@@ -2,13 +2,15 @@
 // another agent's entry polled every 30 s and given up after an hour, a
 // failed read during the wait, the walk lock that keeps a live run's entry
 // from being settled, the retried entry write and the outcome kept for the
-// next walk when it never gets through, and the MessageID of a walk that
-// stopped short. The activate command is a probe; the host's boot time comes
-// from an esxcli double on PATH.
+// next walk when it never gets through, the MessageID of a walk that
+// stopped short, and the stop request, which ends every wait at once and
+// starts no further entry. The activate command is a probe; the host's boot
+// time comes from an esxcli double on PATH.
 #include "cvskqueuedupdateexecutor.h"
 
 #include "constants.h"
 #include "cqueueoutcomerecord.h"
+#include "cstoprequest.h"
 #include "crisinterface.h"
 #include "fakeclock.h"
 #include "global.h"
@@ -49,6 +51,12 @@ protected:
         ASSERT_TRUE(bin_.add(QStringLiteral("esxcli"), "echo 7200000000\n"));
         ASSERT_TRUE(bin_.quietProcessList());
         CGlobal::g_engineTmpDir = QDir(bin_.path());
+        CStopRequest::flag = false;
+    }
+    void TearDown() override
+    {
+        CStopRequest::flag = false;
+        NamespaceSim::TearDown();
     }
 
     // The walk over TASKS as the deploy graphs build it, with REQUESTOR and
@@ -84,12 +92,31 @@ protected:
     QSharedPointer<ProbeExecutor> reboot_;
 };
 
+// The sleeps' total on CLOCK.
+qint64 slept(const FakeClock& clock)
+{
+    qint64 total = 0;
+    for (int ms : clock.sleeps)
+        total += ms;
+    return total;
+}
+
 TEST_F(QueuedSim, AnotherAgentsEntryIsPolledEvery30SecondsAndGivenUpAfterAnHour)
 {
     FakeClock clock;
     LogCapture log;
+    // The entry's reads as each poll's sleep begins: the walk's, then one
+    // every 30 s; the 120th poll's sleep ends the hour.
+    QList<int> reads;
+    clock.onSleep = [&](int) {
+        if (clock.steadyMs() % 30000 == 0)
+            reads << readsSince(0, kQueue + "1/");
+    };
     EXPECT_EQ(walk({kForeign, kOwnWait}, false, "OS Administrator", "Idle"), RC_FAILURE);
-    EXPECT_EQ(clock.sleeps, QVector<int>(120, 30000).toList());
+    EXPECT_EQ(slept(clock), 3600000);
+    ASSERT_EQ(reads.size(), 120);
+    for (int poll = 0; poll < 120; ++poll)
+        EXPECT_EQ(reads.at(poll), poll + 2) << poll;
     for (int minutes : {10, 20, 30, 40, 50, 60})
         EXPECT_EQ(log.count(QStringLiteral("Waited for the Vsk task queue for %1 minutes").arg(minutes)), 1) << minutes;
     EXPECT_EQ(log.count(QStringLiteral("Waited for the Vsk task queue for")), 6);
@@ -102,15 +129,14 @@ TEST_F(QueuedSim, AnotherAgentsEntryIsPolledEvery30SecondsAndGivenUpAfterAnHour)
 TEST_F(QueuedSim, AFailedReadDuringTheWaitKeepsWaitingUntilTheEntryIsFinal)
 {
     FakeClock clock;
-    int polls = 0;
     clock.onSleep = [&](int) {
-        if (++polls == 1)
+        if (clock.steadyMs() == 0)
             failNext("GET", kQueue + "1/", 500);
-        if (polls == 3)
+        if (clock.steadyMs() == 60000)
             patchDocument(kQueue + "1/", R"({"State": "Exception", "Result": {"MessageId": "UpdateFailed"}})");
     };
     EXPECT_EQ(walk({kForeign, kOwnWait}, false, "OS Administrator", "Idle"), RC_SUCCESS);
-    EXPECT_EQ(clock.sleeps, QVector<int>(3, 30000).toList());
+    EXPECT_EQ(slept(clock), 90000) << "three polls";
     // The failure counts: the wait's own entry is still carried out, and the
     // outcome is the completed one.
     EXPECT_EQ(document(kQueue + "2/")["State"].asString(), "Complete");
@@ -226,6 +252,115 @@ TEST_F(QueuedSim, AWalkThatStoppedShortIsNotReportedCompletedWhileKrtsEntriesAre
         walk(row.tasks, false, "OS Administrator", "Idle");
         EXPECT_EQ(messageId(), row.messageId);
     }
+}
+
+// ---- The stop request
+
+const std::string kOwnWaitLong = R"({"Command": "Wait", "State": "Pending", "UpdatableBy": ["RuntimeAgent"],
+    "WaitTimeSeconds": "90"})";
+const std::string kOwnWaitSecond = R"({"Command": "Wait", "State": "Pending", "UpdatableBy": ["RuntimeAgent"],
+    "WaitTimeSeconds": "1"})";
+
+// A stop during each of the walk's waits ends it at once: the entry waited
+// on, or for, and every later one are left for the next walk, and nothing
+// is reset. A stop during an entry that does not wait on a stop (here the
+// retried write of a Wait's result) lets that entry finish and be written.
+TEST_F(QueuedSim, AStopEndsEveryWaitAtOnceStartsNoFurtherEntryAndResetsNothing)
+{
+    const std::string foreignWaiting = R"({"Command": "ApplyUpdate", "State": "InProgress", "UpdatableBy": ["Bmc"],
+        "Filename": "bmc.zip"})";
+    const std::string ownReset = R"({"Command": "ResetServer", "State": "Pending", "UpdatableBy": ["RuntimeAgent"]})";
+    const std::string doneNeedsReset = R"({"Command": "ApplyUpdate", "State": "Complete", "UpdatableBy": ["Bmc"],
+        "Result": {"MessageId": "SystemResetRequired"}})";
+    struct Row
+    {
+        const char* name;
+        std::vector<std::string> tasks;
+        const char* requestor;
+        const char* requestStatus;
+        // The entry whose result's first write meets a 503; its pause raises
+        // the stop. 0: the sleep that begins 3 s in raises it.
+        int writeFailsAt;
+        std::vector<std::string> states;
+        const char* messageId;
+        qint64 slept;
+    };
+    const Row rows[] = {
+        {"a Wait entry",
+         {kOwnWaitLong, kOwnWaitSecond},
+         "OS Administrator",
+         "Idle",
+         0,
+         {"InProgress", "Pending"},
+         "VskQueuedUpdatePending",
+         4000},
+        {"the wait for another agent's entry",
+         {foreignWaiting, kOwnWaitSecond},
+         "OS Administrator",
+         "Idle",
+         0,
+         {"InProgress", "Pending"},
+         "VskQueuedUpdatePending",
+         4000},
+        {"the appliance's wait before a reset",
+         {ownReset, kOwnWaitSecond},
+         "ZKKembra",
+         "Installing",
+         0,
+         {"InProgress", "Pending"},
+         "VskQueuedUpdatePending",
+         4000},
+        {"an entry's write",
+         {kOwnWaitSecond, kOwnWaitSecond},
+         "OS Administrator",
+         "Idle",
+         1,
+         {"Complete", "Pending"},
+         "VskQueuedUpdatePending",
+         3000},
+        {"the last entry's write, a reset due at the end",
+         {doneNeedsReset, kOwnWaitSecond},
+         "OS Administrator",
+         "Idle",
+         2,
+         {"Complete", "Complete"},
+         "VskQueuedUpdateRebootRequired",
+         3000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CStopRequest::flag = false;
+        sim_->command("clear_faults");
+        FakeClock clock;
+        clock.onSleep = [&](int ms) {
+            // The Wait's sleep comes just before its result's write.
+            if (row.writeFailsAt && ms == 1000 && clock.steadyMs() == 0)
+                failNext("PATCH", kQueue + std::to_string(row.writeFailsAt) + "/", 503);
+            if (row.writeFailsAt ? ms == 2000 : clock.steadyMs() == 3000)
+                CStopRequest::request();
+        };
+        walk(row.tasks, true, row.requestor, row.requestStatus);
+        for (size_t n = 0; n < row.states.size(); ++n)
+            EXPECT_EQ(stateOf(static_cast<int>(n) + 1), row.states[n]) << "entry " << n + 1;
+        EXPECT_EQ(messageId(), row.messageId);
+        EXPECT_EQ(reboot_->runs, 0) << "no reset";
+        EXPECT_EQ(slept(clock), row.slept);
+    }
+}
+
+// Cut short by a stop, or by the end of the run that carried it out, a Wait
+// was not done: the next walk runs it in full, completes it and goes on.
+TEST_F(QueuedSim, AWaitLeftInProgressRunsAgainInFullAndTheWalkGoesOn)
+{
+    const std::string interrupted = R"({"Command": "Wait", "State": "InProgress", "ResultLog": "!KRT!",
+        "UpdatableBy": ["RuntimeAgent"], "WaitTimeSeconds": "90"})";
+    FakeClock clock;
+    walk({interrupted, kOwnWaitSecond}, false, "OS Administrator", "Idle");
+    EXPECT_EQ(stateOf(1), "Complete");
+    EXPECT_EQ(resultOf(1), "Success");
+    EXPECT_EQ(stateOf(2), "Complete");
+    EXPECT_EQ(slept(clock), 91000);
+    EXPECT_EQ(messageId(), "VskQueuedUpdateCompleted");
 }
 
 } // namespace

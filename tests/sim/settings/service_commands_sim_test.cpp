@@ -353,6 +353,8 @@ TEST_F(ServiceCommandsSim, StopSignalsUnderTheRestLockWaitsForTheEndAndRecordsTh
         "KRT Service is performing an operation, Check the service status after the operation is completed";
     const std::string failed = "KRT Service could not be stopped";
     const std::string stopping = "KRT Service is running; stopping it";
+    const std::string stillRunning =
+        "The KRT Service has not stopped yet; it ends by itself once the installation under way has ended";
     struct Row
     {
         const char* what;
@@ -373,7 +375,14 @@ TEST_F(ServiceCommandsSim, StopSignalsUnderTheRestLockWaitsForTheEndAndRecordsTh
          {kAccepted, stopping, waiting, kStopped},
          "Stopped",
          3},
-        {"still busy after 300 s", "AutoDeploy", {8, 13}, 0, {kAccepted, stopping, waiting, busy}, "Stopped", 30},
+        // Not stopped yet: said so, and the state is left to the service.
+        {"still busy after 300 s",
+         "AutoDeploy",
+         {8, 13},
+         0,
+         {kAccepted, stopping, waiting, busy, stillRunning},
+         "Running",
+         30},
         {"runs on while polled", "AutoStage", {8, 13, 8}, 1, {kAccepted, stopping, waiting, failed}, "Running", 1},
         {"runs on after the wait", "AutoStage", {8, 8}, 1, {kAccepted, stopping, failed}, "Running", 0},
         {"not running", "OnDemand", {9}, 0, {kAccepted, kNotRunning}, "Disabled", 0},
@@ -408,7 +417,7 @@ TEST_F(ServiceCommandsSim, StopSignalsUnderTheRestLockWaitsForTheEndAndRecordsTh
         for (int i = 0; i < r.polls; ++i)
             sleeps.append(10000);
         EXPECT_EQ(clock_.sleeps, sleeps);
-        EXPECT_EQ(log.hasMessage("INFO", QString::fromLatin1(kStopped)), r.result == 0);
+        EXPECT_EQ(log.hasMessage("INFO", QString::fromLatin1(kStopped)), serviceState() != "Running");
         EXPECT_EQ(log.has("WARN", QStringLiteral("Failed to get details of KRT Service; KRT may not be registered")),
                   r.statuses.front() == 10);
     }
