@@ -593,6 +593,12 @@ bool CGlobal::writeNewFile(const QString& path, const QByteArray& data, unsigned
 bool CGlobal::replaceFile(const QString& path, const QByteArray& data, unsigned int mode)
 {
     const QFileInfo target(path);
+    // A folder at the name would only make the rename fail.
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
     // Hidden and of a name nobody can take first: O_CREAT|O_EXCL makes it
     // new, never a link's target.
     QByteArray aside = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()) + ".XXXXXX";
