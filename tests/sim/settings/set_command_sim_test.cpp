@@ -62,6 +62,17 @@ protected:
         return set.execute();
     }
 
+    // Krt's own staging folder NAME in WORK, a folder of the binary's own
+    // /tmp: the staging-folder rule looks at every folder above it.
+    static QString ownFolder(const QTemporaryDir& work, const QString& name)
+    {
+        EXPECT_TRUE(work.isValid());
+        const QString folder = QFileInfo(work.path()).canonicalFilePath() + QLatin1Char('/') + name;
+        QString reason;
+        EXPECT_TRUE(CStagingFolder::prepare(folder, reason)) << reason.toStdString();
+        return folder;
+    }
+
     std::string rootMember(const char* name) { return document(kRoot)[name].asString(); }
     std::string settingsMember(const char* name) { return document(kSettings)[name].asString(); }
 
@@ -384,11 +395,8 @@ TEST_F(SetCommandSim, AStagedRequestsFilesMoveIntoTheNewStagingFolder)
     // Krt's own old folder, in the binary's own /tmp: only such a folder
     // is removed.
     QTemporaryDir work(QStringLiteral("/tmp/setmove-XXXXXX"));
-    ASSERT_TRUE(work.isValid());
-    const QString base = QFileInfo(work.path()).canonicalFilePath();
-    const QString old = base + QStringLiteral("/old");
-    QString reason;
-    ASSERT_TRUE(CStagingFolder::prepare(old, reason)) << reason.toStdString();
+    const QString old = ownFolder(work, QStringLiteral("old"));
+    const QString base = QFileInfo(old).path();
     ASSERT_TRUE(QDir().mkpath(old + QStringLiteral("/agent_conf")));
     QFile package(old + QStringLiteral("/agent.rpm"));
     ASSERT_TRUE(package.open(QIODevice::WriteOnly));
@@ -410,11 +418,8 @@ TEST_F(SetCommandSim, AStagedRequestsFilesMoveIntoTheNewStagingFolder)
 TEST_F(SetCommandSim, APreviousFolderThatStaysFailsTheRunAfterTheNewOneIsSet)
 {
     QTemporaryDir work(QStringLiteral("/tmp/setkept-XXXXXX"));
-    ASSERT_TRUE(work.isValid());
-    const QString base = QFileInfo(work.path()).canonicalFilePath();
-    const QString old = base + QStringLiteral("/old");
-    QString reason;
-    ASSERT_TRUE(CStagingFolder::prepare(old, reason)) << reason.toStdString();
+    const QString old = ownFolder(work, QStringLiteral("old"));
+    const QString base = QFileInfo(old).path();
     const QString held = old + QStringLiteral("/held");
     ASSERT_TRUE(QDir().mkpath(held));
     ASSERT_EQ(::mount("tmpfs", QFile::encodeName(held).constData(), "tmpfs", 0, "mode=0700"), 0);
