@@ -133,9 +133,10 @@ QStringList CMigrationSequence::getDirectoryList(QDir dir, QString fileName)
 
 QString CMigrationSequence::getCorrectVersionDBFile(QStringList list)
 {
+    QByteArray read;
     QString hint;
-    if (!CGlobal::readFromFile(hint, CGlobal::g_engineTmpDir.absoluteFilePath(VERSION_HINT_FILE)))
-        hint.clear();
+    if (CGlobal::readRegularFile(CGlobal::g_engineTmpDir.absoluteFilePath(VERSION_HINT_FILE), read, CGlobal::TEXT_MODE))
+        hint = QString::fromUtf8(read);
     if (hint.isEmpty())
         return getHighestVersionDBFile(list);
     hint.replace(QLatin1Char('.'), QLatin1Char('_'));

@@ -104,14 +104,11 @@ bool placeKey(const QString& keyFile, const QString& stagingDirectory)
 
 bool readHashText(const QString& path, QByteArray& text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QByteArray bytes;
+    if (!CGlobal::readRegularFile(path, bytes, CGlobal::TEXT_MODE)) {
         KRT_LOG_ERROR(QString("Unable to read hash from %1").arg(path));
         return false;
     }
-    QByteArray bytes;
-    if (!CGlobal::readBoundedFile(file, bytes))
-        return false;
     text = upToZero(bytes.trimmed());
     return true;
 }
@@ -155,11 +152,12 @@ int CSecurityUtilityLinux::verifyBXMUsingAggrHash(QString stagingDirectory)
     CWorkingDirectoryGuard guard;
     if (!enterStaging(guard, stagingDirectory))
         return 1;
-    QString aggregate;
-    if (!CGlobal::readFromFile(aggregate, AGGR_HASH_FILE)) {
+    QByteArray read;
+    if (!CGlobal::readRegularFile(AGGR_HASH_FILE, read, CGlobal::TEXT_MODE)) {
         KRT_LOG_ERROR(QString("Unable to read the file %1").arg(AGGR_HASH_FILE));
         return 1;
     }
+    const QString aggregate = QString::fromLocal8Bit(read);
     for (const QString& path : DEBRANDED_TOOL_FILES) {
         QString computed;
         if (!sha512OfFile(path, computed)) {
@@ -285,11 +283,9 @@ int CSecurityUtilityLinux::performSHA512SUMValidation(QString version)
             QString("The SHA512 verification of version=[%1] has succeeded. Running verified BXM.").arg(version));
     } else {
         result = 1;
-        QFile output(CHECK_OUTPUT_FILE);
         QByteArray bytes;
-        if (output.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            // Output above the limit is refused (logged) and not shown.
-            CGlobal::readBoundedFile(output, bytes);
+        // Output above the limit is refused (logged) and not shown.
+        if (CGlobal::readRegularFile(CHECK_OUTPUT_FILE, bytes, CGlobal::TEXT_MODE)) {
             const QString text = QString::fromLocal8Bit(upToZero(bytes));
             KRT_LOG_ERROR(
                 QString("The SHA512 verification of version=[%1] has failed. BXM not verified.").arg(version));

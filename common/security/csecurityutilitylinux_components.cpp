@@ -106,15 +106,12 @@ int CSecurityUtilityLinux::verifyUnsignedComponents(QStringList fileNames)
     CGlobal::executeProgram(check.at(0), check.mid(1) << manifestName(), false, CHECK_OUTPUT_FILE);
 
     int result = 1;
-    QFile output(CHECK_OUTPUT_FILE);
-    if (!output.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QByteArray bytes;
+    // Output above the limit is refused (logged): then no component is verified.
+    if (!CGlobal::readRegularFile(CHECK_OUTPUT_FILE, bytes, CGlobal::TEXT_MODE)) {
         KRT_LOG_ERROR(QString("RPM verification failed to run. Staging will not proceed."));
     } else {
-        // Output above the limit is refused (logged): then no component is verified.
-        QByteArray bytes;
-        CGlobal::readBoundedFile(output, bytes);
         const QStringList lines = QString::fromLocal8Bit(bytes).split(QLatin1Char('\n'));
-        output.close();
         const QStringList names = fileNames;
         for (const QString& name : names) {
             const int verdict = manifestVerdict(lines, name);

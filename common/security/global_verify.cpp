@@ -127,8 +127,9 @@ bool startVerification(VerifyObjects& objects)
 // search for it resumes just before the block last read.
 bool readSignedHashFile(const QString& path, SignedHashFile& parts)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Any path may be given: a link is followed, a FIFO never waited on.
+    QFile file;
+    if (!CGlobal::openRegularFile(path, file, CGlobal::FOLLOW_LINK))
         return fail(QString("Error opening the hash signature file at %1").arg(path));
     QByteArray content;
     int markerAt = -1;
@@ -157,8 +158,8 @@ bool digest(evp_md_ctx_st* context, const char* data, size_t size)
 // Only the first 32 MiB count: the signer covers no more.
 bool digestHashFile(evp_md_ctx_st* context, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!CGlobal::openRegularFile(path, file, CGlobal::FOLLOW_LINK))
         return fail(QString("Error in opening %1").arg(path));
     char block[HASH_FILE_BLOCK];
     qint64 total = 0;

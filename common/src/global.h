@@ -254,15 +254,32 @@ public:
     // ------------------------------------------------------------------
     // Removal goes from each folder's descriptor to its entries, never by a
     // path walked again: a link met anywhere (also one swapped in meanwhile)
-    // is removed as a link, and no other file system is entered. Hidden
-    // entries are not listed, so they stay (and a folder holding one stays).
+    // is removed as a link, and no mount (a bind mount of the same file
+    // system too) is entered. Hidden entries are not listed, so they stay
+    // (and a folder holding one stays).
     static bool removeFolder(QString path);
     static bool clearFolder(QString path);
-    // Empties the folder open at fd (O_DIRECTORY); the folder stays.
-    static bool clearOpenFolder(int fd);
+    // The first entry a removal left: its path below the folder it started
+    // in, and why.
+    struct Unremoved
+    {
+        QString entry;
+        QString reason;
+    };
+    // Empties the folder open at fd (O_DIRECTORY) as removeFolder would, but
+    // of every entry, hidden ones too, at every level, except the name KEPT
+    // in the folder itself; the folder stays. On false UNREMOVED names the
+    // entry that stayed.
+    static bool clearOpenFolder(int fd, const QString& kept, Unremoved& unremoved);
     // Appends the names a listing shows in the folder open at fd (hidden
     // ones left out), in listing order; false when it cannot be read.
     static bool namesInOpenFolder(int fd, QList<QByteArray>& names);
+    // The same with every name but "." and "..", hidden ones too.
+    static bool everyNameInOpenFolder(int fd, QList<QByteArray>& names);
+    // Whether the folder open at FOLDER is the root of a mount, bind mounts
+    // included; where the kernel cannot tell, whether it lies on another
+    // device than the folder open at PARENT.
+    static bool isMountRoot(int folder, int parent);
     // The names of the folder's regular files (hidden ones left out; a link
     // to a file counts only with followLinks), as QDir::Files lists them but
     // with no pattern engine set up; none when the folder cannot be read.
@@ -277,6 +294,17 @@ public:
     // The rest of an open file, read in pieces; false (logged, bytes left
     // unchanged) when it holds more than OUTSIDE_FILE_LIMIT bytes.
     static bool readBoundedFile(QFile& file, QByteArray& bytes);
+    // How openRegularFile opens: through a link at the path, in text mode.
+    enum ReadFlag { FOLLOW_LINK = 1, TEXT_MODE = 2 };
+    // Opens PATH read-only into FILE only when it is a regular file: with
+    // O_NONBLOCK, so a FIFO or device there never holds the caller, and,
+    // unless FLAGS hold FOLLOW_LINK, with O_NOFOLLOW, so a link planted at
+    // PATH is not read through. The way to open a file of Krt's work folder,
+    // /tmp, /var/run or the staging folder. False (a link or a file of
+    // another kind logged) otherwise.
+    static bool openRegularFile(const QString& path, QFile& file, int flags = 0);
+    // The whole of such a file, as readBoundedFile reads it.
+    static bool readRegularFile(const QString& path, QByteArray& bytes, int flags = 0);
     // Writes a new file in place of whatever stands at PATH, link or file;
     // never writes through a link. mode: the new file's permission bits.
     static bool writeFreshFile(const QString& path, const QByteArray& data, unsigned int mode = 0644);
@@ -285,6 +313,11 @@ public:
     // writers of one name never share the file. On false errno is EEXIST
     // when the name was taken; a file it could not fill is removed again.
     static bool writeNewFile(const QString& path, const QByteArray& data, unsigned int mode);
+    // Writes DATA into a new file beside PATH and renames it over PATH: a
+    // link at PATH is replaced, never written through, and a reader finds
+    // the old file or the whole new one. Nothing of the new file stays on
+    // false (errno set).
+    static bool replaceFile(const QString& path, const QByteArray& data, unsigned int mode);
     static int readLinuxFile(QString path, QStringList& lines);
     static void getZKBXMFilesSize(QString dir, QStringList nameFilters, unsigned long long& total);
     static bool getFreeDiskSpace(QString path, unsigned long long& bytes);
@@ -293,6 +326,10 @@ public:
     // RC_BXM_DEBRANDED_VERSION or RC_BXM_PREVIOUS_VERSION.
     static RetCode readBXMVersion(QString stagingDir, QStringList& versions);
     static int unzipComponent(QString zipPath, QString targetDir);
+    // The same; UNSAFE tells whether an entry was refused for where it
+    // leads: out of the target (an absolute name, a ".." component) or,
+    // stored as a symbolic link, anywhere.
+    static int unzipComponent(const QString& zipPath, const QString& targetDir, bool& unsafe);
 
     // Available bytes from "df -P" output: the fourth column of its second
     // line times 1024 (0 when that is no number); false when there is none.

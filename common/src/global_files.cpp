@@ -12,6 +12,7 @@
 #include <minizip/unzip.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,8 @@ const char* const kBxmBuildFilePattern = "*bxm???_b*.txt";
 const char* const kMetadataZip = "metadata.zip";
 const int kHighestPreviousBxmVersion = 799;
 const unsigned long kEntryNameBufferSize = 256;
+// The "made by" system of an entry whose external attributes hold a mode.
+const unsigned long kMadeOnUnix = 3;
 
 QString joined(const QString& folder, const QString& name)
 {
@@ -44,46 +47,130 @@ QStringList subFoldersOf(const QString& path)
 }
 
 const int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+const int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 
-bool removeTreeAt(int parent, const QByteArray& name, dev_t device);
+// Which names a removal takes: those a listing shows, or every one but a
+// name kept in the folder the removal starts in.
+struct Removal
+{
+    bool hidden = false;
+    QByteArray kept;
+    CGlobal::Unremoved* unremoved = nullptr;
+};
+
+// Notes the first entry that stayed, by its path below the starting folder.
+bool stayed(const Removal& removal, const QByteArray& entry, const QString& reason)
+{
+    if (removal.unremoved && removal.unremoved->entry.isEmpty()) {
+        removal.unremoved->entry = QFile::decodeName(entry);
+        removal.unremoved->reason = reason;
+    }
+    return false;
+}
+
+bool stayed(const Removal& removal, const QByteArray& entry)
+{
+    return stayed(removal, entry, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+QByteArray below(const QByteArray& prefix, const QByteArray& name)
+{
+    return prefix.isEmpty() ? name : prefix + '/' + name;
+}
+
+bool listedNames(int fd, bool hidden, QList<QByteArray>& names)
+{
+    return hidden ? CGlobal::everyNameInOpenFolder(fd, names) : CGlobal::namesInOpenFolder(fd, names);
+}
+
+bool removeTreeAt(int parent, const QByteArray& name, const QByteArray& path, const Removal& removal);
 
 // Removes what the folder open at fd lists: files, links and special files
 // first, then the sub-folders, stopping at the first failure. Every entry is
 // reached from its folder's descriptor, so a link swapped in anywhere is
-// removed as a link, never followed; nor is another file system entered.
-bool removeEntriesAt(int fd)
+// removed as a link, never followed; nor is a mount entered.
+bool removeEntriesAt(int fd, const QByteArray& path, const Removal& removal)
 {
-    struct stat own;
     QList<QByteArray> names;
-    if (::fstat(fd, &own) != 0 || !CGlobal::namesInOpenFolder(fd, names))
-        return false;
+    if (!listedNames(fd, removal.hidden, names))
+        return stayed(removal, path.isEmpty() ? QByteArray(".") : path);
+    if (path.isEmpty())
+        names.removeAll(removal.kept);
     QList<QByteArray> folders;
     for (const QByteArray& name : names) {
         struct stat info;
         if (::fstatat(fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return false;
+            return stayed(removal, below(path, name));
         if (S_ISDIR(info.st_mode))
             folders.append(name);
         else if (::unlinkat(fd, name.constData(), 0) != 0)
-            return false;
+            return stayed(removal, below(path, name));
     }
     for (const QByteArray& name : folders) {
-        if (!removeTreeAt(fd, name, own.st_dev))
+        if (!removeTreeAt(fd, name, below(path, name), removal))
             return false;
     }
     return true;
 }
 
-bool removeTreeAt(int parent, const QByteArray& name, dev_t device)
+bool removeTreeAt(int parent, const QByteArray& name, const QByteArray& path, const Removal& removal)
 {
     const int fd = ::openat(parent, name.constData(), kFolderFlags);
-    if (fd < 0)
-        return (errno == ELOOP || errno == ENOTDIR) && ::unlinkat(parent, name.constData(), 0) == 0;
-    struct stat info;
-    const bool sameDevice = ::fstat(fd, &info) == 0 && info.st_dev == device;
-    const bool emptied = sameDevice && removeEntriesAt(fd);
+    if (fd < 0) {
+        if ((errno == ELOOP || errno == ENOTDIR) && ::unlinkat(parent, name.constData(), 0) == 0)
+            return true;
+        return stayed(removal, path);
+    }
+    // A bind mount shares the device of the folder it lies in.
+    if (CGlobal::isMountRoot(fd, parent)) {
+        ::close(fd);
+        return stayed(removal, path, QStringLiteral("a mount point, not entered"));
+    }
+    const bool emptied = removeEntriesAt(fd, path, removal);
     ::close(fd);
-    return emptied && ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0;
+    if (!emptied)
+        return false;
+    return ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0 || stayed(removal, path);
+}
+
+// The rest of DEVICE, the file NAME, bounded.
+bool readPieces(QIODevice& device, const QString& name, QByteArray& bytes)
+{
+    // Pieces, not the size: kernel files report a size of 0.
+    QByteArray read;
+    for (QByteArray piece = device.read(READ_PIECE_BYTES); !piece.isEmpty(); piece = device.read(READ_PIECE_BYTES)) {
+        if (read.size() > OUTSIDE_FILE_LIMIT - piece.size()) {
+            KRT_LOG_ERROR(
+                QStringLiteral("Refusing to read %1: it holds more than %2 bytes").arg(name).arg(OUTSIDE_FILE_LIMIT));
+            return false;
+        }
+        read += piece;
+    }
+    bytes = read;
+    return true;
+}
+
+bool listOpenFolder(int fd, bool hidden, QList<QByteArray>& names)
+{
+    // A copy of the descriptor: the listing closes what it reads through.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* folder = own < 0 ? nullptr : ::fdopendir(own);
+    if (!folder) {
+        if (own >= 0)
+            ::close(own);
+        return false;
+    }
+    ::rewinddir(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (hidden ? (name != "." && name != "..") : !name.startsWith('.'))
+            names.append(name);
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end(), [](const QByteArray& a, const QByteArray& b) {
+        return QString::compare(QFile::decodeName(a), QFile::decodeName(b), Qt::CaseInsensitive) < 0;
+    });
+    return true;
 }
 
 // The path without closing slashes, which would make an open follow a link.
@@ -228,8 +315,15 @@ int writeEntryFile(unzFile archive, const QString& path, const QString& entryNam
     return 0;
 }
 
+// Whether the entry was stored as a symbolic link by a Unix zip.
+bool isLinkEntry(const unz_file_info64& info)
+{
+    return (info.version >> 8) == kMadeOnUnix && S_ISLNK(static_cast<mode_t>(info.external_fa >> 16));
+}
+
 // Unpacks the entry that is open in the archive; 0 when it is written whole.
-int unpackOpenEntry(unzFile archive, const QString& targetDir, std::vector<char>& buffer)
+// UNSAFE is set for an entry refused for where it leads.
+int unpackOpenEntry(unzFile archive, const QString& targetDir, std::vector<char>& buffer, bool& unsafe)
 {
     unz_file_info64 info;
     char name[kEntryNameBufferSize];
@@ -246,6 +340,12 @@ int unpackOpenEntry(unzFile archive, const QString& targetDir, std::vector<char>
     if (!CGlobal::isSafeArchiveEntryName(entryName)) {
         KRT_LOG_ERROR(
             QStringLiteral("Refusing the zip entry %1: not a relative path inside the target").arg(entryName));
+        unsafe = true;
+        return 1;
+    }
+    if (isLinkEntry(info)) {
+        KRT_LOG_ERROR(QStringLiteral("Refusing the zip entry %1: a symbolic link").arg(entryName));
+        unsafe = true;
         return 1;
     }
     if (entryName.endsWith(QLatin1Char('/')))
@@ -267,7 +367,7 @@ unzFile openArchive(const QString& zipPath)
     return unzOpen2_64(zipPath.toUtf8().constData(), &functions);
 }
 
-int unpackEntries(unzFile archive, const QString& targetDir)
+int unpackEntries(unzFile archive, const QString& targetDir, bool& unsafe)
 {
     // One buffer for every entry: what an archive declares never decides
     // how much memory is taken.
@@ -279,7 +379,7 @@ int unpackEntries(unzFile archive, const QString& targetDir)
     do {
         if (unzOpenCurrentFile(archive) != UNZ_OK)
             return 1;
-        const int entry = unpackOpenEntry(archive, targetDir, buffer);
+        const int entry = unpackOpenEntry(archive, targetDir, buffer, unsafe);
         unzCloseCurrentFile(archive);
         if (entry != 0)
             return 1;
@@ -304,7 +404,7 @@ bool CGlobal::removeFolder(QString path)
         return false;
     struct stat info;
     const bool folder = ::fstatat(parent, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
-    const bool removed = folder && removeTreeAt(parent, name, info.st_dev);
+    const bool removed = folder && removeTreeAt(parent, name, name, Removal());
     ::close(parent);
     return removed;
 }
@@ -315,36 +415,39 @@ bool CGlobal::clearFolder(QString path)
     const int fd = ::open(entryPath(path).constData(), kFolderFlags);
     if (fd < 0)
         return false;
-    const bool cleared = clearOpenFolder(fd);
+    const bool cleared = removeEntriesAt(fd, QByteArray(), Removal());
     ::close(fd);
     return cleared;
 }
 
-bool CGlobal::clearOpenFolder(int fd)
+bool CGlobal::clearOpenFolder(int fd, const QString& kept, Unremoved& unremoved)
 {
-    return removeEntriesAt(fd);
+    Removal removal;
+    removal.hidden = true;
+    removal.kept = QFile::encodeName(kept);
+    removal.unremoved = &unremoved;
+    return removeEntriesAt(fd, QByteArray(), removal);
 }
 
 bool CGlobal::namesInOpenFolder(int fd, QList<QByteArray>& names)
 {
-    // A copy of the descriptor: the listing closes what it reads through.
-    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    DIR* folder = own < 0 ? nullptr : ::fdopendir(own);
-    if (!folder) {
-        if (own >= 0)
-            ::close(own);
-        return false;
-    }
-    ::rewinddir(folder);
-    while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] != '.')
-            names.append(QByteArray(entry->d_name));
-    }
-    ::closedir(folder);
-    std::sort(names.begin(), names.end(), [](const QByteArray& a, const QByteArray& b) {
-        return QString::compare(QFile::decodeName(a), QFile::decodeName(b), Qt::CaseInsensitive) < 0;
-    });
-    return true;
+    return listOpenFolder(fd, false, names);
+}
+
+bool CGlobal::everyNameInOpenFolder(int fd, QList<QByteArray>& names)
+{
+    return listOpenFolder(fd, true, names);
+}
+
+bool CGlobal::isMountRoot(int folder, int parent)
+{
+    struct statx extended;
+    if (::statx(folder, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &extended) == 0
+        && (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+        return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    struct stat own;
+    struct stat above;
+    return ::fstat(folder, &own) != 0 || ::fstat(parent, &above) != 0 || own.st_dev != above.st_dev;
 }
 
 QStringList CGlobal::filesInFolder(const QString& path, bool followLinks)
@@ -487,42 +590,91 @@ bool CGlobal::writeNewFile(const QString& path, const QByteArray& data, unsigned
     return written;
 }
 
+bool CGlobal::replaceFile(const QString& path, const QByteArray& data, unsigned int mode)
+{
+    const QFileInfo target(path);
+    // A folder at the name would only make the rename fail.
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    // Hidden and of a name nobody can take first: O_CREAT|O_EXCL makes it
+    // new, never a link's target.
+    QByteArray aside = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()) + ".XXXXXX";
+    const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QFile file;
+    bool written = ::fchmod(fd, static_cast<mode_t>(mode)) == 0
+                   && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    if (!file.isOpen())
+        ::close(fd);
+    written = written && file.write(data) == data.size() && file.flush();
+    file.close();
+    // The rename takes the name itself: a link there is replaced, not followed.
+    if (written && ::rename(aside.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) == 0)
+        return true;
+    const int error = errno;
+    ::unlink(aside.constData());
+    errno = error;
+    return false;
+}
+
 bool CGlobal::readFromFile(QString& text, QString path)
 {
-    QFile file(path);
+    QFile file;
     QByteArray bytes;
-    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text) || !readBoundedFile(file, bytes))
+    if (!openRegularFile(path, file, FOLLOW_LINK | TEXT_MODE) || !readPieces(file, path, bytes))
         return false;
     text = QString::fromLocal8Bit(bytes);
     return true;
 }
 
+bool CGlobal::openRegularFile(const QString& path, QFile& file, int flags)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), kReadFlags | ((flags & FOLLOW_LINK) != 0 ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        if (errno == ELOOP)
+            KRT_LOG_WARN(QStringLiteral("Not reading %1: it is a symbolic link").arg(path));
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        KRT_LOG_WARN(QStringLiteral("Not reading %1: it is no regular file").arg(path));
+        ::close(fd);
+        return false;
+    }
+    const QIODevice::OpenMode mode =
+        (flags & TEXT_MODE) != 0 ? QIODevice::ReadOnly | QIODevice::Text : QIODevice::OpenMode(QIODevice::ReadOnly);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool CGlobal::readRegularFile(const QString& path, QByteArray& bytes, int flags)
+{
+    QFile file;
+    return openRegularFile(path, file, flags) && readPieces(file, path, bytes);
+}
+
 bool CGlobal::readBoundedFile(QFile& file, QByteArray& bytes)
 {
-    // Pieces, not the size: kernel files report a size of 0.
-    QByteArray read;
-    for (QByteArray piece = file.read(READ_PIECE_BYTES); !piece.isEmpty(); piece = file.read(READ_PIECE_BYTES)) {
-        if (read.size() > OUTSIDE_FILE_LIMIT - piece.size()) {
-            KRT_LOG_ERROR(QStringLiteral("Refusing to read %1: it holds more than %2 bytes")
-                              .arg(file.fileName())
-                              .arg(OUTSIDE_FILE_LIMIT));
-            return false;
-        }
-        read += piece;
-    }
-    bytes = read;
-    return true;
+    return readPieces(file, file.fileName(), bytes);
 }
 
 int CGlobal::readLinuxFile(QString path, QStringList& lines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QFile file;
+    if (!openRegularFile(path, file, FOLLOW_LINK | TEXT_MODE)) {
         KRT_LOG_INFO(QStringLiteral("Failed to open file [%1] in read only mode").arg(path));
         return 1;
     }
     QByteArray bytes;
-    if (!readBoundedFile(file, bytes))
+    if (!readPieces(file, path, bytes))
         return 1;
     int added = 0;
     for (const QString& line : QString::fromLocal8Bit(bytes).split(QLatin1Char('\n'))) {
@@ -641,12 +793,19 @@ bool CGlobal::isSafeArchiveEntryName(const QString& name)
 
 int CGlobal::unzipComponent(QString zipPath, QString targetDir)
 {
+    bool unsafe = false;
+    return unzipComponent(zipPath, targetDir, unsafe);
+}
+
+int CGlobal::unzipComponent(const QString& zipPath, const QString& targetDir, bool& unsafe)
+{
+    unsafe = false;
     unzFile archive = openArchive(zipPath);
     if (!archive) {
         KRT_LOG_ERROR(QStringLiteral("Unable to open the zip file %1").arg(zipPath));
         return 1;
     }
-    const int result = unpackEntries(archive, QDir(targetDir).absolutePath());
+    const int result = unpackEntries(archive, QDir(targetDir).absolutePath(), unsafe);
     unzClose(archive);
     return result;
 }

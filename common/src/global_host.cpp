@@ -192,8 +192,8 @@ bool CGlobal::writeLinuxServicePidToFile()
 
 bool CGlobal::readLinuxServicePidFile(int& pid)
 {
-    QFile file{QLatin1String(kServicePidFile)};
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (!openRegularFile(QLatin1String(kServicePidFile), file, TEXT_MODE))
         return false;
     pid = QString::fromLatin1(file.readLine().trimmed()).toInt(nullptr, 10);
     return true;

@@ -31,6 +31,7 @@ QList<Token> tokensOf(const QString& parameterString)
 }
 
 const QString kKeyGivenTwiceMessage = QStringLiteral("Invalid options: %1 is given more than once");
+const QString kControlCharacterMessage = QStringLiteral("Invalid options: the value of %1 holds a control character");
 
 const QStringList& credentialKeys()
 {
@@ -167,6 +168,12 @@ bool CCommand::validateParametersSetCommand()
             return false;
         m_currentParameterIndex = m_userSetKeys.value(key);
         QString value = token.value;
+        // The credentials are no setting: only the settings file's format
+        // cannot carry a control character.
+        if (!credentialKeys().contains(key) && holdsControlCharacter(value)) {
+            printAndLogMessage(kControlCharacterMessage.arg(token.key), false);
+            return false;
+        }
         if (!validateValuesSetCommandParam(m_currentParameterIndex, value, false))
             return false;
         // Two values of one setting contradict each other: neither is set.

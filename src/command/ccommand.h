@@ -138,6 +138,9 @@ public:
     static bool validateOptionalComponents(QString& value);
     static void printAndLogMessage(QString message, bool silent);
     static bool validateValuesSpecialSetCommandParam(int id, QString& value, bool allowed, bool silent);
+    // Whether a value holds a control character (a carriage return, a tab,
+    // ...), which no setting takes: the settings file could not carry it.
+    static bool holdsControlCharacter(const QString& value);
 
     // Command-line text as it may go into a log record: the value of every
     // VSKPASSWORD token and the credentials of every http(s) address hidden.

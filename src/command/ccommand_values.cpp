@@ -252,6 +252,15 @@ void CCommand::printAndLogMessage(QString message, bool silent)
     KRT_LOG_INFO(message);
 }
 
+bool CCommand::holdsControlCharacter(const QString& value)
+{
+    for (const QChar c : value) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
 bool CCommand::validateValuesSpecialSetCommandParam(int id, QString& value, bool allowed, bool silent)
 {
     Q_UNUSED(value);

@@ -45,13 +45,8 @@ int CClearStagingDirectoryCommandExecutor::execute()
     // The path comes from the namespace: only a folder of Krt's own is
     // emptied, through the descriptor its check was made on.
     QString reason;
-    const CStagingFolder::Cleared cleared = CStagingFolder::clear(directory, reason);
-    if (cleared == CStagingFolder::REFUSED) {
+    if (CStagingFolder::clear(directory, reason) != CStagingFolder::CLEARED) {
         printStep(QStringLiteral("Failed to clear staging directory: %1").arg(reason), MSG_ERROR);
-        return 1;
-    }
-    if (cleared == CStagingFolder::FAILED) {
-        printStep(QStringLiteral("Failed to clear staging directory"), MSG_ERROR);
         return 1;
     }
     printStep(QStringLiteral("Cleared Staging directory"), MSG_INFO);

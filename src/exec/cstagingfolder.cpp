@@ -138,15 +138,6 @@ bool othersMayWrite(const struct stat& info)
     return (info.st_mode & kOthersWrite) != 0;
 }
 
-bool isMountPoint(int folder, const struct stat& info, const struct stat& parent)
-{
-    struct statx extended;
-    if (::statx(folder, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &extended) == 0
-        && (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
-        return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    return info.st_dev != parent.st_dev;
-}
-
 QString openFailure(const QString& path, int error)
 {
     switch (error) {
@@ -220,8 +211,7 @@ bool checkFolderItself(const QString& canonical, Checked& checked, bool created,
     if (created)
         ::fchmod(checked.folder.get(), kFolderMode);
     struct stat info;
-    struct stat parent;
-    if (::fstat(checked.folder.get(), &info) != 0 || ::fstat(checked.parent.get(), &parent) != 0) {
+    if (::fstat(checked.folder.get(), &info) != 0) {
         reason = QStringLiteral("%1 cannot be opened").arg(named(canonical));
         return false;
     }
@@ -233,7 +223,7 @@ bool checkFolderItself(const QString& canonical, Checked& checked, bool created,
         reason = QStringLiteral("%1 may be written by others than root").arg(named(canonical));
         return false;
     }
-    if (isMountPoint(checked.folder.get(), info, parent)) {
+    if (CGlobal::isMountRoot(checked.folder.get(), checked.parent.get())) {
         reason = QStringLiteral("%1 is a mount point").arg(named(canonical));
         return false;
     }
@@ -258,22 +248,27 @@ bool mark(int folder)
     return true;
 }
 
-// Whether a listing shows nothing in the folder.
-bool showsNothing(int folder)
+// Whether the folder holds nothing but Krt's mark: hidden entries count.
+bool holdsNothing(int folder)
 {
     QList<QByteArray> names;
-    return CGlobal::namesInOpenFolder(folder, names) && names.isEmpty();
+    if (!CGlobal::everyNameInOpenFolder(folder, names))
+        return false;
+    names.removeAll(QFile::encodeName(STAGING_FOLDER_MARK));
+    return names.isEmpty();
 }
 
 bool isOwn(const QString& canonical, int folder, bool created, Use use, bool& marked, QString& reason)
 {
     if (isMarked(folder) || (!created && CStagingFolder::defaultFolders().contains(canonical)))
         return true;
-    if (created || (use == ADOPT && showsNothing(folder))) {
-        marked = mark(folder);
+    const bool empty = created || holdsNothing(folder);
+    if (use == ADOPT || created) {
+        marked = empty && mark(folder);
         if (marked)
             return true;
-        reason = QStringLiteral("%1 cannot be marked as Krt's").arg(named(canonical));
+        reason = empty ? QStringLiteral("%1 cannot be marked as Krt's").arg(named(canonical))
+                       : QStringLiteral("%1 is not empty").arg(named(canonical));
         return false;
     }
     reason = QStringLiteral("%1 was not made by Krt").arg(named(canonical));
@@ -297,6 +292,14 @@ bool check(const QString& given, Use use, Checked& checked, bool& marked, QStrin
            && isOwn(canonical, checked.folder.get(), created, use, marked, reason);
 }
 
+QString unremovedText(const QString& path, const CGlobal::Unremoved& unremoved)
+{
+    const QString entry = unremoved.entry == QLatin1String(".")
+                              ? QDir::cleanPath(path)
+                              : QDir::cleanPath(path + QLatin1Char('/') + unremoved.entry);
+    return QStringLiteral("%1 could not be removed (%2)").arg(entry, unremoved.reason);
+}
+
 void checkedHook(const QString& path)
 {
     if (CStagingFolder::g_checkedHook)
@@ -318,6 +321,12 @@ bool CStagingFolder::adopt(const QString& path, QString& reason, bool& marked)
     return check(path, ADOPT, checked, marked, reason);
 }
 
+bool CStagingFolder::isEmpty(const QString& path)
+{
+    const Descriptor folder(::open(QFile::encodeName(path).constData(), kFolderFlags));
+    return folder.get() >= 0 && holdsNothing(folder.get());
+}
+
 void CStagingFolder::disown(const QString& path)
 {
     Checked checked;
@@ -334,7 +343,11 @@ CStagingFolder::Cleared CStagingFolder::clear(const QString& path, QString& reas
     if (!check(path, EXISTING, checked, marked, reason))
         return REFUSED;
     checkedHook(path);
-    return CGlobal::clearOpenFolder(checked.folder.get()) ? CLEARED : FAILED;
+    CGlobal::Unremoved unremoved;
+    if (CGlobal::clearOpenFolder(checked.folder.get(), STAGING_FOLDER_MARK, unremoved))
+        return CLEARED;
+    reason = unremovedText(path, unremoved);
+    return FAILED;
 }
 
 bool CStagingFolder::remove(const QString& path, QString& reason)
@@ -345,8 +358,12 @@ bool CStagingFolder::remove(const QString& path, QString& reason)
         return false;
     checkedHook(path);
     const QByteArray markName = QFile::encodeName(STAGING_FOLDER_MARK);
-    const bool removed = CGlobal::clearOpenFolder(checked.folder.get())
-                         && (::unlinkat(checked.folder.get(), markName.constData(), 0) == 0 || errno == ENOENT)
+    CGlobal::Unremoved unremoved;
+    if (!CGlobal::clearOpenFolder(checked.folder.get(), STAGING_FOLDER_MARK, unremoved)) {
+        reason = unremovedText(path, unremoved);
+        return false;
+    }
+    const bool removed = (::unlinkat(checked.folder.get(), markName.constData(), 0) == 0 || errno == ENOENT)
                          && ::unlinkat(checked.parent.get(), checked.name.constData(), AT_REMOVEDIR) == 0;
     if (!removed)
         reason = QStringLiteral("%1 could not be removed").arg(named(path));

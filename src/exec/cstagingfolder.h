@@ -19,16 +19,21 @@ public:
     // False with REASON (for the console and the log) otherwise.
     static bool prepare(const QString& path, QString& reason);
 
-    // As prepare, and an existing empty folder that passes the rule becomes
-    // Krt's own: what an administrator names on the command line. MARKED
-    // tells whether this call made the folder Krt's (made or adopted it).
+    // As prepare, and an existing empty folder (no entry, hidden or not, but
+    // Krt's mark) that passes the rule becomes Krt's own: what an
+    // administrator names on the command line. MARKED tells whether this
+    // call made the folder Krt's (made or adopted it).
     static bool adopt(const QString& path, QString& reason, bool& marked);
+
+    // Whether the folder holds no entry, hidden or not, but Krt's mark.
+    static bool isEmpty(const QString& path);
 
     // Takes back what adopt did to an existing folder: its mark goes.
     static void disown(const QString& path);
 
-    // Empties the folder (its mark stays) when the rule lets it: REFUSED
-    // with REASON, FAILED when an entry could not be removed.
+    // Empties the folder of every entry, hidden ones too, but its mark, when
+    // the rule lets it: REFUSED with REASON, FAILED with REASON naming the
+    // entry that could not be removed.
     enum Cleared { CLEARED, REFUSED, FAILED };
     static Cleared clear(const QString& path, QString& reason);
 

@@ -84,11 +84,15 @@ int CInstall::deployVMwareComponent(QString location, QString componentName, QSt
     QString name = componentName;
     QString folder = location;
     int result = kNotInstalled;
-    if (getOfflineBundleZip(name, folder)) {
+    bool unsafe = false;
+    if (getOfflineBundleZip(name, folder, unsafe)) {
         result = installIdentified(componentName, parameters, name, folder, componentLog, messageId);
     } else {
         KRT_LOG_ERROR(
             QStringLiteral("Failed to get the bundle zip from the component %1 located at %2").arg(name, folder));
+        // The package itself is at fault, not the installation.
+        if (unsafe)
+            messageId = UpdateInvalidFile;
     }
     removePackage(location, componentName);
     return result;
@@ -134,11 +138,12 @@ void CInstall::installBundle(const QString& bundle, const QString& folder, const
                             [&](qint64 pid) { CComponentRun::started(pid, bundle); });
     CComponentRun::ended();
 
-    QString console;
-    if (!CGlobal::readFromFile(console, consoleLog)) {
+    QByteArray read;
+    if (!CGlobal::readRegularFile(consoleLog, read, CGlobal::TEXT_MODE)) {
         KRT_LOG_ERROR(QStringLiteral("Unable to read from console log file : [%1]").arg(consoleLog));
         return;
     }
+    const QString console = QString::fromLocal8Bit(read);
     outcome.consoleText = console;
     KRT_LOG_INFO(QStringLiteral("Console output is : [%1]").arg(console));
     parser->clearResults();
@@ -200,6 +205,13 @@ void CInstall::runVmexe(const QString& vmexe, const QString& folder, const QStri
 
 bool CInstall::getOfflineBundleZip(QString& name, QString& folder)
 {
+    bool unsafe = false;
+    return getOfflineBundleZip(name, folder, unsafe);
+}
+
+bool CInstall::getOfflineBundleZip(QString& name, QString& folder, bool& unsafe)
+{
+    unsafe = false;
     if (!isPlainPackageName(name)) {
         KRT_LOG_ERROR(QStringLiteral("The component name [%1] does not name a file of its folder").arg(name));
         return false;
@@ -215,7 +227,7 @@ bool CInstall::getOfflineBundleZip(QString& name, QString& folder)
                 QStringLiteral("Failed to create a sub directory %1 inside %2 directory %2").arg(unpackName, base));
             return false;
         }
-        if (CGlobal::unzipComponent(archive, unpack) != 0) {
+        if (CGlobal::unzipComponent(archive, unpack, unsafe) != 0) {
             KRT_LOG_ERROR(QStringLiteral("Failed to unzip the component %1 to directory %2").arg(archive, unpack));
             return false;
         }

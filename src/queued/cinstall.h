@@ -33,7 +33,9 @@ public:
     // it was not installed or its outcome not established, 0 for an offline
     // bundle, and the exit status of a ".vmexe" component (128 + N when
     // signal N ended it). When the package cannot be identified, componentLog
-    // and messageId are left alone. selfUpdate and processId are not used.
+    // and messageId are left alone, but for an archive refused for an entry
+    // that leads out of its folder or is a link: messageId is then
+    // UpdateInvalidFile. selfUpdate and processId are not used.
     int deployVMwareComponent(QString location, QString componentName, QStringList parameters, bool selfUpdate,
                               QString& componentLog, QString& messageId, long long& processId);
 
@@ -41,6 +43,9 @@ public:
     // install (the ".vmexe" or an inner bundle zip) and the absolute path of
     // the folder holding it.
     bool getOfflineBundleZip(QString& name, QString& folder);
+    // The same; UNSAFE tells whether an archive was refused for an entry
+    // that leads out of its folder or is a link.
+    bool getOfflineBundleZip(QString& name, QString& folder, bool& unsafe);
 
     // Starts a new entry in the component update log: true on failure.
     static bool configureComponentLog(QString componentName);

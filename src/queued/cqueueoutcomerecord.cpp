@@ -18,10 +18,10 @@ const unsigned int kRecordFileMode = 0600;
 
 Records readRecords()
 {
-    QString text;
-    if (!CGlobal::readFromFile(text, CQueueOutcomeRecord::path()))
+    QByteArray bytes;
+    if (!CGlobal::readRegularFile(CQueueOutcomeRecord::path(), bytes))
         return {};
-    const QSharedPointer<CHIntent> root = CHIntent::toHIntentFromJson(text);
+    const QSharedPointer<CHIntent> root = CHIntent::toHIntentFromJson(QString::fromUtf8(bytes));
     bool ok = false;
     const Records records = root ? root->ghl(QUEUE_OUTCOME_RECORDS_TAG, ok) : Records();
     if (!ok)

@@ -159,9 +159,10 @@ bool CRebootCommandExecutor::rebootEsxiServer(QString message, unsigned int dela
         return true;
 
     KRT_LOG_ERROR(QStringLiteral("Rebooting the system using command (%1) failed").arg(shown));
-    QString console;
-    if (CGlobal::readFromFile(console, logFile))
-        KRT_LOG_INFO(QStringLiteral("Console log content for the command is : [%1]").arg(console));
+    QByteArray console;
+    if (CGlobal::readRegularFile(logFile, console, CGlobal::TEXT_MODE))
+        KRT_LOG_INFO(
+            QStringLiteral("Console log content for the command is : [%1]").arg(QString::fromLocal8Bit(console)));
     reportMaintenanceMode(stagingDirectory);
     return false;
 }
@@ -172,9 +173,10 @@ void CRebootCommandExecutor::reportMaintenanceMode(const QString& stagingDirecto
     const QStringList arguments = {ESXCLI_SYSTEM, ESXCLI_MAINTENANCE_MODE, ESXCLI_GET};
     // Only what it printed counts.
     CGlobal::executeProgram(ESXCLI, arguments, true, logFile);
-    QString console;
-    if (!CGlobal::readFromFile(console, logFile))
+    QByteArray read;
+    if (!CGlobal::readRegularFile(logFile, read, CGlobal::TEXT_MODE))
         return;
+    const QString console = QString::fromLocal8Bit(read);
     KRT_LOG_INFO(QStringLiteral("Console log content for the command (%1) is : %2")
                      .arg(shownCommand(arguments, logFile), console));
     if (!console.contains(MAINTENANCE_MODE_DISABLED, Qt::CaseInsensitive))

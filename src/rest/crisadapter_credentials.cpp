@@ -165,12 +165,12 @@ RetCode CRISAdapter::loadKeysAndCredentials(bool withCredentials)
         return RC_FAILURE;
     bool ok = false;
     keys->importKey(CCryptoInterface::PASS_PHRASE, record->gs(PASSPHRASE_MEMBER, ok), false);
-    QString wrappedKey;
+    QByteArray wrappedKey;
     // Without the session key nothing stored can be decrypted, and a save
     // would encrypt with no key: the load fails, so a save makes fresh keys.
-    if (!CGlobal::readFromFile(wrappedKey, m_aesKeyFile))
+    if (!CGlobal::readRegularFile(m_aesKeyFile, wrappedKey, CGlobal::TEXT_MODE))
         return RC_FAILURE;
-    if (keys->importKey(CCryptoInterface::SESSION_KEY, wrappedKey, true) != 0)
+    if (keys->importKey(CCryptoInterface::SESSION_KEY, QString::fromLocal8Bit(wrappedKey), true) != 0)
         return RC_FAILURE;
     if (!withCredentials)
         return RC_SUCCESS;

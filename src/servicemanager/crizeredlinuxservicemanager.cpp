@@ -21,8 +21,8 @@ const int kSystemdSuseAbove = 14;
 // The first line of the pid file; false when it cannot be opened.
 bool readPidLine(QString& line)
 {
-    QFile file(SERVICE_PID_FILE);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (!CGlobal::openRegularFile(SERVICE_PID_FILE, file, CGlobal::TEXT_MODE))
         return false;
     line = QString::fromLatin1(file.readLine()).trimmed();
     return true;

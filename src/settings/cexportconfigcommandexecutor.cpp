@@ -9,10 +9,25 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const int kConsoleWidth = 50;
+const unsigned int kExportMode = 0644;
+
+// "uid N" when an entry of another user stands at PATH (a link included):
+// a file they made could be theirs to change before it is imported again.
+QString otherOwnerOf(const QString& path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || info.st_uid == ::geteuid())
+        return QString();
+    return QStringLiteral("uid %1").arg(info.st_uid);
+}
 
 QString boolText(bool value)
 {
@@ -79,7 +94,14 @@ int CExportConfigCommandExecutor::execute()
              boolText(mp_risInterface->getBool(RIZERED_SETTINGS_NS, REBOOT_ALLOWED_TAG)), fileText, consoleText);
 
     int result = RC_SUCCESS;
-    if (CGlobal::writeToFile(fileText, path)) {
+    const QString owner = m_backup ? QString() : otherOwnerOf(path);
+    if (!owner.isEmpty()) {
+        printUserMessage(QStringLiteral("Failed to export: %1 belongs to %2, not to this user; remove it or choose "
+                                        "another file")
+                             .arg(path, owner),
+                         true, true, MSG_ERROR, 0);
+        result = RC_FAILURE;
+    } else if (written(path, fileText)) {
         consoleText.chop(1);
         printUserMessage(consoleText, false, true, MSG_INFO, 0);
         printUserMessage(QStringLiteral("Exported to %1 successfully").arg(path), true, true, MSG_INFO, 0);
@@ -96,6 +118,14 @@ int CExportConfigCommandExecutor::execute()
             KRT_LOG_INFO(QStringLiteral("Successfully exported system inventory content"));
     }
     return result;
+}
+
+// A user's export may name any place, /tmp too: it is written beside its
+// name and renamed over it, never through a link. The backups keep their
+// own files in the work folder.
+bool CExportConfigCommandExecutor::written(const QString& path, QString& text) const
+{
+    return m_backup ? CGlobal::writeToFile(text, path) : CGlobal::replaceFile(path, text.toUtf8(), kExportMode);
 }
 
 // The first record's FILENAME (the name compared exactly), else the default.

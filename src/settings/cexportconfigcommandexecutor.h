@@ -16,8 +16,9 @@ public:
                                  QList<QSharedPointer<CHIntent>> parameters, bool fullBackup);
     ~CExportConfigCommandExecutor() override;
 
-    // 0 written, 1 the file cannot be created. A member that cannot be read
-    // throws before the file is touched.
+    // 0 written, 1 the file cannot be created or, for a user's export, an
+    // entry of another user stands at its path. A member that cannot be
+    // read throws before the file is touched.
     int execute() override;
     bool isCommandAllowed() override;
 
@@ -34,6 +35,7 @@ public:
 
 private:
     QString targetPath() const;
+    bool written(const QString& path, QString& text) const;
     QString internalEntries(bool selfUpdate);
     void addEntry(const QString& key, const QString& label, const QString& value, QString& fileText,
                   QString& consoleText);

@@ -81,7 +81,7 @@ int CImportConfigCommandExecutor::importSettings(const QString& path)
     }
     QList<QSharedPointer<CHIntent>> records;
     if (!readConfigFileContents(path, records)) {
-        printUserMessage(QStringLiteral("Error while reading config file %1").arg(path), true, true, MSG_ERROR, 0);
+        printUserMessage(m_reader.readFailure(path), true, true, MSG_ERROR, 0);
         return RC_FAILURE;
     }
     CImportConfigReader::dropMaskedBaselineUri(records);
@@ -125,12 +125,12 @@ int CImportConfigCommandExecutor::importSystemInventoryNS(CHIntent& inventory)
         KRT_LOG_ERROR(QStringLiteral("File %1 does not exists").arg(path));
         return 1;
     }
-    QString text;
-    if (!CGlobal::readFromFile(text, path)) {
+    QByteArray text;
+    if (!CGlobal::readRegularFile(path, text)) {
         KRT_LOG_ERROR(QStringLiteral("Failed to read from %1").arg(path));
         return 1;
     }
-    const QSharedPointer<CHIntent> parsed = CHIntent::toHIntentFromJson(text);
+    const QSharedPointer<CHIntent> parsed = CHIntent::toHIntentFromJson(QString::fromUtf8(text));
     if (!parsed || parsed->getMemberList().isEmpty()) {
         KRT_LOG_ERROR(QStringLiteral("Failed to create JSON out of %1").arg(path));
         return 1;

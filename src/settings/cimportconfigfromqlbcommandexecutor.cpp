@@ -93,7 +93,7 @@ int CImportConfigFromQLBCommandExecutor::applySettingsFile(const QString& path)
 {
     QList<QSharedPointer<CHIntent>> records;
     if (!readConfigFileContents(path, records)) {
-        printUserMessage(QStringLiteral("Error while reading config file %1").arg(path), true, true, MSG_ERROR, 0);
+        printUserMessage(m_reader.readFailure(path), true, true, MSG_ERROR, 0);
         return RC_SUCCESS;
     }
     CImportConfigReader::keepUserKeys(records);

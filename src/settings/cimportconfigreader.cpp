@@ -56,10 +56,15 @@ bool CImportConfigReader::isValueValid(int id, QString& value, bool silent)
 
 bool CImportConfigReader::read(const QString& path, Records& out, bool silent)
 {
-    QString fault;
+    m_fault.clear();
     return CSettingsFile::readFile(
         path, [this](const QString& name, int& id) { return isNameValid(name, id); },
-        [this, silent](int id, QString& value) { return isValueValid(id, value, silent); }, out, fault);
+        [this, silent](int id, QString& value) { return isValueValid(id, value, silent); }, out, m_fault);
+}
+
+QString CImportConfigReader::readFailure(const QString& path) const
+{
+    return QStringLiteral("Error while reading config file %1: %2").arg(path, m_fault);
 }
 
 void CImportConfigReader::dropMaskedBaselineUri(Records& records)

@@ -29,6 +29,9 @@ public:
     bool isValueValid(int id, QString& value, bool silent);
     // The whole file or nothing: false at the first fault (logged).
     bool read(const QString& path, Records& out, bool silent);
+    // What the console says of a file the last read refused: its path and
+    // the rule that refused it.
+    QString readFailure(const QString& path) const;
 
     // A baseline URI written masked cannot be used: the stored one is kept.
     static void dropMaskedBaselineUri(Records& records);
@@ -49,4 +52,5 @@ private:
     CRISInterface& m_risInterface;
     QHash<QString, int> m_userKeys;
     QHash<QString, int> m_internalKeys;
+    QString m_fault;
 };

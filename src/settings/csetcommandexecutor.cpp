@@ -28,6 +28,7 @@ struct CSetCommandExecutor::Run
     bool rootChanged = false;
     bool settingsChanged = false;
     bool requestStatusSet = false;
+    bool previousKept = false;
     int result = RC_SUCCESS;
     // A setting of the command line that was refused or failed: the set
     // command does not end as a success, whatever else it wrote.
@@ -127,10 +128,10 @@ int CSetCommandExecutor::execute()
     if (run.result == RC_SUCCESS && mp_backup)
         mp_backup->execute();
     // The imports keep their own rule: a refused entry of a file does not
-    // fail them.
-    if (m_import || run.result != RC_SUCCESS)
-        return run.result;
-    return run.notApplied;
+    // fail them. A previous folder left in place fails every run: the new
+    // one is set, but what the old one holds stays on the host.
+    const int result = m_import || run.result != RC_SUCCESS ? run.result : run.notApplied;
+    return result == RC_SUCCESS && run.previousKept ? RC_FAILURE : result;
 }
 
 void CSetCommandExecutor::applyParameter(const QSharedPointer<CHIntent>& parameter, Run& run)
@@ -317,25 +318,23 @@ void CSetCommandExecutor::putRoot(Run& run)
         return;
     }
     if (run.directoryChanged && QDir(run.previousDirectory).exists())
-        removePreviousStagingDirectory(run.previousDirectory);
+        run.previousKept = !removePreviousStagingDirectory(run.previousDirectory);
     if (run.registerRequest && mp_register)
         run.result = mp_register->execute();
     else if (run.deregisterRequest && mp_deregister)
         run.result = mp_deregister->execute();
 }
 
-void CSetCommandExecutor::removePreviousStagingDirectory(const QString& previous)
+bool CSetCommandExecutor::removePreviousStagingDirectory(const QString& previous)
 {
     QString reason;
-    const bool removed = CStagingFolder::remove(previous, reason);
-    if (!removed)
-        KRT_LOG_ERROR(QStringLiteral("Not removing the previous staging directory: %1").arg(reason));
-    if (removed)
-        printUserMessage(QStringLiteral("Previous staging directory %1 deleted").arg(previous), true, true, MSG_INFO,
-                         0);
-    else
-        printUserMessage(QStringLiteral("Failed to remove previous staging directory %1").arg(previous), true, true,
-                         MSG_ERROR, 0);
+    if (!CStagingFolder::remove(previous, reason)) {
+        printUserMessage(QStringLiteral("Failed to remove previous staging directory %1: %2").arg(previous, reason),
+                         true, true, MSG_ERROR, 0);
+        return false;
+    }
+    printUserMessage(QStringLiteral("Previous staging directory %1 deleted").arg(previous), true, true, MSG_INFO, 0);
+    return true;
 }
 
 void CSetCommandExecutor::finishBaselineChange()

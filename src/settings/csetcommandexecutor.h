@@ -62,7 +62,7 @@ private:
     void putSettings(Run& run);
     void putRoot(Run& run);
     void finishBaselineChange();
-    void removePreviousStagingDirectory(const QString& previous);
+    bool removePreviousStagingDirectory(const QString& previous);
     void refreshSharedMembers(CHIntent& settings, const Run& run);
     bool setFlag(const QString& value, const QString& member, const QString& label, CHIntent& settings,
                  QString& messages);

@@ -277,7 +277,7 @@ bool CSetCommandExecutor::setStagingDirectory(QString oldDirectory, QString newD
         messages += failed.arg(reason);
         return false;
     }
-    if (!m_selfUpdate && !QDir(canonicalNew).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) {
+    if (!m_selfUpdate && !CStagingFolder::isEmpty(canonicalNew)) {
         messages += failed.arg(QStringLiteral("Target directory is not empty"));
         return false;
     }

@@ -1,5 +1,6 @@
 #include "csettingsfile.h"
 
+#include "ccommand.h"
 #include "constants.h"
 #include "global.h"
 #include "logmacro.h"
@@ -76,6 +77,11 @@ bool CSettingsFile::read(const QStringList& lines, const NameCheck& nameCheck, c
         if (named.contains(pendingName))
             return refuse(QStringLiteral("Parameter %1 is named twice; config file incorrect").arg(pendingName), fault);
         named.append(pendingName);
+        // A written file could not carry the value back (a carriage return
+        // would be a blank); no setting takes one.
+        if (CCommand::holdsControlCharacter(line))
+            return refuse(QStringLiteral("Parameter value for parameter %1 holds a control character").arg(pendingName),
+                          fault);
         QString value = line;
         if (!valueCheck(pendingId, value)) {
             // A refused baseline URI may still carry its user name and password.
@@ -94,8 +100,10 @@ bool CSettingsFile::read(const QStringList& lines, const NameCheck& nameCheck, c
 bool CSettingsFile::readFile(const QString& path, const NameCheck& nameCheck, const ValueCheck& valueCheck,
                              QList<QSharedPointer<CHIntent>>& out, QString& fault)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The administrator names the file: a link is followed, but a FIFO or
+    // device never holds the run.
+    QFile file;
+    if (!CGlobal::openRegularFile(path, file, CGlobal::FOLLOW_LINK))
         return refuse(QStringLiteral("File read operation failed"), fault);
     // A settings file holds some thirty entries: a larger one is not read
     // at all, whatever its size claims while it is read.

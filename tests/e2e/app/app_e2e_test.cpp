@@ -193,8 +193,8 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-deploy bogus", "-deploy", kNoAction, 1, Sent::Preparation},
         {"-deployreboot simulate", "-deployreboot", kNoAction, 1, Sent::Preparation},
         {"-set nokey=1", "-set mode=OnDemand", "Mode already set to OnDemand", 0, Sent::Preparation},
-        {"-importconfig /no/such/file", "-importconfig /etc/hostname", "Error while reading config file /etc/hostname",
-         1, Sent::Preparation},
+        {"-importconfig /no/such/file", "-importconfig /etc/hostname",
+         "Error while reading config file /etc/hostname: Parameter followed by multiple values", 1, Sent::Preparation},
         {"-exportconfig /proc/no/such/folder/x.json", "-exportconfig /tmp/out/x.json",
          "Exported to /tmp/out/x.json successfully", 0, Sent::Preparation},
         // The registration makes the staging directory; the clear-staging row wants none.

@@ -1,6 +1,7 @@
 // krt -clearstaging as installed, on staging directories PATCHed into the
 // root page through the namespace: every folder that is not Krt's own is
-// refused with one line and exit 1, its tree as it was; Krt's own is emptied.
+// refused with one line and exit 1, its tree as it was; Krt's own is emptied,
+// but for a mount inside it, at any level.
 #include "devhost_run.h"
 #include "seeds.h"
 
@@ -71,6 +72,34 @@ TEST(ClearStagingMustShow, EveryFolderThatIsNotKrtsOwnIsRefusedWithOneLineAndSta
     }
     EXPECT_EQ(e2e::lines(sections.at("own")), (std::vector<std::string>{"Cleared Staging directory", "exit=0"}))
         << run.output;
+}
+
+// A folder bound into the staging folder two levels down shares its file
+// system: the clearing still never enters it, and names it.
+TEST(ClearStagingMustShow, ABindMountTwoLevelsDownKeepsItsContent)
+{
+    const std::string folder = e2e::makeTempFolder("krt-clearstaging-bind-e2e");
+    ASSERT_FALSE(folder.empty());
+    const e2e::Outcome made = e2e::makeQueueSeed(folder, {}, "seed.json");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string script = kPrelude + R"SH(
+S=/tmp/krt/stagingdirectory
+mkdir -p $S/a/b/bound /srv/keep; echo kept > /srv/keep/file; touch $S/top.zip $S/a/b/.hidden
+/usr/bin/mount --bind /srv/keep $S/a/b/bound
+staging $S; echo @@clear; krt -clearstaging; echo "exit=$?"
+echo @@kept; cat /srv/keep/file; ls -A $S/a/b/bound; [ -e $S/top.zip ] || echo "top gone"
+/usr/bin/umount $S/a/b/bound
+)SH";
+    const e2e::Outcome run = e2e::enter({"--seed", folder + "/seed.json", "--", "/bin/sh", "-c", script});
+    e2e::removeTempFolder(folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto sections = e2e::sections(run.output);
+    EXPECT_EQ(e2e::lines(sections.at("clear")),
+              (std::vector<std::string>{"Failed to clear staging directory: /tmp/krt/stagingdirectory/a/b/bound could "
+                                        "not be removed (a mount point, not entered)",
+                                        "exit=1"}))
+        << run.output;
+    EXPECT_EQ(e2e::lines(sections.at("kept")), (std::vector<std::string>{"kept", "file", "top gone"}));
 }
 
 } // namespace

@@ -381,4 +381,85 @@ report
     expectEntries(s, {{"Exception", "UpdateFailed"}, {"Complete", "Success"}});
 }
 
+// A component package of make-package's FOLDER/NAME --layout vmexe, with
+// ENTRIES (name, content) added after its own; stored as symbolic links by a
+// Unix zip with LINKS.
+void makePackage(const std::string& folder, const std::string& name,
+                 const std::vector<std::pair<std::string, std::string>>& entries, bool links = false)
+{
+    const std::string path = folder + "/" + name;
+    const Outcome made = e2e::run({kSource + "/devhost/lib/make-package", path, "--layout", "vmexe"});
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::vector<std::string> argv{"/usr/bin/python3", "-c", R"PY(import sys, zipfile
+links = sys.argv[2] == "links"
+with zipfile.ZipFile(sys.argv[1], "a") as z:
+    for name, data in zip(sys.argv[3::2], sys.argv[4::2]):
+        info = zipfile.ZipInfo(name)
+        if links:
+            info.create_system = 3
+            info.external_attr = 0o120777 << 16
+        z.writestr(info, data)
+)PY",
+                                  path, links ? "links" : "files"};
+    for (const auto& [entry, content] : entries)
+        argv.insert(argv.end(), {entry, content});
+    const Outcome added = e2e::run(argv);
+    ASSERT_EQ(added.status, 0) << added.output;
+}
+
+// The entry's State and Result.MessageId, one line.
+const std::string kEntryOutcome = R"SH(
+outcome() { vsksimctl "{\"cmd\":\"resource\",\"path\":\"$Q/$1/\"}" | python3 -c 'import json, sys
+d = json.load(sys.stdin)["document"]; print(d["State"], d.get("Result", {}).get("MessageId"))'; }
+)SH";
+
+// Hidden entries of a package are unpacked and installed with it; the
+// clearing afterwards takes them and leaves only Krt's mark.
+TEST_F(QueueWalk, MustShowAnArchiveWithDotEntriesInstallsAndTheClearingLeavesOnlyTheMark)
+{
+    makePackage(folder_, "bun.zip", {{".hidden", "h"}, {".git/config", "c"}, {"sub/.dotfile", "d"}});
+    seed(R"([{"component": {"filename": "bun.zip", "file": ")" + folder_ + R"(/bun.zip"}}])");
+    const auto s = inHost(kEntryOutcome + R"SH(
+ST=/tmp/krt/stagingdirectory
+echo @@deploy; krt -deploy > /tmp/deploy.out 2>&1; echo "exit=$?"; outcome 1
+echo @@clear; krt -clearstaging; echo "exit=$?"; ls -A $ST
+)SH");
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("deploy")), (std::vector<std::string>{"exit=0", "Complete Success"})) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("clear")),
+              (std::vector<std::string>{"Cleared Staging directory", "exit=0", ".krtstaging"}))
+        << run_.output;
+}
+
+// A package refused for an entry that is a link is a file at fault: its
+// entry says so, not with an empty result.
+TEST_F(QueueWalk, APackageWithALinkEntryGivesItsEntryTheInvalidFileId)
+{
+    makePackage(folder_, "linked.zip", {{"pointer", "/etc/shadow"}}, true);
+    seed(R"([{"component": {"filename": "linked.zip", "file": ")" + folder_ + R"(/linked.zip"}}])");
+    const auto s = inHost(kEntryOutcome + R"SH(
+echo @@deploy; krt -deploy > /tmp/deploy.out 2>&1; echo "exit=$?"; outcome 1
+echo @@calls; cat "$S/vmexe/calls" 2>/dev/null | wc -l
+)SH");
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("deploy")), (std::vector<std::string>{"exit=1", "Exception UpdateInvalidFile"}))
+        << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("calls")), std::vector<std::string>{"0"}) << "nothing of it ran";
+}
+
+// A FIFO where the walk reads its kept outcomes is no file to read: the walk
+// goes on past it (an open that waited for a writer would hold it for good).
+TEST_F(QueueWalk, AFifoWhereTheWalkReadsItsOutcomesNeverHoldsIt)
+{
+    seed(R"([{"component": {"filename": "plain.zip", "make": ["--layout", "vmexe"]}}])");
+    const auto s = inHost(kEntryOutcome + R"SH(
+mkdir -p /var/tmp/krt; mkfifo /var/tmp/krt/queueoutcomes.json
+echo @@deploy; timeout 60 krt -deploy > /tmp/deploy.out 2>&1; echo "exit=$?"; outcome 1
+echo @@log; grep -c 'Not reading /var/tmp/krt/queueoutcomes.json: it is no regular file' /var/tmp/krt/krt_1.log
+)SH");
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("deploy")), (std::vector<std::string>{"exit=0", "Complete Success"})) << run_.output;
+    EXPECT_NE(e2e::lines(s.at("log")), std::vector<std::string>{"0"}) << "the planted file is named";
+}
+
 } // namespace

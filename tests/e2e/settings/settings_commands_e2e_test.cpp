@@ -144,6 +144,56 @@ echo @@dir; krt -exportconfig /tmp && echo "exit=0" || echo "exit=$?"
               (std::vector<std::string>{"Failed to export: Unable to create /tmp file", "exit=1"}));
 }
 
+// In /tmp another user may have put the name first: their link is never
+// written through and their file never taken; root's own link is replaced.
+TEST_F(SettingsCommands, MustShowAnExportOntoAnotherUsersLinkOrFileLeavesItsTargetUnchanged)
+{
+    const e2e::Outcome run = inHost("ondemand.json", R"SH(
+export_to() { krt -exportconfig "$1" && echo "exit=0" || echo "exit=$?"; }
+echo root-only > /run/victim2; chmod 600 /run/victim2; cp -p /run/victim2 /run/victim3
+ln -s /run/victim2 /tmp/krt.cfg; chown -h 65534:65534 /tmp/krt.cfg
+: > /tmp/theirs.cfg; chmod 666 /tmp/theirs.cfg; chown 65534:65534 /tmp/theirs.cfg
+ln -s /run/victim3 /tmp/own.cfg
+echo @@link; export_to /tmp/krt.cfg
+echo @@file; export_to /tmp/theirs.cfg
+echo @@own; export_to /tmp/own.cfg | tail -n 2
+echo @@after; cat /run/victim2 /run/victim3; readlink /tmp/krt.cfg; wc -c < /tmp/theirs.cfg
+[ -f /tmp/own.cfg ] && [ ! -L /tmp/own.cfg ] && grep -c '^\[<' /tmp/own.cfg
+ls -A /tmp | grep -c '^\..*\.cfg\.' || true
+)SH");
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto sections = e2e::sections(run.output);
+    const std::string refusal = " belongs to uid 65534, not to this user; remove it or choose another file";
+    EXPECT_EQ(e2e::lines(sections["link"]),
+              (std::vector<std::string>{"Failed to export: /tmp/krt.cfg" + refusal, "exit=1"}));
+    EXPECT_EQ(e2e::lines(sections["file"]),
+              (std::vector<std::string>{"Failed to export: /tmp/theirs.cfg" + refusal, "exit=1"}));
+    EXPECT_EQ(e2e::lines(sections["own"]),
+              (std::vector<std::string>{"Exported to /tmp/own.cfg successfully", "exit=0"}));
+    // Both targets as they were, the planted names as they were, the own
+    // link now the export's file (14 entries), and nothing left beside them.
+    EXPECT_EQ(e2e::lines(sections["after"]),
+              (std::vector<std::string>{"root-only", "root-only", "/run/victim2", "0", "14", "0"}));
+}
+
+// Hidden entries count: a folder holding only them is not empty, so SET
+// refuses it, makes nothing of it Krt's and touches the folder it had.
+TEST_F(SettingsCommands, ASetRefusesAFolderHoldingHiddenEntriesAsNotEmpty)
+{
+    const e2e::Outcome run = inHost("ondemand.json", R"SH(
+mkdir -p /media/dotted/.git; echo s > /media/dotted/.secret
+echo @@set; krt -set stagingdirectory=/media/dotted && echo "exit=0" || echo "exit=$?"
+echo @@after; ls -A /media/dotted
+vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/"}' | grep -c '"StagingDirectory":"/media/dotted"' || true
+)SH");
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto sections = e2e::sections(run.output);
+    EXPECT_EQ(e2e::lines(sections["set"]),
+              (std::vector<std::string>{
+                  "Failed to set StagingDirectory: the staging directory /media/dotted is not empty", "", "exit=1"}));
+    EXPECT_EQ(e2e::lines(sections["after"]), (std::vector<std::string>{".git", ".secret", "0"}));
+}
+
 TEST_F(SettingsCommands, MustShowASelfUpdateExportBeginsWithTheInternalEntriesAndMasksTheBaseline)
 {
     const e2e::Outcome run = inHost("selfupdate.json", R"SH(

@@ -370,27 +370,73 @@ TEST_F(ClearStagingSim, ALinkSwappedInAfterTheCheckIsNotFollowed)
     EXPECT_EQ(entries(g_swapFolder), QStringList{STAGING_FOLDER_MARK}) << "the checked folder is the one emptied";
 }
 
-// A file system mounted inside the folder is not Krt's to empty: the
-// clearing stops there and says so.
-TEST_F(ClearStagingSim, AClearingNeverEntersAnotherFileSystem)
+// Hidden entries are Krt's to clear like any other, at every level; only the
+// mark at the top stays.
+TEST_F(ClearStagingSim, AClearingTakesHiddenEntriesAtEveryLevelAndKeepsOnlyTheMark)
 {
     start(3);
     auto a = registered();
     const QString folder = staging("stage");
-    put(folder + "/a.zip");
-    const QString mounted = folder + "/mounted";
-    ASSERT_TRUE(QDir().mkpath(mounted));
-    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(mounted).constData(), "tmpfs", 0, "mode=0700"), 0);
-    put(mounted + "/keep.txt", "k");
+    put(folder + "/.hidden");
+    put(folder + "/bun/.hidden");
+    put(folder + "/bun/.git/config");
+    put(folder + "/bun/" + STAGING_FOLDER_MARK);
+    put(folder + "/shown");
     seed("Idle", folder);
 
     CRISInterface ris(*a, false);
     CClearStagingDirectoryCommandExecutor clear(false, false, ris, false, false);
     const Run done = run(clear);
-    EXPECT_EQ(done.result, 1);
-    EXPECT_EQ(done.console, "Failed to clear staging directory\n");
-    EXPECT_TRUE(QFile::exists(mounted + "/keep.txt"));
-    ::umount(QFile::encodeName(mounted).constData());
+    EXPECT_EQ(done.result, 0);
+    EXPECT_EQ(done.console, "Cleared Staging directory\n");
+    EXPECT_EQ(entries(folder), QStringList{STAGING_FOLDER_MARK});
+}
+
+// A mount inside the folder is not Krt's to empty, at any level and also
+// when it binds a folder of the same file system: the clearing stops there
+// and names it.
+TEST_F(ClearStagingSim, AClearingNeverEntersAMountAtAnyLevel)
+{
+    start(3);
+    auto a = registered();
+    const QString outside = folder("outside");
+    put(outside + "/keep.txt", "k");
+    const QByteArray kept = treeSum(outside);
+    const struct
+    {
+        const char* what;
+        QString at;
+        bool bind;
+    } cases[] = {
+        {"another file system at the top", "mounted", false},
+        {"a bind mount one level down", "one/bound", true},
+        {"a bind mount two levels down", "one/two/bound", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = staging(QStringLiteral("stage-%1").arg(c.at.count(QLatin1Char('/'))));
+        put(folder + "/a.zip");
+        const QString mounted = folder + "/" + c.at;
+        ASSERT_TRUE(QDir().mkpath(mounted));
+        if (c.bind)
+            ASSERT_EQ(::mount(QFile::encodeName(outside).constData(), QFile::encodeName(mounted).constData(), nullptr,
+                              MS_BIND, nullptr),
+                      0);
+        else
+            ASSERT_EQ(::mount("tmpfs", QFile::encodeName(mounted).constData(), "tmpfs", 0, "mode=0700"), 0);
+        put(mounted + "/keep.txt", "k");
+        seed("Idle", folder);
+
+        CRISInterface ris(*a, false);
+        CClearStagingDirectoryCommandExecutor clear(false, false, ris, false, false);
+        const Run done = run(clear);
+        EXPECT_EQ(done.result, 1);
+        EXPECT_EQ(done.console, "Failed to clear staging directory: " + mounted.toStdString()
+                                    + " could not be removed (a mount point, not entered)\n");
+        EXPECT_TRUE(QFile::exists(mounted + "/keep.txt"));
+        ::umount(QFile::encodeName(mounted).constData());
+    }
+    EXPECT_EQ(treeSum(outside), kept);
 }
 
 TEST(StagingFolder, AMissingFolderIsMadeAndMarkedAndOnlyKrtsOwnIsTaken)
@@ -416,18 +462,25 @@ TEST(StagingFolder, AMissingFolderIsMadeAndMarkedAndOnlyKrtsOwnIsTaken)
     EXPECT_TRUE(CStagingFolder::prepare(made, reason)) << "an own one is taken as it is";
 
     // A folder Krt did not make: the administrator's SET takes it only
-    // while a listing shows nothing in it.
-    ASSERT_TRUE(QDir().mkpath(base + "/empty"));
-    ASSERT_TRUE(QDir().mkpath(base + "/full"));
-    ::chmod(QFile::encodeName(base + "/empty").constData(), 0700);
-    ::chmod(QFile::encodeName(base + "/full").constData(), 0700);
+    // while it holds nothing, hidden entries counted.
+    for (const char* name : {"/empty", "/full", "/dotted"}) {
+        ASSERT_TRUE(QDir().mkpath(base + name));
+        ::chmod(QFile::encodeName(base + name).constData(), 0700);
+    }
     put(base + "/full/data");
+    put(base + "/dotted/.git/config");
+    put(base + "/dotted/.secret");
     EXPECT_FALSE(CStagingFolder::prepare(base + "/empty", reason));
     EXPECT_EQ(reason, "the staging directory " + base + "/empty was not made by Krt");
     bool marked = true;
     EXPECT_FALSE(CStagingFolder::adopt(base + "/full", reason, marked));
     EXPECT_FALSE(marked);
     EXPECT_EQ(entries(base + "/full"), QStringList{"data"});
+    EXPECT_FALSE(CStagingFolder::adopt(base + "/dotted", reason, marked));
+    EXPECT_EQ(reason, "the staging directory " + base + "/dotted is not empty");
+    EXPECT_EQ(entries(base + "/dotted"), (QStringList{".git", ".secret"}));
+    EXPECT_TRUE(CStagingFolder::isEmpty(base + "/empty"));
+    EXPECT_FALSE(CStagingFolder::isEmpty(base + "/dotted"));
     EXPECT_TRUE(CStagingFolder::adopt(base + "/empty", reason, marked)) << reason.toStdString();
     EXPECT_TRUE(marked);
     EXPECT_TRUE(CStagingFolder::prepare(base + "/empty", reason)) << reason.toStdString();
@@ -453,8 +506,10 @@ TEST(StagingFolder, AMissingFolderIsMadeAndMarkedAndOnlyKrtsOwnIsTaken)
     EXPECT_FALSE(CStagingFolder::prepare("relative/x", reason));
     EXPECT_FALSE(CStagingFolder::prepare("", reason));
 
-    // Removal takes the folder with its mark; a folder Krt did not make stays.
+    // Removal takes the folder with its mark and hidden entries; a folder
+    // Krt did not make stays.
     put(made + "/tool/a.zip");
+    put(made + "/tool/.hidden");
     EXPECT_TRUE(CStagingFolder::remove(made, reason)) << reason.toStdString();
     EXPECT_FALSE(QFileInfo::exists(made));
     EXPECT_FALSE(CStagingFolder::remove(base + "/full", reason));

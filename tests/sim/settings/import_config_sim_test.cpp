@@ -152,6 +152,8 @@ TEST_F(ImportConfigSim, TheReaderTakesTheFileWholeOrNothing)
          QStringLiteral("Parameter value 30 for parameter REBOOTDELAY is invalid"), {}},
         {"a refused baseline URI is named masked", "[<BASELINEURI>]\nhttps://admin:secret-9@depot/b.img\n",
          QStringLiteral("Parameter value https://<********>depot/b.img for parameter BASELINEURI is invalid"), {}},
+        {"a carriage return inside a value", "[<STAGINGDIRECTORY>]\n/tmp/a\rb\n",
+         QStringLiteral("Parameter value for parameter STAGINGDIRECTORY holds a control character"), {}},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -170,7 +172,10 @@ TEST_F(ImportConfigSim, TheReaderTakesTheFileWholeOrNothing)
             EXPECT_EQ(result, 1);
             EXPECT_EQ(set_->runs, 0);
             EXPECT_TRUE(log.hasMessage("INFO", row.fault)) << log.records().toStdString();
-            EXPECT_TRUE(log.hasMessage("ERROR", QStringLiteral("Error while reading config file %1").arg(path)));
+            // The console line names the rule that refused the file.
+            EXPECT_TRUE(
+                log.hasMessage("ERROR", QStringLiteral("Error while reading config file %1: %2").arg(path, row.fault)))
+                << log.records().toStdString();
         }
         EXPECT_FALSE(log.holds(QStringLiteral("secret-9")));
     }

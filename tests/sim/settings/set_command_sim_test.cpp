@@ -11,12 +11,15 @@
 #include "crisinterface.h"
 #include "csetcommandexecutor.h"
 #include "cstagingfolder.h"
+#include "logcapture.h"
 #include "probeexecutor.h"
 #include "qtprint.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/mount.h>
 
 using namespace rest_sim;
 
@@ -57,6 +60,17 @@ protected:
         CSetCommandExecutor set(false, true, *ris_, parameters, registerProbe_, deregisterProbe_, backupProbe_,
                                 QStringLiteral("/opt/krt/bin/krt"), import);
         return set.execute();
+    }
+
+    // Krt's own staging folder NAME in WORK, a folder of the binary's own
+    // /tmp: the staging-folder rule looks at every folder above it.
+    static QString ownFolder(const QTemporaryDir& work, const QString& name)
+    {
+        EXPECT_TRUE(work.isValid());
+        const QString folder = QFileInfo(work.path()).canonicalFilePath() + QLatin1Char('/') + name;
+        QString reason;
+        EXPECT_TRUE(CStagingFolder::prepare(folder, reason)) << reason.toStdString();
+        return folder;
     }
 
     std::string rootMember(const char* name) { return document(kRoot)[name].asString(); }
@@ -211,6 +225,8 @@ TEST_F(SetCommandSim, TheStagingDirectoryMustBeARealFolderOutsideTheOldOneAndEmp
     makeOld();
     ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/full")));
     QFile(base + QStringLiteral("/full/file")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/dotted/.git")));
+    QFile(base + QStringLiteral("/dotted/.secret")).open(QIODevice::WriteOnly);
     ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/target")));
     ASSERT_TRUE(QFile::link(base + QStringLiteral("/target"), base + QStringLiteral("/link")));
     struct Row
@@ -227,6 +243,7 @@ TEST_F(SetCommandSim, TheStagingDirectoryMustBeARealFolderOutsideTheOldOneAndEmp
         {"holding the old one", base, false, old},
         {"a link", base + QStringLiteral("/link"), false, old},
         {"not empty", base + QStringLiteral("/full"), false, old},
+        {"holding hidden entries only", base + QStringLiteral("/dotted"), false, old},
         // Never after the caller's working folder, never in a system folder.
         {"a relative path", QStringLiteral("../../etc"), false, old},
         {"a new folder in /etc", QStringLiteral("/etc/krt-staging"), false, old},
@@ -246,6 +263,8 @@ TEST_F(SetCommandSim, TheStagingDirectoryMustBeARealFolderOutsideTheOldOneAndEmp
     }
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/etc/krt-staging")));
     EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("/full/file")));
+    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("/dotted/.secret")));
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/dotted/") + STAGING_FOLDER_MARK));
     EXPECT_TRUE(QDir(base + QStringLiteral("/target")).exists());
 }
 
@@ -376,11 +395,8 @@ TEST_F(SetCommandSim, AStagedRequestsFilesMoveIntoTheNewStagingFolder)
     // Krt's own old folder, in the binary's own /tmp: only such a folder
     // is removed.
     QTemporaryDir work(QStringLiteral("/tmp/setmove-XXXXXX"));
-    ASSERT_TRUE(work.isValid());
-    const QString base = QFileInfo(work.path()).canonicalFilePath();
-    const QString old = base + QStringLiteral("/old");
-    QString reason;
-    ASSERT_TRUE(CStagingFolder::prepare(old, reason)) << reason.toStdString();
+    const QString old = ownFolder(work, QStringLiteral("old"));
+    const QString base = QFileInfo(old).path();
     ASSERT_TRUE(QDir().mkpath(old + QStringLiteral("/agent_conf")));
     QFile package(old + QStringLiteral("/agent.rpm"));
     ASSERT_TRUE(package.open(QIODevice::WriteOnly));
@@ -395,6 +411,30 @@ TEST_F(SetCommandSim, AStagedRequestsFilesMoveIntoTheNewStagingFolder)
     EXPECT_EQ(moved.readAll(), QByteArray("staged"));
     EXPECT_TRUE(QDir(fresh + QStringLiteral("/agent_conf")).exists());
     EXPECT_FALSE(QDir(old).exists());
+}
+
+// The new folder is set, but an old one that could not be removed, and what
+// it holds, stay on the host: the run says so and fails.
+TEST_F(SetCommandSim, APreviousFolderThatStaysFailsTheRunAfterTheNewOneIsSet)
+{
+    QTemporaryDir work(QStringLiteral("/tmp/setkept-XXXXXX"));
+    const QString old = ownFolder(work, QStringLiteral("old"));
+    const QString base = QFileInfo(old).path();
+    const QString held = old + QStringLiteral("/held");
+    ASSERT_TRUE(QDir().mkpath(held));
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(held).constData(), "tmpfs", 0, "mode=0700"), 0);
+    QFile(held + QStringLiteral("/keep")).open(QIODevice::WriteOnly);
+    seed(R"({"StagingDirectory": ")" + old.toStdString() + R"("})", R"({"RequestStatus": "Idle"})");
+    const QString fresh = base + QStringLiteral("/new");
+    LogCapture log;
+    EXPECT_NE(run({setting(CCommand::SETID_STAGINGDIRECTORY, fresh)}), 0);
+    EXPECT_EQ(QString::fromStdString(rootMember("StagingDirectory")), fresh);
+    EXPECT_TRUE(log.hasMessage("ERROR", QStringLiteral("Failed to remove previous staging directory %1: %2 could not "
+                                                       "be removed (a mount point, not entered)")
+                                            .arg(old, held)))
+        << log.records().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(held + QStringLiteral("/keep")));
+    ::umount(QFile::encodeName(held).constData());
 }
 
 // The settings backup of a set command: a root ServiceVersion holding

@@ -11,7 +11,9 @@
 #include <QThread>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -218,6 +220,76 @@ TEST_F(FilesTest, WholeFileReadsRefuseFilesAboveTheLimit)
     EXPECT_EQ(text.size(), OUTSIDE_FILE_LIMIT);
     EXPECT_TRUE(CGlobal::readFromFile(text, QStringLiteral("/proc/self/status")));
     EXPECT_TRUE(text.contains(QStringLiteral("VmHWM:")));
+}
+
+// What another user may plant where Krt reads: a FIFO never holds the read
+// (an open that waited for a writer would hang here), a link is read
+// through only where the caller allows it.
+TEST_F(FilesTest, ReadsTakeRegularFilesOnlyAndALinkWhereAllowed)
+{
+    put(QStringLiteral("plain"), "text");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("plain")), path(QStringLiteral("link"))));
+    LogCapture log;
+    QByteArray bytes = "unchanged";
+    EXPECT_FALSE(CGlobal::readRegularFile(path(QStringLiteral("fifo")), bytes));
+    EXPECT_TRUE(log.holds(QStringLiteral("Not reading %1: it is no regular file").arg(path(QStringLiteral("fifo")))));
+    EXPECT_FALSE(CGlobal::readRegularFile(path(QStringLiteral("link")), bytes));
+    EXPECT_TRUE(log.holds(QStringLiteral("Not reading %1: it is a symbolic link").arg(path(QStringLiteral("link")))));
+    EXPECT_FALSE(CGlobal::readRegularFile(root(), bytes));
+    EXPECT_EQ(bytes, "unchanged");
+    EXPECT_TRUE(CGlobal::readRegularFile(path(QStringLiteral("link")), bytes, CGlobal::FOLLOW_LINK));
+    EXPECT_EQ(bytes, "text");
+    EXPECT_TRUE(CGlobal::readRegularFile(path(QStringLiteral("plain")), bytes));
+    EXPECT_EQ(bytes, "text");
+
+    QString text;
+    QStringList lines;
+    EXPECT_FALSE(CGlobal::readFromFile(text, path(QStringLiteral("fifo"))));
+    EXPECT_EQ(CGlobal::readLinuxFile(path(QStringLiteral("fifo")), lines), 1);
+    EXPECT_TRUE(CGlobal::readFromFile(text, path(QStringLiteral("link"))));
+    EXPECT_EQ(text, QStringLiteral("text"));
+}
+
+// The new file takes the name: a link standing there goes, its target stays.
+TEST_F(FilesTest, ReplaceFileRenamesANewFileOverTheNameNeverWritingThroughALink)
+{
+    put(QStringLiteral("target"), "keep");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("target")), path(QStringLiteral("link"))));
+    put(QStringLiteral("old"), "old content");
+    EXPECT_TRUE(CGlobal::replaceFile(path(QStringLiteral("link")), "new", 0644));
+    EXPECT_FALSE(QFileInfo(path(QStringLiteral("link"))).isSymLink());
+    EXPECT_EQ(content(QStringLiteral("link")), "new");
+    EXPECT_EQ(content(QStringLiteral("target")), "keep");
+    EXPECT_EQ(modeOf(path(QStringLiteral("link"))), 0644u);
+    EXPECT_TRUE(CGlobal::replaceFile(path(QStringLiteral("old")), "replaced", 0644));
+    EXPECT_EQ(content(QStringLiteral("old")), "replaced");
+    // A folder at the name, or no folder to write in: nothing is left beside it.
+    QDir().mkpath(path(QStringLiteral("folder")));
+    EXPECT_FALSE(CGlobal::replaceFile(path(QStringLiteral("folder")), "x", 0644));
+    EXPECT_FALSE(CGlobal::replaceFile(path(QStringLiteral("none/file")), "x", 0644));
+    EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("folder"), QStringLiteral("link"), QStringLiteral("old"),
+                           QStringLiteral("target")}));
+}
+
+// Emptying an open folder takes hidden entries at every level and keeps only
+// the name it is given in the folder itself.
+TEST_F(FilesTest, ClearOpenFolderTakesHiddenEntriesAndKeepsOnlyTheGivenName)
+{
+    put(QStringLiteral("stage/.mark"));
+    put(QStringLiteral("stage/.hidden"));
+    put(QStringLiteral("stage/bun/.hidden"));
+    put(QStringLiteral("stage/bun/.mark"));
+    put(QStringLiteral("stage/shown"));
+    const int fd = ::open(QFile::encodeName(path(QStringLiteral("stage"))).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    CGlobal::Unremoved unremoved;
+    EXPECT_TRUE(CGlobal::clearOpenFolder(fd, QStringLiteral(".mark"), unremoved));
+    EXPECT_EQ(QDir(path(QStringLiteral("stage"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral(".mark")});
+
+    ::close(fd);
 }
 
 TEST_F(FilesTest, ReadLinuxFileKeepsNonBlankLinesSimplified)

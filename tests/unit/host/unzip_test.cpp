@@ -11,6 +11,9 @@
 
 #include <minizip/zip.h>
 
+#include <sys/stat.h>
+#include <zlib.h>
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -35,6 +38,25 @@ protected:
                 zipWriteInFileInZip(zip, entry.second.constData(), static_cast<unsigned>(entry.second.size()));
             zipCloseFileInZip(zip);
         }
+        zipClose(zip, nullptr);
+        return file;
+    }
+
+    // An archive whose one entry a Unix zip stored as a symbolic link to TARGET.
+    QString linkArchive(const QString& name, const QByteArray& entry, const QByteArray& target)
+    {
+        const QString file = path(name);
+        zipFile zip = zipOpen64(QFile::encodeName(file).constData(), APPEND_STATUS_CREATE);
+        EXPECT_NE(zip, nullptr);
+        zip_fileinfo info{};
+        info.external_fa = static_cast<uLong>(S_IFLNK | 0777) << 16;
+        const uLong madeOnUnix = 3 << 8 | 20;
+        EXPECT_EQ(zipOpenNewFileInZip4(zip, entry.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                       Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
+                                       0, madeOnUnix, 0),
+                  ZIP_OK);
+        zipWriteInFileInZip(zip, target.constData(), static_cast<unsigned>(target.size()));
+        zipCloseFileInZip(zip);
         zipClose(zip, nullptr);
         return file;
     }
@@ -117,6 +139,28 @@ TEST_F(UnzipTest, NamesLeavingTheTargetAreRefused)
     // Dots inside a name are no ".." component.
     EXPECT_EQ(unzip({{"a..b/c..", "ok"}}), 0);
     EXPECT_EQ(content(QStringLiteral("out/a..b/c..")), "ok");
+}
+
+// What leads out of the target, by its name or as a link, is refused as
+// unsafe; any other failure is not.
+TEST_F(UnzipTest, ALinkEntryIsRefusedAndEveryEntryLeadingOutIsTold)
+{
+    LogCapture log;
+    bool unsafe = false;
+    const QString out = path(QStringLiteral("out"));
+    EXPECT_EQ(CGlobal::unzipComponent(linkArchive(QStringLiteral("l.zip"), "pointer", "/etc/passwd"), out, unsafe), 1);
+    EXPECT_TRUE(unsafe);
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/pointer")));
+    EXPECT_TRUE(log.holds(QStringLiteral("Refusing the zip entry pointer: a symbolic link")));
+    EXPECT_EQ(CGlobal::unzipComponent(archive(QStringLiteral("e.zip"), {{"../escaped", "x"}}), out, unsafe), 1);
+    EXPECT_TRUE(unsafe);
+    EXPECT_EQ(CGlobal::unzipComponent(archive(QStringLiteral("none.zip"), {}), out, unsafe), 1);
+    EXPECT_FALSE(unsafe);
+    EXPECT_EQ(
+        CGlobal::unzipComponent(archive(QStringLiteral("ok.zip"), {{".hidden", "h"}, {"a/.b", "b"}}), out, unsafe), 0);
+    EXPECT_FALSE(unsafe);
+    EXPECT_EQ(content(QStringLiteral("out/.hidden")), "h");
+    EXPECT_EQ(content(QStringLiteral("out/a/.b")), "b");
 }
 
 TEST_F(UnzipTest, NamesOfTwoHundredFiftySixBytesAreRefusedNotCut)

@@ -16,6 +16,7 @@
 #include "qtprint.h"
 
 #include <gtest/gtest.h>
+#include <minizip/zip.h>
 
 namespace {
 
@@ -273,6 +274,25 @@ TEST_F(RefusedPackageTest, NotAnArchiveIsRemovedWithItsUnpackFolderAndNothingIsW
     EXPECT_EQ(id_, QStringLiteral("id untouched"));
     EXPECT_EQ(processId_, 4242);
     EXPECT_EQ(stagedNames(), QStringList{"beside.txt"});
+}
+
+// An archive refused for an entry that leads out of its folder is a file at
+// fault, which the entry is told; nothing of it stays.
+TEST_F(RefusedPackageTest, AnArchiveWithAnEntryLeadingOutGivesTheInvalidFileId)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(staged("pkg1.zip")).constData(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    ASSERT_EQ(zipOpenNewFileInZip(zip, "../../sentinel", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION),
+              ZIP_OK);
+    zipWriteInFileInZip(zip, "evil", 4);
+    zipCloseFileInZip(zip);
+    zipClose(zip, nullptr);
+    EXPECT_EQ(deploy(QStringLiteral("pkg1.zip")), 86);
+    EXPECT_EQ(id_, UpdateInvalidFile);
+    EXPECT_EQ(log_, QStringLiteral("log untouched"));
+    EXPECT_EQ(readAll(outer("sentinel")), "kept");
+    EXPECT_EQ(stagedNames(), QStringList());
 }
 
 // A name whose unpack folder would be the staging folder itself, or lie

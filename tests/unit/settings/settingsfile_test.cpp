@@ -106,6 +106,11 @@ TEST(SettingsFileReader, TakesEachNameWithTheNextValueAndRefusesTheWholeFileAtAF
         {"a refused value", {"[<MODE>]", "bad"}, false, {}, "Parameter value bad for parameter MODE is invalid"},
         {"a key named twice, in any case", {"[<MODE>]", "AutoStage", "[<mode>]", "OnDemand"}, false,
          {"MODE/2/AutoStage"}, "Parameter MODE is named twice; config file incorrect"},
+        {"a carriage return inside a value, which the writer would make a blank",
+         {"[<REBOOTMESSAGE>]", "one\rtwo"}, false, {},
+         "Parameter value for parameter REBOOTMESSAGE holds a control character"},
+        {"a tab inside a value", {"[<MODE>]", "OnDemand", "[<REBOOTMESSAGE>]", "please\treboot"}, false,
+         {"MODE/2/OnDemand"}, "Parameter value for parameter REBOOTMESSAGE holds a control character"},
     };
     // clang-format on
     for (const Row& row : rows) {
