@@ -468,9 +468,12 @@ const QString CONFIGURATION_MASK = QStringLiteral("*****");
 // ---------------------------------------------------------------------------
 // Queue walk: the lock file of whatever walks the queue, stages, deploys,
 // ---------------------------------------------------------------------------
+const QString KRT_RUN_FOLDER = QStringLiteral("/run/krt");
 const QString QUEUE_WALK_LOCK_FILE = QStringLiteral("queuewalk.lock");
 const QString QUEUE_WALK_REFUSED =
     QStringLiteral("Another Krt run is working on the update task queue; try again when it ends");
+const QString QUEUE_WALK_WAITING =
+    QStringLiteral("Another Krt run is working on the update task queue; waiting up to %1 minutes for it to end");
 const QString QUEUE_OUTCOME_RECORD_FILE = QStringLiteral("queueoutcomes.json");
 const QString QUEUE_OUTCOME_RECORDS_TAG = QStringLiteral("Records");
 const QString QUEUE_OUTCOME_ENTRY_TAG = QStringLiteral("Entry");

@@ -122,8 +122,13 @@ TEST_F(QueuedSim, AFailedReadDuringTheWaitKeepsWaitingUntilTheEntryIsFinal)
 class ForeignWalk
 {
 public:
-    ForeignWalk() : m_fd(::open("/tmp/queuewalk.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0700))
+    ForeignWalk()
     {
+        QString failure;
+        const int folder = CGlobal::openRunFolder(failure);
+        EXPECT_GE(folder, 0) << failure.toStdString();
+        m_fd = ::openat(folder, QUEUE_WALK_LOCK_FILE.toUtf8().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ::close(folder);
         EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
     }
     ~ForeignWalk() { ::close(m_fd); }
@@ -131,7 +136,7 @@ public:
     ForeignWalk& operator=(const ForeignWalk&) = delete;
 
 private:
-    int m_fd;
+    int m_fd = -1;
 };
 
 const std::string kOwnInterrupted = R"({"@odata.id": "/redfish/v1/UpdateService/UpdateTaskQueue/1/",
