@@ -1181,6 +1181,8 @@ inline const int STAGE_NOT_ALLOWED_RESULT = 14;
 extern const QString SERVICE_SOURCE_DIR;
 extern const QString SERVICE_SCRIPT_NAME;
 extern const QString SERVICE_UNIT_NAME;
+extern const QString SERVICE_TMPFILES_NAME;
+extern const QString SERVICE_TMPFILES_DIR;
 extern const QString SERVICE_SYSV_DIR;
 extern const QString SERVICE_SYSTEMD_SCRIPT_DIR;
 extern const QString SERVICE_SYSTEMD_UNIT_DIR;

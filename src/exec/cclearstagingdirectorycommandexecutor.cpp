@@ -1,5 +1,6 @@
 #include "cclearstagingdirectorycommandexecutor.h"
 
+#include "causereport.h"
 #include "constants.h"
 #include "cstagingfolder.h"
 #include "global.h"
@@ -47,13 +48,14 @@ int CClearStagingDirectoryCommandExecutor::execute()
     QString reason;
     const CStagingFolder::Cleared cleared = CStagingFolder::clear(directory, reason);
     if (cleared == CStagingFolder::REFUSED) {
-        printStep(QStringLiteral("Failed to clear staging directory: %1").arg(reason), MSG_ERROR);
+        printCause(CStagingFolder::causeTopic(), QStringLiteral("Failed to clear staging directory: %1").arg(reason));
         return 1;
     }
     if (cleared == CStagingFolder::FAILED) {
-        printStep(QStringLiteral("Failed to clear staging directory"), MSG_ERROR);
+        printCause(CStagingFolder::causeTopic(), QStringLiteral("Failed to clear staging directory"));
         return 1;
     }
+    CCauseReport::clear(CStagingFolder::causeTopic());
     printStep(QStringLiteral("Cleared Staging directory"), MSG_INFO);
     return 0;
 }

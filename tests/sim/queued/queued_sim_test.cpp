@@ -18,12 +18,14 @@
 #include "programdoubles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QVector>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -115,6 +117,33 @@ TEST_F(QueuedSim, AFailedReadDuringTheWaitKeepsWaitingUntilTheEntryIsFinal)
     // outcome is the completed one.
     EXPECT_EQ(document(kQueue + "2/")["State"].asString(), "Complete");
     EXPECT_EQ(messageId(), "VskQueuedUpdateCompleted");
+}
+
+// Another user made the staging folder's parent first: the walk stops
+// before it touches any entry (they stay to be carried out once the folder
+// can be used), and says why.
+TEST_F(QueuedSim, AStagingFolderThatCannotBePreparedStopsTheWalkBeforeAnyEntryIsTouched)
+{
+    ASSERT_EQ(::mkdir("/tmp/krt", 0777), 0);
+    ASSERT_EQ(::chmod("/tmp/krt", 0777), 0);
+    ASSERT_EQ(::chown("/tmp/krt", 65534, 65534), 0);
+    adapter_ = registered();
+    patchDocument(kRoot, R"({"StagingDirectory": "/tmp/krt/stagingdirectory"})");
+    patchDocument(kSettings, R"({"MessageID": "VskQueuedUpdateCompleted"})");
+    LogCapture log;
+    const int64_t since = lastRequest();
+    EXPECT_EQ(walk({R"({"@odata.id": "/redfish/v1/UpdateService/UpdateTaskQueue/1/", "Command": "Wait",
+                        "State": "Pending", "UpdatableBy": ["RuntimeAgent"]})"},
+                   false, "OS Administrator", "Idle"),
+              RC_FAILURE);
+    EXPECT_EQ(stateOf(1), "Pending");
+    EXPECT_TRUE(bodiesSince(since, "PATCH", kQueue + "1/").empty());
+    EXPECT_EQ(messageId(), "VskQueuedUpdateCompleted") << "no outcome for a walk that never ran";
+    EXPECT_TRUE(log.has("ERROR", QStringLiteral("Unable to create the staging directory /tmp/krt/stagingdirectory: "
+                                                "the staging directory /tmp/krt/stagingdirectory lies in /tmp/krt, "
+                                                "which others than root may change")))
+        << log.records().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/krt/stagingdirectory")));
 }
 
 // Another process's walk: a second open of the lock file holds it against
