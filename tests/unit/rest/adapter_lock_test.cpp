@@ -66,12 +66,11 @@ TEST_F(AdapterLock, ConstructionOpensTheLockFileAndSendsNothing)
     EXPECT_TRUE(QFileInfo::exists(kLockFile));
 }
 
-// A second process holds the lock; ours must wait for it. The peer tells it
-// has the lock, waits, writes "released" and only then unlocks, so a lock
-// that did not wait finds nothing in the pipe yet.
-TEST_F(AdapterLock, APeerHoldingTheLockMakesUsWaitUntilItUnlocks)
+// A second process takes the lock the path names; OURS must wait for it.
+// The peer tells it has the lock, waits, writes "released" and only then
+// unlocks, so a lock that did not wait finds nothing in the pipe yet.
+void expectOurLockWaitsForAPeer(CRISAdapter& ours)
 {
-    std::unique_ptr<CRISAdapter> ours(adapter());
     int toParent[2];
     ASSERT_EQ(::pipe(toParent), 0);
     std::fflush(stdout);
@@ -90,17 +89,23 @@ TEST_F(AdapterLock, APeerHoldingTheLockMakesUsWaitUntilItUnlocks)
     char got = 0;
     ASSERT_EQ(::read(toParent[0], &got, 1), 1);
     ASSERT_EQ(got, 'L');
-    EXPECT_EQ(ours->lockZKREST(), 0);
+    EXPECT_EQ(ours.lockZKREST(), 0);
     const int flags = ::fcntl(toParent[0], F_GETFL);
     ::fcntl(toParent[0], F_SETFL, flags | O_NONBLOCK);
     got = 0;
     EXPECT_EQ(::read(toParent[0], &got, 1), 1) << "the lock was taken while the peer held it";
     EXPECT_EQ(got, 'R');
-    EXPECT_EQ(ours->unlockZKREST(), 0);
+    EXPECT_EQ(ours.unlockZKREST(), 0);
     int status = 0;
     ASSERT_EQ(waitpid(peer, &status, 0), peer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ::close(toParent[0]);
+}
+
+TEST_F(AdapterLock, APeerHoldingTheLockMakesUsWaitUntilItUnlocks)
+{
+    std::unique_ptr<CRISAdapter> ours(adapter());
+    expectOurLockWaitsForAPeer(*ours);
 }
 
 // A holder that ends without unlocking (it is killed, say) must not leave the
@@ -276,35 +281,7 @@ TEST_F(AdapterLock, ALockFileReplacedWhileItWasOpenIsOpenedAfreshAndWaitedFor)
 {
     std::unique_ptr<CRISAdapter> ours(adapter());
     ASSERT_EQ(::unlink(kLockPath), 0);
-    int toParent[2];
-    ASSERT_EQ(::pipe(toParent), 0);
-    std::fflush(stdout);
-    const pid_t peer = fork();
-    if (peer == 0) {
-        ::close(toParent[0]);
-        CRISAdapter theirs(QStringLiteral("/opt/krt/bin"), false, true);
-        if (theirs.lockZKREST() != 0)
-            _exit(2);
-        (void)!::write(toParent[1], "L", 1);
-        ::usleep(400 * 1000);
-        (void)!::write(toParent[1], "R", 1);
-        _exit(theirs.unlockZKREST() == 0 ? 0 : 3);
-    }
-    ::close(toParent[1]);
-    char got = 0;
-    ASSERT_EQ(::read(toParent[0], &got, 1), 1);
-    ASSERT_EQ(got, 'L');
-    EXPECT_EQ(ours->lockZKREST(), 0);
-    const int flags = ::fcntl(toParent[0], F_GETFL);
-    ::fcntl(toParent[0], F_SETFL, flags | O_NONBLOCK);
-    got = 0;
-    EXPECT_EQ(::read(toParent[0], &got, 1), 1) << "the old file was locked while the peer held the new one";
-    EXPECT_EQ(got, 'R');
-    EXPECT_EQ(ours->unlockZKREST(), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(peer, &status, 0), peer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    ::close(toParent[0]);
+    expectOurLockWaitsForAPeer(*ours);
 }
 
 } // namespace
