@@ -468,9 +468,12 @@ const QString CONFIGURATION_MASK = QStringLiteral("*****");
 // ---------------------------------------------------------------------------
 // Queue walk: the lock file of whatever walks the queue, stages, deploys,
 // ---------------------------------------------------------------------------
+const QString KRT_RUN_FOLDER = QStringLiteral("/run/krt");
 const QString QUEUE_WALK_LOCK_FILE = QStringLiteral("queuewalk.lock");
 const QString QUEUE_WALK_REFUSED =
     QStringLiteral("Another Krt run is working on the update task queue; try again when it ends");
+const QString QUEUE_WALK_WAITING =
+    QStringLiteral("Another Krt run is working on the update task queue; waiting up to %1 minutes for it to end");
 const QString QUEUE_OUTCOME_RECORD_FILE = QStringLiteral("queueoutcomes.json");
 const QString QUEUE_OUTCOME_RECORDS_TAG = QStringLiteral("Records");
 const QString QUEUE_OUTCOME_ENTRY_TAG = QStringLiteral("Entry");
@@ -1060,6 +1063,8 @@ const QString STAGE_SWPACKAGES_DIR = QStringLiteral("swpackages");
 const QString SERVICE_SOURCE_DIR = QStringLiteral("/opt/krt/scripts/");
 const QString SERVICE_SCRIPT_NAME = QStringLiteral("krtd");
 const QString SERVICE_UNIT_NAME = QStringLiteral("krt.service");
+const QString SERVICE_TMPFILES_NAME = QStringLiteral("krt-tmpfiles.conf");
+const QString SERVICE_TMPFILES_DIR = QStringLiteral("/usr/lib/tmpfiles.d/");
 const QString SERVICE_SYSV_DIR = QStringLiteral("/etc/init.d/");
 const QString SERVICE_SYSTEMD_SCRIPT_DIR = QStringLiteral("/usr/lib/systemd/scripts/");
 const QString SERVICE_SYSTEMD_UNIT_DIR = QStringLiteral("/usr/lib/systemd/system/");

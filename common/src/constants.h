@@ -513,12 +513,15 @@ extern const QString CONFIGURATION_MASK;
 
 // ---------------------------------------------------------------------------
 // Queue walk: the lock file of whatever walks the queue, stages, deploys,
-// clears staging or changes the settings (in the system temporary directory,
-// beside the instance lock files), its refusal, and the local record of the
-// entries' outcomes that could not be written (in the engine directory)
+// clears staging or changes the settings (in Krt's run folder, which only
+// root may write, so that no other user can take it), its refusal, the set
+// command's wait for it, and the local record of the entries' outcomes that
+// could not be written (in the engine directory)
 // ---------------------------------------------------------------------------
+extern const QString KRT_RUN_FOLDER;
 extern const QString QUEUE_WALK_LOCK_FILE;
 extern const QString QUEUE_WALK_REFUSED;
+extern const QString QUEUE_WALK_WAITING;
 extern const QString QUEUE_OUTCOME_RECORD_FILE;
 extern const QString QUEUE_OUTCOME_RECORDS_TAG;
 extern const QString QUEUE_OUTCOME_ENTRY_TAG;
@@ -1178,6 +1181,8 @@ inline const int STAGE_NOT_ALLOWED_RESULT = 14;
 extern const QString SERVICE_SOURCE_DIR;
 extern const QString SERVICE_SCRIPT_NAME;
 extern const QString SERVICE_UNIT_NAME;
+extern const QString SERVICE_TMPFILES_NAME;
+extern const QString SERVICE_TMPFILES_DIR;
 extern const QString SERVICE_SYSV_DIR;
 extern const QString SERVICE_SYSTEMD_SCRIPT_DIR;
 extern const QString SERVICE_SYSTEMD_UNIT_DIR;

@@ -99,11 +99,6 @@ public:
     // opened, is not a regular file, or another process holds its lock.
     static bool lockFileForConcurrency(InstanceToCheck instance);
     static bool lockFileForConcurrency(InstanceToCheck instance, const QString& directory);
-    // Opens a lock file of a shared directory for reading and writing,
-    // creating it with mode 0700: never through a link, never inherited by
-    // children, and only a regular file of the effective user with no
-    // second link. The descriptor, or -1 once the failure is logged.
-    static int openLockFile(const QString& path);
 
     // Kind of Krt process a process-list line shows: SERVICE_INSTANCE for one
     // ending in "krt /svc", ONDEMAND_INSTANCE for "krt -<word>", -1 otherwise.
@@ -113,6 +108,26 @@ public:
     static bool otherKrtInstanceCounted(InstanceToCheck instance, int serviceCount, int onDemandCount, int ownKind);
 
     static QString generateUUID();
+
+    // ------------------------------------------------------------------
+    // Lock files (global_lockfile.cpp)
+    // ------------------------------------------------------------------
+    // Opens a lock file of a shared directory (/tmp) for reading and
+    // writing, creating it with mode 0600: never through a link, never
+    // inherited by children, and only a regular file of the effective user
+    // with no second link. What another user put at the name first is taken
+    // back (removed, then made anew) where the effective user may. The
+    // descriptor, or -1 with FAILURE, a line that names the file, its owner
+    // and what to do.
+    static int openLockFile(const QString& path, QString& failure);
+    // The same, the failure logged at ERROR.
+    static int openLockFile(const QString& path);
+    // Opens KRT_RUN_FOLDER, made when missing (0755): the place of Krt's own
+    // locks, which no other user may write. The descriptor, or -1 with
+    // FAILURE.
+    static int openRunFolder(QString& failure);
+    // Who owns a file, for a line an administrator reads: "user NAME (uid N)".
+    static QString ownerText(unsigned int uid);
 
     // ------------------------------------------------------------------
     // Console, text helpers and waiting (global_console.cpp)

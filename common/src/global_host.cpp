@@ -66,14 +66,6 @@ void keepServicePidLock(int fd)
     g_servicePidLock = fd;
 }
 
-bool namesFile(const char* path, int fd)
-{
-    struct stat named;
-    struct stat open;
-    return ::lstat(path, &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev
-           && named.st_ino == open.st_ino;
-}
-
 } // namespace
 
 bool CGlobal::isDLEXDriverAvailable()
@@ -132,7 +124,7 @@ void CGlobal::deleteLinuxServicePidFile()
     // Another instance's file names that instance: it stays. The file this
     // process locked goes also before its pid is in it.
     int pid = 0;
-    const bool own = (g_servicePidLock >= 0 && namesFile(kServicePidFile, g_servicePidLock))
+    const bool own = (g_servicePidLock >= 0 && pathNamesOpenFile(kServicePidFile, g_servicePidLock))
                      || (readLinuxServicePidFile(pid) && pid == QCoreApplication::applicationPid());
     if (own)
         ::unlink(kServicePidFile);
@@ -156,7 +148,7 @@ bool CGlobal::lockLinuxServicePidFile()
             return false;
         }
         // The file may have gone or been replaced while it was locked.
-        if (namesFile(kServicePidFile, fd)) {
+        if (pathNamesOpenFile(kServicePidFile, fd)) {
             keepServicePidLock(fd);
             return true;
         }

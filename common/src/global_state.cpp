@@ -3,7 +3,6 @@
 #include "constants.h"
 #include "logger.h"
 #include "logmacro.h"
-#include "sharedfile.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -324,36 +323,6 @@ bool CGlobal::lockFileForConcurrency(InstanceToCheck instance, const QString& di
                            : QStringLiteral("Locked the service file lock=%1"))
                      .arg(lockFile));
     return false;
-}
-
-int CGlobal::openLockFile(const QString& path)
-{
-    // Never follow a link planted in the shared temporary directory, and keep
-    // long-lived children from holding the lock. An existing file is opened
-    // without O_CREAT, which a sticky folder may refuse for another user's
-    // file: it is then refused here, with its reason.
-    const QByteArray name = QFile::encodeName(path);
-    int fd = -1;
-    // A second turn when another run made the file in between.
-    for (int turn = 0; turn < 2 && fd < 0; ++turn) {
-        fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 || errno != ENOENT)
-            break;
-        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRWXU);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        KRT_LOG_ERROR(QStringLiteral("Unable to create %1 file").arg(path));
-        return -1;
-    }
-    if (const char* refusal = sharedFileRefusal(fd)) {
-        // Another user's lock would let that user stop every run.
-        KRT_LOG_ERROR(QStringLiteral("Lock file %1 %2").arg(path, QLatin1String(refusal)));
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 QString CGlobal::generateUUID()

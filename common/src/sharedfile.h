@@ -20,3 +20,13 @@ inline const char* sharedFileRefusal(int fd)
         return "has more than one link";
     return nullptr;
 }
+
+// Whether PATH still names the open file FD: a lock taken on a file that
+// another run replaced meanwhile keeps nobody out.
+inline bool pathNamesOpenFile(const char* path, int fd)
+{
+    struct stat named;
+    struct stat open;
+    return ::lstat(path, &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev
+           && named.st_ino == open.st_ino;
+}

@@ -127,11 +127,11 @@ void writeBanner(FILE* file)
 }
 
 // The default file lies in world-writable /tmp: a link planted at the name
-// is never followed, a file of another user never written to, and the
-// file is the caller's alone.
+// is never followed, a FIFO never waited on, a file of another user never
+// written to, and the file is the caller's alone.
 FILE* openOwnFile(const char* name)
 {
-    const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, LogFileMode);
+    const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, LogFileMode);
     if (fd < 0)
         return nullptr;
     struct stat info;

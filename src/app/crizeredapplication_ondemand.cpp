@@ -36,6 +36,12 @@ const char* const MODE_UNKNOWN =
 // A line that could not be parsed counts as id 0.
 const int NO_COMMAND = 0;
 
+// How long a command that waits for another run's walk lock waits, and how
+// often it looks.
+const int WALK_WAIT_MINUTES = 10;
+const qint64 WALK_WAIT_MS = WALK_WAIT_MINUTES * 60 * 1000;
+const int WALK_WAIT_TURN_MS = 5000;
+
 // Update modes of the decision (CRISInterface::checkUpdateMode).
 const int MODE_NOTHING_REQUESTED = 74;
 const int MODE_LEGACY_REQUEST = 75;
@@ -94,6 +100,36 @@ QList<QSharedPointer<CHIntent>> parametersOf(const QSharedPointer<CHIntent>& com
         return {};
     const QList<QSharedPointer<CHIntent>> list = parameters->ghl(COMMAND_PARAMETER_TAG, ok);
     return ok ? list : QList<QSharedPointer<CHIntent>>();
+}
+
+// The set command writes whole records: beside a walk it would overwrite
+// what the walk writes meanwhile, so it waits for the walk, a bounded time.
+void waitForQueueWalk(std::optional<CQueueWalkLock>& lock)
+{
+    printAndLog(QUEUE_WALK_WAITING.arg(WALK_WAIT_MINUTES));
+    CGlobal::Clock& clock = CGlobal::clock();
+    const qint64 start = clock.steadyMs();
+    while (!lock->taken() && lock->failure().isEmpty() && clock.steadyMs() - start < WALK_WAIT_MS) {
+        clock.sleep(WALK_WAIT_TURN_MS);
+        lock.emplace();
+    }
+}
+
+// Takes the walk lock for command ID; false once the console says why.
+bool queueWalkLockTaken(int id, std::optional<CQueueWalkLock>& lock)
+{
+    if (lock.emplace().taken())
+        return true;
+    if (lock->failure().isEmpty() && commandHas(id, CommandRow::WAITS_FOR_QUEUE_WALK))
+        waitForQueueWalk(lock);
+    if (lock->taken())
+        return true;
+    // The lock's own failure is logged already.
+    if (lock->failure().isEmpty())
+        printAndLog(QUEUE_WALK_REFUSED);
+    else
+        CGlobal::printOnConsole(lock->failure(), true);
+    return false;
 }
 
 } // namespace
@@ -169,10 +205,8 @@ int CRIZEREDApplication::runOnDemand(CCommandLineParser& parser, const QStringLi
     KRT_LOG_INFO(QStringLiteral("Executing command %1").arg(id));
     // Taken before anything is written, and held until the command ends.
     std::optional<CQueueWalkLock> lock;
-    if (commandHas(id, CommandRow::TAKES_QUEUE_WALK_LOCK) && !lock.emplace().taken()) {
-        printAndLog(QUEUE_WALK_REFUSED);
+    if (commandHas(id, CommandRow::TAKES_QUEUE_WALK_LOCK) && !queueWalkLockTaken(id, lock))
         return RC_FAILURE;
-    }
 
     QList<QSharedPointer<CHIntent>> parameters = parametersOf(command);
     handleVSKCredentials(id, command, parameters);

@@ -34,7 +34,9 @@ void CRIZEREDApplication::executeAutoMode()
     // tries again.
     const CQueueWalkLock lock;
     if (!lock.taken()) {
-        KRT_LOG_INFO(QUEUE_WALK_REFUSED);
+        // A lock file that cannot be used is logged and told already.
+        if (lock.failure().isEmpty())
+            KRT_LOG_INFO(QUEUE_WALK_REFUSED);
         return;
     }
     m_adapter.readVskCredentials();

@@ -1,5 +1,6 @@
 #include "chighsecurityofflinedeploycommandexecutor.h"
 
+#include "causereport.h"
 #include "chintent.h"
 #include "cisomounter.h"
 #include "constants.h"
@@ -85,7 +86,10 @@ int CHighSecurityOfflineDeployCommandExecutor::execute()
 
     const QList<InstallSetEntry> plain = plainEntries(entries);
     const QString source = QDir(OFFLINE_BOOT_PACKAGES).exists() ? OFFLINE_BOOT_PACKAGES : OFFLINE_BOOT_SWPACKAGES;
-    if (!copyPackages(source, OFFLINE_STAGING_DIRECTORY, plain)) {
+    QString refusal;
+    if (!copyPackages(source, OFFLINE_STAGING_DIRECTORY, plain, refusal)) {
+        // Logged already.
+        printUserMessage(refusal, true, true, MSG_TEXT, 0);
         printUserMessage(QStringLiteral("Unable to copy folder"), true, true, MSG_ERROR, 0);
         return RC_FAILURE;
     }
@@ -131,13 +135,14 @@ QList<InstallSetEntry> CHighSecurityOfflineDeployCommandExecutor::plainEntries(c
 // Each name once, copied under its own name; a package the source lacks is
 // left to the check before its deployment.
 bool CHighSecurityOfflineDeployCommandExecutor::copyPackages(const QString& source, const QString& target,
-                                                             const QList<InstallSetEntry>& entries)
+                                                             const QList<InstallSetEntry>& entries, QString& refusal)
 {
     if (!QDir(source).exists())
         return false;
     QString reason;
     if (!CStagingFolder::prepare(target, reason)) {
-        KRT_LOG_ERROR(QStringLiteral("Staging directory refused: %1").arg(reason));
+        refusal = QStringLiteral("Staging directory refused: %1").arg(reason);
+        CCauseReport::report(CStagingFolder::causeTopic(), refusal);
         return false;
     }
     QSet<QString> copied;

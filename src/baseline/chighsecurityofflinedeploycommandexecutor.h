@@ -46,8 +46,10 @@ public:
     // with an error record.
     static QList<InstallSetEntry> plainEntries(const QList<InstallSetEntry>& entries);
     // Copies each listed package of SOURCE into TARGET under its own name,
-    // TARGET made or taken under the staging-folder rule.
-    static bool copyPackages(const QString& source, const QString& target, const QList<InstallSetEntry>& entries);
+    // TARGET made or taken under the staging-folder rule: a TARGET the rule
+    // refuses gives REFUSAL (logged and told).
+    static bool copyPackages(const QString& source, const QString& target, const QList<InstallSetEntry>& entries,
+                             QString& refusal);
 
 private:
     static void deployEntries(const QString& stagingDirectory, const QList<InstallSetEntry>& entries);

@@ -325,7 +325,7 @@ bool CStageCommandExecutor::checkBaseline(StageRun& run)
     // owner is no place to copy the tool into.
     QString reason;
     if (!CStagingFolder::prepare(run.stagingDirectory, reason)) {
-        KRT_LOG_ERROR(QStringLiteral("Staging directory refused: %1").arg(reason));
+        printCause(CStagingFolder::causeTopic(), QStringLiteral("Staging directory refused: %1").arg(reason));
         run.result = updateRequestStatus(REQUEST_STATE_STAGE_FAILED,
                                          QStringLiteral("Staging directory creation failed; stage failed"),
                                          RC_STAGING_DIRECTORY_CREATION_FAILED, false);

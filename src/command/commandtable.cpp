@@ -35,7 +35,8 @@ const QList<CommandRow>& commandTable()
             &C::validateParametersInstallrebootCommand,       FULLY,   LOCK | R::DEPLOYS},
         {C::CMD_SET, {CMDWORD_SET},
             &C::validateParametersSetCommand,                 FULLY,   LOCK | R::CORRECTS_REFUSED_PAGE
-                                                                     | R::STORES_CREDENTIALS},
+                                                                     | R::STORES_CREDENTIALS
+                                                                     | R::WAITS_FOR_QUEUE_WALK},
         {C::CMD_IMPORTCONFIG, {CMDWORD_IMPORTCONFIG},
             &C::validateParametersImportConfigCommand,        FULLY,   LOCK},
         {C::CMD_EXPORTCONFIG, {CMDWORD_EXPORTCONFIG},

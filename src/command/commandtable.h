@@ -40,6 +40,9 @@ struct CommandRow
         CORRECTS_REFUSED_PAGE = 1 << 4,
         // Credentials given on its line are stored once they opened a session.
         STORES_CREDENTIALS = 1 << 5,
+        // Waits a bounded time for another run's lock instead of being
+        // refused at once.
+        WAITS_FOR_QUEUE_WALK = 1 << 6,
     };
 
     int id;

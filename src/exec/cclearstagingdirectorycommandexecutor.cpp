@@ -1,5 +1,6 @@
 #include "cclearstagingdirectorycommandexecutor.h"
 
+#include "causereport.h"
 #include "constants.h"
 #include "cstagingfolder.h"
 #include "global.h"
@@ -45,10 +46,12 @@ int CClearStagingDirectoryCommandExecutor::execute()
     // The path comes from the namespace: only a folder of Krt's own is
     // emptied, through the descriptor its check was made on.
     QString reason;
-    if (CStagingFolder::clear(directory, reason) != CStagingFolder::CLEARED) {
-        printStep(QStringLiteral("Failed to clear staging directory: %1").arg(reason), MSG_ERROR);
+    const CStagingFolder::Cleared cleared = CStagingFolder::clear(directory, reason);
+    if (cleared != CStagingFolder::CLEARED) {
+        printCause(CStagingFolder::causeTopic(), QStringLiteral("Failed to clear staging directory: %1").arg(reason));
         return 1;
     }
+    CCauseReport::clear(CStagingFolder::causeTopic());
     printStep(QStringLiteral("Cleared Staging directory"), MSG_INFO);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "ccommandexecutor.h"
 
+#include "causereport.h"
 #include "constants.h"
 #include "crisinterface.h"
 #include "global.h"
@@ -50,6 +51,12 @@ void CCommandExecutor::printUserMessage(QString message, bool simplify, bool new
     default:
         break;
     }
+}
+
+void CCommandExecutor::printCause(const QString& topic, const QString& message)
+{
+    printUserMessage(message, true, true, MSG_TEXT, 0);
+    CCauseReport::report(topic, message.simplified());
 }
 
 bool CCommandExecutor::isCommandAllowed()

@@ -30,6 +30,11 @@ public:
     // Console (unless the service or silence flag is set) and log by TYPE;
     // an empty message shows nothing.
     virtual void printUserMessage(QString message, bool simplify, bool newline, MsgType type, int category);
+    // A failure that keeps the command from its work: on the console as
+    // printUserMessage shows it, in the log at ERROR, and in the system log
+    // once per cause of TOPIC (CCauseReport), so that a service meeting it
+    // in every cycle says it once.
+    void printCause(const QString& topic, const QString& message);
     // Throws unless a subclass answers it.
     virtual bool isCommandAllowed();
 

@@ -1,35 +1,59 @@
 #include "cqueuewalklock.h"
 
+#include "causereport.h"
 #include "constants.h"
 #include "global.h"
 #include "logmacro.h"
+#include "sharedfile.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace {
 
+const mode_t kLockFileMode = 0600;
+const QString kCauseTopic = QStringLiteral("queue walk lock");
+
 // The descriptor that holds the lock, -1 while none does, and the process
 // that took it: a forked child has the descriptor, not the lock.
 int g_lockFd = -1;
 pid_t g_lockPid = -1;
 
-QString lockFilePath()
+// The lock file, open, or -1 with FAILURE.
+int openWalkLockFile(QString& failure)
 {
-    QString directory;
-    CGlobal::getTempPath(directory);
-    return QDir(directory).filePath(QUEUE_WALK_LOCK_FILE);
+    const int folder = CGlobal::openRunFolder(failure);
+    if (folder < 0)
+        return -1;
+    const QByteArray name = QFile::encodeName(QUEUE_WALK_LOCK_FILE);
+    const int fd =
+        ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
+    const int error = errno;
+    ::close(folder);
+    const QString path = CQueueWalkLock::lockFilePath();
+    if (fd < 0) {
+        failure = QStringLiteral("Unable to create %1 file: %2").arg(path, QString::fromLocal8Bit(strerror(error)));
+        return -1;
+    }
+    if (const char* refusal = sharedFileRefusal(fd)) {
+        failure = QStringLiteral("Lock file %1 %2: remove it, then run Krt again").arg(path, QLatin1String(refusal));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-// The descriptor holding the lock, or -1 once the reason is logged.
-int lockedDescriptor()
+// The descriptor holding the lock, or -1: with FAILURE when the lock file
+// could not be used, without when another process holds the lock.
+int lockedDescriptor(QString& failure)
 {
-    const QString path = lockFilePath();
-    const int fd = CGlobal::openLockFile(path);
+    const int fd = openWalkLockFile(failure);
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -37,9 +61,10 @@ int lockedDescriptor()
     const int error = errno;
     ::close(fd);
     if (error == EWOULDBLOCK)
-        KRT_LOG_INFO(QStringLiteral("The lock %1 is held by another Krt process").arg(path));
+        KRT_LOG_INFO(QStringLiteral("The lock %1 is held by another Krt process").arg(CQueueWalkLock::lockFilePath()));
     else
-        KRT_LOG_ERROR(QStringLiteral("Could not lock %1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
+        failure = QStringLiteral("Could not lock %1: %2")
+                      .arg(CQueueWalkLock::lockFilePath(), QString::fromLocal8Bit(strerror(error)));
     return -1;
 }
 
@@ -49,9 +74,13 @@ CQueueWalkLock::CQueueWalkLock() : m_owner(false)
 {
     if (heldByThisProcess())
         return;
-    g_lockFd = lockedDescriptor();
+    g_lockFd = lockedDescriptor(m_failure);
     g_lockPid = ::getpid();
     m_owner = g_lockFd >= 0;
+    if (m_failure.isEmpty())
+        CCauseReport::clear(kCauseTopic);
+    else
+        CCauseReport::report(kCauseTopic, m_failure);
 }
 
 CQueueWalkLock::~CQueueWalkLock()
@@ -67,7 +96,17 @@ bool CQueueWalkLock::taken() const
     return heldByThisProcess();
 }
 
+QString CQueueWalkLock::failure() const
+{
+    return m_failure;
+}
+
 bool CQueueWalkLock::heldByThisProcess()
 {
     return g_lockFd >= 0 && g_lockPid == ::getpid();
+}
+
+QString CQueueWalkLock::lockFilePath()
+{
+    return QDir(KRT_RUN_FOLDER).filePath(QUEUE_WALK_LOCK_FILE);
 }

@@ -2,10 +2,13 @@
 // stages, deploys, clears staging or changes the settings, so that two such
 // runs (the service and an on-demand command, or two on-demand commands)
 // never work on the same entries and files at once. It is an exclusive flock
-// on a file beside the instance lock files, kept on an open descriptor: a
-// second process is refused at once, and the kernel releases the lock when
-// its holder ends, also when it is killed.
+// on a file in Krt's run folder, which only root may write (no other user can
+// take or plant the lock), kept on an open descriptor: a second process is
+// refused at once, and the kernel releases the lock when its holder ends,
+// also when it is killed.
 #pragma once
+
+#include <QString>
 
 class CQueueWalkLock
 {
@@ -18,11 +21,17 @@ public:
     CQueueWalkLock& operator=(const CQueueWalkLock&) = delete;
 
     // Whether this process holds the lock: false when another process holds
-    // it or the lock file could not be opened (both logged).
+    // it or the lock file could not be used.
     bool taken() const;
+    // Why the lock file could not be used, a line for the console (logged
+    // already); empty when the lock was taken or another process holds it.
+    QString failure() const;
 
     static bool heldByThisProcess();
+    // Where the lock lives.
+    static QString lockFilePath();
 
 private:
     bool m_owner;
+    QString m_failure;
 };

@@ -72,12 +72,37 @@ bool holds(const QString& folder, const QString& path)
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
+// CLEAN, an absolute path, resolved as far as it exists (a link counts as
+// existing), its missing tail as written below that: where a folder not made
+// yet will lie. Empty when what exists cannot be resolved.
+QString resolvedThroughExisting(const QString& clean)
+{
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString existing = QStringLiteral("/");
+    int missingFrom = 0;
+    for (; missingFrom < parts.size(); ++missingFrom) {
+        const QString next = QDir::cleanPath(existing + QLatin1Char('/') + parts.at(missingFrom));
+        struct stat info;
+        if (::lstat(QFile::encodeName(next).constData(), &info) != 0)
+            break;
+        existing = next;
+    }
+    QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (resolved.isEmpty())
+        return QString();
+    for (int i = missingFrom; i < parts.size(); ++i)
+        resolved = QDir::cleanPath(resolved + QLatin1Char('/') + parts.at(i));
+    return resolved;
+}
+
+// A folder in each of its spellings, made or not.
 void addGivenAndResolved(const QString& folder, QStringList& list)
 {
-    list.append(QDir::cleanPath(folder));
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (!canonical.isEmpty())
-        list.append(canonical);
+    const QString clean = QDir::cleanPath(folder);
+    list.append(clean);
+    const QString resolved = resolvedThroughExisting(clean);
+    if (!resolved.isEmpty() && resolved != clean)
+        list.append(resolved);
 }
 
 // Absolute, cleaned, and without a ".." that a link before it would send
@@ -101,16 +126,12 @@ bool plainAbsolute(const QString& given, QString& clean, QString& reason)
 bool canonicalOf(const QString& clean, QString& canonical, QString& reason)
 {
     const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString existing = QStringLiteral("/");
     QString prefix;
-    int missingFrom = parts.size();
     for (int i = 0; i < parts.size(); ++i) {
         prefix += QLatin1Char('/') + parts.at(i);
         struct stat info;
-        if (::lstat(QFile::encodeName(prefix).constData(), &info) != 0) {
-            missingFrom = i;
+        if (::lstat(QFile::encodeName(prefix).constData(), &info) != 0)
             break;
-        }
         if (S_ISLNK(info.st_mode)) {
             if (i == parts.size() - 1) {
                 reason = QStringLiteral("%1 is a symbolic link").arg(named(clean));
@@ -121,15 +142,12 @@ bool canonicalOf(const QString& clean, QString& canonical, QString& reason)
                 return false;
             }
         }
-        existing = prefix;
     }
-    canonical = QFileInfo(existing).canonicalFilePath();
+    canonical = resolvedThroughExisting(clean);
     if (canonical.isEmpty()) {
         reason = QStringLiteral("%1 cannot be resolved").arg(named(clean));
         return false;
     }
-    for (int i = missingFrom; i < parts.size(); ++i)
-        canonical = QDir::cleanPath(canonical + QLatin1Char('/') + parts.at(i));
     return true;
 }
 
@@ -271,7 +289,9 @@ bool isOwn(const QString& canonical, int folder, bool created, Use use, bool& ma
                        : QStringLiteral("%1 is not empty").arg(named(canonical));
         return false;
     }
-    reason = QStringLiteral("%1 was not made by Krt").arg(named(canonical));
+    reason = QStringLiteral("%1 was not made by Krt; to let Krt use it, empty it, then run krt -set "
+                            "stagingdirectory=%2")
+                 .arg(named(canonical), canonical);
     return false;
 }
 
@@ -402,6 +422,11 @@ QStringList CStagingFolder::keptFolders()
     }
     kept.removeAll(QStringLiteral("/"));
     return kept;
+}
+
+QString CStagingFolder::causeTopic()
+{
+    return QStringLiteral("staging directory");
 }
 
 QStringList CStagingFolder::defaultFolders()

@@ -51,8 +51,13 @@ public:
     // /usr/local/krt, as given and resolved.
     static QStringList keptFolders();
 
-    // The staging folders the tool names as defaults, as given and resolved.
+    // The staging folders the tool names as defaults, as given and
+    // resolved, made or not.
     static QStringList defaultFolders();
+
+    // The topic under which a folder that cannot be used reaches the system
+    // log (CCauseReport).
+    static QString causeTopic();
 
     // Test seam: called with the path after the check and before the
     // clearing or removal; null in the program.

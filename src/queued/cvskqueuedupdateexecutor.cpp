@@ -1,6 +1,7 @@
 #include "cvskqueuedupdateexecutor.h"
 
 #include "boottime.h"
+#include "causereport.h"
 #include "ccomponentrun.h"
 #include "cinstall.h"
 #include "constants.h"
@@ -124,7 +125,11 @@ int CVSKQueuedUpdateExecutor::execute()
     // installation as failed.
     const CQueueWalkLock lock;
     if (!lock.taken()) {
-        printUserMessage(QUEUE_WALK_REFUSED, true, true, MSG_ERROR, 0);
+        // A lock file that cannot be used is logged already.
+        if (lock.failure().isEmpty())
+            printUserMessage(QUEUE_WALK_REFUSED, true, true, MSG_ERROR, 0);
+        else
+            printUserMessage(lock.failure(), true, true, MSG_TEXT, 0);
         return RC_FAILURE;
     }
     if (!isCommandAllowed())
@@ -192,7 +197,9 @@ bool CVSKQueuedUpdateExecutor::stopBeforeWork(const QString& uri, Walk& walk)
 }
 
 // In the modes that carry out entries the folder is emptied first, or made
-// by the staging-folder rule when it is missing.
+// by the staging-folder rule when it is missing. A folder that cannot be
+// prepared stops the walk before any entry is touched: they stay as they
+// are, to be carried out once the folder can be used.
 bool CVSKQueuedUpdateExecutor::prepareStagingDirectory(int& result)
 {
     const int mode = interface->getUpdateMode();
@@ -208,8 +215,15 @@ bool CVSKQueuedUpdateExecutor::prepareStagingDirectory(int& result)
         return true;
     }
     QString reason;
-    if (!CStagingFolder::prepare(stagingDirectory, reason))
-        KRT_LOG_ERROR(QStringLiteral("Unable to create the staging directory %1: %2").arg(stagingDirectory, reason));
+    if (!CStagingFolder::prepare(stagingDirectory, reason)) {
+        printCause(CStagingFolder::causeTopic(),
+                   QStringLiteral("Unable to create the staging directory %1: %2; no entry of the update task queue "
+                                  "is carried out until it can be made")
+                       .arg(stagingDirectory, reason));
+        result = RC_FAILURE;
+        return false;
+    }
+    CCauseReport::clear(CStagingFolder::causeTopic());
     return true;
 }
 

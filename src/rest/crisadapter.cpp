@@ -1,11 +1,14 @@
 #include "crisadapter.h"
 
+#include "causereport.h"
 #include "ccryptointerface.h"
 #include "constants.h"
 #include "credfishlib.h"
 #include "logmacro.h"
+#include "sharedfile.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cerrno>
 #include <sys/file.h>
@@ -80,24 +83,18 @@ void CRISAdapter::fillUriAndFileTable()
     m_oemVendorKey = OEM_VENDOR_KEY;
 }
 
-void CRISAdapter::initZKRESTLock()
+namespace {
+
+const QString kLockCauseTopic = QStringLiteral("REST lock");
+// Tries at a lock file that other runs replace meanwhile.
+const int kLockTurns = 3;
+
+QString zkrestLockPath()
 {
     QString tmpPath;
     CGlobal::getTempPath(tmpPath);
-    const QDir tmpDir(tmpPath);
-    if (!tmpDir.mkpath(QStringLiteral(".")))
-        KRT_LOG_ERROR(QStringLiteral("Unable to create the tmp directory %1").arg(tmpPath));
-    m_zkrestLockFd = CGlobal::openLockFile(tmpDir.absoluteFilePath(ZKREST_LOCK_FILE));
+    return QDir(tmpPath).absoluteFilePath(ZKREST_LOCK_FILE);
 }
-
-void CRISAdapter::uninitZKRESTLock()
-{
-    if (m_zkrestLockFd >= 0)
-        ::close(m_zkrestLockFd);
-    m_zkrestLockFd = -1;
-}
-
-namespace {
 
 int flockRetryingSignals(int fd, int operation)
 {
@@ -110,11 +107,51 @@ int flockRetryingSignals(int fd, int operation)
 
 } // namespace
 
+void CRISAdapter::initZKRESTLock()
+{
+    QString tmpPath;
+    CGlobal::getTempPath(tmpPath);
+    const QDir tmpDir(tmpPath);
+    if (!tmpDir.mkpath(QStringLiteral(".")))
+        KRT_LOG_ERROR(QStringLiteral("Unable to create the tmp directory %1").arg(tmpPath));
+    QString failure;
+    m_zkrestLockFd = CGlobal::openLockFile(zkrestLockPath(), failure);
+    // Told once per cause: the service tries again at every operation.
+    if (failure.isEmpty()) {
+        CCauseReport::clear(kLockCauseTopic);
+    } else if (failure != m_zkrestLockFailure) {
+        CCauseReport::report(kLockCauseTopic, failure);
+    }
+    m_zkrestLockFailure = failure;
+}
+
+void CRISAdapter::uninitZKRESTLock()
+{
+    if (m_zkrestLockFd >= 0)
+        ::close(m_zkrestLockFd);
+    m_zkrestLockFd = -1;
+}
+
+QString CRISAdapter::lockFailure() const
+{
+    return m_zkrestLockFailure;
+}
+
 int CRISAdapter::lockZKREST()
 {
-    if (m_zkrestLockFd < 0)
-        return 1;
-    return flockRetryingSignals(m_zkrestLockFd, LOCK_EX);
+    const QByteArray path = QFile::encodeName(zkrestLockPath());
+    for (int turn = 0; turn < kLockTurns; ++turn) {
+        if (m_zkrestLockFd < 0)
+            initZKRESTLock();
+        if (m_zkrestLockFd < 0 || flockRetryingSignals(m_zkrestLockFd, LOCK_EX) != 0)
+            return 1;
+        // Another run took the name back while this one waited: the lock
+        // held is on a file nobody else will lock.
+        if (pathNamesOpenFile(path.constData(), m_zkrestLockFd))
+            return 0;
+        uninitZKRESTLock();
+    }
+    return 1;
 }
 
 int CRISAdapter::unlockZKREST()

@@ -41,11 +41,16 @@ public:
 
     // The REST lock: /tmp/vskrest.lock, opened by the constructor and held
     // with flock around each REST operation. 0 on success; 1 when the lock
-    // file could not be opened or the lock not be taken or released.
+    // file could not be opened or the lock not be taken or released. A lock
+    // file that could not be opened is tried again at the next lock, and
+    // one replaced while it was waited for is opened afresh.
     void initZKRESTLock();
     int lockZKREST();
     int unlockZKREST();
     void uninitZKRESTLock();
+    // Why the lock file cannot be used, a line naming it, its owner and
+    // what to do; empty while it can.
+    QString lockFailure() const;
 
     // Credentials and keys. The adapter holds the credentials encoded; the
     // in-house client gets them in clear.
@@ -302,6 +307,7 @@ private:
     bool m_absenceExpected = false;
     QString m_aesKeyFile;
     int m_zkrestLockFd;
+    QString m_zkrestLockFailure;
     // The virtual-media device found for each media type (lower case).
     QHash<QString, QString> m_vmediaDevicePaths;
     // Set once a registration of this process has written every page.

@@ -109,6 +109,9 @@ RetCode CRISAdapter::VskversionAndFWLcheck()
 
 void CRISAdapter::VskversionAndFWLcheckMessaging()
 {
+    // No request went out: the management processor is not what failed.
+    if (!m_zkrestLockFailure.isEmpty())
+        throw std::runtime_error(m_zkrestLockFailure.toUtf8().toStdString());
     const RetCode code = VskversionAndFWLcheck();
     if (code == RC_SUCCESS)
         return;

@@ -55,6 +55,8 @@ private:
     int unInstallSysV();
     int unInstallSystemd();
     static bool copyInto(const QString& source, const QString& folder, bool executable);
+    // The tmpfiles.d entry shipped beside the unit; its failure is logged.
+    static void installTmpfilesEntry();
     static bool present(const QString& path);
     static void runSystemctl(const QString& action);
 

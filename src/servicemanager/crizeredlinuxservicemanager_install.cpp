@@ -43,6 +43,20 @@ void CRIZeredLinuxServiceManager::runSystemctl(const QString& action)
                         kSystemctlWaitMs);
 }
 
+// The boot makes the default staging folder's parent root's before any other
+// user can take that name in /tmp; the service runs without it all the same.
+void CRIZeredLinuxServiceManager::installTmpfilesEntry()
+{
+    const QString entry = SERVICE_SOURCE_DIR + SERVICE_TMPFILES_NAME;
+    if (!QFile::exists(entry)) {
+        KRT_LOG_WARN(QStringLiteral("KRT tmpfiles.d entry is not present in %1").arg(SERVICE_SOURCE_DIR));
+        return;
+    }
+    QDir().mkdir(SERVICE_TMPFILES_DIR);
+    if (!copyInto(entry, SERVICE_TMPFILES_DIR, false))
+        KRT_LOG_ERROR(QStringLiteral("KRT tmpfiles.d entry %1 copy to %2 failed").arg(entry, SERVICE_TMPFILES_DIR));
+}
+
 int CRIZeredLinuxServiceManager::installService(QString programPath)
 {
     Q_UNUSED(programPath);
@@ -80,6 +94,7 @@ int CRIZeredLinuxServiceManager::installSystemd()
     QDir().mkdir(SERVICE_SYSTEMD_UNIT_DIR);
     copyInto(script, SERVICE_SYSTEMD_SCRIPT_DIR, true);
     copyInto(unit, SERVICE_SYSTEMD_UNIT_DIR, false);
+    installTmpfilesEntry();
     runSystemctl(SYSTEMCTL_ENABLE);
     if (QFile::exists(SERVICE_SYSTEMD_SCRIPT_DIR + SERVICE_SCRIPT_NAME)
         && QFile::exists(SERVICE_SYSTEMD_UNIT_DIR + SERVICE_UNIT_NAME))
@@ -110,6 +125,7 @@ int CRIZeredLinuxServiceManager::unInstallSystemd()
     runSystemctl(SYSTEMCTL_DISABLE);
     CGlobal::deleteFile(script);
     CGlobal::deleteFile(unit);
+    CGlobal::deleteFile(SERVICE_TMPFILES_DIR + SERVICE_TMPFILES_NAME);
     if (!present(script) && !present(unit))
         return 0;
     KRT_LOG_INFO(QStringLiteral("KRT Failed to delete krtd and krt.service\n"));

@@ -71,6 +71,7 @@ private:
                         bool takesAll, const QString& label, const QString& stagedHint, const QString& laterHint,
                         CHIntent& settings, QString& messages);
     QString checkedStagingDirectory(const QString& oldDirectory, const QString& newDirectory);
+    bool adoptCurrentStagingDirectory(const QString& current, QString& messages);
     bool printRefusal(const QString& message);
 
     CRISInterface& m_risInterface;

@@ -233,6 +233,21 @@ QString CSetCommandExecutor::checkedStagingDirectory(const QString& oldDirectory
     return QString();
 }
 
+// The folder set already comes under the rule as any other: a folder set
+// before Krt marked its folders becomes Krt's here, when it is empty.
+bool CSetCommandExecutor::adoptCurrentStagingDirectory(const QString& current, QString& messages)
+{
+    QString reason;
+    bool marked = false;
+    if (!CStagingFolder::adopt(current, reason, marked)) {
+        KRT_LOG_ERROR(QStringLiteral("Refusing the staging directory %1: %2").arg(current, reason));
+        messages += QStringLiteral("Failed to set StagingDirectory: %1\n").arg(reason);
+        return false;
+    }
+    printUserMessage(QStringLiteral("Set StagingDirectory: %1\n").arg(current), true, true, MSG_INFO, 0);
+    return true;
+}
+
 bool CSetCommandExecutor::setStagingDirectory(QString oldDirectory, QString newDirectory, CHIntent& root,
                                               QString& messages, bool& changed)
 {
@@ -248,10 +263,8 @@ bool CSetCommandExecutor::setStagingDirectory(QString oldDirectory, QString newD
         return false;
     }
     const QString wanted = QDir::cleanPath(newDirectory);
-    if (wanted == QDir::cleanPath(oldDirectory)) {
-        printUserMessage(QStringLiteral("Set StagingDirectory: %1\n").arg(wanted), true, true, MSG_INFO, 0);
-        return true;
-    }
+    if (wanted == QDir::cleanPath(oldDirectory))
+        return adoptCurrentStagingDirectory(wanted, messages);
     const QString state = m_risInterface.getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
     if (wanted == QStringLiteral("/")) {
         messages += failed.arg(QStringLiteral("Target directory cannot be the root directory"));

@@ -1,11 +1,12 @@
-// Gives the test process an empty /tmp of its own: a private mount namespace
-// with a tmpfs on /tmp. Product code keeps its fixed /tmp paths (lock files);
-// this way they meet neither the machine's files nor other tests' running at
-// the same time. What the test itself needs under /tmp (the checkout, the
-// build tree, TMPDIR, the working folder) is bound back into the fresh tmpfs
-// at its own path, so a tree cloned under /tmp still runs. Children started
-// afterwards share it. Call it before any thread starts (a global test
-// environment, see PrivateTmpEnvironment).
+// Gives the test process an empty /tmp and /run of its own: a private mount
+// namespace with a tmpfs on each. Product code keeps its fixed paths there
+// (lock files, its run folder); this way they meet neither the machine's
+// files nor other tests' running at the same time. What the test itself
+// needs under them (the checkout, the build tree, TMPDIR, the working
+// folder) is bound back into the fresh tmpfs at its own path, so a tree
+// cloned under /tmp still runs. Children started afterwards share it. Call it
+// before any thread starts (a global test environment, see
+// PrivateTmpEnvironment).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -55,14 +56,14 @@ inline bool isBelow(const std::string& path, const std::string& folder)
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
-// The real paths of PATHS that lie below /tmp, outermost only (one inside
+// The real paths of PATHS that lie below TOP, outermost only (one inside
 // another comes along with it), each opened before the tmpfs hides it.
-inline std::vector<KeptFolder> openKeptFolders(const std::vector<std::string>& paths)
+inline std::vector<KeptFolder> openKeptFolders(const std::vector<std::string>& paths, const std::string& top)
 {
     std::vector<std::string> real;
     for (const std::string& path : paths) {
         char resolved[PATH_MAX];
-        if (path.empty() || !::realpath(path.c_str(), resolved) || !isBelow(resolved, "/tmp"))
+        if (path.empty() || !::realpath(path.c_str(), resolved) || !isBelow(resolved, top))
             continue;
         real.emplace_back(resolved);
     }
@@ -172,15 +173,25 @@ inline std::string enterPrivateTmp(const std::vector<std::string>& keep = folder
     // Nothing mounted here may reach the machine's namespace.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return std::string("making / private: ") + std::strerror(errno);
-    // Opened in the new namespace: a bind takes its source from there.
-    const std::vector<KeptFolder> kept = openKeptFolders(keep);
-    std::string failure;
-    if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
-        failure = std::string("mounting a tmpfs on /tmp: ") + std::strerror(errno);
-    else
-        failure = bindBack(kept);
-    closeKeptFolders(kept);
-    return failure;
+    // The shared /tmp, and /run, which only root may write.
+    const struct
+    {
+        const char* top;
+        const char* options;
+    } fresh[] = {{"/tmp", "mode=1777"}, {"/run", "mode=0755"}};
+    for (const auto& folder : fresh) {
+        // Opened in the new namespace: a bind takes its source from there.
+        const std::vector<KeptFolder> kept = openKeptFolders(keep, folder.top);
+        std::string failure;
+        if (::mount("tmpfs", folder.top, "tmpfs", MS_NOSUID | MS_NODEV, folder.options) != 0)
+            failure = std::string("mounting a tmpfs on ") + folder.top + ": " + std::strerror(errno);
+        else
+            failure = bindBack(kept);
+        closeKeptFolders(kept);
+        if (!failure.empty())
+            return failure;
+    }
+    return std::string();
 }
 
 // Register with ::testing::AddGlobalTestEnvironment: every test of the binary

@@ -416,16 +416,15 @@ TEST_F(KrtProgram, StartUpRefusalsAndSwitches)
          "KESTREL=true krt -deploy; s=$?; vsksimctl '{\"cmd\":\"requests\"}' | grep -q "
          "'zkserversettings/tasksettings/' || echo task-list-not-read; exit $s",
          kNoAction, 1, Sent::Preparation, "task-list-not-read"},
-        // Another user's REST lock, held for as long as that user likes: the
-        // run is refused at once (a wait would end in the time-out's 124).
+        // Another user's REST lock, held for as long as that user likes: root
+        // takes the name back and the run goes on (a wait would end in the
+        // time-out's 124); the planted file's lock keeps nobody out.
         {"a REST lock another user planted and holds",
          "rm -f /tmp/vskrest.lock; install -m 0644 -o 65534 -g 65534 /dev/null /tmp/vskrest.lock; "
          "setpriv --reuid=65534 --regid=65534 --clear-groups flock -o /tmp/vskrest.lock sleep 300 & H=$!; "
          "while flock -n /tmp/vskrest.lock true; do sleep 0.05; done; "
-         "timeout 5 krt -status >/dev/null; s=$?; kill $H; rm -f /tmp/vskrest.lock; "
-         "n=$(J | grep -ao 'Lock file /tmp/vskrest.lock is owned by another user' | wc -l); "
-         "[ $n = 1 ] && echo refused-once; exit $s",
-         "refused-once", 1, Sent::Nothing},
+         "timeout 20 krt -status >/dev/null; s=$?; kill $H; stat -c 'lock of %U' /tmp/vskrest.lock; exit $s",
+         "lock of root", 0, Sent::Preparation},
     };
     expectRows(rows, runRows(seed("queued-empty.json"), rows));
 }

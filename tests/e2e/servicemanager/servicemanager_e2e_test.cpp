@@ -177,11 +177,11 @@ ls -A /etc/init.d /etc/rc.d/rc3.d /etc/rc.d/rc5.d /etc/rc.d/rc6.d | grep krtd ||
         EXPECT_TRUE(e2e::has(run, line)) << line << "\n" << run.output;
 }
 
-TEST(ServiceManagerInHost, TheSystemdMethodCopiesBothFilesAndEnablesAndDisablesTheUnit)
+TEST(ServiceManagerInHost, TheSystemdMethodCopiesItsFilesAndEnablesAndDisablesTheUnit)
 {
     const e2e::Outcome run = inHost(R"SH(
 $P --systemd status "not installed" install "install" status "installed"
-stat -c '%n %a' /usr/lib/systemd/scripts/krtd /usr/lib/systemd/system/krt.service
+stat -c '%n %a' /usr/lib/systemd/scripts/krtd /usr/lib/systemd/system/krt.service /usr/lib/tmpfiles.d/krt-tmpfiles.conf
 cmp /usr/lib/systemd/system/krt.service /opt/krt/scripts/krt.service && echo same-unit
 [ -e /etc/init.d/krtd ] || echo no-init-script
 cat /run/devhost/calls/systemctl
@@ -189,6 +189,7 @@ $P status "sysv view"
 mkdir -p /run/devhost/fail && echo 4 > /run/devhost/fail/systemctl
 $P --systemd uninstall "uninstall, systemctl failing" status "removed"
 [ -e /usr/lib/systemd/scripts/krtd ] || [ -e /usr/lib/systemd/system/krt.service ] || echo both-gone
+[ -e /usr/lib/tmpfiles.d/krt-tmpfiles.conf ] || echo entry-gone
 cat /run/devhost/calls/systemctl
 rm /opt/krt/scripts/krt.service
 $P --systemd install "install without the unit"
@@ -203,8 +204,10 @@ $P --systemd install "install without the unit"
     EXPECT_EQ(result(s, "uninstall, systemctl failing"), 0);
     EXPECT_EQ(result(s, "removed"), 10);
     EXPECT_EQ(result(s, "install without the unit"), 1);
-    for (const char* line : {"/usr/lib/systemd/scripts/krtd 755", "/usr/lib/systemd/system/krt.service 644",
-                             "same-unit", "no-init-script", "enable\t/usr/lib/systemd/system/krt.service",
-                             "disable\t/usr/lib/systemd/system/krt.service", "both-gone", "nothing-copied"})
+    for (const char* line :
+         {"/usr/lib/systemd/scripts/krtd 755", "/usr/lib/systemd/system/krt.service 644",
+          "/usr/lib/tmpfiles.d/krt-tmpfiles.conf 644", "same-unit", "no-init-script",
+          "enable\t/usr/lib/systemd/system/krt.service", "disable\t/usr/lib/systemd/system/krt.service", "both-gone",
+          "entry-gone", "nothing-copied"})
         EXPECT_TRUE(e2e::has(run, line)) << line << "\n" << run.output;
 }

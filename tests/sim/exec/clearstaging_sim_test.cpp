@@ -280,7 +280,11 @@ TEST_F(ClearStagingSim, TheStagingFolderRuleRefusesWhatIsNotKrtsOwn)
         {"a link to Krt's own", base() + "/link", (refusal + base() + "/link is a symbolic link\n").toStdString(), own},
         {"a link named with a closing slash", base() + "/link/",
          (refusal + base() + "/link is a symbolic link\n").toStdString(), own},
-        {"a folder Krt did not make", notMade, (refusal + notMade + " was not made by Krt\n").toStdString(), notMade},
+        {"a folder Krt did not make", notMade,
+         (refusal + notMade
+          + " was not made by Krt; to let Krt use it, empty it, then run krt -set stagingdirectory=" + notMade + "\n")
+             .toStdString(),
+         notMade},
         {"a folder of another owner", foreign, (refusal + foreign + " is not owned by root\n").toStdString(), foreign},
         {"a world-writable folder", open, (refusal + open + " may be written by others than root\n").toStdString(),
          open},
@@ -439,6 +443,34 @@ TEST_F(ClearStagingSim, AClearingNeverEntersAMountAtAnyLevel)
     EXPECT_EQ(treeSum(outside), kept);
 }
 
+// The installed layout: the engine folder is a link to the installation, a
+// Krt folder. Its default staging folder is taken in either spelling,
+// made or not, as the older layout's clearing rewrites the setting to it.
+TEST(StagingFolder, ADefaultFolderIsTakenInEachOfItsSpellingsMadeOrNot)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "the ownership rule needs root";
+    QTemporaryDir scratch(QStringLiteral("/tmp/stagingdefault-XXXXXX"));
+    ASSERT_TRUE(scratch.isValid());
+    const QString base = QDir(scratch.path()).canonicalPath();
+    ASSERT_TRUE(QDir().mkpath(base + "/install"));
+    ASSERT_TRUE(QFile::link(base + "/install", base + "/engine"));
+    const QDir savedEngine = CGlobal::g_engineTmpDir;
+    CGlobal::g_engineTmpDir = QDir(base + "/engine");
+    const QString folder = base + "/install/stagingdirectory";
+    for (const QString& spelling : {base + "/engine/stagingdirectory", folder + "/"}) {
+        for (const bool made : {false, true}) {
+            SCOPED_TRACE(spelling.toStdString() + (made ? ", made" : ", not made"));
+            if (made)
+                ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+            QString reason;
+            EXPECT_TRUE(CStagingFolder::prepare(spelling, reason)) << reason.toStdString();
+            EXPECT_TRUE(QDir(folder).exists());
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        }
+    }
+    CGlobal::g_engineTmpDir = savedEngine;
+}
+
 TEST(StagingFolder, AMissingFolderIsMadeAndMarkedAndOnlyKrtsOwnIsTaken)
 {
     ASSERT_EQ(::geteuid(), 0u) << "the ownership rule needs root";
@@ -471,7 +503,10 @@ TEST(StagingFolder, AMissingFolderIsMadeAndMarkedAndOnlyKrtsOwnIsTaken)
     put(base + "/dotted/.git/config");
     put(base + "/dotted/.secret");
     EXPECT_FALSE(CStagingFolder::prepare(base + "/empty", reason));
-    EXPECT_EQ(reason, "the staging directory " + base + "/empty was not made by Krt");
+    EXPECT_EQ(reason, "the staging directory " + base
+                          + "/empty was not made by Krt; to let Krt use it, empty it, "
+                            "then run krt -set stagingdirectory="
+                          + base + "/empty");
     bool marked = true;
     EXPECT_FALSE(CStagingFolder::adopt(base + "/full", reason, marked));
     EXPECT_FALSE(marked);

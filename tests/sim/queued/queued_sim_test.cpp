@@ -20,12 +20,14 @@
 #include "programdoubles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QVector>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -143,13 +145,45 @@ TEST_F(QueuedSim, AFailedReadDuringTheWaitKeepsWaitingUntilTheEntryIsFinal)
     EXPECT_EQ(messageId(), "VskQueuedUpdateCompleted");
 }
 
+// Another user made the staging folder's parent first: the walk stops
+// before it touches any entry (they stay to be carried out once the folder
+// can be used), and says why.
+TEST_F(QueuedSim, AStagingFolderThatCannotBePreparedStopsTheWalkBeforeAnyEntryIsTouched)
+{
+    ASSERT_EQ(::mkdir("/tmp/krt", 0777), 0);
+    ASSERT_EQ(::chmod("/tmp/krt", 0777), 0);
+    ASSERT_EQ(::chown("/tmp/krt", 65534, 65534), 0);
+    adapter_ = registered();
+    patchDocument(kRoot, R"({"StagingDirectory": "/tmp/krt/stagingdirectory"})");
+    patchDocument(kSettings, R"({"MessageID": "VskQueuedUpdateCompleted"})");
+    LogCapture log;
+    const int64_t since = lastRequest();
+    EXPECT_EQ(walk({R"({"@odata.id": "/redfish/v1/UpdateService/UpdateTaskQueue/1/", "Command": "Wait",
+                        "State": "Pending", "UpdatableBy": ["RuntimeAgent"]})"},
+                   false, "OS Administrator", "Idle"),
+              RC_FAILURE);
+    EXPECT_EQ(stateOf(1), "Pending");
+    EXPECT_TRUE(bodiesSince(since, "PATCH", kQueue + "1/").empty());
+    EXPECT_EQ(messageId(), "VskQueuedUpdateCompleted") << "no outcome for a walk that never ran";
+    EXPECT_TRUE(log.has("ERROR", QStringLiteral("Unable to create the staging directory /tmp/krt/stagingdirectory: "
+                                                "the staging directory /tmp/krt/stagingdirectory lies in /tmp/krt, "
+                                                "which others than root may change")))
+        << log.records().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/krt/stagingdirectory")));
+}
+
 // Another process's walk: a second open of the lock file holds it against
 // this process's own lock as it would against another Krt.
 class ForeignWalk
 {
 public:
-    ForeignWalk() : m_fd(::open("/tmp/queuewalk.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0700))
+    ForeignWalk()
     {
+        QString failure;
+        const int folder = CGlobal::openRunFolder(failure);
+        EXPECT_GE(folder, 0) << failure.toStdString();
+        m_fd = ::openat(folder, QUEUE_WALK_LOCK_FILE.toUtf8().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ::close(folder);
         EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
     }
     ~ForeignWalk() { ::close(m_fd); }
@@ -157,7 +191,7 @@ public:
     ForeignWalk& operator=(const ForeignWalk&) = delete;
 
 private:
-    int m_fd;
+    int m_fd = -1;
 };
 
 const std::string kOwnInterrupted = R"({"@odata.id": "/redfish/v1/UpdateService/UpdateTaskQueue/1/",

@@ -264,7 +264,11 @@ TEST_F(ReportSim, AFailedReadPrintsNothingAndALockThatCannotBeTakenEmptiesTheSec
         for (const QString& ns : {RIZERED_NS, RIZERED_SETTINGS_NS, RIZERED_SYSTEM_INVENTORY_NS})
             ASSERT_EQ(ris.initialize(ns), 0);
         a->uninitZKRESTLock();
+        // A name the lock cannot take back: a folder that holds something.
+        ASSERT_TRUE(QFile::remove(QStringLiteral("/tmp/vskrest.lock")));
+        ASSERT_TRUE(QDir().mkpath(QStringLiteral("/tmp/vskrest.lock/inside")));
     });
+    ASSERT_TRUE(QDir(QStringLiteral("/tmp/vskrest.lock")).removeRecursively());
     a->initZKRESTLock();
     EXPECT_TRUE(hasLine(out, line("Vsk Security Mode", ""))) << out;
     EXPECT_TRUE(hasLine(out, line("ComponentCount", "4"))) << "the report goes on";

@@ -268,6 +268,42 @@ TEST_F(SetCommandSim, TheStagingDirectoryMustBeARealFolderOutsideTheOldOneAndEmp
     EXPECT_TRUE(QDir(base + QStringLiteral("/target")).exists());
 }
 
+// A folder set before Krt marked its folders: setting it again takes it
+// under the rule as any new value, so an empty one becomes Krt's and one
+// the rule refuses fails the command and stays as it is.
+TEST_F(SetCommandSim, TheCurrentStagingDirectorySetAgainIsAdoptedUnderTheRule)
+{
+    QTemporaryDir work(QStringLiteral("/tmp/setcurrent-XXXXXX"));
+    ASSERT_TRUE(work.isValid());
+    const QString base = QFileInfo(work.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/empty")));
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/full")));
+    ASSERT_TRUE(QFile(base + QStringLiteral("/full/file")).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(base + QStringLiteral("/empty"), base + QStringLiteral("/link")));
+    const struct
+    {
+        const char* name;
+        QString current;
+        bool adopted;
+        QString marked; // the folder that holds Krt's mark afterwards, if any
+    } rows[] = {
+        {"an empty folder of root's", base + QStringLiteral("/empty"), true, base + QStringLiteral("/empty")},
+        {"a folder that holds a file", base + QStringLiteral("/full"), false, QString()},
+        {"a link", base + QStringLiteral("/link"), false, QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        seed(R"({"StagingDirectory": ")" + row.current.toStdString() + R"("})", R"({"RequestStatus": "Idle"})");
+        EXPECT_EQ(run({setting(CCommand::SETID_STAGINGDIRECTORY, row.current)}) == 0, row.adopted);
+        EXPECT_EQ(QString::fromStdString(rootMember("StagingDirectory")), row.current);
+        for (const QString& folder : {base + QStringLiteral("/empty"), base + QStringLiteral("/full")})
+            EXPECT_EQ(QFile::exists(folder + QLatin1Char('/') + STAGING_FOLDER_MARK), folder == row.marked)
+                << folder.toStdString();
+        QFile::remove(base + QStringLiteral("/empty/") + STAGING_FOLDER_MARK);
+    }
+    EXPECT_TRUE(QFile::exists(base + QStringLiteral("/full/file")));
+}
+
 // FORCE and OPTIONALCOMPONENTS: each word sets its flag and leaves the
 // others as stored, "None" clears them all (also beside "ALL"), the request
 // state picks the note, and a page without the record fails.

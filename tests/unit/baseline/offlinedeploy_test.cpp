@@ -181,8 +181,10 @@ TEST(OfflinePackages, TheTargetFolderFollowsTheStagingFolderRule)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture log;
-        EXPECT_EQ(CHighSecurityOfflineDeployCommandExecutor::copyPackages(base + "/source", c.target, entries),
+        QString refusal;
+        EXPECT_EQ(CHighSecurityOfflineDeployCommandExecutor::copyPackages(base + "/source", c.target, entries, refusal),
                   c.copied);
+        EXPECT_EQ(refusal.isEmpty(), c.copied) << refusal.toStdString();
         EXPECT_EQ(QFile::exists(c.checked), c.copied);
         EXPECT_EQ(log.has("ERROR", QStringLiteral("Staging directory refused: ")), !c.copied);
     }

@@ -1,6 +1,7 @@
 #include "global.h"
 #include "logcapture.h"
 #include "logger.h"
+#include "privatetmp.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,10 @@
 #include <unistd.h>
 
 namespace {
+
+// The lock files' take-back uses Krt's run folder.
+[[maybe_unused]] const auto* const kPrivateTmp =
+    ::testing::AddGlobalTestEnvironment(new krt::test::PrivateTmpEnvironment);
 
 TEST(OwnVersion, SameVersionLooksAtTheFirstThreeNumbersOnly)
 {
@@ -182,7 +187,7 @@ TEST_F(LockFile, HeldLockRefusesAnotherProcess)
     QFileInfo made(path("ondemand.lock"));
     EXPECT_TRUE(made.isFile());
     EXPECT_EQ(made.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+              QFile::ReadOwner | QFile::WriteOwner);
 
     {
         LogCapture log;
@@ -193,21 +198,23 @@ TEST_F(LockFile, HeldLockRefusesAnotherProcess)
     EXPECT_TRUE(QFileInfo(path("service.lock")).isFile());
 }
 
-TEST_F(LockFile, RefusesLinksAndFilesThatAreNotRegular)
+TEST_F(LockFile, TakesBackLinksAndFilesThatAreNotRegularAndRefusesWhatItCannotRemove)
 {
     ASSERT_TRUE(dir.isValid());
-    // A dangling link must not make the lock create its target.
+    // A dangling link goes as a link: the lock never creates its target.
     ASSERT_EQ(symlink(path("victim").toLocal8Bit().constData(), path("ondemand.lock").toLocal8Bit().constData()), 0);
-    EXPECT_TRUE(CGlobal::lockFileForConcurrency(CGlobal::ONDEMAND_INSTANCE, dir.path()));
+    EXPECT_FALSE(CGlobal::lockFileForConcurrency(CGlobal::ONDEMAND_INSTANCE, dir.path()));
     EXPECT_FALSE(QFileInfo::exists(path("victim")));
+    EXPECT_TRUE(QFileInfo(path("ondemand.lock")).isFile());
 
     ASSERT_EQ(mkfifo(path("service.lock").toLocal8Bit().constData(), 0600), 0);
-    EXPECT_TRUE(CGlobal::lockFileForConcurrency(CGlobal::SERVICE_INSTANCE, dir.path()));
-    EXPECT_EQ(CGlobal::m_fdServiceLockFile, 0);
+    EXPECT_FALSE(CGlobal::lockFileForConcurrency(CGlobal::SERVICE_INSTANCE, dir.path()));
+    EXPECT_TRUE(QFileInfo(path("service.lock")).isFile());
 
     ASSERT_TRUE(QFile::remove(path("service.lock")));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("service.lock")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("service.lock/inside")));
     EXPECT_TRUE(CGlobal::lockFileForConcurrency(CGlobal::SERVICE_INSTANCE, dir.path()));
+    EXPECT_EQ(CGlobal::m_fdServiceLockFile, 0);
 }
 
 TEST(AuditId, IsTheFixedInstallationIdentifier)

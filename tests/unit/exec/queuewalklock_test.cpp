@@ -1,16 +1,22 @@
 // The one lock of the queue walk: one holder at a time, nested takes of the
-// holder neither wait nor let it go, and neither a killed holder nor a
-// program it started keeps it from the next run.
+// holder neither wait nor let it go, neither a killed holder nor a program it
+// started keeps it from the next run, and it lives where no other user can
+// take it.
 #include "cqueuewalklock.h"
 
 #include "constants.h"
 #include "logcapture.h"
 #include "privatetmp.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +96,38 @@ TEST(QueueWalkLock, NeitherAKilledHolderNorAProgramItStartedKeepsIt)
     EXPECT_EQ(kill(program, 0), 0) << "the program runs on";
     EXPECT_TRUE(CQueueWalkLock().taken());
     kill(program, SIGKILL);
+}
+
+TEST(QueueWalkLock, LivesInARootOnlyFolderAndAFolderSomeoneElseMadeThereIsNamed)
+{
+    ASSERT_EQ(geteuid(), 0u) << "needs root, as production runs, to make another user's folder";
+    {
+        // What a user may plant in /tmp is no lock of Krt's.
+        const int planted = ::open("/tmp/queuewalk.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        ASSERT_GE(planted, 0);
+        ASSERT_EQ(::fchown(planted, 65534, 65534), 0);
+        ASSERT_EQ(::flock(planted, LOCK_EX | LOCK_NB), 0);
+        const CQueueWalkLock lock;
+        EXPECT_TRUE(lock.taken()) << lock.failure().toStdString();
+        struct stat info;
+        ASSERT_EQ(::lstat("/run/krt", &info), 0);
+        EXPECT_EQ(info.st_uid, 0u);
+        EXPECT_EQ(info.st_mode & 07777, 0755u);
+        ASSERT_EQ(::lstat("/run/krt/queuewalk.lock", &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        ::close(planted);
+    }
+    ASSERT_EQ(::chown("/run/krt", 65534, 65534), 0);
+    {
+        LogCapture log;
+        const CQueueWalkLock lock;
+        EXPECT_FALSE(lock.taken());
+        EXPECT_EQ(lock.failure(), QStringLiteral("The folder /run/krt belongs to user nobody (uid 65534) or may be "
+                                                 "written by others: remove it, then run Krt again"));
+        EXPECT_TRUE(log.holds(lock.failure())) << log.records().toStdString();
+    }
+    ASSERT_EQ(::chown("/run/krt", 0, 0), 0);
+    EXPECT_TRUE(CQueueWalkLock().taken());
 }
 
 } // namespace

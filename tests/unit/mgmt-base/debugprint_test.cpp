@@ -153,9 +153,10 @@ TEST_F(DebugPrint, ReportsAnUnopenableFileOnce)
     EXPECT_EQ("Failed to open log file: " + missing + "\n", testing::internal::GetCapturedStderr());
 }
 
-// As root, the default's folder is anyone's: a planted link or another
-// user's file is reported, never written; the own file is for root alone.
-TEST_F(DebugPrint, NeverWritesThroughALinkOrIntoAnotherUsersFile)
+// As root, the default's folder is anyone's: a planted link, another
+// user's file or a FIFO (whose open would wait for a reader for good) is
+// reported, never written; the own file is for root alone.
+TEST_F(DebugPrint, NeverWritesThroughALinkIntoAnotherUsersFileOrIntoAFifo)
 {
     ASSERT_EQ(geteuid(), 0u) << "needs root to plant another user's file";
     const std::string victim = m_dir + "/victim";
@@ -169,7 +170,9 @@ TEST_F(DebugPrint, NeverWritesThroughALinkOrIntoAnotherUsersFile)
         std::ofstream(foreign) << "theirs\n";
     }
     ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
-    for (const std::string& name : {link, foreign}) {
+    const std::string fifo = m_dir + "/fifo.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {link, foreign, fifo}) {
         SCOPED_TRACE(name);
         _DebugPrintInitialize(nullptr, name.c_str(), nullptr);
         testing::internal::CaptureStderr();
@@ -191,6 +194,7 @@ TEST_F(DebugPrint, NeverWritesThroughALinkOrIntoAnotherUsersFile)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     unlink(link.c_str());
     unlink(foreign.c_str());
+    unlink(fifo.c_str());
     unlink(victim.c_str());
 }
 

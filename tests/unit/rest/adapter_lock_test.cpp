@@ -29,7 +29,6 @@ namespace {
 
 const char* const kLockPath = "/tmp/vskrest.lock";
 const QString kLockFile = QString::fromLatin1(kLockPath);
-const QString kCreateFailure = QStringLiteral("Unable to create /tmp/vskrest.lock file");
 
 class AdapterLock : public ::testing::Test
 {
@@ -59,7 +58,7 @@ TEST_F(AdapterLock, ConstructionOpensTheLockFileAndSendsNothing)
     struct stat info = {};
     ASSERT_EQ(::lstat(kLockPath, &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(a->lockZKREST(), 0);
     EXPECT_EQ(a->unlockZKREST(), 0);
     // The file stays for the next run.
@@ -67,12 +66,11 @@ TEST_F(AdapterLock, ConstructionOpensTheLockFileAndSendsNothing)
     EXPECT_TRUE(QFileInfo::exists(kLockFile));
 }
 
-// A second process holds the lock; ours must wait for it. The peer tells it
-// has the lock, waits, writes "released" and only then unlocks, so a lock
-// that did not wait finds nothing in the pipe yet.
-TEST_F(AdapterLock, APeerHoldingTheLockMakesUsWaitUntilItUnlocks)
+// A second process takes the lock the path names; OURS must wait for it.
+// The peer tells it has the lock, waits, writes "released" and only then
+// unlocks, so a lock that did not wait finds nothing in the pipe yet.
+void expectOurLockWaitsForAPeer(CRISAdapter& ours)
 {
-    std::unique_ptr<CRISAdapter> ours(adapter());
     int toParent[2];
     ASSERT_EQ(::pipe(toParent), 0);
     std::fflush(stdout);
@@ -91,17 +89,23 @@ TEST_F(AdapterLock, APeerHoldingTheLockMakesUsWaitUntilItUnlocks)
     char got = 0;
     ASSERT_EQ(::read(toParent[0], &got, 1), 1);
     ASSERT_EQ(got, 'L');
-    EXPECT_EQ(ours->lockZKREST(), 0);
+    EXPECT_EQ(ours.lockZKREST(), 0);
     const int flags = ::fcntl(toParent[0], F_GETFL);
     ::fcntl(toParent[0], F_SETFL, flags | O_NONBLOCK);
     got = 0;
     EXPECT_EQ(::read(toParent[0], &got, 1), 1) << "the lock was taken while the peer held it";
     EXPECT_EQ(got, 'R');
-    EXPECT_EQ(ours->unlockZKREST(), 0);
+    EXPECT_EQ(ours.unlockZKREST(), 0);
     int status = 0;
     ASSERT_EQ(waitpid(peer, &status, 0), peer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ::close(toParent[0]);
+}
+
+TEST_F(AdapterLock, APeerHoldingTheLockMakesUsWaitUntilItUnlocks)
+{
+    std::unique_ptr<CRISAdapter> ours(adapter());
+    expectOurLockWaitsForAPeer(*ours);
 }
 
 // A holder that ends without unlocking (it is killed, say) must not leave the
@@ -132,44 +136,52 @@ void plantVictim()
     victim.write("keep");
 }
 
+void makeNobodys(const char* path)
+{
+    ASSERT_EQ(::lchown(path, 65534, 65534), 0);
+}
+
 struct PlantedCase
 {
     const char* name;
     void (*plant)();
-    const char* message;
 };
 
-TEST_F(AdapterLock, ALinkAnotherKindOfFileOrAnotherUsersFileIsNeverUsedAsTheLock)
+// What any user may put at the name before Krt does: root takes the name
+// back and locks a file of its own, and what a link named stays as it was.
+TEST_F(AdapterLock, WhatAnotherUserPutAtTheNameIsTakenBackAndLinksAreNeverFollowed)
 {
     const PlantedCase cases[] = {
-        {"dangling link", [] { ASSERT_EQ(::symlink("/tmp/victim", kLockPath), 0); },
-         "Unable to create /tmp/vskrest.lock file"},
+        {"dangling link", [] { ASSERT_EQ(::symlink("/tmp/victim", kLockPath), 0); }},
         {"link to a file",
          [] {
              plantVictim();
              ASSERT_EQ(::symlink("/tmp/victim", kLockPath), 0);
-         },
-         "Unable to create /tmp/vskrest.lock file"},
-        {"fifo", [] { ASSERT_EQ(::mkfifo(kLockPath, 0600), 0); }, "Lock file /tmp/vskrest.lock is not a regular file"},
-        {"folder", [] { ASSERT_EQ(::mkdir(kLockPath, 0700), 0); }, "Unable to create /tmp/vskrest.lock file"},
-        // What root meets in production: a file another user planted, which
-        // root could open and lock, and hold up for as long as that user
-        // holds the lock; or a second name of a file of root's.
+             makeNobodys(kLockPath);
+         }},
+        {"fifo",
+         [] {
+             ASSERT_EQ(::mkfifo(kLockPath, 0666), 0);
+             makeNobodys(kLockPath);
+         }},
+        {"empty folder",
+         [] {
+             ASSERT_EQ(::mkdir(kLockPath, 0777), 0);
+             makeNobodys(kLockPath);
+         }},
         {"another user's file",
          [] {
              const int fd = ::open(kLockPath, O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
              ASSERT_GE(fd, 0);
              ASSERT_EQ(::fchmod(fd, 0666), 0);
-             ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
              ::close(fd);
-         },
-         "Lock file /tmp/vskrest.lock is owned by another user"},
-        {"a second link",
+             makeNobodys(kLockPath);
+         }},
+        {"a second link to a file of root's",
          [] {
              plantVictim();
              ASSERT_EQ(::link("/tmp/victim", kLockPath), 0);
-         },
-         "Lock file /tmp/vskrest.lock has more than one link"},
+         }},
     };
     ASSERT_EQ(::geteuid(), 0u) << "needs root, as production runs, to plant another user's file";
     for (const PlantedCase& c : cases) {
@@ -180,22 +192,56 @@ TEST_F(AdapterLock, ALinkAnotherKindOfFileOrAnotherUsersFileIsNeverUsedAsTheLock
         c.plant();
         LogRecordCapture log;
         std::unique_ptr<CRISAdapter> a(adapter());
-        EXPECT_EQ(log.messages("ERROR"), QStringList() << QString::fromLatin1(c.message));
-        EXPECT_EQ(a->lockZKREST(), 1);
-        EXPECT_EQ(a->unlockZKREST(), 1);
+        EXPECT_EQ(log.messages("ERROR"), QStringList());
+        EXPECT_TRUE(a->lockFailure().isEmpty()) << a->lockFailure().toStdString();
+        EXPECT_EQ(a->lockZKREST(), 0);
+        struct stat info = {};
+        ASSERT_EQ(::lstat(kLockPath, &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_uid, 0u);
+        EXPECT_EQ(info.st_nlink, 1u);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(a->unlockZKREST(), 0);
         QFile victim(QStringLiteral("/tmp/victim"));
         if (victim.exists()) {
             ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
             EXPECT_EQ(victim.readAll(), QByteArray("keep"));
         }
     }
-    ::rmdir(kLockPath);
+}
+
+// A name root cannot take back (a folder of another user's that holds
+// something): every lock fails, and the one error names the file, its owner
+// and what to do; once the name is free the next lock takes it.
+TEST_F(AdapterLock, ANameThatCannotBeTakenBackIsNamedWithItsOwnerAndTriedAgainAtTheNextLock)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "needs root to make files of other users";
+    ASSERT_EQ(::mkdir(kLockPath, 0777), 0);
+    ASSERT_EQ(::mkdir("/tmp/vskrest.lock/inside", 0777), 0);
+    makeNobodys(kLockPath);
+    LogRecordCapture log;
+    std::unique_ptr<CRISAdapter> a(adapter());
+    const QString failure = QStringLiteral("The lock file /tmp/vskrest.lock belongs to user nobody (uid 65534) and "
+                                           "Krt cannot take it back (Directory not empty): remove it, then run Krt "
+                                           "again");
+    EXPECT_EQ(a->lockFailure(), failure);
+    EXPECT_EQ(a->lockZKREST(), 1);
+    EXPECT_EQ(a->lockZKREST(), 1);
+    EXPECT_EQ(log.messages("ERROR").filter(QStringLiteral("vskrest.lock belongs")),
+              QStringList() << LogRecordCapture::asLogged(failure))
+        << "told once, not at every lock";
+    ASSERT_EQ(::rmdir("/tmp/vskrest.lock/inside"), 0);
+    ASSERT_EQ(::rmdir(kLockPath), 0);
+    EXPECT_EQ(a->lockZKREST(), 0);
+    EXPECT_TRUE(a->lockFailure().isEmpty());
+    EXPECT_EQ(a->unlockZKREST(), 0);
 }
 
 // Bits of the peer's exit status: what it found wrong.
-enum OtherUserFault { WRONG_LOG = 1, LOCKED = 2, UNLOCKED = 4, LOCKED_LATER = 8, NO_PRIVILEGE_DROP = 16 };
+enum OtherUserFault { WRONG_FAILURE = 1, LOCKED = 2, UNLOCKED = 4, LOCKED_LATER = 8, NO_PRIVILEGE_DROP = 16 };
 
-TEST_F(AdapterLock, AnotherUsersLockFileIsLoggedOnceAndEveryLockFails)
+// Only root may take a name back: any other user is told whose file it is.
+TEST_F(AdapterLock, AnotherUsersLockFileFailsEveryLockOfAnOrdinaryUserAndIsNamed)
 {
     ASSERT_EQ(::geteuid(), 0u) << "needs root to make files of other users";
     const int fd = ::open(kLockPath, O_CREAT | O_WRONLY, 0700);
@@ -210,19 +256,32 @@ TEST_F(AdapterLock, AnotherUsersLockFileIsLoggedOnceAndEveryLockFails)
         setenv("TMPDIR", "/tmp", 1);
         int faults = 0;
         {
-            LogRecordCapture log;
             CRISAdapter a(QStringLiteral("/opt/krt/bin"), false, true);
             faults |= a.lockZKREST() == 1 ? 0 : LOCKED;
             faults |= a.unlockZKREST() == 1 ? 0 : UNLOCKED;
             faults |= a.lockZKREST() == 1 ? 0 : LOCKED_LATER;
-            faults |= log.messages("ERROR") == (QStringList() << kCreateFailure) ? 0 : WRONG_LOG;
+            faults |= a.lockFailure().startsWith(QStringLiteral(
+                          "The lock file /tmp/vskrest.lock belongs to user nobody (uid 65534) and Krt cannot take "
+                          "it back (only root may)"))
+                          ? 0
+                          : WRONG_FAILURE;
         }
         _exit(faults);
     }
     int status = 0;
     ASSERT_EQ(waitpid(peer, &status, 0), peer);
     ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "faults (1 log, 2 lock, 4 unlock, 8 later lock, 16 setuid)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "faults (1 failure text, 2 lock, 4 unlock, 8 later lock, 16 setuid)";
+}
+
+// The file this adapter opened was taken back and made anew by another run
+// meanwhile: its lock must be on the file the name shows, which a peer may
+// hold, not on the old one nobody else locks.
+TEST_F(AdapterLock, ALockFileReplacedWhileItWasOpenIsOpenedAfreshAndWaitedFor)
+{
+    std::unique_ptr<CRISAdapter> ours(adapter());
+    ASSERT_EQ(::unlink(kLockPath), 0);
+    expectOurLockWaitsForAPeer(*ours);
 }
 
 } // namespace

@@ -173,8 +173,10 @@ TEST_F(AdapterTransports, AnInHouseRequestWaitsForAPeerHoldingTheLock)
 
 TEST_F(AdapterTransports, WithoutTheLockEveryHolderFailsAndSendsNothing)
 {
-    // A FIFO is never taken as the lock file: the adapter has no lock.
-    ASSERT_EQ(::mkfifo(kLockPath, 0600), 0);
+    // A folder that holds something is never taken back as the lock file:
+    // the adapter has no lock.
+    ASSERT_EQ(::mkdir(kLockPath, 0700), 0);
+    ASSERT_EQ(::mkdir((std::string(kLockPath) + "/inside").c_str(), 0700), 0);
     auto a = adapter();
     struct Holder
     {

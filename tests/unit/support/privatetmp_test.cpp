@@ -1,5 +1,6 @@
-// The private /tmp of the test binaries: fresh, yet what a test needs below
-// the machine's /tmp (a checkout, a build tree, TMPDIR) is still there. Each
+// The private /tmp and /run of the test binaries: fresh, yet what a test
+// needs below the machine's /tmp (a checkout, a build tree, TMPDIR) is still
+// there. Each
 // case runs in a child that first gives itself a /tmp standing for the
 // machine's, so nothing here touches the real one.
 #include "privatetmp.h"
@@ -115,10 +116,10 @@ TEST(PrivateTmp, TheFoldersKeptStayAtTheirPathsAndNothingElseOfTheOldTmpIsSeen)
     }
 }
 
-TEST(PrivateTmp, ATmpdirBelowTmpStaysWritableAndTheNewTmpIsOpenToAll)
+TEST(PrivateTmp, ATmpdirBelowTmpStaysWritableTheNewTmpIsOpenToAllAndRunIsFreshToo)
 {
     const std::string outcome = inChild([]() {
-        std::string failure = machineTmpWith({"/tmp/own/f", "/tmp/stray"});
+        std::string failure = machineTmpWith({"/tmp/own/f", "/tmp/stray", "/run/krt/stray"});
         ::setenv("TMPDIR", "/tmp/own", 1);
         if (failure.empty())
             failure = enterPrivateTmp();
@@ -128,7 +129,9 @@ TEST(PrivateTmp, ATmpdirBelowTmpStaysWritableAndTheNewTmpIsOpenToAll)
         struct stat st;
         if (::stat("/tmp", &st) != 0 || (st.st_mode & 07777) != 01777)
             return std::string("the new /tmp is not mode 1777");
-        return expectFiles({"/tmp/own/f", "/tmp/own/written"}, {"/tmp/stray"});
+        if (::stat("/run", &st) != 0 || (st.st_mode & 07777) != 0755)
+            return std::string("the new /run is not mode 0755");
+        return expectFiles({"/tmp/own/f", "/tmp/own/written"}, {"/tmp/stray", "/run/krt/stray"});
     });
     EXPECT_EQ(outcome, "");
 }
