@@ -34,9 +34,10 @@ public:
         // A scheduled deployment is pending.
         virtual bool scheduleRequest() = 0;
         // The cycle on the first turn (with the host's details logged first),
-        // and every later one.
-        virtual void firstCycle() = 0;
-        virtual void cycle() = 0;
+        // and every later one. False when it could not run because another
+        // run held the walk lock: the next turn runs it.
+        virtual bool firstCycle() = 0;
+        virtual bool cycle() = 0;
     };
 
     explicit CPollingState(CGlobal::Clock* clock = nullptr);
@@ -77,6 +78,7 @@ private:
     void followSelfUpdate(Service& service, int& minutes);
     void endHoldOrRecheck(Service& service, bool inProgress, int& minutes);
     void firstTurn(Service& service, int minutes);
+    void runCycle(Service& service);
     qint64 threshold(Service& service, int minutes);
 
     qint64 nowMs() const;
@@ -86,5 +88,7 @@ private:
     Watch m_selfUpdateTimer;
     bool m_selfUpdateHold;
     bool m_selfUpdateHoldExpired;
+    // The last cycle could not run: it is due at the next turn.
+    bool m_cycleHeldBack;
     qint64 m_timeElapsed;
 };

@@ -181,8 +181,9 @@ public:
     // its reads failed.
     bool doPolling();
     bool isSelfUpdateInProgress();
-    // One automatic cycle; exceptions pass to the caller.
-    void executeAutoMode();
+    // One automatic cycle; exceptions pass to the caller. False when another
+    // run held the walk lock: the cycle did not run and is due again.
+    bool executeAutoMode();
     // The queued-update deployment: 0 in auto stage, the executor's result
     // when a deployment ran, 1 otherwise.
     int executeArduneAutoMode();
@@ -192,10 +193,15 @@ public:
     void executeSchedule();
 
 private:
+    static void renewCycleLog();
+    // The cycle itself, under the walk lock.
+    void runAutoCycle();
     bool updateManagerRunning();
     void actOnUpdateMode(int mode);
     void settleRebootOptions();
     static bool deploymentAllowed(const QString& requestor, const QString& requestState, bool withReboot);
 
     CPollingState m_pollingState;
+    // A cycle found the walk lock held: the next ones look for it quietly.
+    bool m_waitingForWalkLock = false;
 };

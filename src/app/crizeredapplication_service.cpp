@@ -59,12 +59,12 @@ public:
     {
         return noted([this] { return m_ns.isScheduleRequest(); });
     }
-    void firstCycle() override
+    bool firstCycle() override
     {
         m_application.logOSDetailsAndVskDetails();
-        m_application.executeAutoMode();
+        return m_application.executeAutoMode();
     }
-    void cycle() override { m_application.executeAutoMode(); }
+    bool cycle() override { return m_application.executeAutoMode(); }
 
     bool readFailed() const { return m_readFailed; }
 

@@ -26,7 +26,7 @@ QString lockFilePath()
 }
 
 // The descriptor holding the lock, or -1 once the reason is logged.
-int lockedDescriptor()
+int lockedDescriptor(bool quiet)
 {
     const QString path = lockFilePath();
     const int fd = CGlobal::openLockFile(path);
@@ -36,20 +36,20 @@ int lockedDescriptor()
         return fd;
     const int error = errno;
     ::close(fd);
-    if (error == EWOULDBLOCK)
+    if (error == EWOULDBLOCK && !quiet)
         KRT_LOG_INFO(QStringLiteral("The lock %1 is held by another Krt process").arg(path));
-    else
+    else if (error != EWOULDBLOCK)
         KRT_LOG_ERROR(QStringLiteral("Could not lock %1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
     return -1;
 }
 
 } // namespace
 
-CQueueWalkLock::CQueueWalkLock() : m_owner(false)
+CQueueWalkLock::CQueueWalkLock(bool quiet) : m_owner(false)
 {
     if (heldByThisProcess())
         return;
-    g_lockFd = lockedDescriptor();
+    g_lockFd = lockedDescriptor(quiet);
     g_lockPid = ::getpid();
     m_owner = g_lockFd >= 0;
 }

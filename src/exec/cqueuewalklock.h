@@ -11,7 +11,8 @@ class CQueueWalkLock
 {
 public:
     // Takes the lock, without waiting, unless this process holds it already.
-    CQueueWalkLock();
+    // QUIET leaves a lock another process holds out of the log.
+    explicit CQueueWalkLock(bool quiet = false);
     // Releases the lock when this object took it.
     ~CQueueWalkLock();
     CQueueWalkLock(const CQueueWalkLock&) = delete;
