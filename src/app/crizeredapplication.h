@@ -132,10 +132,17 @@ private:
                                   const QList<QSharedPointer<CHIntent>>& parameters, int& result,
                                   const QString& builtMessage);
 
+    // The import command built for REQUEST and run: 0, else its result or 1.
+    static int runImport(const FactoryRequest& request, const QList<QSharedPointer<CHIntent>>& parameters);
+    // The provider migration's import: BACKUP entry by entry, every setting
+    // it cannot give taken from LIVEEXPORT (none when empty).
+    int importMigratedSettings(bool service, const QString& backup, const QString& liveExport);
+
     // The migration's pieces (crizeredapplication_migration.cpp).
     int replaceOtherVersionProvider(bool service);
-    // Writes the self-update backup; its result does not matter.
-    void exportSelfUpdateBackup(bool service);
+    // Exports the pages about to be replaced: the self-update backup during a
+    // self-update, else the migration's export. True when it was written.
+    bool exportLivePages(bool service, bool selfUpdate);
     int bringOfflineModeOnline(bool service);
 
     CRISAdapter m_adapter;

@@ -117,6 +117,58 @@ TEST(SettingsFileReader, TakesEachNameWithTheNextValueAndRefusesTheWholeFileAtAF
     }
 }
 
+// Entry by entry nothing stops the reading: each fault leaves out its entry,
+// named as the whole file's reading would have named it.
+TEST(SettingsFileReader, EntryByEntryEachFaultLeavesOutItsEntryAndTheRestIsRead)
+{
+    struct Row
+    {
+        const char* name;
+        QStringList lines;
+        QStringList records;
+        QStringList skipped; // "NAME|fault"
+    };
+    // clang-format off
+    const std::vector<Row> rows = {
+        {"a clean file reads as a whole", {"[<MODE>]", "OnDemand", "[<SAVELOGS>]", "true"},
+         {"MODE/2/OnDemand", "SAVELOGS/11/true"}, {}},
+        {"a refused value", {"[<MODE>]", "bad", "[<SAVELOGS>]", "true"}, {"SAVELOGS/11/true"},
+         {"MODE|Parameter value bad for parameter MODE is invalid"}},
+        {"an unknown name with its value", {"[<vskpassword2>]", "x", "[<SAVELOGS>]", "true"}, {"SAVELOGS/11/true"},
+         {"VSKPASSWORD2|Parameter name VSKPASSWORD2 is invalid"}},
+        {"an empty name with its value", {"[<  >]", "x", "[<MODE>]", "OnDemand"}, {"MODE/2/OnDemand"},
+         {"|Parameter name is an empty string; config file incorrect"}},
+        {"a key named twice: the first stays, the second is named",
+         {"[<MODE>]", "AutoStage", "[<mode>]", "OnDemand", "[<SAVELOGS>]", "true"},
+         {"MODE/2/AutoStage", "SAVELOGS/11/true"}, {"MODE|Parameter MODE is named twice; config file incorrect"}},
+        {"a second value line, under the entry it follows",
+         {"[<REBOOTMESSAGE>]", "one", "two", "[<MODE>]", "OnDemand"}, {"REBOOTMESSAGE/8/one", "MODE/2/OnDemand"},
+         {"REBOOTMESSAGE|Parameter followed by multiple values"}},
+        {"a value before any name", {"AutoStage", "[<MODE>]", "OnDemand"}, {"MODE/2/OnDemand"},
+         {"|Parameter followed by multiple values"}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<QSharedPointer<CHIntent>> records;
+        QList<CSettingsFile::Skipped> skipped;
+        CSettingsFile::readEach(row.lines, knownName, checkedValue, records, skipped);
+        QStringList read;
+        for (const QSharedPointer<CHIntent>& r : records) {
+            bool ok = false;
+            read << QStringLiteral("%1/%2/%3")
+                        .arg(r->gs(PARAMETER_NAME_TAG, ok))
+                        .arg(r->gi(PARAMETER_INDEX_TAG, ok))
+                        .arg(r->gs(PARAMETER_VALUE_TAG, ok));
+        }
+        QStringList left;
+        for (const CSettingsFile::Skipped& entry : skipped)
+            left << entry.name + QLatin1Char('|') + entry.fault;
+        EXPECT_EQ(read, row.records);
+        EXPECT_EQ(left, row.skipped);
+    }
+}
+
 TEST(SettingsFileReader, ReadsFilesWithEitherLineEndAndRefusesTheFaultFixtures)
 {
     QList<QSharedPointer<CHIntent>> records;
