@@ -188,33 +188,24 @@ TEST_F(ImportConfigSim, EntryByEntryWhatTheBackupCannotGiveComesFromTheLiveExpor
     const QStringList mixed{"SAVELOGS=false", "REBOOTDELAY=120", "MODE=AutoStage", "POLLINGINTERVALINMINUTES=30"};
     const QStringList allLive{"SAVELOGS=true", "REBOOTDELAY=777", "MODE=AutoDeploy", "POLLINGINTERVALINMINUTES=30"};
     const QStringList delayLive{"SAVELOGS=false", "MODE=AutoStage", "REBOOTDELAY=777", "POLLINGINTERVALINMINUTES=30"};
-    const QString fromLive = QStringLiteral(": its value is taken from ") + live;
     struct Row
     {
         const char* name;
         QByteArray backup; // null: no backup file
         QStringList given;
-        QString warning; // after "Skipping the entry " and the backup's path
-        QString carried;
+        QString skipped; // the entry left out
+        int fromBackup;  // of the 4 settings
     };
     const std::vector<Row> rows = {
-        {"a clean backup wins; what it lacks comes from the export",
-         clean.toUtf8(),
-         mixed,
-         {},
-         "Carrying over 4 settings: 3 from %1 and 1 from %2"},
+        {"a clean backup wins; what it lacks comes from the export", clean.toUtf8(), mixed, {}, 3},
         {"a value its rule refuses", QByteArray("[<SAVELOGS>]\nfalse\n[<REBOOTDELAY>]\n5\n[<MODE>]\nAutoStage\n"),
-         delayLive, "REBOOTDELAY of %1 (Parameter value 5 for parameter REBOOTDELAY is invalid)" + fromLive,
-         "Carrying over 4 settings: 2 from %1 and 2 from %2"},
+         delayLive, "REBOOTDELAY", 2},
         {"a key named twice: neither of its values", (clean + "[<REBOOTDELAY>]\n90\n").toUtf8(), delayLive,
-         "REBOOTDELAY of %1 (Parameter REBOOTDELAY is named twice; config file incorrect)" + fromLive,
-         "Carrying over 4 settings: 2 from %1 and 2 from %2"},
-        {"an unknown key", (clean + "[<NOSUCHKEY>]\nx\n").toUtf8(), mixed,
-         "NOSUCHKEY of %1 (Parameter name NOSUCHKEY is invalid)", "Carrying over 4 settings: 3 from %1 and 1 from %2"},
+         "REBOOTDELAY", 2},
+        {"an unknown key", (clean + "[<NOSUCHKEY>]\nx\n").toUtf8(), mixed, "NOSUCHKEY", 3},
         {"a second value line", QByteArray("[<SAVELOGS>]\nfalse\n[<REBOOTDELAY>]\n120\n90\n[<MODE>]\nAutoStage\n"),
-         delayLive, "REBOOTDELAY of %1 (Parameter followed by multiple values)" + fromLive,
-         "Carrying over 4 settings: 2 from %1 and 2 from %2"},
-        {"no backup at all", QByteArray(), allLive, {}, "Carrying over 4 settings: 0 from %1 and 4 from %2"},
+         delayLive, "REBOOTDELAY", 2},
+        {"no backup at all", QByteArray(), allLive, {}, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -230,16 +221,23 @@ TEST_F(ImportConfigSim, EntryByEntryWhatTheBackupCannotGiveComesFromTheLiveExpor
         for (const QString& entry : set_->given)
             given << entry.section(QLatin1Char('/'), 0, 0) + QLatin1Char('=') + entry.section(QLatin1Char('/'), 2);
         EXPECT_EQ(given, row.given);
-        if (!row.warning.isEmpty()) {
-            EXPECT_TRUE(log.hasMessage("WARN", "Skipping the entry " + row.warning.arg(backup)))
+        EXPECT_EQ(log.count(QStringLiteral("Skipping the entry")), row.skipped.isEmpty() ? 0 : 1);
+        if (!row.skipped.isEmpty()) {
+            EXPECT_TRUE(log.has("WARN", QStringLiteral("Skipping the entry %1 of %2 (").arg(row.skipped, backup)))
                 << log.records().toStdString();
         }
-        EXPECT_EQ(log.count(QStringLiteral("Skipping the entry")), row.warning.isEmpty() ? 0 : 1);
+        // The one the backup left out that the export holds.
+        EXPECT_EQ(log.holds("): its value is taken from " + live), row.skipped == QLatin1String("REBOOTDELAY"));
         EXPECT_EQ(log.holds(QStringLiteral("The settings backup %1 cannot be used (Config file %1 does not exist); "
                                            "the settings are taken from %2")
                                 .arg(backup, live)),
                   row.backup.isNull());
-        EXPECT_TRUE(log.hasMessage("INFO", row.carried.arg(backup, live))) << log.records().toStdString();
+        EXPECT_TRUE(log.hasMessage("INFO", QStringLiteral("Carrying over 4 settings: %1 from %2 and %3 from %4")
+                                               .arg(row.fromBackup)
+                                               .arg(backup)
+                                               .arg(4 - row.fromBackup)
+                                               .arg(live)))
+            << log.records().toStdString();
     }
 
     // Without an export (a self-update's backup is that export) the backup

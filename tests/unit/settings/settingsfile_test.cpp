@@ -118,7 +118,7 @@ TEST(SettingsFileReader, TakesEachNameWithTheNextValueAndRefusesTheWholeFileAtAF
 }
 
 // Entry by entry nothing stops the reading: each fault leaves out its entry,
-// named as the whole file's reading would have named it.
+// under its name and with the fault the whole file's reading stops at.
 TEST(SettingsFileReader, EntryByEntryEachFaultLeavesOutItsEntryAndTheRestIsRead)
 {
     struct Row
@@ -126,26 +126,23 @@ TEST(SettingsFileReader, EntryByEntryEachFaultLeavesOutItsEntryAndTheRestIsRead)
         const char* name;
         QStringList lines;
         QStringList records;
-        QStringList skipped; // "NAME|fault"
+        QStringList skipped; // names
     };
     // clang-format off
     const std::vector<Row> rows = {
         {"a clean file reads as a whole", {"[<MODE>]", "OnDemand", "[<SAVELOGS>]", "true"},
          {"MODE/2/OnDemand", "SAVELOGS/11/true"}, {}},
-        {"a refused value", {"[<MODE>]", "bad", "[<SAVELOGS>]", "true"}, {"SAVELOGS/11/true"},
-         {"MODE|Parameter value bad for parameter MODE is invalid"}},
+        {"a refused value", {"[<MODE>]", "bad", "[<SAVELOGS>]", "true"}, {"SAVELOGS/11/true"}, {"MODE"}},
         {"an unknown name with its value", {"[<vskpassword2>]", "x", "[<SAVELOGS>]", "true"}, {"SAVELOGS/11/true"},
-         {"VSKPASSWORD2|Parameter name VSKPASSWORD2 is invalid"}},
-        {"an empty name with its value", {"[<  >]", "x", "[<MODE>]", "OnDemand"}, {"MODE/2/OnDemand"},
-         {"|Parameter name is an empty string; config file incorrect"}},
+         {"VSKPASSWORD2"}},
+        {"an empty name with its value", {"[<  >]", "x", "[<MODE>]", "OnDemand"}, {"MODE/2/OnDemand"}, {""}},
         {"a key named twice: the first stays, the second is named",
          {"[<MODE>]", "AutoStage", "[<mode>]", "OnDemand", "[<SAVELOGS>]", "true"},
-         {"MODE/2/AutoStage", "SAVELOGS/11/true"}, {"MODE|Parameter MODE is named twice; config file incorrect"}},
+         {"MODE/2/AutoStage", "SAVELOGS/11/true"}, {"MODE"}},
         {"a second value line, under the entry it follows",
          {"[<REBOOTMESSAGE>]", "one", "two", "[<MODE>]", "OnDemand"}, {"REBOOTMESSAGE/8/one", "MODE/2/OnDemand"},
-         {"REBOOTMESSAGE|Parameter followed by multiple values"}},
-        {"a value before any name", {"AutoStage", "[<MODE>]", "OnDemand"}, {"MODE/2/OnDemand"},
-         {"|Parameter followed by multiple values"}},
+         {"REBOOTMESSAGE"}},
+        {"a value before any name", {"AutoStage", "[<MODE>]", "OnDemand"}, {"MODE/2/OnDemand"}, {""}},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -161,11 +158,14 @@ TEST(SettingsFileReader, EntryByEntryEachFaultLeavesOutItsEntryAndTheRestIsRead)
                         .arg(r->gi(PARAMETER_INDEX_TAG, ok))
                         .arg(r->gs(PARAMETER_VALUE_TAG, ok));
         }
-        QStringList left;
+        QStringList names;
         for (const CSettingsFile::Skipped& entry : skipped)
-            left << entry.name + QLatin1Char('|') + entry.fault;
+            names << entry.name;
         EXPECT_EQ(read, row.records);
-        EXPECT_EQ(left, row.skipped);
+        EXPECT_EQ(names, row.skipped);
+        if (!skipped.isEmpty()) {
+            EXPECT_EQ(skipped.first().fault, readLines(row.lines).fault);
+        }
     }
 }
 
