@@ -49,6 +49,10 @@ public:
     qint64 timeElapsed() const { return m_timeElapsed; }
     // A self-update holds the cycles back.
     bool selfUpdateHold() const { return m_selfUpdateHold; }
+    // The bound of the service's wait before the next turn, for an interval
+    // of MINUTES: minutes x 60 (the wait's milliseconds), and 0, the one 5 s
+    // sleep of a turn, after a cycle that found the walk lock held.
+    int waitBound(int minutes) const { return m_cycleHeldBack ? 0 : minutes * 60; }
 
     // Runs STEP; an exception it throws is logged ("Application error: %1\n"
     // for a std::exception, "Unknown application error\n" for any other)

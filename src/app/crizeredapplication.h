@@ -181,7 +181,8 @@ public:
     int setServiceState(QString state);
     // The wait between two polling steps: turns of at most 1 s of events and
     // a 5 s sleep until BOUND milliseconds passed or the stop flag is set.
-    // The polling interval's wait has the bound minutes x 60.
+    // The polling interval's wait has the bound minutes x 60; after a cycle
+    // held back by the walk lock it is one turn (CPollingState::waitBound).
     void waitForPollingInterval();
     static void waitForTimeElapsedOrKillSignal(int bound);
     // One polling step (CPollingState decides what runs): false when one of
@@ -189,7 +190,8 @@ public:
     bool doPolling();
     bool isSelfUpdateInProgress();
     // One automatic cycle; exceptions pass to the caller. False when another
-    // run held the walk lock: the cycle did not run and is due again.
+    // run held the walk lock: the cycle did not run and is due at the next
+    // turn.
     bool executeAutoMode();
     // The queued-update deployment: 0 in auto stage, the executor's result
     // when a deployment ran, 1 otherwise.

@@ -227,8 +227,9 @@ void CRIZEREDApplication::waitForPollingInterval()
     int minutes = kWaitFallbackMinutes;
     CPollingState::guarded([&] { minutes = m_risInterface.getInteger(RIZERED_NS, POLLING_INTERVAL_TAG); });
     // Minutes times 60, as milliseconds: the interval itself is kept by the
-    // polling step's clock, which needs these short waits.
-    waitForTimeElapsedOrKillSignal(minutes * 60);
+    // polling step's clock, which needs these short waits. A cycle held back
+    // by the walk lock comes at the next turn, whatever the interval.
+    waitForTimeElapsedOrKillSignal(m_pollingState.waitBound(minutes));
 }
 
 bool CRIZEREDApplication::doPolling()

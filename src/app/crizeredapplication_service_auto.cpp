@@ -34,11 +34,12 @@ bool CRIZEREDApplication::executeAutoMode()
     if (!waited)
         renewCycleLog();
     const CQueueWalkLock lock(waited);
-    m_waitingForWalkLock = !lock.taken();
-    if (m_waitingForWalkLock) {
+    m_waitingForWalkLock = !lock.taken() && lock.heldElsewhere();
+    if (!lock.taken()) {
         if (!waited)
             KRT_LOG_INFO(QUEUE_WALK_REFUSED);
-        return false;
+        // A lock that cannot be had at all is tried at the next interval.
+        return !m_waitingForWalkLock;
     }
     if (waited) {
         renewCycleLog();

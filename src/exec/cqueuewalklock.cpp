@@ -25,8 +25,9 @@ QString lockFilePath()
     return QDir(directory).filePath(QUEUE_WALK_LOCK_FILE);
 }
 
-// The descriptor holding the lock, or -1 once the reason is logged.
-int lockedDescriptor(bool quiet)
+// The descriptor holding the lock, or -1 once the reason is logged; HELD
+// says whether another process holds it.
+int lockedDescriptor(bool quiet, bool& held)
 {
     const QString path = lockFilePath();
     const int fd = CGlobal::openLockFile(path);
@@ -36,20 +37,21 @@ int lockedDescriptor(bool quiet)
         return fd;
     const int error = errno;
     ::close(fd);
-    if (error == EWOULDBLOCK && !quiet)
+    held = error == EWOULDBLOCK;
+    if (held && !quiet)
         KRT_LOG_INFO(QStringLiteral("The lock %1 is held by another Krt process").arg(path));
-    else if (error != EWOULDBLOCK)
+    else if (!held)
         KRT_LOG_ERROR(QStringLiteral("Could not lock %1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
     return -1;
 }
 
 } // namespace
 
-CQueueWalkLock::CQueueWalkLock(bool quiet) : m_owner(false)
+CQueueWalkLock::CQueueWalkLock(bool quiet) : m_owner(false), m_heldElsewhere(false)
 {
     if (heldByThisProcess())
         return;
-    g_lockFd = lockedDescriptor(quiet);
+    g_lockFd = lockedDescriptor(quiet, m_heldElsewhere);
     g_lockPid = ::getpid();
     m_owner = g_lockFd >= 0;
 }

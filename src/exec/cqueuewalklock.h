@@ -21,9 +21,12 @@ public:
     // Whether this process holds the lock: false when another process holds
     // it or the lock file could not be opened (both logged).
     bool taken() const;
+    // Not taken because another process holds it (not for want of a file).
+    bool heldElsewhere() const { return m_heldElsewhere; }
 
     static bool heldByThisProcess();
 
 private:
     bool m_owner;
+    bool m_heldElsewhere;
 };

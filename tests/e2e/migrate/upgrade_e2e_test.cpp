@@ -212,7 +212,8 @@ echo @@log; cat $S
         EXPECT_EQ(logRecords(log, "Skipping the entry " + std::string(fault.skipped) + " of " + backupFile, "WARN"), 1)
             << log;
     }
-    EXPECT_EQ(logRecords(log, "its value is taken from " + exportFile, "WARN"), *fault.skipped && fault.fromBackup < 13 ? 1 : 0)
+    EXPECT_EQ(logRecords(log, "its value is taken from " + exportFile, "WARN"),
+              *fault.skipped && fault.fromBackup < 13 ? 1 : 0)
         << log;
     EXPECT_EQ(logRecords(log, "The settings backup " + backupFile + " cannot be used", "WARN"), fault.backup ? 0 : 1)
         << log;
@@ -333,7 +334,8 @@ echo @@auth; authenticates
 TEST_F(DatabaseMigration, MustShowACredentialSetOnTheNewVersionFirstIsTheOneThatStays)
 {
     const Outcome run = migrate(R"SH(prepared old-pass olduser
-krt -set vskusername=)SH" + kUser + " vskpassword=" + kPassword + R"SH( >/dev/null; echo "set=$?"
+krt -set vskusername=)SH" + kUser
+                                + " vskpassword=" + kPassword + R"SH( >/dev/null; echo "set=$?"
 krt -migratedb >/dev/null 2>&1 || true
 python3 -c '
 import sqlite3
@@ -379,8 +381,8 @@ TEST(FirstWalkAfterTheUpgrade, MustShowSetModeAutoDeployInstallsThePendingEntryI
 {
     const std::string folder = e2e::makeTempFolder("krt-firstwalk-e2e");
     ASSERT_FALSE(folder.empty());
-    const std::string seed =
-        makeSeed(folder, "seed.json", {"--set", "root.PollingIntervalInMinutes=1440", "--set", "root.ServiceState=Stopped"});
+    const std::string seed = makeSeed(
+        folder, "seed.json", {"--set", "root.PollingIntervalInMinutes=1440", "--set", "root.ServiceState=Stopped"});
     const Outcome run = inHost(seed, R"SH(
 krt -set mode=autodeploy >/tmp/set.out 2>&1; echo "set=$?"
 n=0; while [ "$(state)" = Pending ] && [ $n -lt 300 ]; do n=$((n + 1)); sleep 0.2; done
@@ -395,5 +397,43 @@ echo @@log; cat $S
     EXPECT_TRUE(has(run, "entry=Complete")) << run.output;
     const std::string log = section(run, "log");
     EXPECT_EQ(logRecords(log, "Another Krt run is working on the update task queue"), 1) << log;
+    EXPECT_EQ(logRecords(log, "The update task queue is free again; running the cycle held back", "INFO"), 1) << log;
+}
+
+// An on-demand walk holds the lock through many of the service's turns: the
+// service says so once, looks again at every turn without a record of its
+// own, and runs the cycle it held back at the first turn after the walk.
+TEST(FirstWalkAfterTheUpgrade, AWalkLockHeldLongIsSaidOnceAndTheHeldBackCycleFollowsItsRelease)
+{
+    const std::string folder = e2e::makeTempFolder("krt-heldback-e2e");
+    ASSERT_FALSE(folder.empty());
+    const std::string entries = folder + "/entries.json";
+    const Outcome made =
+        e2e::run({"/bin/sh", "-c",
+                  "printf '%s' '[{\"component\": {\"filename\": \"blocker.zip\", \"make\": [\"--layout\", \"vmexe\", "
+                  "\"--block\", \"--exit\", \"0\"]}}]' > \"$2\" && \"$0\" --set root.Mode=AutoDeploy --set "
+                  "root.PollingIntervalInMinutes=1440 --set root.ServiceState=Stopped \"$2\" \"$1\"",
+                  kSource + "/devhost/lib/make-queue-seed", folder + "/seed.json", entries});
+    ASSERT_EQ(made.status, 0) << made.output;
+    const Outcome run = inHost(folder + "/seed.json", R"SH(
+. "$KRT_DEVHOST/lib/host-boot.sh"
+D=${KRT_DEVHOST_STATE:-/run/devhost}
+krt -deploy >/tmp/deploy.out 2>&1 &
+deploy=$!
+n=0; until [ -s "$D/vmexe/calls" ] || [ $n -ge 600 ]; do n=$((n + 1)); sleep 0.1; done
+service_start || exit 1
+# Some thirty of the service's 5 s turns on the moved clock.
+sleep 3
+touch "$D/vmexe/release"; wait $deploy; echo "deploy=$?"
+n=0; until grep -q "running the cycle held back" $S || [ $n -ge 600 ]; do n=$((n + 1)); sleep 0.1; done
+service_stop || exit 1
+echo @@log; cat $S
+)SH");
+    e2e::removeTempFolder(folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run, "deploy=0")) << run.output;
+    const std::string log = section(run, "log");
+    EXPECT_EQ(logRecords(log, "Another Krt run is working on the update task queue", "INFO"), 1) << log;
+    EXPECT_EQ(logRecords(log, "is held by another Krt process"), 1) << log;
     EXPECT_EQ(logRecords(log, "The update task queue is free again; running the cycle held back", "INFO"), 1) << log;
 }

@@ -216,6 +216,16 @@ TEST(PollingTurns, ACycleThatFoundTheWalkLockHeldRunsAtTheNextTurnAndTheInterval
         EXPECT_EQ(turns.log.count(QStringLiteral("Polling interval reached")), 1) << "a look again is no interval";
     }
 
+    // The service's wait: one 5 s sleep while a cycle is held back, the
+    // interval's 18 at a day.
+    Turns waiting;
+    waiting.service.interval = 1440;
+    waiting.service.heldBack = 1;
+    waiting.until(0);
+    EXPECT_EQ(waiting.state.waitBound(1440), 0);
+    waiting.until(5000);
+    EXPECT_EQ(waiting.state.waitBound(1440), 1440 * 60);
+
     // A later cycle held back the same way: one turn later, not an hour.
     Turns later;
     later.service.interval = 60;
