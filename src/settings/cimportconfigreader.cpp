@@ -31,6 +31,52 @@ bool holdsName(const QList<QSharedPointer<CHIntent>>& records, const QString& na
     return false;
 }
 
+typedef QList<QSharedPointer<CHIntent>> Records;
+
+// One warning for each entry left out of FILE; the names left out.
+QStringList warnLeftOut(const QList<CSettingsFile::Skipped>& skipped, const QString& file, const Records& fallback,
+                        const QString& fallbackFile)
+{
+    QStringList names;
+    for (const CSettingsFile::Skipped& entry : skipped) {
+        names.append(entry.name);
+        if (!entry.name.isEmpty() && holdsName(fallback, entry.name))
+            KRT_LOG_WARN(MSG_SKIPPED_WITH_LIVE.arg(entry.name, file, entry.fault, fallbackFile));
+        else
+            KRT_LOG_WARN(MSG_SKIPPED.arg(entry.name, file, entry.fault));
+    }
+    return names;
+}
+
+// The entries KEPT but those of a name left out (a key named twice
+// contradicts itself: neither of its values is taken), then those of
+// FALLBACK for every other setting.
+Records merged(const Records& kept, const QStringList& leftOut, const Records& fallback)
+{
+    Records out;
+    for (const QSharedPointer<CHIntent>& record : kept) {
+        if (!leftOut.contains(nameOf(record)))
+            out.append(record);
+    }
+    for (const QSharedPointer<CHIntent>& record : fallback) {
+        if (!holdsName(out, nameOf(record)))
+            out.append(record);
+    }
+    return out;
+}
+
+void logCarried(const Records& out, const Records& kept, const QString& backup, const QString& live)
+{
+    int fromBackup = 0;
+    for (const QSharedPointer<CHIntent>& record : out)
+        fromBackup += kept.contains(record) ? 1 : 0;
+    if (live.isEmpty())
+        KRT_LOG_INFO(MSG_CARRIED_FROM_ONE.arg(out.size()).arg(backup));
+    else
+        KRT_LOG_INFO(
+            MSG_CARRIED_FROM_BOTH.arg(out.size()).arg(fromBackup).arg(backup).arg(out.size() - fromBackup).arg(live));
+}
+
 int indexOf(const QSharedPointer<CHIntent>& record)
 {
     bool ok = false;
@@ -108,34 +154,11 @@ bool CImportConfigReader::readWithFallback(const QString& backup, const QString&
         return false;
     if (!backupRead)
         KRT_LOG_WARN(MSG_BACKUP_UNREADABLE.arg(backup, fault, live));
-    // A key named twice contradicts itself: neither of its values is taken.
-    QStringList leftOut;
-    for (const CSettingsFile::Skipped& entry : qAsConst(skipped)) {
-        leftOut.append(entry.name);
-        if (!entry.name.isEmpty() && holdsName(fallback, entry.name))
-            KRT_LOG_WARN(MSG_SKIPPED_WITH_LIVE.arg(entry.name, backup, entry.fault, live));
-        else
-            KRT_LOG_WARN(MSG_SKIPPED.arg(entry.name, backup, entry.fault));
-    }
-    for (const CSettingsFile::Skipped& entry : qAsConst(liveSkipped))
-        KRT_LOG_WARN(MSG_SKIPPED.arg(entry.name, live, entry.fault));
-    for (const QSharedPointer<CHIntent>& record : qAsConst(kept)) {
-        if (!leftOut.contains(nameOf(record)))
-            out.append(record);
-    }
-    for (const QSharedPointer<CHIntent>& record : qAsConst(fallback)) {
-        if (!holdsName(out, nameOf(record)))
-            out.append(record);
-    }
+    const QStringList leftOut = warnLeftOut(skipped, backup, fallback, live);
+    warnLeftOut(liveSkipped, live, Records(), QString());
+    out = merged(kept, leftOut, fallback);
     dropMaskedBaselineUri(out);
-    int fromBackup = 0;
-    for (const QSharedPointer<CHIntent>& record : qAsConst(out))
-        fromBackup += kept.contains(record) ? 1 : 0;
-    if (live.isEmpty())
-        KRT_LOG_INFO(MSG_CARRIED_FROM_ONE.arg(out.size()).arg(backup));
-    else
-        KRT_LOG_INFO(
-            MSG_CARRIED_FROM_BOTH.arg(out.size()).arg(fromBackup).arg(backup).arg(out.size() - fromBackup).arg(live));
+    logCarried(out, kept, backup, live);
     return true;
 }
 

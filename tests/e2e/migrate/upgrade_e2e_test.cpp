@@ -254,6 +254,9 @@ print("authenticated" if logins > 0 and denied == 0 else "logins=%d denied=%d" %
 )SH";
 
 const std::string kCarried = "Successfully transfered and saved data for CKRTVskDetails";
+// The end of a migration's script: the on-demand log, then the service's
+// start at the higher security state.
+const std::string kLogAndAuthentication = "echo @@log; cat $L\necho @@auth; authenticates\n";
 
 class DatabaseMigration : public ::testing::Test
 {
@@ -293,9 +296,7 @@ until [ -e /tmp/held ]; do sleep 0.05; done
 krt -migratedb >/dev/null 2>&1 || true
 wait $holder && echo "held-to-the-end"
 folders
-echo @@log; cat $L
-echo @@auth; authenticates
-)SH");
+)SH" + kLogAndAuthentication);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(has(run, "held-to-the-end")) << run.output;
     EXPECT_TRUE(has(run, "folders=2_3_5_0_old 2_3_6_0 ")) << run.output;
@@ -312,9 +313,7 @@ cp /opt/krt/2_3_5_0/krt.pdb /tmp/saved.pdb; truncate -s 4096 /opt/krt/2_3_5_0/kr
 echo @@first; krt -migratedb 2>&1; folders
 cp /tmp/saved.pdb /opt/krt/2_3_5_0/krt.pdb
 echo @@second; krt -migratedb 2>&1; folders
-echo @@log; cat $L
-echo @@auth; authenticates
-)SH");
+)SH" + kLogAndAuthentication);
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string corrupt =
         "ERROR :: The database /opt/krt/2_3_5_0/krt.pdb is corrupt or no database (database disk image is malformed)";
@@ -342,9 +341,7 @@ import sqlite3
 print("credentials=%d" % sqlite3.connect("/opt/krt/2_3_6_0/krt.pdb").execute(
     "select count(*) from CKRTVskDetails").fetchone()[0])'
 $P read
-echo @@log; cat $L
-echo @@auth; authenticates
-)SH");
+)SH" + kLogAndAuthentication);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(has(run, "set=0")) << run.output;
     EXPECT_TRUE(has(run, "credentials=1")) << run.output;

@@ -41,18 +41,26 @@ struct Read
     QStringList records; // "NAME/id/value"
 };
 
+// "NAME/id/value" each.
+QStringList described(const QList<QSharedPointer<CHIntent>>& records)
+{
+    QStringList out;
+    for (const QSharedPointer<CHIntent>& r : records) {
+        bool ok = false;
+        out << QStringLiteral("%1/%2/%3")
+                   .arg(r->gs(PARAMETER_NAME_TAG, ok))
+                   .arg(r->gi(PARAMETER_INDEX_TAG, ok))
+                   .arg(r->gs(PARAMETER_VALUE_TAG, ok));
+    }
+    return out;
+}
+
 Read readLines(const QStringList& lines)
 {
     Read out;
     QList<QSharedPointer<CHIntent>> records;
     out.ok = CSettingsFile::read(lines, knownName, checkedValue, records, out.fault);
-    for (const QSharedPointer<CHIntent>& r : records) {
-        bool ok = false;
-        out.records << QStringLiteral("%1/%2/%3")
-                           .arg(r->gs(PARAMETER_NAME_TAG, ok))
-                           .arg(r->gi(PARAMETER_INDEX_TAG, ok))
-                           .arg(r->gs(PARAMETER_VALUE_TAG, ok));
-    }
+    out.records = described(records);
     return out;
 }
 
@@ -150,18 +158,10 @@ TEST(SettingsFileReader, EntryByEntryEachFaultLeavesOutItsEntryAndTheRestIsRead)
         QList<QSharedPointer<CHIntent>> records;
         QList<CSettingsFile::Skipped> skipped;
         CSettingsFile::readEach(row.lines, knownName, checkedValue, records, skipped);
-        QStringList read;
-        for (const QSharedPointer<CHIntent>& r : records) {
-            bool ok = false;
-            read << QStringLiteral("%1/%2/%3")
-                        .arg(r->gs(PARAMETER_NAME_TAG, ok))
-                        .arg(r->gi(PARAMETER_INDEX_TAG, ok))
-                        .arg(r->gs(PARAMETER_VALUE_TAG, ok));
-        }
         QStringList names;
         for (const CSettingsFile::Skipped& entry : skipped)
             names << entry.name;
-        EXPECT_EQ(read, row.records);
+        EXPECT_EQ(described(records), row.records);
         EXPECT_EQ(names, row.skipped);
         if (!skipped.isEmpty()) {
             EXPECT_EQ(skipped.first().fault, readLines(row.lines).fault);
