@@ -140,6 +140,10 @@ private:
 
     // The migration's pieces (crizeredapplication_migration.cpp).
     int replaceOtherVersionProvider(bool service);
+    // The import after the pages were replaced: the self-update backup where
+    // there is one, else the settings backup, with LIVEEXPORT (when given)
+    // for what it cannot give.
+    int importReplacedSettings(bool service, const QString& liveExport);
     // Exports the pages about to be replaced: the self-update backup during a
     // self-update, else the migration's export. True when it was written.
     bool exportLivePages(bool service, bool selfUpdate);

@@ -88,26 +88,31 @@ int CRIZEREDApplication::replaceOtherVersionProvider(bool service)
         m_risInterface.unInitialize(ns);
 
     KRT_LOG_INFO(QStringLiteral("Importing settings from backup"));
+    // During a self-update its backup is the export of the pages itself.
+    return importReplacedSettings(service, exported && !selfUpdate ? engineTmpFile(MIGRATION_EXPORT_FILE) : QString());
+}
+
+int CRIZEREDApplication::importReplacedSettings(bool service, const QString& liveExport)
+{
     const QString selfUpdateBackup = engineTmpFile(SELF_UPDATE_BACKUP_FILE);
-    if (!isTrustedBackup(selfUpdateBackup)) {
-        const QString liveExport = engineTmpFile(MIGRATION_EXPORT_FILE);
-        const int result = importMigratedSettings(service, engineTmpFile(SETTINGS_BACKUP_FILE),
-                                                  exported && !selfUpdate ? liveExport : QString());
-        // Once imported it has served: a later migration exports the pages it
-        // replaces. Else it is what is left of them.
+    const bool fromSelfUpdate = isTrustedBackup(selfUpdateBackup);
+    const int result = importMigratedSettings(
+        service, fromSelfUpdate ? selfUpdateBackup : engineTmpFile(SETTINGS_BACKUP_FILE), liveExport);
+    if (fromSelfUpdate) {
+        m_risInterface.setBool(RIZERED_NS, IS_SELF_UPDATE_TAG, false);
+        // Once imported it would win every later migration.
         if (result == RC_SUCCESS)
-            QFile::remove(liveExport);
-        else if (QFile::exists(liveExport))
-            KRT_LOG_WARN(QStringLiteral("Keeping %1: the settings of the replaced pages, for krt -importconfig")
-                             .arg(liveExport));
-        return result;
+            QFile::remove(selfUpdateBackup);
     }
-    // The self-update backup is the export of the live pages itself.
-    const int result = importMigratedSettings(service, selfUpdateBackup, QString());
-    m_risInterface.setBool(RIZERED_NS, IS_SELF_UPDATE_TAG, false);
-    // Once imported it would win every later migration.
+    if (liveExport.isEmpty())
+        return result;
+    // Once imported it has served: a later migration exports the pages it
+    // replaces. Else it is what is left of them.
     if (result == RC_SUCCESS)
-        QFile::remove(selfUpdateBackup);
+        QFile::remove(liveExport);
+    else
+        KRT_LOG_WARN(
+            QStringLiteral("Keeping %1: the settings of the replaced pages, for krt -importconfig").arg(liveExport));
     return result;
 }
 
