@@ -2,6 +2,7 @@
 
 #include "cdbconnection.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -12,7 +13,14 @@
 namespace {
 // Upper bound (exclusive) of the random pause between busy retries, in ms.
 const quint32 BUSY_PAUSE_LIMIT_MS = 250;
+
+bool busyStatus(int status)
+{
+    return status == SQLITE_BUSY || status == SQLITE_LOCKED;
+}
 } // namespace
+
+int CDBStatement::s_prepareBusyLimitMs = CDBStatement::PREPARE_BUSY_LIMIT_MS;
 
 CDBStatement::CDBStatement()
     : m_stmt(nullptr), m_connection(nullptr), m_id(0), m_status(SQLITE_OK), m_columnCount(0), m_tail(nullptr)
@@ -49,9 +57,25 @@ bool CDBStatement::init()
         m_status = SQLITE_MISUSE;
         return false;
     }
-    // The byte count includes the terminating zero byte.
-    m_status = sqlite3_prepare_v2(db, m_sql.constData(), m_sql.size() + 1, &m_stmt, &m_tail);
-    return m_status == SQLITE_OK;
+    // A connection that has not read the schema yet needs the file's shared
+    // lock to prepare: another process's lock is waited for as a step waits,
+    // but not for ever.
+    QElapsedTimer busy;
+    busy.start();
+    for (;;) {
+        // The byte count includes the terminating zero byte.
+        m_status = sqlite3_prepare_v2(db, m_sql.constData(), m_sql.size() + 1, &m_stmt, &m_tail);
+        if (!busyStatus(m_status) || busy.elapsed() >= s_prepareBusyLimitMs)
+            return m_status == SQLITE_OK;
+        pauseWhileBusy();
+    }
+}
+
+int CDBStatement::setPrepareBusyLimitMs(int limitMs)
+{
+    const int previous = s_prepareBusyLimitMs;
+    s_prepareBusyLimitMs = limitMs;
+    return previous;
 }
 
 void CDBStatement::pauseWhileBusy() const
@@ -68,7 +92,7 @@ bool CDBStatement::execute()
                 updateColumnCount();
                 return true;
             }
-            if (m_status != SQLITE_BUSY && m_status != SQLITE_LOCKED) {
+            if (!busyStatus(m_status)) {
                 break;
             }
             pauseWhileBusy();
@@ -211,6 +235,16 @@ bool CDBStatement::bindBLOB(int index, void const* data, int length)
 int CDBStatement::getStatus() const
 {
     return m_status;
+}
+
+bool CDBStatement::isBusy() const
+{
+    return busyStatus(m_status);
+}
+
+bool CDBStatement::isCorrupt() const
+{
+    return m_status == SQLITE_CORRUPT || m_status == SQLITE_NOTADB;
 }
 
 QByteArray CDBStatement::errorText() const

@@ -22,6 +22,8 @@ public:
     // in single quotes with every inner quote doubled.
     static QString toSqlLiteral(const QString& value);
 
+    // Prepares the statement; while another process holds the file locked it
+    // retries for up to the prepare's busy limit.
     bool init();
     bool execute();
     bool nextRow();
@@ -44,11 +46,20 @@ public:
     bool bindBLOB(int index, void const* data, int length);
 
     int getStatus() const;
+    // The status says another process holds the file locked.
+    bool isBusy() const;
+    // The status says the file is damaged or no database at all.
+    bool isCorrupt() const;
     QString getStatusMsg() const;
     void printStatusMsg(QString prefix) const;
 
     int getId() const;
     void setId(int id);
+
+    static const int PREPARE_BUSY_LIMIT_MS = 60000;
+    // Sets how long a preparation waits for a locked file; returns the limit
+    // it replaces. Tests shorten it.
+    static int setPrepareBusyLimitMs(int limitMs);
 
 private:
     bool validColumn(int column) const;
@@ -65,6 +76,8 @@ private:
     int m_status;
     int m_columnCount;
     const char* m_tail;
+
+    static int s_prepareBusyLimitMs;
 };
 
 #endif // CDBSTATEMENT_H

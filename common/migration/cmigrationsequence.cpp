@@ -28,6 +28,9 @@ const QString MSG_VERSION_EXISTS = QStringLiteral("%1. Version %2 exists.");
 const QString MSG_READ_FAILED = QStringLiteral("ERROR :: Error getting node information from the selected database.");
 const QString MSG_KEY_UNREADABLE = QStringLiteral("ERROR :: Unable to read the key file %1");
 const QString MSG_KEY_CARRIED = QStringLiteral("Carried the key file %1 over to %2");
+const QString MSG_KEY_MISSING =
+    QStringLiteral("The key file %1 of the earlier version is missing: the credential carried over cannot be "
+                   "decrypted and has to be set again (krt -set vskusername=<user> vskpassword=<password>)");
 
 // The first four numbers of a version text split at separator; a missing
 // or unreadable part counts as 0.
@@ -67,6 +70,7 @@ CMigrationSequence::CMigrationSequence()
     , m_doublelist_id(namedMetaType<QList<double>>("DoubleList"))
     , m_boollist_id(namedMetaType<QList<bool>>("BoolList"))
     , m_readIncomplete(false)
+    , m_carried(0)
 {}
 
 CMigrationSequence::~CMigrationSequence() = default;
@@ -80,7 +84,9 @@ int CMigrationSequence::migrateDB()
     const QString targetName = m_version;
     const QDir targetFolder(m_baseDir.absoluteFilePath(targetName));
 
-    const QStringList list = getDirectoryList(m_baseDir, DATABASE_FILE_NAME);
+    // The running version's own folder is the target: every start makes its
+    // database, so it is never a source.
+    const QStringList list = getDirectoryList(m_baseDir, DATABASE_FILE_NAME, targetName);
     // Only 0_0_0_0 folders choose nothing: there is no source then either.
     const QString chosen = list.isEmpty() ? QString() : getCorrectVersionDBFile(list);
     if (chosen.isEmpty()) {
@@ -101,6 +107,7 @@ int CMigrationSequence::migrateDB()
     pool->setFileName(sourceFolder.absolutePath() + QLatin1Char('/') + DATABASE_FILE_NAME);
     if (!getDataFromDB(m_records)) {
         KRT_LOG_ERROR(MSG_READ_FAILED);
+        CGlobal::printOnConsole(readFault(), true);
         pool->reset();
         return 1;
     }
@@ -108,20 +115,34 @@ int CMigrationSequence::migrateDB()
     pool->setFileName(targetFolder.absoluteFilePath(DATABASE_FILE_NAME));
     if (!transferData())
         return 0;
+    if (m_carried > 0)
+        pr_warnOfMissingKey(sourceFolder);
     // Without its key file the carried pass phrase unlocks nothing: keep the
-    // source folder where it is until the key is over too.
-    if (!carryKeyFile(sourceFolder, targetFolder))
+    // source folder where it is until the key is over too. A credential the
+    // target kept is not one the earlier key belongs to.
+    if (m_carried > 0 && !carryKeyFile(sourceFolder, targetFolder))
         return 0;
     retireVersionFolders(m_baseDir, list, targetName);
     return 0;
 }
 
-QStringList CMigrationSequence::getDirectoryList(QDir dir, QString fileName)
+// In the log and on the console: the administrator has to act.
+void CMigrationSequence::pr_warnOfMissingKey(QDir const& sourceFolder) const
+{
+    const QString key = sourceFolder.absolutePath() + AESKEY_FILE;
+    if (QFileInfo::exists(key))
+        return;
+    const QString text = MSG_KEY_MISSING.arg(QDir::cleanPath(key));
+    KRT_LOG_WARN(text);
+    CGlobal::printOnConsole(text, true);
+}
+
+QStringList CMigrationSequence::getDirectoryList(QDir dir, QString fileName, QString excluded)
 {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(VERSION_FOLDER_PATTERN));
     QStringList kept;
     for (QString const& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (!pattern.match(name).hasMatch())
+        if (!pattern.match(name).hasMatch() || (!excluded.isEmpty() && isSameFolder(dir, name, excluded)))
             continue;
         if (!QFileInfo(QDir(dir.absoluteFilePath(name)).absoluteFilePath(fileName)).isFile())
             continue;

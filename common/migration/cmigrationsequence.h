@@ -28,8 +28,9 @@ public:
     // credential table unreadable); 0 in every other outcome.
     int migrateDB();
 
-    // Version folders (names) in dir that hold a file of that name.
-    QStringList getDirectoryList(QDir dir, QString fileName);
+    // Version folders (names) in dir that hold a file of that name, but for
+    // the folder excluded names.
+    QStringList getDirectoryList(QDir dir, QString fileName, QString excluded = QString());
     QString getCorrectVersionDBFile(QStringList list);
     QString getHighestVersionDBFile(QStringList list);
     // Both in dotted form; true when source is older than running.
@@ -43,7 +44,8 @@ public:
     // was due and failed.
     bool carryKeyFile(QDir sourceFolder, QDir targetFolder);
 
-    // Reading the previous database (cmigrationsequence_read.cpp)
+    // Reading the previous database (cmigrationsequence_read.cpp); false when
+    // the table cannot be read whole, readFault() then says why.
     bool getDataFromDB(QList<QSharedPointer<CHIntent>>& records);
     QSharedPointer<CHIntent> createTableStructure(QString className, QSharedPointer<CDBConnection> connection);
     QList<long long> getallIds(QString className, QSharedPointer<CDBConnection> connection);
@@ -55,7 +57,8 @@ public:
                                  QSharedPointer<CDBConnection> connection);
     QSharedPointer<CHIntent> getStructure(QString className);
 
-    // Writing into the new database (cmigrationsequence_write.cpp)
+    // Writing into the new database (cmigrationsequence_write.cpp). A record
+    // of a credential the target holds already is left out.
     bool transferData();
     QSharedPointer<CHIntent> copyToNewStructure(QSharedPointer<CHIntent> record,
                                                 QSharedPointer<CDBConnection> connection);
@@ -71,10 +74,16 @@ public:
 
     // The records that transferData() writes; migrateDB() reads them in.
     QList<QSharedPointer<CHIntent>>& records() { return m_records; }
+    // The first fault of the last read, as logged; empty after a whole read.
+    QString const& readFault() const { return m_readFault; }
+    // Records the last transfer wrote.
+    int carriedCount() const { return m_carried; }
 
 private:
     void pr_addStructureMember(CHIntent& structure, QString const& columnName);
     void pr_setFromColumn(CHIntent& record, CDBStatement* statement, int column);
+    void pr_readFailed(CDBStatement const* statement, QSharedPointer<CDBConnection> const& connection,
+                       QString const& className);
     void pr_attachChild(CHIntent& record, QString const& memberName, QSharedPointer<CHIntent> child);
     bool pr_copyMember(CHIntent& target, QString const& name, CHIntent const& source,
                        QSharedPointer<CDBConnection> const& connection);
@@ -82,6 +91,8 @@ private:
                     bool owner);
     bool pr_saveChildren(QSharedPointer<CHIntent> const& record, QSharedPointer<CDBConnection>& connection, int rowId);
     bool pr_runSimple(QSharedPointer<CDBConnection>& connection, QString const& sqlText);
+    bool pr_heldByTarget(QSharedPointer<CDBConnection> const& connection, CHIntent& record, QString const& key);
+    void pr_warnOfMissingKey(QDir const& sourceFolder) const;
 
     QString m_version;
     QDir m_baseDir;
@@ -95,6 +106,8 @@ private:
     // Set by the read when a table that exists could not be listed or one of
     // its rows could not be read.
     bool m_readIncomplete;
+    QString m_readFault;
+    int m_carried;
 };
 
 #endif // CMIGRATIONSEQUENCE_H

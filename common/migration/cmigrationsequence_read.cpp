@@ -14,6 +14,10 @@ using namespace IntentSql;
 namespace {
 const QString CREDENTIAL_CLASS = QStringLiteral("CKRTVskDetails");
 const QString MSG_NO_TABLE = QStringLiteral("ERROR :: Table %1 does not exist.");
+const QString MSG_BUSY = QStringLiteral(
+    "ERROR :: The database %1 stayed locked by another process; run the migration again once it is free");
+const QString MSG_CORRUPT = QStringLiteral("ERROR :: The database %1 is corrupt or no database (%2)");
+const QString MSG_NOT_OPEN = QStringLiteral("ERROR :: The database %1 cannot be opened");
 
 // The member name and the type word of a column; false for a column whose
 // name holds no type word.
@@ -64,6 +68,7 @@ bool CMigrationSequence::getDataFromDB(QList<QSharedPointer<CHIntent>>& records)
     CDBConnectionPool* pool = CDBConnectionPool::getInstance();
     QSharedPointer<CDBConnection> connection = pool->popDBConnection();
     m_readIncomplete = false;
+    m_readFault.clear();
     QSharedPointer<CHIntent> structure = createTableStructure(CREDENTIAL_CLASS, connection);
     if (structure) {
         structure->setName(CREDENTIAL_CLASS);
@@ -81,7 +86,7 @@ QSharedPointer<CHIntent> CMigrationSequence::createTableStructure(QString classN
 {
     StatementGuard statement(connection, QStringLiteral("pragma table_info( %1 )").arg(table(className)));
     if (!statement.execute() || !statement.hasRow()) {
-        KRT_LOG_ERROR(MSG_NO_TABLE.arg(className));
+        pr_readFailed(statement.get(), connection, className);
         return QSharedPointer<CHIntent>();
     }
     QSharedPointer<CHIntent> structure(new CHIntent());
@@ -95,6 +100,24 @@ QSharedPointer<CHIntent> CMigrationSequence::createTableStructure(QString classN
         pr_addStructureMember(*structure, columnName);
     } while (statement.get()->nextRow());
     return structure;
+}
+
+// A busy, a damaged and an unopened file each named as what it is; any other
+// failure means the table is not there. Only the first fault is kept.
+void CMigrationSequence::pr_readFailed(CDBStatement const* statement, QSharedPointer<CDBConnection> const& connection,
+                                       QString const& className)
+{
+    const QString file = connection ? connection->getFileName() : QString();
+    QString fault = MSG_NO_TABLE.arg(className);
+    if (!statement)
+        fault = MSG_NOT_OPEN.arg(file);
+    else if (statement->isBusy())
+        fault = MSG_BUSY.arg(file);
+    else if (statement->isCorrupt())
+        fault = MSG_CORRUPT.arg(file, statement->getStatusMsg());
+    KRT_LOG_ERROR(fault);
+    if (m_readFault.isEmpty())
+        m_readFault = fault;
 }
 
 void CMigrationSequence::pr_addStructureMember(CHIntent& structure, QString const& columnName)
@@ -131,7 +154,7 @@ QList<long long> CMigrationSequence::getallIds(QString className, QSharedPointer
     QList<long long> ids;
     StatementGuard statement(connection, QStringLiteral("select %1 from %2").arg(rowIdColumn(), table(className)));
     if (!statement.execute()) {
-        KRT_LOG_ERROR(MSG_NO_TABLE.arg(className));
+        pr_readFailed(statement.get(), connection, className);
         m_readIncomplete = true;
         return ids;
     }
@@ -165,7 +188,7 @@ bool CMigrationSequence::populateData(QString className, QSharedPointer<CHIntent
         sql += QStringLiteral(" where %1=%2").arg(rowIdColumn(), literal(id));
     StatementGuard statement(connection, sql);
     if (!statement.execute()) {
-        KRT_LOG_ERROR(MSG_NO_TABLE.arg(className));
+        pr_readFailed(statement.get(), connection, className);
         return false;
     }
     for (bool row = statement.hasRow(); row; row = statement.get()->nextRow()) {

@@ -17,6 +17,11 @@ namespace {
 const QString MSG_SAVE_FAILED = QStringLiteral("ERROR :: to save data for %1");
 const QString MSG_SAVED = QStringLiteral("Successfully transfered and saved data for %1");
 const QString MSG_BAD_MEMBER_NAME = QStringLiteral("ERROR :: The member %1 of %2 cannot be named in a statement");
+const QString MSG_KEPT_HELD =
+    QStringLiteral("The running version holds a %1 record for %2 already: it is kept, and the "
+                   "earlier version's is not carried over");
+// What names one stored credential.
+const QString CREDENTIAL_KEY_MEMBER = QStringLiteral("vskname");
 
 // Member names come from the previous database's column names: only plain
 // names may become statement parameters.
@@ -31,7 +36,14 @@ bool CMigrationSequence::transferData()
 {
     // Not given back to the pool: it closes when the transfer ends.
     QSharedPointer<CDBConnection> connection = CDBConnectionPool::getInstance()->popDBConnection();
+    m_carried = 0;
     for (QSharedPointer<CHIntent> const& record : qAsConst(m_records)) {
+        bool ok = false;
+        const QString key = record->gs(CREDENTIAL_KEY_MEMBER, ok);
+        if (ok && pr_heldByTarget(connection, *record, key)) {
+            KRT_LOG_INFO(MSG_KEPT_HELD.arg(record->getName(), key));
+            continue;
+        }
         QSharedPointer<CHIntent> copy = copyToNewStructure(record, connection);
         if (copy)
             copy->resetActiveRecord();
@@ -40,8 +52,27 @@ bool CMigrationSequence::transferData()
             return false;
         }
         KRT_LOG_INFO(MSG_SAVED.arg(record->getName()));
+        ++m_carried;
     }
     return true;
+}
+
+// A credential the running version stored itself, set there before the
+// migration, is the newer one. A target without the table holds none.
+bool CMigrationSequence::pr_heldByTarget(QSharedPointer<CDBConnection> const& connection, CHIntent& record,
+                                         QString const& key)
+{
+    const QString className = record.getName();
+    const QString sql =
+        QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = %3")
+            .arg(table(className), identifier(record.makeColumnName(CREDENTIAL_KEY_MEMBER, nullptr)), literal(key));
+    CDBStatement* statement = executedStatement(connection, sql, className);
+    if (!statement)
+        return false;
+    bool ok = false;
+    const bool held = statement->getInt(0, ok) > 0 && ok;
+    connection->deleteStatement(&statement);
+    return held;
 }
 
 QSharedPointer<CHIntent> CMigrationSequence::copyToNewStructure(QSharedPointer<CHIntent> record,

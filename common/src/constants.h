@@ -891,8 +891,12 @@ extern const QString SETTINGS_BACKUP_FILE;
 // The largest settings file the imports read (one holds some thirty entries).
 inline const int SETTINGS_FILE_MAX_BYTES = 1048576;
 extern const QString SELF_UPDATE_BACKUP_FILE;
+// The live pages exported before a provider migration removes them.
+extern const QString MIGRATION_EXPORT_FILE;
 extern const QString INSTALLING_BACKUP_FILE;
 extern const QString PARAM_IMPORTEVERYTHING;
+// An import entry by entry, whose other settings come from the named file.
+extern const QString PARAM_FALLBACKFILE;
 extern const QString KRT_VERSION_DOTTED;
 extern const QString KRT_VERSION_UNDERSCORED;
 extern const QString LSPCI_PROGRAM;

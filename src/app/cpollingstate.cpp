@@ -16,7 +16,7 @@ const qint64 kMsPerMinute = 60000;
 CPollingState::Service::~Service() = default;
 
 CPollingState::CPollingState(CGlobal::Clock* clock)
-    : m_clock(clock), m_selfUpdateHold(false), m_selfUpdateHoldExpired(false), m_timeElapsed(0)
+    : m_clock(clock), m_selfUpdateHold(false), m_selfUpdateHoldExpired(false), m_cycleHeldBack(false), m_timeElapsed(0)
 {}
 
 bool CPollingState::guarded(const std::function<void()>& step)
@@ -79,16 +79,24 @@ void CPollingState::turn(Service& service)
     if (problem.isEmpty())
         guarded([&] { followSelfUpdate(service, minutes); });
 
+    const bool heldBack = m_cycleHeldBack;
     if (m_timeElapsed == 0) {
         firstTurn(service, minutes);
         logFallback(problem);
+    } else if (heldBack) {
+        // Not a polling interval later: the run that held the walk lock may
+        // have ended within seconds. Each look says nothing new in the log.
+        m_cycleHeldBack = false;
+        if (!m_selfUpdateHold)
+            runCycle(service);
+        start(m_time);
     }
 
-    if (m_timeElapsed >= threshold(service, minutes)) {
+    if (!heldBack && m_timeElapsed >= threshold(service, minutes)) {
         KRT_LOG_INFO(QStringLiteral("Polling interval reached\n"));
         if (!m_selfUpdateHold) {
             KRT_LOG_INFO(QStringLiteral("Running automode\n"));
-            guarded([&] { service.cycle(); });
+            runCycle(service);
         }
         start(m_time);
         logFallback(problem);
@@ -158,10 +166,15 @@ void CPollingState::firstTurn(Service& service, int minutes)
             return;
         }
         KRT_LOG_INFO(QStringLiteral("Running automode on service start\n"));
-        service.firstCycle();
+        m_cycleHeldBack = !service.firstCycle();
     });
     KRT_LOG_INFO(QStringLiteral("PollingIntervalInMinutes=%1 minutes\n").arg(minutes));
     start(m_time);
+}
+
+void CPollingState::runCycle(Service& service)
+{
+    guarded([&] { m_cycleHeldBack = !service.cycle(); });
 }
 
 qint64 CPollingState::threshold(Service& service, int minutes)

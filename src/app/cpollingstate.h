@@ -34,9 +34,10 @@ public:
         // A scheduled deployment is pending.
         virtual bool scheduleRequest() = 0;
         // The cycle on the first turn (with the host's details logged first),
-        // and every later one.
-        virtual void firstCycle() = 0;
-        virtual void cycle() = 0;
+        // and every later one. False when it could not run because another
+        // run held the walk lock: the next turn runs it.
+        virtual bool firstCycle() = 0;
+        virtual bool cycle() = 0;
     };
 
     explicit CPollingState(CGlobal::Clock* clock = nullptr);
@@ -48,6 +49,10 @@ public:
     qint64 timeElapsed() const { return m_timeElapsed; }
     // A self-update holds the cycles back.
     bool selfUpdateHold() const { return m_selfUpdateHold; }
+    // The bound of the service's wait before the next turn, for an interval
+    // of MINUTES: minutes x 60 (the wait's milliseconds), and 0, the one 5 s
+    // sleep of a turn, after a cycle that found the walk lock held.
+    int waitBound(int minutes) const { return m_cycleHeldBack ? 0 : minutes * 60; }
 
     // Runs STEP; an exception it throws is logged ("Application error: %1\n"
     // for a std::exception, "Unknown application error\n" for any other)
@@ -77,6 +82,7 @@ private:
     void followSelfUpdate(Service& service, int& minutes);
     void endHoldOrRecheck(Service& service, bool inProgress, int& minutes);
     void firstTurn(Service& service, int minutes);
+    void runCycle(Service& service);
     qint64 threshold(Service& service, int minutes);
 
     qint64 nowMs() const;
@@ -86,5 +92,7 @@ private:
     Watch m_selfUpdateTimer;
     bool m_selfUpdateHold;
     bool m_selfUpdateHoldExpired;
+    // The last cycle could not run: it is due at the next turn.
+    bool m_cycleHeldBack;
     qint64 m_timeElapsed;
 };

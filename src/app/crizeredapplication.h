@@ -132,10 +132,21 @@ private:
                                   const QList<QSharedPointer<CHIntent>>& parameters, int& result,
                                   const QString& builtMessage);
 
+    // The import command built for REQUEST and run: 0, else its result or 1.
+    static int runImport(const FactoryRequest& request, const QList<QSharedPointer<CHIntent>>& parameters);
+    // The provider migration's import: BACKUP entry by entry, every setting
+    // it cannot give taken from LIVEEXPORT (none when empty).
+    int importMigratedSettings(bool service, const QString& backup, const QString& liveExport);
+
     // The migration's pieces (crizeredapplication_migration.cpp).
     int replaceOtherVersionProvider(bool service);
-    // Writes the self-update backup; its result does not matter.
-    void exportSelfUpdateBackup(bool service);
+    // The import after the pages were replaced: the self-update backup where
+    // there is one, else the settings backup, with LIVEEXPORT (when given)
+    // for what it cannot give.
+    int importReplacedSettings(bool service, const QString& liveExport);
+    // Exports the pages about to be replaced: the self-update backup during a
+    // self-update, else the migration's export. True when it was written.
+    bool exportLivePages(bool service, bool selfUpdate);
     int bringOfflineModeOnline(bool service);
 
     CRISAdapter m_adapter;
@@ -175,15 +186,18 @@ public:
     int setServiceState(QString state);
     // The wait between two polling steps: turns of at most 1 s of events and
     // a 5 s sleep until BOUND milliseconds passed or the stop flag is set.
-    // The polling interval's wait has the bound minutes x 60.
+    // The polling interval's wait has the bound minutes x 60; after a cycle
+    // held back by the walk lock it is one turn (CPollingState::waitBound).
     void waitForPollingInterval();
     static void waitForTimeElapsedOrKillSignal(int bound);
     // One polling step (CPollingState decides what runs): false when one of
     // its reads failed.
     bool doPolling();
     bool isSelfUpdateInProgress();
-    // One automatic cycle; exceptions pass to the caller.
-    void executeAutoMode();
+    // One automatic cycle; exceptions pass to the caller. False when another
+    // run held the walk lock: the cycle did not run and is due at the next
+    // turn.
+    bool executeAutoMode();
     // The queued-update deployment: 0 in auto stage, the executor's result
     // when a deployment ran, 1 otherwise.
     int executeArduneAutoMode();
@@ -193,10 +207,15 @@ public:
     void executeSchedule();
 
 private:
+    static void renewCycleLog();
+    // The cycle itself, under the walk lock.
+    void runAutoCycle();
     bool updateManagerRunning();
     void actOnUpdateMode(int mode);
     void settleRebootOptions();
     static bool deploymentAllowed(const QString& requestor, const QString& requestState, bool withReboot);
 
     CPollingState m_pollingState;
+    // A cycle found the walk lock held: the next ones look for it quietly.
+    bool m_waitingForWalkLock = false;
 };

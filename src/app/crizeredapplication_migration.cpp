@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <exception>
+
 #include <sys/stat.h>
 
 namespace {
@@ -70,10 +72,10 @@ int CRIZEREDApplication::replaceOtherVersionProvider(bool service)
 {
     const bool selfUpdate = m_risInterface.getBool(RIZERED_NS, IS_SELF_UPDATE_TAG);
     KRT_LOG_INFO(QStringLiteral("Self Update flag on RIS is %1").arg(selfUpdate ? 1 : 0));
-    if (selfUpdate) {
-        QDir().mkpath(ENGINE_TMP_DIR);
-        exportSelfUpdateBackup(service);
-    }
+    QDir().mkpath(ENGINE_TMP_DIR);
+    // The pages go with the registration: what a faulty or missing backup
+    // cannot give comes from their export, never from the initial values.
+    const bool exported = exportLivePages(service, selfUpdate);
 
     KRT_LOG_INFO(QStringLiteral("Provider Migration: Removing KRT external provider"));
     const RetCode removed = m_adapter.deregisterRIZeredNS();
@@ -86,16 +88,31 @@ int CRIZEREDApplication::replaceOtherVersionProvider(bool service)
         m_risInterface.unInitialize(ns);
 
     KRT_LOG_INFO(QStringLiteral("Importing settings from backup"));
+    // During a self-update its backup is the export of the pages itself.
+    return importReplacedSettings(service, exported && !selfUpdate ? engineTmpFile(MIGRATION_EXPORT_FILE) : QString());
+}
+
+int CRIZEREDApplication::importReplacedSettings(bool service, const QString& liveExport)
+{
     const QString selfUpdateBackup = engineTmpFile(SELF_UPDATE_BACKUP_FILE);
-    if (!isTrustedBackup(selfUpdateBackup))
-        return importSettingsFromBackup(service, m_risInterface, m_adapter, m_offlineEnvironment,
-                                        engineTmpFile(SETTINGS_BACKUP_FILE), false);
-    const int result = importSettingsFromBackup(service, m_risInterface, m_adapter, m_offlineEnvironment,
-                                                SELF_UPDATE_BACKUP_FILE, false);
-    m_risInterface.setBool(RIZERED_NS, IS_SELF_UPDATE_TAG, false);
-    // Once imported it would win every later migration.
+    const bool fromSelfUpdate = isTrustedBackup(selfUpdateBackup);
+    const int result = importMigratedSettings(
+        service, fromSelfUpdate ? selfUpdateBackup : engineTmpFile(SETTINGS_BACKUP_FILE), liveExport);
+    if (fromSelfUpdate) {
+        m_risInterface.setBool(RIZERED_NS, IS_SELF_UPDATE_TAG, false);
+        // Once imported it would win every later migration.
+        if (result == RC_SUCCESS)
+            QFile::remove(selfUpdateBackup);
+    }
+    if (liveExport.isEmpty())
+        return result;
+    // Once imported it has served: a later migration exports the pages it
+    // replaces. Else it is what is left of them.
     if (result == RC_SUCCESS)
-        QFile::remove(selfUpdateBackup);
+        QFile::remove(liveExport);
+    else
+        KRT_LOG_WARN(
+            QStringLiteral("Keeping %1: the settings of the replaced pages, for krt -importconfig").arg(liveExport));
     return result;
 }
 
@@ -127,9 +144,21 @@ int CRIZEREDApplication::bringOfflineModeOnline(bool service)
     return RC_FAILURE;
 }
 
-void CRIZEREDApplication::exportSelfUpdateBackup(bool service)
+// A self-update keeps everything, the internal entries and the inventory
+// too; another migration what the settings backup holds, by the export's own
+// rules for the version whose pages these are.
+// A failed export does not stop the migration.
+bool CRIZEREDApplication::exportLivePages(bool service, bool selfUpdate)
 {
-    CCommandExecutorFactory::formExportConfigCommandExecutorObject(service, true, SELF_UPDATE_BACKUP_FILE,
-                                                                   m_risInterface, true)
-        ->execute();
+    try {
+        return CCommandExecutorFactory::formExportConfigCommandExecutorObject(
+                   service, true, selfUpdate ? SELF_UPDATE_BACKUP_FILE : MIGRATION_EXPORT_FILE, m_risInterface,
+                   selfUpdate)
+                   ->execute()
+               == RC_SUCCESS;
+    } catch (const std::exception& error) {
+        KRT_LOG_WARN(QStringLiteral("The pages about to be replaced could not be exported: %1")
+                         .arg(QString::fromUtf8(error.what())));
+    }
+    return false;
 }

@@ -48,10 +48,20 @@ int CRIZEREDApplication::importSettingsFromBackup(bool service, CRISInterface& r
     QList<QSharedPointer<CHIntent>> parameters{parameter(PARAM_FILENAME, path, true)};
     if (importEverything)
         parameters.append(parameter(PARAM_IMPORTEVERYTHING, QString(), false));
+    return runImport({adapter, risInterface, service, offlineEnvironment, true, false}, parameters);
+}
 
+// Entry by entry: an entry the backup cannot give comes from the live export.
+int CRIZEREDApplication::importMigratedSettings(bool service, const QString& backup, const QString& liveExport)
+{
+    return runImport({m_adapter, m_risInterface, service, m_offlineEnvironment, true, false},
+                     {parameter(PARAM_FILENAME, backup, true), parameter(PARAM_FALLBACKFILE, liveExport, true)});
+}
+
+int CRIZEREDApplication::runImport(const FactoryRequest& request, const QList<QSharedPointer<CHIntent>>& parameters)
+{
     int result = RC_FAILURE;
-    const bool built = runFactoryCommand({adapter, risInterface, service, offlineEnvironment, true, false},
-                                         CCommand::CMD_IMPORTCONFIG, parameters, result, QString());
+    const bool built = runFactoryCommand(request, CCommand::CMD_IMPORTCONFIG, parameters, result, QString());
     if (built && result == RC_SUCCESS)
         return RC_SUCCESS;
     if (!built) {

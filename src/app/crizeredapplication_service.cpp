@@ -58,12 +58,12 @@ public:
     {
         return noted([this] { return m_ns.isScheduleRequest(); });
     }
-    void firstCycle() override
+    bool firstCycle() override
     {
         m_application.logOSDetailsAndVskDetails();
-        m_application.executeAutoMode();
+        return m_application.executeAutoMode();
     }
-    void cycle() override { m_application.executeAutoMode(); }
+    bool cycle() override { return m_application.executeAutoMode(); }
 
     bool readFailed() const { return m_readFailed; }
 
@@ -226,8 +226,9 @@ void CRIZEREDApplication::waitForPollingInterval()
     int minutes = kWaitFallbackMinutes;
     CPollingState::guarded([&] { minutes = m_risInterface.getInteger(RIZERED_NS, POLLING_INTERVAL_TAG); });
     // Minutes times 60, as milliseconds: the interval itself is kept by the
-    // polling step's clock, which needs these short waits.
-    waitForTimeElapsedOrKillSignal(minutes * 60);
+    // polling step's clock, which needs these short waits. A cycle held back
+    // by the walk lock comes at the next turn, whatever the interval.
+    waitForTimeElapsedOrKillSignal(m_pollingState.waitBound(minutes));
 }
 
 bool CRIZEREDApplication::doPolling()

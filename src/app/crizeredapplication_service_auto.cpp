@@ -25,20 +25,40 @@ void postLogs()
 
 } // namespace
 
-void CRIZEREDApplication::executeAutoMode()
+bool CRIZEREDApplication::executeAutoMode()
 {
-    // Each cycle picks its log file afresh.
-    CGlobal::unInitializeKRTLogger();
-    CGlobal::initializeKRTLogger(SETTINGS_NAME_SERVICE);
-    // An on-demand run at work keeps the whole cycle back; the next one
-    // tries again.
-    const CQueueWalkLock lock;
+    // An on-demand run at work keeps the whole cycle back; the service tries
+    // again at its next turn. Once a wait is logged, the looks that follow
+    // it leave no record of their own.
+    const bool waited = m_waitingForWalkLock;
+    if (!waited)
+        renewCycleLog();
+    const CQueueWalkLock lock(waited);
+    m_waitingForWalkLock = !lock.taken() && lock.heldElsewhere();
     if (!lock.taken()) {
         // A lock file that cannot be used is logged and told already.
-        if (lock.failure().isEmpty())
+        if (!waited && lock.failure().isEmpty())
             KRT_LOG_INFO(QUEUE_WALK_REFUSED);
-        return;
+        // A lock that cannot be had at all is tried at the next interval.
+        return !m_waitingForWalkLock;
     }
+    if (waited) {
+        renewCycleLog();
+        KRT_LOG_INFO(QStringLiteral("The update task queue is free again; running the cycle held back"));
+    }
+    runAutoCycle();
+    return true;
+}
+
+// Each cycle picks its log file afresh.
+void CRIZEREDApplication::renewCycleLog()
+{
+    CGlobal::unInitializeKRTLogger();
+    CGlobal::initializeKRTLogger(SETTINGS_NAME_SERVICE);
+}
+
+void CRIZEREDApplication::runAutoCycle()
+{
     m_adapter.readVskCredentials();
     if (QFile::exists(RECOVERY_MARKER_FILE) && recoverInitialisation() != RC_SUCCESS) {
         postLogs();

@@ -50,8 +50,9 @@ int openWalkLockFile(QString& failure)
 }
 
 // The descriptor holding the lock, or -1: with FAILURE when the lock file
-// could not be used, without when another process holds the lock.
-int lockedDescriptor(QString& failure)
+// could not be used, with HELD when another process holds the lock (logged
+// unless QUIET).
+int lockedDescriptor(bool quiet, bool& held, QString& failure)
 {
     const int fd = openWalkLockFile(failure);
     if (fd < 0)
@@ -60,9 +61,10 @@ int lockedDescriptor(QString& failure)
         return fd;
     const int error = errno;
     ::close(fd);
-    if (error == EWOULDBLOCK)
+    held = error == EWOULDBLOCK;
+    if (held && !quiet)
         KRT_LOG_INFO(QStringLiteral("The lock %1 is held by another Krt process").arg(CQueueWalkLock::lockFilePath()));
-    else
+    else if (!held)
         failure = QStringLiteral("Could not lock %1: %2")
                       .arg(CQueueWalkLock::lockFilePath(), QString::fromLocal8Bit(strerror(error)));
     return -1;
@@ -70,11 +72,11 @@ int lockedDescriptor(QString& failure)
 
 } // namespace
 
-CQueueWalkLock::CQueueWalkLock() : m_owner(false)
+CQueueWalkLock::CQueueWalkLock(bool quiet) : m_owner(false), m_heldElsewhere(false)
 {
     if (heldByThisProcess())
         return;
-    g_lockFd = lockedDescriptor(m_failure);
+    g_lockFd = lockedDescriptor(quiet, m_heldElsewhere, m_failure);
     g_lockPid = ::getpid();
     m_owner = g_lockFd >= 0;
     if (m_failure.isEmpty())

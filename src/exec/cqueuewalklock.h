@@ -14,7 +14,8 @@ class CQueueWalkLock
 {
 public:
     // Takes the lock, without waiting, unless this process holds it already.
-    CQueueWalkLock();
+    // QUIET leaves a lock another process holds out of the log.
+    explicit CQueueWalkLock(bool quiet = false);
     // Releases the lock when this object took it.
     ~CQueueWalkLock();
     CQueueWalkLock(const CQueueWalkLock&) = delete;
@@ -26,6 +27,8 @@ public:
     // Why the lock file could not be used, a line for the console (logged
     // already); empty when the lock was taken or another process holds it.
     QString failure() const;
+    // Not taken because another process holds it (not for want of a file).
+    bool heldElsewhere() const { return m_heldElsewhere; }
 
     static bool heldByThisProcess();
     // Where the lock lives.
@@ -34,4 +37,5 @@ public:
 private:
     bool m_owner;
     QString m_failure;
+    bool m_heldElsewhere;
 };

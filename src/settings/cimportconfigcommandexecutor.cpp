@@ -74,6 +74,9 @@ QString CImportConfigCommandExecutor::filePath() const
 
 int CImportConfigCommandExecutor::importSettings(const QString& path)
 {
+    QString fallback;
+    if (fallbackFile(fallback))
+        return importEachEntry(path, fallback);
     const QString problem = CCommand::configFileProblem(path);
     if (!problem.isEmpty()) {
         printUserMessage(problem, true, true, MSG_ERROR, 0);
@@ -86,6 +89,31 @@ int CImportConfigCommandExecutor::importSettings(const QString& path)
     }
     CImportConfigReader::dropMaskedBaselineUri(records);
     return CImportConfigReader::apply(*this, *mp_set, records);
+}
+
+// A restore that must not lose a setting the backup cannot give.
+int CImportConfigCommandExecutor::importEachEntry(const QString& path, const QString& fallback)
+{
+    QList<QSharedPointer<CHIntent>> records;
+    if (!m_reader.readWithFallback(path, fallback, records, m_silence)) {
+        printUserMessage(QStringLiteral("Error while reading config file %1").arg(path), true, true, MSG_ERROR, 0);
+        return RC_FAILURE;
+    }
+    return CImportConfigReader::apply(*this, *mp_set, records);
+}
+
+// Whether a record names the fallback file: FILE its value, empty for none.
+bool CImportConfigCommandExecutor::fallbackFile(QString& file) const
+{
+    for (const QSharedPointer<CHIntent>& record : m_parameters) {
+        bool named = false;
+        if (!record || record->gs(PARAMETER_NAME_TAG, named) != PARAM_FALLBACKFILE || !named)
+            continue;
+        bool valued = false;
+        file = record->gs(PARAMETER_VALUE_TAG, valued);
+        return true;
+    }
+    return false;
 }
 
 void CImportConfigCommandExecutor::importSystemInventory()

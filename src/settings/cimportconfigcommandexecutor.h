@@ -1,7 +1,8 @@
 // CImportConfigCommandExecutor: the IMPORTCONFIG command and the restore of
-// the settings backups. It reads a settings file whole, hands its records to
-// the set executor and, when everything is restored or a self-update runs,
-// puts back the system inventory that the export left in the staging folder.
+// the settings backups. It reads a settings file whole (or, for a restore
+// given a fallback file, entry by entry), hands its records to the set
+// executor and, when everything is restored or a self-update runs, puts back
+// the system inventory that the export left in the staging folder.
 #pragma once
 
 #include "ccommandexecutor.h"
@@ -28,7 +29,9 @@ public:
 
 private:
     QString filePath() const;
+    bool fallbackFile(QString& file) const;
     int importSettings(const QString& path);
+    int importEachEntry(const QString& path, const QString& fallback);
     void importSystemInventory();
 
     CRISInterface& m_risInterface;

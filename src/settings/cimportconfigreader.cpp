@@ -10,6 +10,73 @@
 
 namespace {
 
+const QString MSG_BACKUP_UNREADABLE =
+    QStringLiteral("The settings backup %1 cannot be used (%2); the settings are taken from %3");
+const QString MSG_SKIPPED_WITH_LIVE = QStringLiteral("Skipping the entry %1 of %2 (%3): its value is taken from %4");
+const QString MSG_SKIPPED = QStringLiteral("Skipping the entry %1 of %2 (%3)");
+const QString MSG_CARRIED_FROM_BOTH = QStringLiteral("Carrying over %1 settings: %2 from %3 and %4 from %5");
+const QString MSG_CARRIED_FROM_ONE = QStringLiteral("Carrying over %1 settings from %2");
+
+QString nameOf(const QSharedPointer<CHIntent>& record)
+{
+    return textOf(record, PARAMETER_NAME_TAG);
+}
+
+bool holdsName(const QList<QSharedPointer<CHIntent>>& records, const QString& name)
+{
+    for (const QSharedPointer<CHIntent>& record : records) {
+        if (nameOf(record) == name)
+            return true;
+    }
+    return false;
+}
+
+typedef QList<QSharedPointer<CHIntent>> Records;
+
+// One warning for each entry left out of FILE; the names left out.
+QStringList warnLeftOut(const QList<CSettingsFile::Skipped>& skipped, const QString& file, const Records& fallback,
+                        const QString& fallbackFile)
+{
+    QStringList names;
+    for (const CSettingsFile::Skipped& entry : skipped) {
+        names.append(entry.name);
+        if (!entry.name.isEmpty() && holdsName(fallback, entry.name))
+            KRT_LOG_WARN(MSG_SKIPPED_WITH_LIVE.arg(entry.name, file, entry.fault, fallbackFile));
+        else
+            KRT_LOG_WARN(MSG_SKIPPED.arg(entry.name, file, entry.fault));
+    }
+    return names;
+}
+
+// The entries KEPT but those of a name left out (a key named twice
+// contradicts itself: neither of its values is taken), then those of
+// FALLBACK for every other setting.
+Records merged(const Records& kept, const QStringList& leftOut, const Records& fallback)
+{
+    Records out;
+    for (const QSharedPointer<CHIntent>& record : kept) {
+        if (!leftOut.contains(nameOf(record)))
+            out.append(record);
+    }
+    for (const QSharedPointer<CHIntent>& record : fallback) {
+        if (!holdsName(out, nameOf(record)))
+            out.append(record);
+    }
+    return out;
+}
+
+void logCarried(const Records& out, const Records& kept, const QString& backup, const QString& live)
+{
+    int fromBackup = 0;
+    for (const QSharedPointer<CHIntent>& record : out)
+        fromBackup += kept.contains(record) ? 1 : 0;
+    if (live.isEmpty())
+        KRT_LOG_INFO(MSG_CARRIED_FROM_ONE.arg(out.size()).arg(backup));
+    else
+        KRT_LOG_INFO(
+            MSG_CARRIED_FROM_BOTH.arg(out.size()).arg(fromBackup).arg(backup).arg(out.size() - fromBackup).arg(live));
+}
+
 int indexOf(const QSharedPointer<CHIntent>& record)
 {
     bool ok = false;
@@ -65,6 +132,39 @@ bool CImportConfigReader::read(const QString& path, Records& out, bool silent)
 QString CImportConfigReader::readFailure(const QString& path) const
 {
     return QStringLiteral("Error while reading config file %1: %2").arg(path, m_fault);
+}
+
+bool CImportConfigReader::readEachEntry(const QString& path, Records& out, QList<CSettingsFile::Skipped>& skipped,
+                                        bool silent, QString& fault)
+{
+    fault = CCommand::configFileProblem(path);
+    return fault.isEmpty()
+           && CSettingsFile::readEachEntry(
+               path, [this](const QString& name, int& id) { return isNameValid(name, id); },
+               [this, silent](int id, QString& value) { return isValueValid(id, value, silent); }, out, skipped, fault);
+}
+
+bool CImportConfigReader::readWithFallback(const QString& backup, const QString& live, Records& out, bool silent)
+{
+    out.clear();
+    Records kept;
+    Records fallback;
+    QList<CSettingsFile::Skipped> skipped;
+    QList<CSettingsFile::Skipped> liveSkipped;
+    QString fault;
+    QString liveFault;
+    const bool backupRead = readEachEntry(backup, kept, skipped, silent, fault);
+    const bool liveRead = !live.isEmpty() && readEachEntry(live, fallback, liveSkipped, silent, liveFault);
+    if (!backupRead && !liveRead)
+        return false;
+    if (!backupRead)
+        KRT_LOG_WARN(MSG_BACKUP_UNREADABLE.arg(backup, fault, live));
+    const QStringList leftOut = warnLeftOut(skipped, backup, fallback, live);
+    warnLeftOut(liveSkipped, live, Records(), QString());
+    out = merged(kept, leftOut, fallback);
+    dropMaskedBaselineUri(out);
+    logCarried(out, kept, backup, live);
+    return true;
 }
 
 void CImportConfigReader::dropMaskedBaselineUri(Records& records)

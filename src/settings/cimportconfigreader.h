@@ -5,6 +5,7 @@
 #pragma once
 
 #include "chintent.h"
+#include "csettingsfile.h"
 
 #include <QHash>
 #include <QList>
@@ -32,6 +33,12 @@ public:
     // What the console says of a file the last read refused: its path and
     // the rule that refused it.
     QString readFailure(const QString& path) const;
+    // A restore after the pages were replaced, entry by entry: every entry of
+    // BACKUP its rules take, and for every other setting the entry of LIVE,
+    // the export of the replaced pages (none when empty). Each entry left
+    // out is one warning naming it, the whole outcome one record; a masked
+    // baseline URI is dropped. False when neither file can be read.
+    bool readWithFallback(const QString& backup, const QString& live, Records& out, bool silent);
 
     // A baseline URI written masked cannot be used: the stored one is kept.
     static void dropMaskedBaselineUri(Records& records);
@@ -49,6 +56,10 @@ public:
     const QHash<QString, int>& internalKeys() const { return m_internalKeys; }
 
 private:
+    // FAULT: why the file cannot be read at all.
+    bool readEachEntry(const QString& path, Records& out, QList<CSettingsFile::Skipped>& skipped, bool silent,
+                       QString& fault);
+
     CRISInterface& m_risInterface;
     QHash<QString, int> m_userKeys;
     QHash<QString, int> m_internalKeys;

@@ -48,34 +48,71 @@ QString CSettingsFile::entry(const QString& key, const QString& value)
 bool CSettingsFile::read(const QStringList& lines, const NameCheck& nameCheck, const ValueCheck& valueCheck,
                          QList<QSharedPointer<CHIntent>>& out, QString& fault)
 {
+    return readLines(lines, nameCheck, valueCheck, out, fault, nullptr);
+}
+
+bool CSettingsFile::readLines(const QStringList& lines, const NameCheck& nameCheck, const ValueCheck& valueCheck,
+                              QList<QSharedPointer<CHIntent>>& out, QString& fault, QList<Skipped>* skipped)
+{
     out.clear();
     QSharedPointer<CHIntent> pending;
     QString pendingName;
     int pendingId = -1;
     QStringList named;
+    // Entry by entry, the value line of a name left out goes with it.
+    bool dropValue = false;
+    QString lastName;
+    // Strictly the fault ends the reading; else the entry is left out.
+    const auto leaveOut = [&](const QString& text, const QString& name) {
+        if (!skipped)
+            return refuse(text, fault);
+        skipped->append({name, text});
+        pending.reset();
+        return true;
+    };
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         if (isSkipped(line))
             continue;
         if (isNameLine(line)) {
             const QString name = CGlobal::extractStringWithinSubstrings(line, kNameStart, kNameEnd).trimmed().toUpper();
-            if (name.isEmpty())
-                return refuse(QStringLiteral("Parameter name is an empty string; config file incorrect"), fault);
+            lastName = name;
+            dropValue = true;
+            if (name.isEmpty()) {
+                if (!leaveOut(QStringLiteral("Parameter name is an empty string; config file incorrect"), name))
+                    return false;
+                continue;
+            }
             int id = -1;
-            if (!nameCheck(name, id))
-                return refuse(QStringLiteral("Parameter name %1 is invalid").arg(name), fault);
+            if (!nameCheck(name, id)) {
+                if (!leaveOut(QStringLiteral("Parameter name %1 is invalid").arg(name), name))
+                    return false;
+                continue;
+            }
             pending.reset(new CHIntent());
             pending->amm(PARAMETER_NAME_TAG, name);
             pending->amm(PARAMETER_INDEX_TAG, id);
             pendingName = name;
             pendingId = id;
+            dropValue = false;
             continue;
         }
-        if (!pending)
-            return refuse(QStringLiteral("Parameter followed by multiple values"), fault);
+        if (!pending) {
+            if (skipped && dropValue) {
+                dropValue = false;
+                continue;
+            }
+            if (!leaveOut(QStringLiteral("Parameter followed by multiple values"), lastName))
+                return false;
+            continue;
+        }
         // Two values of one setting contradict each other.
-        if (named.contains(pendingName))
-            return refuse(QStringLiteral("Parameter %1 is named twice; config file incorrect").arg(pendingName), fault);
+        if (named.contains(pendingName)) {
+            if (!leaveOut(QStringLiteral("Parameter %1 is named twice; config file incorrect").arg(pendingName),
+                          pendingName))
+                return false;
+            continue;
+        }
         named.append(pendingName);
         // A written file could not carry the value back (a carriage return
         // would be a blank); no setting takes one.
@@ -87,8 +124,10 @@ bool CSettingsFile::read(const QStringList& lines, const NameCheck& nameCheck, c
             // A refused baseline URI may still carry its user name and password.
             QString shown = line;
             CGlobal::maskUsernameAndPassword(shown);
-            return refuse(QStringLiteral("Parameter value %1 for parameter %2 is invalid").arg(shown, pendingName),
-                          fault);
+            if (!leaveOut(QStringLiteral("Parameter value %1 for parameter %2 is invalid").arg(shown, pendingName),
+                          pendingName))
+                return false;
+            continue;
         }
         pending->amm(PARAMETER_VALUE_TAG, value);
         out.append(pending);
@@ -97,8 +136,7 @@ bool CSettingsFile::read(const QStringList& lines, const NameCheck& nameCheck, c
     return true;
 }
 
-bool CSettingsFile::readFile(const QString& path, const NameCheck& nameCheck, const ValueCheck& valueCheck,
-                             QList<QSharedPointer<CHIntent>>& out, QString& fault)
+bool CSettingsFile::fileLines(const QString& path, QStringList& lines, QString& fault)
 {
     // The administrator names the file: a link is followed, but a FIFO or
     // device never holds the run.
@@ -114,8 +152,31 @@ bool CSettingsFile::readFile(const QString& path, const NameCheck& nameCheck, co
             fault);
     QTextStream stream(bytes);
     stream.setCodec("UTF-8");
-    QStringList lines;
     while (!stream.atEnd())
         lines.append(stream.readLine());
-    return read(lines, nameCheck, valueCheck, out, fault);
+    return true;
+}
+
+bool CSettingsFile::readFile(const QString& path, const NameCheck& nameCheck, const ValueCheck& valueCheck,
+                             QList<QSharedPointer<CHIntent>>& out, QString& fault)
+{
+    QStringList lines;
+    return fileLines(path, lines, fault) && read(lines, nameCheck, valueCheck, out, fault);
+}
+
+void CSettingsFile::readEach(const QStringList& lines, const NameCheck& nameCheck, const ValueCheck& valueCheck,
+                             QList<QSharedPointer<CHIntent>>& out, QList<Skipped>& skipped)
+{
+    QString unused;
+    readLines(lines, nameCheck, valueCheck, out, unused, &skipped);
+}
+
+bool CSettingsFile::readEachEntry(const QString& path, const NameCheck& nameCheck, const ValueCheck& valueCheck,
+                                  QList<QSharedPointer<CHIntent>>& out, QList<Skipped>& skipped, QString& fault)
+{
+    QStringList lines;
+    if (!fileLines(path, lines, fault))
+        return false;
+    readEach(lines, nameCheck, valueCheck, out, skipped);
+    return true;
 }

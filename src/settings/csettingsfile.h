@@ -35,4 +35,28 @@ public:
     // The same over the file at PATH (UTF-8; "\n" or "\r\n" line ends).
     static bool readFile(const QString& path, const NameCheck& nameCheck, const ValueCheck& valueCheck,
                          QList<QSharedPointer<CHIntent>>& out, QString& fault);
+
+    // An entry that reading entry by entry left out: the name it stood under
+    // (upper-cased; empty for an empty name, or a stray value line before
+    // any name) and the fault that would have refused the whole file.
+    struct Skipped
+    {
+        QString name;
+        QString fault;
+    };
+    // Entry by entry: a refused value, an unknown or empty name, the second
+    // naming of a key and a stray value line are each left out, listed in
+    // SKIPPED (nothing logged), and the reading goes on.
+    static void readEach(const QStringList& lines, const NameCheck& nameCheck, const ValueCheck& valueCheck,
+                         QList<QSharedPointer<CHIntent>>& out, QList<Skipped>& skipped);
+    // The same over the file at PATH; false only when it cannot be read at
+    // all (FAULT says why).
+    static bool readEachEntry(const QString& path, const NameCheck& nameCheck, const ValueCheck& valueCheck,
+                              QList<QSharedPointer<CHIntent>>& out, QList<Skipped>& skipped, QString& fault);
+
+private:
+    static bool fileLines(const QString& path, QStringList& lines, QString& fault);
+    // SKIPPED null: the whole file or nothing.
+    static bool readLines(const QStringList& lines, const NameCheck& nameCheck, const ValueCheck& valueCheck,
+                          QList<QSharedPointer<CHIntent>>& out, QString& fault, QList<Skipped>* skipped);
 };

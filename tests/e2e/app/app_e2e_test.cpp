@@ -498,7 +498,7 @@ TEST_F(KrtProgram, ProviderMigrationAndTheSettingsBackups)
     expectRows(current, runRows(seed("queued-empty.json"), current));
 
     const std::vector<Row> other = {
-        {"another version's provider is removed, then its missing settings backup imported",
+        {"another version's provider is removed; for its missing settings backup the export of its pages is imported",
          "krt -status" + logs("Config file " + backup + " does not exist"), kReported, 0, Sent::Some, "logged",
          "DELETE /redfish/v1/Providers/1/"},
     };

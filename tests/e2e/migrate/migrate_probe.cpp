@@ -1,9 +1,11 @@
 // Runs inside the stand-in host, from the installation's bin folder when it
 // migrates.
-//   prepare FOLDER PASSWORD  lays out an earlier version's folder: its state
+//   prepare FOLDER PASSWORD [USER]
+//                            lays out an earlier version's folder: its state
 //                            database (the credential table of that version,
-//                            without providertype) holding the password
-//                            encrypted, and its key file
+//                            without providertype) holding the user (default
+//                            admin) and the password encrypted, and its key
+//                            file
 //   migrate                  starts up as the program does and migrates;
 //                            prints "migrate=<result>"
 //   read                     opens the state database as the running version
@@ -25,7 +27,7 @@
 
 namespace {
 
-const QString USER = QStringLiteral("admin");
+const QString DEFAULT_USER = QStringLiteral("admin");
 
 bool run(CDBConnection& connection, QString const& sql)
 {
@@ -36,7 +38,7 @@ bool run(CDBConnection& connection, QString const& sql)
     return done;
 }
 
-int prepare(QString const& folder, QString const& password)
+int prepare(QString const& folder, QString const& password, QString const& user)
 {
     CCryptoInterfaceLinux crypto;
     QString passPhrase, wrapped, cipher;
@@ -60,7 +62,7 @@ int prepare(QString const& folder, QString const& password)
                                           "child_type TEXT NOT NULL,child_name TEXT NOT NULL)"))
         && run(connection, QStringLiteral("INSERT INTO CKRTVskDetails VALUES(4,'localvsk',%1,%2,%3,-1,'',"
                                           "'Mar-01-2025 10:00:00:000 am','Mar-01-2025 10:00:00:000 am')")
-                               .arg(CDBStatement::toSqlLiteral(passPhrase), CDBStatement::toSqlLiteral(USER),
+                               .arg(CDBStatement::toSqlLiteral(passPhrase), CDBStatement::toSqlLiteral(user),
                                     CDBStatement::toSqlLiteral(cipher)));
     return written ? 0 : 4;
 }
@@ -114,8 +116,9 @@ int main(int argc, char** argv)
     if (CGlobal::setupCryptoLibraryFunctions() != 0)
         return 5;
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (mode == QLatin1String("prepare") && argc == 4)
-        return prepare(QFile::decodeName(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (mode == QLatin1String("prepare") && (argc == 4 || argc == 5))
+        return prepare(QFile::decodeName(argv[2]), QString::fromLocal8Bit(argv[3]),
+                       argc == 5 ? QString::fromLocal8Bit(argv[4]) : DEFAULT_USER);
     if (mode == QLatin1String("migrate") && argc == 2)
         return migrate();
     if (mode == QLatin1String("read") && argc == 2)

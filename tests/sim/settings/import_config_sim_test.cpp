@@ -181,6 +181,84 @@ TEST_F(ImportConfigSim, TheReaderTakesTheFileWholeOrNothing)
     }
 }
 
+// A restore after the pages were replaced: each entry the backup cannot give
+// is left out with one warning and comes from the export of the replaced
+// pages, never from the initial values; one record counts what came from
+// where.
+TEST_F(ImportConfigSim, EntryByEntryWhatTheBackupCannotGiveComesFromTheLiveExport)
+{
+    const QString live = write(QStringLiteral("live.dat"), "[<SAVELOGS>]\ntrue\n[<REBOOTDELAY>]\n777\n[<MODE>]\n"
+                                                           "AutoDeploy\n[<POLLINGINTERVALINMINUTES>]\n30\n");
+    const QString clean = "[<SAVELOGS>]\nfalse\n[<REBOOTDELAY>]\n120\n[<MODE>]\nAutoStage\n";
+    const QStringList mixed{"SAVELOGS=false", "REBOOTDELAY=120", "MODE=AutoStage", "POLLINGINTERVALINMINUTES=30"};
+    const QStringList allLive{"SAVELOGS=true", "REBOOTDELAY=777", "MODE=AutoDeploy", "POLLINGINTERVALINMINUTES=30"};
+    const QStringList delayLive{"SAVELOGS=false", "MODE=AutoStage", "REBOOTDELAY=777", "POLLINGINTERVALINMINUTES=30"};
+    struct Row
+    {
+        const char* name;
+        QByteArray backup; // null: no backup file
+        QStringList given;
+        QString skipped; // the entry left out
+        int fromBackup;  // of the 4 settings
+    };
+    const std::vector<Row> rows = {
+        {"a clean backup wins; what it lacks comes from the export", clean.toUtf8(), mixed, {}, 3},
+        {"a value its rule refuses", QByteArray("[<SAVELOGS>]\nfalse\n[<REBOOTDELAY>]\n5\n[<MODE>]\nAutoStage\n"),
+         delayLive, "REBOOTDELAY", 2},
+        {"a key named twice: neither of its values", (clean + "[<REBOOTDELAY>]\n90\n").toUtf8(), delayLive,
+         "REBOOTDELAY", 2},
+        {"an unknown key", (clean + "[<NOSUCHKEY>]\nx\n").toUtf8(), mixed, "NOSUCHKEY", 3},
+        {"a second value line", QByteArray("[<SAVELOGS>]\nfalse\n[<REBOOTDELAY>]\n120\n90\n[<MODE>]\nAutoStage\n"),
+         delayLive, "REBOOTDELAY", 2},
+        {"no backup at all", QByteArray(), allLive, {}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogCapture log;
+        const QString backup = work_.filePath(QStringLiteral("backup_cfg.dat"));
+        QFile::remove(backup);
+        if (!row.backup.isNull())
+            write(QStringLiteral("backup_cfg.dat"), row.backup);
+        Options options;
+        options.parameters = {parameter(PARAM_FILENAME, backup), parameter(PARAM_FALLBACKFILE, live)};
+        EXPECT_EQ(run(QString(), options), 0);
+        QStringList given;
+        for (const QString& entry : set_->given)
+            given << entry.section(QLatin1Char('/'), 0, 0) + QLatin1Char('=') + entry.section(QLatin1Char('/'), 2);
+        EXPECT_EQ(given, row.given);
+        EXPECT_EQ(log.count(QStringLiteral("Skipping the entry")), row.skipped.isEmpty() ? 0 : 1);
+        if (!row.skipped.isEmpty()) {
+            EXPECT_TRUE(log.has("WARN", QStringLiteral("Skipping the entry %1 of %2 (").arg(row.skipped, backup)))
+                << log.records().toStdString();
+        }
+        // The one the backup left out that the export holds.
+        EXPECT_EQ(log.holds("): its value is taken from " + live), row.skipped == QLatin1String("REBOOTDELAY"));
+        EXPECT_EQ(log.holds(QStringLiteral("The settings backup %1 cannot be used (Config file %1 does not exist); "
+                                           "the settings are taken from %2")
+                                .arg(backup, live)),
+                  row.backup.isNull());
+        EXPECT_TRUE(log.hasMessage("INFO", QStringLiteral("Carrying over 4 settings: %1 from %2 and %3 from %4")
+                                               .arg(row.fromBackup)
+                                               .arg(backup)
+                                               .arg(4 - row.fromBackup)
+                                               .arg(live)))
+            << log.records().toStdString();
+    }
+
+    // Without an export (a self-update's backup is that export) the backup
+    // alone, entry by entry; with neither file nothing is imported.
+    const QString backup = write(QStringLiteral("backup_cfg.dat"), "[<SAVELOGS>]\nfalse\n[<REBOOTDELAY>]\n5\n");
+    Options alone;
+    alone.parameters = {parameter(PARAM_FILENAME, backup), parameter(PARAM_FALLBACKFILE, QString())};
+    EXPECT_EQ(run(QString(), alone), 0);
+    EXPECT_EQ(set_->given, QStringList{"SAVELOGS/11/false"});
+    QFile::remove(backup);
+    LogCapture log;
+    EXPECT_EQ(run(QString(), alone), 1);
+    EXPECT_EQ(set_->runs, 0);
+    EXPECT_TRUE(log.hasMessage("ERROR", QStringLiteral("Error while reading config file %1").arg(backup)));
+}
+
 TEST_F(ImportConfigSim, TheSetExecutorsResultIsTheCommandsResult)
 {
     LogCapture log;

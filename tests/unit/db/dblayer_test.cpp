@@ -213,6 +213,46 @@ TEST_F(DbLayer, ExecuteWaitsWhileAnotherConnectionHoldsTheWriteLock)
     EXPECT_EQ(queryText(holder, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("1"));
 }
 
+// A connection that has not read the schema yet cannot even prepare while
+// another holds the file locked: it waits as a step does, up to its limit.
+TEST_F(DbLayer, PreparingOnAFreshConnectionWaitsForTheLockUpToItsLimit)
+{
+    const QString file = path("busy.pdb");
+    CDBConnection holder(file);
+    ASSERT_TRUE(holder.initDB());
+    exec(holder, QStringLiteral("CREATE TABLE t (x INTEGER)"));
+    exec(holder, QStringLiteral("BEGIN EXCLUSIVE"));
+
+    CDBConnection refused(file);
+    ASSERT_TRUE(refused.initDB());
+    const int limit = CDBStatement::setPrepareBusyLimitMs(0);
+    CDBStatement* early = refused.createStatement(QStringLiteral("SELECT count(*) FROM t"));
+    CDBStatement::setPrepareBusyLimitMs(limit);
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(early->getStatus(), SQLITE_BUSY) << "past its limit the preparation gives up";
+    EXPECT_FALSE(early->execute());
+    refused.deleteStatement(&early);
+
+    CDBConnection reader(file);
+    ASSERT_TRUE(reader.initDB());
+    std::atomic<bool> released{false};
+    std::thread unlock([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        released = true;
+        exec(holder, QStringLiteral("COMMIT"));
+    });
+    CDBStatement* count = reader.createStatement(QStringLiteral("SELECT count(*) FROM t"));
+    const bool afterRelease = released;
+    unlock.join();
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->getStatus(), SQLITE_OK);
+    EXPECT_TRUE(afterRelease) << "the schema cannot be read past the exclusive lock";
+    bool ok = false;
+    EXPECT_TRUE(count->execute());
+    EXPECT_EQ(count->getInt(0, ok), 0);
+    reader.deleteStatement(&count);
+}
+
 TEST_F(DbLayer, PoolHandsOutIdleConnectionsFirstInFirstOut)
 {
     CDBConnectionPool pool;

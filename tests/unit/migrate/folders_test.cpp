@@ -39,6 +39,17 @@ TEST_F(FolderTest, OnlyWholeVersionNamesHoldingTheDatabaseAreListedInNameOrder)
     EXPECT_EQ("02_3_5_0,2_3_5_0", text(m_sequence.getDirectoryList(QDir(m_dir.path()), QStringLiteral("krt.pdb"))));
 }
 
+// Every start makes the running version's database: its folder, under any
+// name, says nothing about an earlier version.
+TEST_F(FolderTest, TheRunningVersionsFolderIsNoCandidateUnderAnyName)
+{
+    for (const char* name : {"2_3_5_0", "2_3_6_0"})
+        version(QLatin1String(name));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("2_3_6_0")), path(QStringLiteral("02_3_6_0"))));
+    EXPECT_EQ("2_3_5_0", text(m_sequence.getDirectoryList(QDir(m_dir.path()), QStringLiteral("krt.pdb"),
+                                                          QStringLiteral("2_3_6_0"))));
+}
+
 TEST_F(FolderTest, RetiredAndOddFoldersAloneGiveAnEmptyList)
 {
     for (const char* name : {"2_3_5_0_old", "2_3_5", "backup"})

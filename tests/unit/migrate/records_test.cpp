@@ -4,8 +4,11 @@
 
 #include "cdbconnection.h"
 #include "cdbconnectionpool.h"
+#include "cdbstatement.h"
 #include "chintent.h"
 #include "cmigrationsequence.h"
+
+#include <QFile>
 
 namespace {
 
@@ -98,15 +101,46 @@ TEST_F(RecordTest, RowsAreReadByTheTypeWordsOfTheirColumns)
     EXPECT_DOUBLE_EQ(0.0, second.gd(QStringLiteral("ratio"), ok)) << "NULL";
 }
 
-TEST_F(RecordTest, AMissingTableOrAFileThatIsNoDatabaseIsAFailedRead)
+// Each failed read names its cause: a missing table, a file that is damaged
+// or none at all, a file another process keeps locked.
+TEST_F(RecordTest, EachFailedReadNamesWhatStoodInItsWay)
 {
     const QString empty = path(QStringLiteral("empty.pdb"));
     sql(empty, {QStringLiteral("CREATE TABLE other (a_h_STRING TEXT)")});
-    EXPECT_FALSE(read(empty));
-
+    const QString garbage = path(QStringLiteral("garbage.pdb"));
     writeFile(QStringLiteral("garbage.pdb"), QByteArray(4096, 'x'));
-    EXPECT_FALSE(read(path(QStringLiteral("garbage.pdb"))));
-    EXPECT_TRUE(m_sequence.records().isEmpty());
+    const QString truncated = path(QStringLiteral("truncated.pdb"));
+    sql(truncated, credentialTable(false));
+    ASSERT_TRUE(QFile::resize(truncated, 4096));
+    const QString locked = path(QStringLiteral("locked.pdb"));
+    sql(locked, credentialTable(false));
+    CDBConnection holder(locked);
+    ASSERT_TRUE(holder.initDB());
+    CDBStatement* exclusive = holder.createStatement(QStringLiteral("BEGIN EXCLUSIVE"));
+    ASSERT_TRUE(exclusive && exclusive->execute());
+    holder.deleteStatement(&exclusive);
+
+    const struct
+    {
+        QString file;
+        QString fault;
+    } cases[] = {
+        {empty, QStringLiteral("ERROR :: Table CKRTVskDetails does not exist.")},
+        {garbage, "ERROR :: The database " + garbage + " is corrupt or no database (file is not a database)"},
+        {truncated,
+         "ERROR :: The database " + truncated + " is corrupt or no database (database disk image is malformed)"},
+        {locked, "ERROR :: The database " + locked
+                     + " stayed locked by another process; run the migration again once it is free"},
+    };
+    const int limit = CDBStatement::setPrepareBusyLimitMs(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        m_sequence.records().clear();
+        EXPECT_FALSE(read(c.file));
+        EXPECT_EQ(c.fault, m_sequence.readFault());
+        EXPECT_TRUE(m_sequence.records().isEmpty());
+    }
+    CDBStatement::setPrepareBusyLimitMs(limit);
 }
 
 TEST_F(RecordTest, ATableWithoutRowsIsReadAndTransfersNothing)
@@ -146,6 +180,26 @@ TEST_F(RecordTest, CredentialRecordsAreWrittenAsNewRowsWithTheirStoredValues)
         CHIntent::findOne(QStringLiteral("CKRTVskDetails"), ok, QStringLiteral("vskname"), QStringLiteral("localvsk"));
     ASSERT_TRUE(found);
     EXPECT_EQ("c1c1", found->gs(QStringLiteral("password"), ok).toStdString());
+}
+
+// A credential set on the running version before the migration is the
+// newer one: it stays alone, the other records are carried.
+TEST_F(RecordTest, ACredentialTheTargetHoldsAlreadyIsKeptAndTheEarlierOneIsNotAddedBesideIt)
+{
+    const QString source = path(QStringLiteral("source.pdb"));
+    const QString target = path(QStringLiteral("target.pdb"));
+    sql(source, credentialTable(false));
+    makeTarget(target);
+    sql(target, {QStringLiteral("INSERT INTO CKRTVskDetails (vskname_h_STRING,username_h_STRING) "
+                                "VALUES('localvsk','newadmin')")});
+    ASSERT_TRUE(read(source));
+    pointPoolAt(target);
+    ASSERT_TRUE(m_sequence.transferData());
+
+    EXPECT_EQ(1, m_sequence.carriedCount());
+    EXPECT_EQ((QStringList{"localvsk|newadmin", "second|it's me"}),
+              sql(target, {QStringLiteral("SELECT vskname_h_STRING,username_h_STRING FROM CKRTVskDetails "
+                                          "ORDER BY h_id_h_LONGLONG")}));
 }
 
 TEST_F(RecordTest, AColumnTheTargetLacksFailsTheTransferAndWritesNothing)

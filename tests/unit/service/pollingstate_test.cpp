@@ -35,21 +35,23 @@ public:
     }
     void rereadRoot() override { rereads.push_back(m_clock.steadyMs()); }
     bool scheduleRequest() override { return schedule; }
-    void firstCycle() override
+    bool firstCycle() override
     {
         firstCycles.push_back(m_clock.steadyMs());
-        runCycle();
+        return runCycle();
     }
-    void cycle() override
+    bool cycle() override
     {
         cycles.push_back(m_clock.steadyMs());
-        runCycle();
+        return runCycle();
     }
 
     int interval = 2;
     bool intervalThrows = false;
     bool schedule = false;
     bool cycleThrows = false;
+    // Cycles, the first one counted, that find another run's walk lock held.
+    int heldBack = 0;
     // (clock, rereads so far) -> whether a self-update is reported.
     std::function<bool(qint64, size_t)> inProgress;
 
@@ -57,10 +59,14 @@ public:
     int statusReads = 0;
 
 private:
-    void runCycle()
+    bool runCycle()
     {
         if (cycleThrows)
             throw 42;
+        if (heldBack == 0)
+            return true;
+        --heldBack;
+        return false;
     }
     FakeClock& m_clock;
 };
@@ -183,6 +189,50 @@ TEST(PollingTurns, AFailingCycleIsLoggedAndThePollingClockStillRestarts)
     EXPECT_EQ(service.firstCycles, std::vector<qint64>{0});
     EXPECT_EQ((service.cycles), (std::vector<qint64>{125000, 250000}));
     EXPECT_EQ(log.count(QStringLiteral("Unknown application error")), 3);
+}
+
+TEST(PollingTurns, ACycleThatFoundTheWalkLockHeldRunsAtTheNextTurnAndTheIntervalCountsFromThere)
+{
+    const struct
+    {
+        const char* name;
+        int heldBack;
+        qint64 until;
+        std::vector<qint64> cycles;
+    } rows[] = {
+        {"the first cycle, once", 1, 3610000, {5000, 3610000}},
+        {"the first cycle, for three turns", 3, 3620000, {5000, 10000, 15000, 3620000}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Turns turns;
+        turns.service.interval = 60;
+        turns.service.heldBack = row.heldBack;
+
+        turns.until(row.until);
+
+        EXPECT_EQ(turns.service.firstCycles, std::vector<qint64>{0});
+        EXPECT_EQ(turns.service.cycles, row.cycles);
+        EXPECT_EQ(turns.log.count(QStringLiteral("Polling interval reached")), 1) << "a look again is no interval";
+    }
+
+    // The service's wait: one 5 s sleep while a cycle is held back, the
+    // interval's 18 at a day.
+    Turns waiting;
+    waiting.service.interval = 1440;
+    waiting.service.heldBack = 1;
+    waiting.until(0);
+    EXPECT_EQ(waiting.state.waitBound(1440), 0);
+    waiting.until(5000);
+    EXPECT_EQ(waiting.state.waitBound(1440), 1440 * 60);
+
+    // A later cycle held back the same way: one turn later, not an hour.
+    Turns later;
+    later.service.interval = 60;
+    later.until(3605000);
+    later.service.heldBack = 1;
+    later.until(7215000);
+    EXPECT_EQ(later.service.cycles, (std::vector<qint64>{3605000, 7210000, 7215000}));
 }
 
 struct SelfUpdateRow

@@ -41,18 +41,26 @@ struct Read
     QStringList records; // "NAME/id/value"
 };
 
+// "NAME/id/value" each.
+QStringList described(const QList<QSharedPointer<CHIntent>>& records)
+{
+    QStringList out;
+    for (const QSharedPointer<CHIntent>& r : records) {
+        bool ok = false;
+        out << QStringLiteral("%1/%2/%3")
+                   .arg(r->gs(PARAMETER_NAME_TAG, ok))
+                   .arg(r->gi(PARAMETER_INDEX_TAG, ok))
+                   .arg(r->gs(PARAMETER_VALUE_TAG, ok));
+    }
+    return out;
+}
+
 Read readLines(const QStringList& lines)
 {
     Read out;
     QList<QSharedPointer<CHIntent>> records;
     out.ok = CSettingsFile::read(lines, knownName, checkedValue, records, out.fault);
-    for (const QSharedPointer<CHIntent>& r : records) {
-        bool ok = false;
-        out.records << QStringLiteral("%1/%2/%3")
-                           .arg(r->gs(PARAMETER_NAME_TAG, ok))
-                           .arg(r->gi(PARAMETER_INDEX_TAG, ok))
-                           .arg(r->gs(PARAMETER_VALUE_TAG, ok));
-    }
+    out.records = described(records);
     return out;
 }
 
@@ -119,6 +127,50 @@ TEST(SettingsFileReader, TakesEachNameWithTheNextValueAndRefusesTheWholeFileAtAF
         EXPECT_EQ(read.ok, row.ok);
         EXPECT_EQ(read.records, row.records);
         EXPECT_EQ(read.fault, QString::fromUtf8(row.fault));
+    }
+}
+
+// Entry by entry nothing stops the reading: each fault leaves out its entry,
+// under its name and with the fault the whole file's reading stops at.
+TEST(SettingsFileReader, EntryByEntryEachFaultLeavesOutItsEntryAndTheRestIsRead)
+{
+    struct Row
+    {
+        const char* name;
+        QStringList lines;
+        QStringList records;
+        QStringList skipped; // names
+    };
+    // clang-format off
+    const std::vector<Row> rows = {
+        {"a clean file reads as a whole", {"[<MODE>]", "OnDemand", "[<SAVELOGS>]", "true"},
+         {"MODE/2/OnDemand", "SAVELOGS/11/true"}, {}},
+        {"a refused value", {"[<MODE>]", "bad", "[<SAVELOGS>]", "true"}, {"SAVELOGS/11/true"}, {"MODE"}},
+        {"an unknown name with its value", {"[<vskpassword2>]", "x", "[<SAVELOGS>]", "true"}, {"SAVELOGS/11/true"},
+         {"VSKPASSWORD2"}},
+        {"an empty name with its value", {"[<  >]", "x", "[<MODE>]", "OnDemand"}, {"MODE/2/OnDemand"}, {""}},
+        {"a key named twice: the first stays, the second is named",
+         {"[<MODE>]", "AutoStage", "[<mode>]", "OnDemand", "[<SAVELOGS>]", "true"},
+         {"MODE/2/AutoStage", "SAVELOGS/11/true"}, {"MODE"}},
+        {"a second value line, under the entry it follows",
+         {"[<REBOOTMESSAGE>]", "one", "two", "[<MODE>]", "OnDemand"}, {"REBOOTMESSAGE/8/one", "MODE/2/OnDemand"},
+         {"REBOOTMESSAGE"}},
+        {"a value before any name", {"AutoStage", "[<MODE>]", "OnDemand"}, {"MODE/2/OnDemand"}, {""}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<QSharedPointer<CHIntent>> records;
+        QList<CSettingsFile::Skipped> skipped;
+        CSettingsFile::readEach(row.lines, knownName, checkedValue, records, skipped);
+        QStringList names;
+        for (const CSettingsFile::Skipped& entry : skipped)
+            names << entry.name;
+        EXPECT_EQ(described(records), row.records);
+        EXPECT_EQ(names, row.skipped);
+        if (!skipped.isEmpty()) {
+            EXPECT_EQ(skipped.first().fault, readLines(row.lines).fault);
+        }
     }
 }
 
