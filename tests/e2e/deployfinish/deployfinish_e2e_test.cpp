@@ -203,9 +203,10 @@ pages recovered
 }
 
 // The initialisation by the backups and the recovery file (the request
-// "Idle", so a completed initialisation ends in 0), then the branches by
-// request state.
-TEST_F(DeployFinishInHost, TheInitialisationConsumesOnlyRestoredBackupsAndNeedsTheRecoveryFile)
+// "Idle", so a completed initialisation ends in 0, and so does a run
+// without the recovery file, which initialises nothing), then the branches
+// by request state.
+TEST_F(DeployFinishInHost, TheInitialisationConsumesOnlyRestoredBackupsAndRunsOnlyWithTheRecoveryFile)
 {
     struct Row
     {
@@ -216,11 +217,12 @@ TEST_F(DeployFinishInHost, TheInitialisationConsumesOnlyRestoredBackupsAndNeedsT
     };
     const std::vector<Row> rows = {
         {"nothing to restore", "none none yes", "exit=0", {}},
-        {"no recovery file", "none none no", "exit=1", {}},
+        // No initialisation is due: nothing is restored or written.
+        {"no recovery file", "none none no", "exit=0", {}},
         {"both restored", "good good yes", "exit=0", {}},
         {"a failing backup config", "bad good yes", "exit=1", {"krt_recovery.dat", "krt_cfg_bkp.dat"}},
         {"a failing user config", "good bad yes", "exit=1", {"krt_recovery.dat", "krt_cfg.dat"}},
-        {"restored without a recovery file", "good none no", "exit=1", {}},
+        {"a backup without a recovery file stays", "good none no", "exit=0", {"krt_cfg_bkp.dat"}},
     };
     std::string script = "krt -exportconfig /tmp/good.dat >/dev/null\n";
     for (size_t i = 0; i < rows.size(); ++i) {
