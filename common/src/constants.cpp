@@ -471,6 +471,8 @@ const QString CONFIGURATION_MASK = QStringLiteral("*****");
 const QString QUEUE_WALK_LOCK_FILE = QStringLiteral("queuewalk.lock");
 const QString QUEUE_WALK_REFUSED =
     QStringLiteral("Another Krt run is working on the update task queue; try again when it ends");
+const QString DEPLOY_PROCESS_GONE =
+    QStringLiteral("The process of the deploy has gone; krt -deployfinish completes the deployment");
 const QString QUEUE_OUTCOME_RECORD_FILE = QStringLiteral("queueoutcomes.json");
 const QString QUEUE_OUTCOME_RECORDS_TAG = QStringLiteral("Records");
 const QString QUEUE_OUTCOME_ENTRY_TAG = QStringLiteral("Entry");
@@ -632,6 +634,7 @@ const QString BXM_COMPONENT_MAPPING_FILE = QStringLiteral("componentMapping.xml"
 const QString BXM_COMPONENT_MAPPING_ROOT = QStringLiteral("ComponentMap");
 const QString BXM_NODESTATUS_READY_TO_DEPLOY = QStringLiteral("ReadyToDeploy");
 const QString BXM_NOT_INSTALLED = QStringLiteral("NotInstalled");
+const QString BXM_NOT_IN_EFFECT_RESULT = QStringLiteral("Failed, the installed version is not in effect");
 const QString BXM_COMPONENT_NOT_SELECTED = QStringLiteral("ComponentNotSelectedForDeploy");
 const QString BXM_REBOOT_PENDING_RESULT = QStringLiteral("Success, reboot required to activate new version");
 const QString BXM_INVENTORY_VERIFICATION_FAILED_COMPONENTS =

@@ -58,6 +58,9 @@ private:
     int verify(const QString& staging, bool& debranded);
     bool stagingComplete(CZKBXMAdapter& adapter, const QString& staging);
     int recordActivated(CZKBXMAdapter& adapter, bool verified);
+    // ActivateFailed (68) after the tool's verification failed.
+    int recordNotVerified(CZKBXMAdapter& adapter);
+    void recordNotInEffect(CZKBXMAdapter& adapter);
     void updateInventory(CZKBXMAdapter& adapter, bool verified);
     // "noVerify", and the boot time when one was read.
     void markVerified(const QDateTime& currentBoot);

@@ -22,6 +22,10 @@ public:
     bool taken() const;
 
     static bool heldByThisProcess();
+    // Whether another process holds the lock now. It reads the kernel's lock
+    // table and takes nothing, so it never keeps another run from the lock;
+    // a table it cannot read counts as held.
+    static bool heldByAnotherProcess();
 
 private:
     bool m_owner;

@@ -312,7 +312,7 @@ echo @@after; [ -e $B ] || echo "backup restored and gone"
 }
 
 // A tool run that ended without its install-details report: nothing to read
-// into the inventory, so the deployment failed.
+// into the inventory, so the interrupted deployment failed.
 TEST_F(DeployFinishInHost, AToolGoneWithoutItsReportFailsTheDeployment)
 {
     const Sections s = inHost(R"SH(
@@ -320,12 +320,14 @@ deployed; rm -f /var/log/bxm/localhost/BXM_InstallDetails.xml
 gone noreport
 pages after
 )SH");
-    const Lines finish = console(s, "noreport");
-    for (const char* line : {"Failed to update deploy results", "Deployment Failed", "exit=1"})
-        EXPECT_NE(std::find(finish.begin(), finish.end(), line), finish.end()) << line << " in " << output_;
+    EXPECT_EQ(console(s, "noreport"),
+              (Lines{"The update-manager tool of the deploy ended without its install-details report "
+                     "/var/log/bxm/localhost/BXM_InstallDetails.xml; the deployment failed",
+                     "exit=1"}))
+        << output_;
     const Json::Value settings = page(s, "after-settings");
     EXPECT_EQ(settings["RequestStatus"].asString(), "InstallFailed");
-    EXPECT_EQ(settings["MessageID"].asString(), "BXMDeploymentFailed");
+    EXPECT_EQ(settings["MessageID"].asString(), "RecoveryDeployFailed");
 }
 
 // While a queued update is in progress the command hands over to the queued
