@@ -103,7 +103,6 @@ int CVerifyCommandExecutor::execute()
         KRT_LOG_INFO(QStringLiteral("successfully set verify field to verifying"));
     else
         KRT_LOG_INFO(QStringLiteral("Failed to set verify field to verifying"));
-    result = deregisterOnDemand(mode, serviceStatus, result);
 
     // Both forms read the boot time: it is recorded once verified.
     QDateTime currentBoot;
@@ -112,6 +111,8 @@ int CVerifyCommandExecutor::execute()
     if (m_subCommand) {
         KRT_LOG_INFO(QStringLiteral("Verifying before moving the state to activated"));
     } else if (!rebootDetected(currentBoot)) {
+        // The service registered for the verification after the reboot
+        // stays: nothing is verified yet.
         KRT_LOG_INFO(QStringLiteral("Could not detect reboot\n"));
         printUserMessage(
             QStringLiteral("Requires reboot to activate some of the components. Use -activate command to reboot"), true,
@@ -119,8 +120,9 @@ int CVerifyCommandExecutor::execute()
         restoreVerify(previous);
         gatherLogs(staging, false);
         finish();
-        return result;
+        return RC_FAILURE;
     }
+    result = deregisterOnDemand(mode, serviceStatus, result);
 
     bool debranded = false;
     result = verify(staging, debranded);

@@ -31,8 +31,9 @@ public:
     ~CVerifyCommandExecutor() override;
 
     // 14 when refused; 33 verified; 69 files missing, 68 versions not in
-    // effect; the deregistration's result or the service status when the
-    // request was already "Activated" or no reboot was detected.
+    // effect; 1 when no reboot was detected (the service stays registered);
+    // the deregistration's result or the service status when the request
+    // was already "Activated".
     int execute() override;
     // Not yet verified (nor verifying), and the request waits for its
     // activation.

@@ -149,7 +149,7 @@ echo @@files; ls /etc/init.d/krtd /var/run/krtd.pid 2>&1 | sed 's/.*cannot acces
 }
 
 // No reboot since the deployment and no service installed (status 10).
-TEST_F(VerifyInHost, MustShowWithoutARebootTheMarkerIsRestoredAndTheResultIsTheServiceStatus)
+TEST_F(VerifyInHost, MustShowWithoutARebootTheMarkerIsRestoredAndTheRunFails)
 {
     const Sections s = inHost(R"SH(
 patch $ROOT "{\"LastBootUptime\":\"$(bootstamp)\"}"
