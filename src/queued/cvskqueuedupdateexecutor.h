@@ -12,6 +12,7 @@
 #include "retcode.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -149,6 +150,15 @@ private:
     void selfComponentTest(const QString& name, const QSharedPointer<CHIntent>& component, const QString& path);
     void writeConfigurationFile(const QString& configuration);
 
+    // ---- A reset the walk asked for that the host has not made yet
+    // (cvskqueuedupdateexecutor_pendingreset.cpp): the walk stops before it
+    // changes anything, the staging folder included.
+    bool resetPending();
+    // The first entry that is not Complete: Krt's own ResetServer, still
+    // InProgress, with a readable boot record that no boot has followed.
+    static bool awaitsReset(const QSharedPointer<CHIntent>& entry, const QString& recordedBoot,
+                            const QDateTime& currentBoot);
+
     // ---- Resets, recovery, waits (cvskqueuedupdateexecutor_reset.cpp).
     void resetServer();
     bool applianceResetAllowed(const QString& requestor);
@@ -174,4 +184,7 @@ private:
     QSharedPointer<CHIntent> entryUpdate;
     QSharedPointer<CSecurityUtility> securityUtility;
     RetCode outcome;
+    // Entries read before the walk (resetPending), by URI: the walk's first
+    // read of each, so the look ahead costs no request.
+    QHash<QString, QSharedPointer<CHIntent>> readAhead;
 };

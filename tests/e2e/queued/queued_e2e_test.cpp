@@ -393,9 +393,13 @@ TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
         {"an own InProgress ResetServer after the reboot completes",
          R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
          {"root.LastBootUptime=\"20000101000000\""}, "krt -deploy", 0, {{1, {waitDone}}}, completed, {}, 0},
-        {"an own InProgress ResetServer before the reboot stays",
-         R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
-         {"root.LastBootUptime=\"29991231000000\""}, "krt -deploy", 0, {{1, {"{}"}}}, completed, {}, 0},
+        // The reset is still to come: the walk stops before it changes
+        // anything, and writes no outcome.
+        {"an own InProgress ResetServer before the reboot stops the walk",
+         R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}, )" + wait + "]",
+         {"root.LastBootUptime=\"29991231000000\""}, "krt -deploy", 1, {}, "",
+         {"A server reset of the update task queue is pending (ResetServer 1): the queue goes on after the server has "
+          "restarted"}, 0},
         {"an unreadable boot record is no reboot",
          R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
          {"root.LastBootUptime=garbage"}, "krt -deploy", 0, {{1, {"{}"}}}, completed, {}, 0},
