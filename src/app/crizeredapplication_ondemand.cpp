@@ -224,6 +224,9 @@ bool CRIZEREDApplication::refusedPage(int commandId)
         return false;
     CGlobal::printOnConsole(refusal, true);
     KRT_LOG_ERROR(refusal);
+    // A stage records the failure of a request whose baseline URI is bad.
+    if (isStageOrDeploy(commandId) && m_risInterface.takeSettingsRefusedForBaselineUri())
+        return false;
     return !commandHas(commandId, CommandRow::CORRECTS_REFUSED_PAGE);
 }
 
