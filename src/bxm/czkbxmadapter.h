@@ -53,7 +53,9 @@ public:
     bool compareZKBXMFiles();
     bool getBPXMLFile(QString directory, QString& file);
     int isQLBValid(QString directory);
-    int readQLBVersion(QString& version);
+    // The baseline's version from its bundle XML; 1 when it cannot be read,
+    // PROBLEM (when given) then saying why.
+    int readQLBVersion(QString& version, QString* problem = nullptr);
 
     // The tool's work directory and log files.
     bool getZkbxmDirPath(bool unused, QString& path);
