@@ -65,10 +65,13 @@ void CToolRun::recordStart(CRISInterface& risInterface, qint64 pid)
 {
     KRT_LOG_INFO(QStringLiteral("The update-manager tool runs as process %1").arg(pid));
     const QString start = startOf(pid);
-    if (start.isEmpty() || !CGlobal::writeFreshFile(recordPath(), QString::number(pid).toLatin1() + ' ' + start.toLatin1() + '\n', 0600))
+    if (start.isEmpty()
+        || !CGlobal::writeFreshFile(recordPath(), QString::number(pid).toLatin1() + ' ' + start.toLatin1() + '\n',
+                                    0600))
         KRT_LOG_WARN(QStringLiteral("The start of process %1 could not be recorded in %2").arg(pid).arg(recordPath()));
     if (risInterface.setInteger(RIZERED_NS, ZKBXM_PID_TAG, pid) != RC_SUCCESS)
-        KRT_LOG_ERROR(QStringLiteral("Failed to record the update-manager tool's process %1 in %2").arg(pid).arg(ZKBXM_PID_TAG));
+        KRT_LOG_ERROR(
+            QStringLiteral("Failed to record the update-manager tool's process %1 in %2").arg(pid).arg(ZKBXM_PID_TAG));
 }
 
 void CToolRun::clear(CRISInterface& risInterface)
@@ -85,8 +88,8 @@ bool CToolRun::isRunning(qint64 pid)
     qint64 recordedPid = 0;
     QString recordedStart;
     if (readRecord(recordedPid, recordedStart) && recordedPid == pid && recordedStart != start) {
-        KRT_LOG_INFO(QStringLiteral("Process %1 is not the update-manager tool the deploy started: it started later")
-                         .arg(pid));
+        KRT_LOG_INFO(
+            QStringLiteral("Process %1 is not the update-manager tool the deploy started: it started later").arg(pid));
         return false;
     }
     return true;

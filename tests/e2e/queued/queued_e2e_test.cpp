@@ -437,6 +437,32 @@ TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
     }
 }
 
+// The walk of krt -deployreboot asks for the reset its ResetServer entry
+// wants; before the host restarts, krt -deploy walks again.
+TEST_F(QueuedWalk, MustShowADeployBeforeTheResetItsWalkAskedForChangesNothing)
+{
+    const std::string staging = "ls -A /tmp/krt/stagingdirectory";
+    const Walked w =
+        walk(R"([{"component": {"filename": "a.zip", "make": ["--layout", "vmexe"]}},
+                              {"command": "ResetServer"}, {"command": "Wait"}])",
+             {}, "krt -deploy",
+             "echo @@first; krt -deployreboot; echo first=$?; echo @@staging-before; " + staging + "; echo @@deploy",
+             "echo @@staging-after; " + staging);
+    const std::vector<std::string> first = e2e::lines(w.s.at("first"));
+    ASSERT_NE(std::find(first.begin(), first.end(), "System is going to be rebooted in 60 seconds"), first.end())
+        << w.run.output;
+    ASSERT_EQ(first.back(), "first=0");
+    EXPECT_EQ(w.exitStatus(), 1) << w.run.output;
+    EXPECT_EQ(e2e::lines(w.s.at("deploy")),
+              (std::vector<std::string>{"A server reset of the update task queue is pending (ResetServer 2): the queue "
+                                        "goes on after the server has restarted",
+                                        "exit=1"}));
+    EXPECT_EQ(w.s.at("staging-after"), w.s.at("staging-before"));
+    EXPECT_NE(w.s.at("staging-after").find("krtsystemreboot.log"), std::string::npos) << w.s.at("staging-after");
+    EXPECT_EQ(w.reboots(), 1) << "the first walk's request only";
+    EXPECT_EQ(w.entry(2)["State"].asString(), "InProgress");
+}
+
 TEST_F(QueuedWalk, AnotherAgentsResetServerRecordsTheBootTime)
 {
     const Walked w = walk(R"([{"command": "ResetServer", "agents": ["Bmc"]}])", {}, "krt -deploy");
