@@ -46,8 +46,8 @@ QString CZKBXMAdapter::problemOfRun(bool ended, bool started, int exitCode, int 
     if (!started)
         return QStringLiteral("The update-manager tool could not be started");
     if (!ended)
-        return QStringLiteral("The update-manager tool did not end within %1 minutes and was stopped")
-            .arg(timeoutMs / 60000);
+        return QStringLiteral("The update-manager tool did not end within %1 seconds and was stopped")
+            .arg(timeoutMs / 1000);
     if (exitCode > kSignalResultBase && exitCode <= kSignalResultBase + kLastSignal)
         return QStringLiteral("The update-manager tool was ended by signal %1 before it reported")
             .arg(exitCode - kSignalResultBase);

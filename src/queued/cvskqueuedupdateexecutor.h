@@ -65,6 +65,11 @@ public:
     // Complete or Expired 0; InProgress 85; Pending 85 unless allowed, then
     // 1; any other state 1.
     static RetCode skipThisEntry(const QSharedPointer<CHIntent>& entry, bool pendingAllowed);
+    // Whether the entry (the first one not Complete) is Krt's own
+    // ResetServer, still InProgress, with a readable boot record that no boot
+    // has followed: the reset the walk asked for is still to come.
+    static bool awaitsReset(const QSharedPointer<CHIntent>& entry, const QString& recordedBoot,
+                            const QDateTime& currentBoot);
 
     // ---- Pure rules of one installation.
     // Whether AVAILABLE is newer than INSTALLED in the first three fields;
@@ -154,10 +159,6 @@ private:
     // (cvskqueuedupdateexecutor_pendingreset.cpp): the walk stops before it
     // changes anything, the staging folder included.
     bool resetPending();
-    // The first entry that is not Complete: Krt's own ResetServer, still
-    // InProgress, with a readable boot record that no boot has followed.
-    static bool awaitsReset(const QSharedPointer<CHIntent>& entry, const QString& recordedBoot,
-                            const QDateTime& currentBoot);
 
     // ---- Resets, recovery, waits (cvskqueuedupdateexecutor_reset.cpp).
     void resetServer();
