@@ -351,14 +351,22 @@ echo @@runs; cat $S/bxm/runs.jsonl 2>/dev/null; echo @@media; media
 
 // ---- A deploy that went wrong, tried as an administrator would
 
-// $K runs krt from the program's folder; untilnot CMD waits (bounded) for
-// CMD to fail; writes counts the requests that change a page since a mark.
+// K runs krt from the program's folder; untilnot CMD waits (bounded) for
+// CMD to fail; writes counts the requests that change a page since a mark;
+// tool tells whether the tool stand-in's deploy run is alive.
 const std::string kAdministrator = R"SH(
 K() { (cd /opt/krt/bin && ./krt "$@") 2>&1; echo "exit=$?"; }
 untilnot() { n=0; while eval "$1"; do n=$((n + 1)); [ $n -le 600 ] || return 1; sleep 0.1; done; }
 mark() { vsksimctl '{"cmd":"requests","since":0}' | python3 -c 'import json, sys; print(json.load(sys.stdin)["last"])'; }
 writes() { vsksimctl "{\"cmd\":\"requests\",\"since\":$1}" | python3 -c 'import json, sys; print(sum(r["method"] != "GET" for r in json.load(sys.stdin)["requests"]))'; }
 tool() { pgrep -f "^/usr/bin/python3 .*/x64/bxm_bin_x64" >/dev/null; }
+# killed KNOB UNTIL: krt -deploy with the tool stand-in's behaviour KNOB,
+# killed with SIGKILL once UNTIL fails.
+killed() {
+  mkdir -p $S/bxm; echo "$1" > $S/bxm/behaviour
+  (cd /opt/krt/bin && exec ./krt -deploy) >/dev/null 2>&1 & D=$!
+  untilnot "$2"; kill -9 $D; wait $D
+}
 )SH";
 
 TEST_F(BaselineRoad, MustShowDeployFinishAfterAStageWithoutTheRecoveryFileChangesNoPage)
@@ -388,10 +396,7 @@ TEST_F(BaselineRoad, MustShowADeployKilledDuringTheToolsRunIsFinishedAndActivate
     e2e::Outcome outcome;
     Sections s = inHost("online.json", "iso.host", kAdministrator + R"SH(
 $BR undecided set stage >/dev/null
-mkdir -p $S/bxm; echo 'deploy delay 3' > $S/bxm/behaviour
-(cd /opt/krt/bin && exec ./krt -deploy) >/dev/null 2>&1 & D=$!
-untilnot '[ "$(page | python3 -c "import json, sys; print(json.load(sys.stdin)[\"document\"][\"ZKBXMPID\"])")" = 0 ]'
-kill -9 $D; wait $D
+killed 'deploy delay 3' '[ "$(page | python3 -c "import json, sys; print(json.load(sys.stdin)[\"document\"][\"ZKBXMPID\"])")" = 0 ]'
 echo @@recorded; page; untilnot tool
 echo @@status; K -status | grep -e 'User Action' -e '^exit='
 echo @@verify; K -verify; echo @@stage; K -stage; echo @@deploy; K -deploy
@@ -425,10 +430,7 @@ TEST_F(BaselineRoad, MustShowADeployKilledBeforeTheToolStartedEndsInstallFailed)
     e2e::Outcome outcome;
     Sections s = inHost("online.json", "iso.host", kAdministrator + R"SH(
 $BR undecided set stage >/dev/null
-mkdir -p $S/bxm; echo 'version delay 3' > $S/bxm/behaviour
-(cd /opt/krt/bin && exec ./krt -deploy) >/dev/null 2>&1 & D=$!
-untilnot '! page settings/ | grep -q "\"RequestStatus\":\"Installing\""'
-kill -9 $D; wait $D; rm $S/bxm/behaviour
+killed 'version delay 3' '! page settings/ | grep -q "\"RequestStatus\":\"Installing\""'; rm $S/bxm/behaviour
 echo @@finish; K -deployfinish
 echo @@settings; page settings/; echo @@runs; grep -c '"operation": "deploy"' $S/bxm/runs.jsonl; true
 )SH",
