@@ -9,11 +9,13 @@ const int kStartWaitMs = 30000;
 }
 
 End run(QProcess& process, const QString& program, const QStringList& arguments, int timeoutMs,
-        QIODevice::OpenMode mode, const QByteArray* input)
+        QIODevice::OpenMode mode, const QByteArray* input, const std::function<void(qint64)>& started)
 {
     process.start(program, arguments, mode);
     if (!process.waitForStarted(kStartWaitMs))
         return End::NotStarted;
+    if (started)
+        started(process.processId());
     if (input) {
         process.write(*input);
         process.write("\n");

@@ -474,6 +474,8 @@ const QString QUEUE_WALK_REFUSED =
     QStringLiteral("Another Krt run is working on the update task queue; try again when it ends");
 const QString QUEUE_WALK_WAITING =
     QStringLiteral("Another Krt run is working on the update task queue; waiting up to %1 minutes for it to end");
+const QString DEPLOY_PROCESS_GONE =
+    QStringLiteral("The process of the deploy has gone; krt -deployfinish completes the deployment");
 const QString QUEUE_OUTCOME_RECORD_FILE = QStringLiteral("queueoutcomes.json");
 const QString QUEUE_OUTCOME_RECORDS_TAG = QStringLiteral("Records");
 const QString QUEUE_OUTCOME_ENTRY_TAG = QStringLiteral("Entry");
@@ -557,8 +559,8 @@ const QString ZKBXM_BUNDLE_XML_PATTERN = QStringLiteral("bp*.xml");
 const QString ZKBXM_DB_WAL_PATTERN = QStringLiteral("*.pdb-wal");
 const QString ZKBXM_DB_SHM_PATTERN = QStringLiteral("*.pdb-shm");
 const QString ZKBXM_BUNDLE_VERSION_TAG = QStringLiteral("version");
-const QString ZKBXM_BUNDLE_VALUE_ATTR = QStringLiteral("value__attr");
-const QString ZKBXM_BUNDLE_REVISION_ATTR = QStringLiteral("revision__attr");
+const QString ZKBXM_BUNDLE_VALUE_ATTR = QStringLiteral("value");
+const QString ZKBXM_BUNDLE_REVISION_ATTR = QStringLiteral("revision");
 const QString ZKBXM_OPERATION_STAGE = QStringLiteral("Stage");
 const QString ZKBXM_OPERATION_DEPLOY = QStringLiteral("Deploy");
 const QString ZKBXM_OPERATION_VERIFY = QStringLiteral("Verify");
@@ -635,6 +637,7 @@ const QString BXM_COMPONENT_MAPPING_FILE = QStringLiteral("componentMapping.xml"
 const QString BXM_COMPONENT_MAPPING_ROOT = QStringLiteral("ComponentMap");
 const QString BXM_NODESTATUS_READY_TO_DEPLOY = QStringLiteral("ReadyToDeploy");
 const QString BXM_NOT_INSTALLED = QStringLiteral("NotInstalled");
+const QString BXM_NOT_IN_EFFECT_RESULT = QStringLiteral("Failed, the installed version is not in effect");
 const QString BXM_COMPONENT_NOT_SELECTED = QStringLiteral("ComponentNotSelectedForDeploy");
 const QString BXM_REBOOT_PENDING_RESULT = QStringLiteral("Success, reboot required to activate new version");
 const QString BXM_INVENTORY_VERIFICATION_FAILED_COMPONENTS =

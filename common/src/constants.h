@@ -522,6 +522,9 @@ extern const QString KRT_RUN_FOLDER;
 extern const QString QUEUE_WALK_LOCK_FILE;
 extern const QString QUEUE_WALK_REFUSED;
 extern const QString QUEUE_WALK_WAITING;
+// A request Installing whose deploy no longer runs (it holds the lock while it
+// does).
+extern const QString DEPLOY_PROCESS_GONE;
 extern const QString QUEUE_OUTCOME_RECORD_FILE;
 extern const QString QUEUE_OUTCOME_RECORDS_TAG;
 extern const QString QUEUE_OUTCOME_ENTRY_TAG;
@@ -702,6 +705,8 @@ extern const QString BXM_COMPONENT_MAPPING_ROOT;
 
 extern const QString BXM_NODESTATUS_READY_TO_DEPLOY;
 extern const QString BXM_NOT_INSTALLED;
+// A component whose installed version the verification found not in effect.
+extern const QString BXM_NOT_IN_EFFECT_RESULT;
 extern const QString BXM_COMPONENT_NOT_SELECTED;
 extern const QString BXM_REBOOT_PENDING_RESULT;
 extern const QString BXM_INVENTORY_VERIFICATION_FAILED_COMPONENTS;

@@ -218,10 +218,11 @@ public:
     static bool runProcess(QString workingDirectory, QString program, QStringList arguments, QByteArray& output,
                            QByteArray& error, int& exitCode, int timeoutMs);
     // Writes input and a line feed to the child; a non-empty rootPath is
-    // given to it as BXM_ROOT (debranded) or ZKBXM_ROOT.
+    // given to it as BXM_ROOT (debranded) or ZKBXM_ROOT. started, when given,
+    // learns the child's pid once it runs.
     static bool runProcess(QString workingDirectory, QString program, QStringList arguments, QByteArray input,
                            QByteArray& output, QByteArray& error, int& exitCode, int timeoutMs, QString rootPath,
-                           bool debranded);
+                           bool debranded, const std::function<void(qint64)>& started = nullptr);
     static bool runProcessDetached(QString workingDirectory, QString program, QStringList arguments, qint64& pid);
     // As the runner with output alone, standard input and error on
     // /dev/null, without QProcess and the event machinery it sets up: for

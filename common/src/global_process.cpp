@@ -47,11 +47,12 @@ using RunEnd = childprocess::End;
 const int kSignalResultBase = 128;
 
 RunEnd runChild(QProcess& process, const QString& workingDirectory, const QString& program,
-                const QStringList& arguments, int timeoutMs, const QByteArray* input)
+                const QStringList& arguments, int timeoutMs, const QByteArray* input,
+                const std::function<void(qint64)>& started = nullptr)
 {
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
-    return childprocess::run(process, program, arguments, timeoutMs, QIODevice::ReadWrite, input);
+    return childprocess::run(process, program, arguments, timeoutMs, QIODevice::ReadWrite, input, started);
 }
 
 void logEndedBySignal(const QString& program, int signal)
@@ -86,9 +87,9 @@ void logTimeOut(int timeoutMs)
 // Runs the program to its end and takes its trimmed output, error and exit code.
 bool runForResult(QProcess& process, const QString& workingDirectory, const QString& program,
                   const QStringList& arguments, int timeoutMs, const QByteArray* input, QByteArray& output,
-                  QByteArray& error, int& exitCode)
+                  QByteArray& error, int& exitCode, const std::function<void(qint64)>& started = nullptr)
 {
-    const RunEnd end = runChild(process, workingDirectory, program, arguments, timeoutMs, input);
+    const RunEnd end = runChild(process, workingDirectory, program, arguments, timeoutMs, input, started);
     if (end == RunEnd::TimedOut)
         logTimeOut(timeoutMs);
     if (end != RunEnd::Finished)
@@ -222,7 +223,7 @@ bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList 
 
 bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList arguments, QByteArray input,
                          QByteArray& output, QByteArray& error, int& exitCode, int timeoutMs, QString rootPath,
-                         bool debranded)
+                         bool debranded, const std::function<void(qint64)>& started)
 {
     QProcess process;
     if (!rootPath.isEmpty()) {
@@ -230,7 +231,8 @@ bool CGlobal::runProcess(QString workingDirectory, QString program, QStringList 
         environment.insert(debranded ? QStringLiteral("BXM_ROOT") : QStringLiteral("ZKBXM_ROOT"), rootPath);
         process.setProcessEnvironment(environment);
     }
-    return runForResult(process, workingDirectory, program, arguments, timeoutMs, &input, output, error, exitCode);
+    return runForResult(process, workingDirectory, program, arguments, timeoutMs, &input, output, error, exitCode,
+                        started);
 }
 
 bool CGlobal::runProcessDetached(QString workingDirectory, QString program, QStringList arguments, qint64& pid)

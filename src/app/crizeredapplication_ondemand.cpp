@@ -9,6 +9,7 @@
 #include "ccommandexecutorfactory.h"
 #include "ccommandlineparser.h"
 #include "chintent.h"
+#include "cinterrupteddeploy.h"
 #include "commandtable.h"
 #include "constants.h"
 #include "cqueuewalklock.h"
@@ -257,6 +258,9 @@ bool CRIZEREDApplication::refusedPage(int commandId)
         return false;
     CGlobal::printOnConsole(refusal, true);
     KRT_LOG_ERROR(refusal);
+    // A stage records the failure of a request whose baseline URI is bad.
+    if (isStageOrDeploy(commandId) && m_risInterface.takeSettingsRefusedForBaselineUri())
+        return false;
     return !commandHas(commandId, CommandRow::CORRECTS_REFUSED_PAGE);
 }
 
@@ -267,7 +271,10 @@ bool CRIZEREDApplication::followUpdateMode(int mode, int commandId, bool& queued
     // An unread queue sends a deployment down the baseline graph: only one
     // that a baseline request asks for goes there.
     if (mode == RC_FAILURE && isDeploy(commandId) && !holdsBaselineRequest(m_risInterface)) {
-        printAndLog(QLatin1String(MODE_UNKNOWN));
+        // A request left Installing is what keeps the deploy from running.
+        const bool interrupted =
+            CInterruptedDeploy::found(m_risInterface.getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG));
+        printAndLog(interrupted ? DEPLOY_PROCESS_GONE : QLatin1String(MODE_UNKNOWN));
         return true;
     }
     if (mode >= MODE_QUEUED_OS_REQUEST && mode <= MODE_QUEUED_LAST) {

@@ -2,9 +2,11 @@
 // to the tool's deployment, and the self-update hand-over.
 #include "cinstallcommandexecutor.h"
 
+#include "cinterrupteddeploy.h"
 #include "constants.h"
 #include "crisadapter.h"
 #include "crisinterface.h"
+#include "ctoolrun.h"
 #include "czkbxmadapter.h"
 #include "global.h"
 #include "logmacro.h"
@@ -94,6 +96,7 @@ bool CInstallCommandExecutor::isCommandAllowed()
                           || (m_rebootAfterDeploy && sameWord(requestStatus, REQUEST_STATE_INSTALLED_PENDING_REBOOT));
     if (!admitted) {
         print(QStringLiteral("Current deploy status is %1. Deployment not allowed").arg(requestStatus), MSG_INFO);
+        CInterruptedDeploy::tell(*this, requestStatus);
         return false;
     }
     if (CGlobal::checkForRunningZKBXMInstance()) {
@@ -171,6 +174,8 @@ RetCode CInstallCommandExecutor::deployStaged(const QString& stagingDirectory, b
     const RetCode installing = setStatusAndMessageID(REQUEST_STATE_INSTALLING, RC_COMMAND_SUCCESS, {}, false);
     if (installing != RC_SUCCESS)
         return installing;
+    // Until the tool starts, no run of it belongs to this request.
+    CToolRun::clear(m_interface);
     print(QStringLiteral("Deploying using baseline %1")
               .arg(m_interface.getString(RIZERED_SETTINGS_NS, URI_BASELINE_VERSION_TAG)),
           MSG_INFO);

@@ -86,6 +86,10 @@ public:
                                   QSharedPointer<CCommandExecutor> rebootCommand,
                                   QSharedPointer<CCommandExecutor> verifyCommand);
     static RetCode updateBXMTimeOut(CCommandExecutor* reporter, bool debranded);
+    // A tool run that timed out, could not start or was ended by a signal:
+    // whatever report it left is no answer. CAUSE printed, InstallFailed.
+    static RetCode failRun(CCommandExecutor* reporter, CRISInterface& risInterface, CRISAdapter& risAdapter,
+                           bool offline, bool serviceMode, const QString& cause);
     static RetCode setDeployFailed(CCommandExecutor* reporter, bool debranded);
     static RetCode updateDeployResults(QString stagingDirectory, bool offline, CRISInterface& risInterface,
                                        CRISAdapter& risAdapter, QString& message);

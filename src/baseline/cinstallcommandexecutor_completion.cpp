@@ -139,7 +139,9 @@ RetCode CInstallCommandExecutor::updateDeployResults(QString stagingDirectory, b
     KRT_LOG_INFO(QStringLiteral("Return code from BXM %1\n").arg(int(kind)));
     if (!readFailed) {
         if (kind == RC_FAILURE) {
-            message = QStringLiteral("Failed to update deploy results");
+            // What kept the report from being read is the cause to name.
+            message = adapter.reportProblem().isEmpty() ? QStringLiteral("Failed to update deploy results")
+                                                        : adapter.reportProblem();
             KRT_LOG_ERROR(QStringLiteral("Failed to update the System Inventory name space after deploy\n"));
         } else if (risInterface.setRIZeredSystemInventoryNS(inventory) != RC_SUCCESS) {
             message = QStringLiteral("Failed to update deploy results");
@@ -244,6 +246,18 @@ RetCode CInstallCommandExecutor::setDeployFailed(CCommandExecutor* reporter, boo
         return written;
     reporter->printUserMessage(QStringLiteral("Deployment Failed"), true, true, CCommandExecutor::MSG_ERROR, 0);
     return code;
+}
+
+RetCode CInstallCommandExecutor::failRun(CCommandExecutor* reporter, CRISInterface& risInterface,
+                                         CRISAdapter& risAdapter, bool offline, bool serviceMode, const QString& cause)
+{
+    CRecoveryOperations::instance().restoreProvider(serviceMode, risInterface, risAdapter, offline);
+    reporter->printUserMessage(cause, true, true, CCommandExecutor::MSG_ERROR, 0);
+    const RetCode failed = setDeployFailed(
+        reporter, CZKBXMAdapter::isBXMDebranded(risInterface.getString(RIZERED_NS, STAGING_DIRECTORY_TAG)));
+    if (offline)
+        waitForOffline(risInterface);
+    return failed;
 }
 
 RetCode CInstallCommandExecutor::updateBXMTimeOut(CCommandExecutor* reporter, bool debranded)

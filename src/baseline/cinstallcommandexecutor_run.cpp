@@ -5,6 +5,7 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "crizeredsysteminventoryns.h"
+#include "ctoolrun.h"
 #include "czkbxmadapter.h"
 #include "global.h"
 #include "logmacro.h"
@@ -74,8 +75,15 @@ RetCode CInstallCommandExecutor::runBXMForDeployment(CZKBXMAdapter& adapter, boo
     KRT_LOG_INFO(QStringLiteral("Calling install() in zkbxm adapter\n"));
     const int installed = adapter.install();
     KRT_LOG(INFO, QStringLiteral("install() returned retCode=%1\n").arg(installed), 7);
-    return postBXMExecute(this, m_interface, m_adapter, m_offlineEnvironment, m_serviceMode, m_rebootAfterDeploy,
-                          m_registerCommand, m_rebootCommand, m_verifyCommand);
+    const RetCode result =
+        adapter.runProblem().isEmpty()
+            ? postBXMExecute(this, m_interface, m_adapter, m_offlineEnvironment, m_serviceMode, m_rebootAfterDeploy,
+                             m_registerCommand, m_rebootCommand, m_verifyCommand)
+            : failRun(this, m_interface, m_adapter, m_offlineEnvironment, m_serviceMode, adapter.runProblem());
+    // Kept until here: a deploy cut off before its completion leaves it to
+    // deploy-finish.
+    CToolRun::clear(m_interface);
+    return result;
 }
 
 QString CInstallCommandExecutor::installingBackupPath()

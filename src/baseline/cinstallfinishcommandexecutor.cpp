@@ -57,7 +57,10 @@ int CInstallFinishCommandExecutor::execute()
 {
     if (!isCommandAllowed())
         return RC_FAILURE;
-    if (m_initialise && !performInstallInitialization())
+    // The recovery file marks an installation whose initialisation is due:
+    // without it the provider registration would write every page afresh.
+    const bool initialising = m_initialise && QFile::exists(RECOVERY_MARKER_FILE);
+    if (initialising && !performInstallInitialization())
         return RC_FAILURE;
     const RetCode mode = mp_interface->checkUpdateMode();
     KRT_LOG_INFO(QStringLiteral("update mode is detected as : %1").arg(int(mode)));
@@ -70,8 +73,12 @@ int CInstallFinishCommandExecutor::execute()
         mp_interface->syncFromRIS(true, true, true, true);
         return waitForBXMAndFinalize();
     }
-    if (!sameWord(requestStatus, REQUEST_STATE_STAGED) && !sameWord(requestStatus, REQUEST_STATE_SCHEDULED))
+    if (!sameWord(requestStatus, REQUEST_STATE_STAGED) && !sameWord(requestStatus, REQUEST_STATE_SCHEDULED)) {
+        if (!initialising)
+            printUserMessage(QStringLiteral("There is no deployment to finish: the request is %1").arg(requestStatus),
+                             true, true, MSG_INFO, 0);
         return RC_SUCCESS;
+    }
     if (!sameWord(mp_interface->getString(RIZERED_NS, SELF_UPDATE_STATUS_TAG), SELF_UPDATE_STATUS_IN_PROGRESS)) {
         printUserMessage(QStringLiteral("There is no deployment to finish: the request is %1 and no self-update is "
                                         "in progress")

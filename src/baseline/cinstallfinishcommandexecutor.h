@@ -63,6 +63,9 @@ private:
     int restoreBackup(const QString& file, const QString& record);
     // Deletes FILE after a successful restore, logging RECORD.
     void deleteRestored(int restored, const QString& file, const QString& record);
+    // InstallFailed with RecoveryDeployFailed for a deploy that left no
+    // outcome to read, CAUSE printed.
+    RetCode failInterruptedDeploy(const QString& cause);
     // The wait itself: true when the tool ended within LIMIT.
     bool waitForTool(qint64 pid, int limitMs);
     void gatherSelfUpdateLogs(bool debranded);

@@ -6,6 +6,7 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "crizeredsysteminventoryns.h"
+#include "ctoolrun.h"
 #include "czkbxmadapter.h"
 #include "global.h"
 #include "logmacro.h"
@@ -23,22 +24,38 @@ RetCode CInstallFinishCommandExecutor::waitForBXMAndFinalize()
 
     RetCode result = RC_FAILURE;
     if (pid < 1) {
+        // The deploy was cut off before its tool started.
         print(QStringLiteral("Invalid BXM pid found"), true, MSG_ERROR);
-    } else if (waitForTool(pid, limitMs)) {
+        result = failInterruptedDeploy(QStringLiteral("The deploy ended before the update-manager tool started"));
+    } else if (!waitForTool(pid, limitMs)) {
+        result = CInstallCommandExecutor::updateBXMTimeOut(this, debranded);
+    } else {
         KRT_LOG_INFO(QStringLiteral("BXM process finished"));
         removeStagingDirectoryLock();
-        result = CInstallCommandExecutor::postBXMExecute(this, *mp_interface, *mp_adapter, m_offline, m_serviceMode,
-                                                         m_rebootAfterDeploy, m_registerCommand, m_rebootCommand,
-                                                         m_verifyCommand);
-    } else {
-        result = CInstallCommandExecutor::updateBXMTimeOut(this, debranded);
+        if (QFileInfo::exists(CZKBXMAdapter::getPathToInstallDetailsXML(debranded)))
+            result = CInstallCommandExecutor::postBXMExecute(this, *mp_interface, *mp_adapter, m_offline, m_serviceMode,
+                                                             m_rebootAfterDeploy, m_registerCommand, m_rebootCommand,
+                                                             m_verifyCommand);
+        else
+            result = failInterruptedDeploy(
+                QStringLiteral("The update-manager tool of the deploy ended without its install-details report %1")
+                    .arg(CZKBXMAdapter::getPathToInstallDetailsXML(debranded)));
     }
 
     mp_interface->setBool(RIZERED_NS, IS_SELF_UPDATE_TAG, false);
-    mp_interface->setInteger(RIZERED_NS, ZKBXM_PID_TAG, 0);
+    CToolRun::clear(*mp_interface);
     if (selfUpdate && mp_interface->getBool(RIZERED_SETTINGS_NS, SAVE_LOGS_TAG))
         gatherSelfUpdateLogs(debranded);
     return result;
+}
+
+RetCode CInstallFinishCommandExecutor::failInterruptedDeploy(const QString& cause)
+{
+    const RetCode written = setStatusAndMessageID(REQUEST_STATE_INSTALL_FAILED, RC_RECOVERY_DEPLOY_FAILED, {}, false);
+    if (written != RC_SUCCESS)
+        return written;
+    print(QStringLiteral("%1; the deployment failed").arg(cause), true, MSG_ERROR);
+    return RC_RECOVERY_DEPLOY_FAILED;
 }
 
 // The timer starts before the first probe; a tool that ends only after the
@@ -48,9 +65,9 @@ bool CInstallFinishCommandExecutor::waitForTool(qint64 pid, int limitMs)
     const qint64 start = CGlobal::clock().steadyMs();
     const auto withinLimit = [&]() { return CGlobal::clock().steadyMs() - start < limitMs; };
     KRT_LOG_INFO(QStringLiteral("Check for BXM PID %1").arg(pid));
-    if (CGlobal::isProcessRunning(pid))
+    if (CToolRun::isRunning(pid))
         print(QStringLiteral("Deployment in progress..."), false, MSG_INFO);
-    while (CGlobal::isProcessRunning(pid) && withinLimit()) {
+    while (CToolRun::isRunning(pid) && withinLimit()) {
         KRT_LOG_INFO(QStringLiteral("Waiting for BXM to exit"));
         CGlobal::timeToWait(POLL_MS);
         print(QStringLiteral("."), false, MSG_INFO);

@@ -1,5 +1,6 @@
 #include "cstagecommandexecutor.h"
 
+#include "cinterrupteddeploy.h"
 #include "constants.h"
 #include "crisinterface.h"
 #include "global.h"
@@ -51,6 +52,7 @@ bool CStageCommandExecutor::isCommandAllowed()
     const QStringList stageable = {REQUEST_STATE_PENDING, REQUEST_STATE_STAGED, REQUEST_STATE_SCHEDULED};
     if (!stageable.contains(requestStatus, Qt::CaseInsensitive)) {
         print(QStringLiteral("Current deploy status is %1. Staging not allowed").arg(requestStatus), MSG_INFO);
+        CInterruptedDeploy::tell(*this, requestStatus);
         return false;
     }
     if (CGlobal::checkForRunningZKBXMInstance()) {

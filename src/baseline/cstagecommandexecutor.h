@@ -159,6 +159,10 @@ public:
 
     // A component's configuration folder with all its content, no time-out.
     static bool copyConfigFolder(const QString& source, const QString& target, const QString& name);
+    // The first entry below FOLDER (FOLDER itself included) that leads out of
+    // MEDIUM: a link whose target lies outside it. Links that stay on the
+    // medium are followed; empty when nothing leaves it.
+    static QString entryLeavingMedium(const QString& folder, const QString& medium);
 
     bool failedDependency() const { return m_failedDependency; }
     void setFailedDependency(bool failed) { m_failedDependency = failed; }
@@ -187,6 +191,8 @@ private:
     bool mountBaseline(StageRun& run);
     bool stageFromMedium(StageRun& run);
     void setDirectories(StageRun& run);
+    // StageFailed (41) when the package folder leads out of the medium.
+    bool checkMedium(StageRun& run);
     void readSelfDiscovery(StageRun& run);
     bool checkBaseline(StageRun& run);
     bool stageTool(StageRun& run);

@@ -129,8 +129,11 @@ void CStageCommandExecutor::recordBaselineVersion(StageRun& run)
 {
     print(QStringLiteral("Analyzing applicable components..."), MSG_INFO);
     QString version;
-    if (run.toolAdapter->readQLBVersion(version) != RC_SUCCESS)
+    QString problem;
+    if (run.toolAdapter->readQLBVersion(version, &problem) != RC_SUCCESS) {
         version = QStringLiteral("Unknown");
+        print(QStringLiteral("%1; the baseline version is recorded as %2").arg(problem, version), MSG_WARNING);
+    }
     mp_interface->setString(RIZERED_SETTINGS_NS, URI_BASELINE_VERSION_TAG, version);
 
     const QString databaseFile =

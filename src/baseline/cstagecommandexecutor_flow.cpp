@@ -265,6 +265,8 @@ bool CStageCommandExecutor::stageFromMedium(StageRun& run)
     else
         logHealth(QStringLiteral("Mounting ISO successful; mounted at %1\n").arg(run.mountPoint));
     setDirectories(run);
+    if (!checkMedium(run))
+        return false;
     readSelfDiscovery(run);
     run.componentSource = !run.selfDiscoveryAvailable && !run.debranded && !m_offlineEnvironment ? run.stagingDirectory
                                                                                                  : run.packageDirectory;
@@ -281,6 +283,22 @@ void CStageCommandExecutor::setDirectories(StageRun& run)
     run.toolDirectory = run.packageDirectory + QLatin1Char('/') + ZKBXM_X64_DIR;
     run.debranded = CZKBXMAdapter::isBXMDebranded(run.packageDirectory);
     run.toolExecutable = run.debranded ? ZKBXMBINARY_DEBRANDED : ZKBXMBINARY;
+}
+
+// Only what lies on the medium is staged: a link out of it would copy the
+// host's own files into the staging folder.
+bool CStageCommandExecutor::checkMedium(StageRun& run)
+{
+    const QString left = entryLeavingMedium(run.packageDirectory, run.mountPoint);
+    if (left.isEmpty())
+        return true;
+    KRT_LOG_ERROR(
+        QStringLiteral("%1 leads out of the baseline medium %2; nothing is copied from it").arg(left, run.mountPoint));
+    run.result =
+        updateRequestStatus(REQUEST_STATE_STAGE_FAILED,
+                            QStringLiteral("%1 on the baseline medium leads out of it; Staging Failed").arg(left),
+                            RC_FILE_COPY_ERROR, false);
+    return false;
 }
 
 void CStageCommandExecutor::readSelfDiscovery(StageRun& run)

@@ -1,6 +1,6 @@
 // The copy of the update-manager tool into the staging directory, with its
-// signature files, the REST tool and the channel driver, and the copy of
-// component signature files.
+// signature files, the REST tool and the channel driver, the copy of
+// component signature files, and what of the medium may be copied at all.
 #include "cstagecommandexecutor.h"
 
 #include "constants.h"
@@ -8,6 +8,8 @@
 #include "logmacro.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -27,7 +29,50 @@ bool copyToolLevel(const QString& source, const QString& target, const QStringLi
     return CGlobal::copyFolder(source, target, names, recursive, true, false, QStringList(), STAGE_TIME_BUDGET_MS);
 }
 
+bool within(const QString& path, const QString& root)
+{
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+// Where the entry leads: its canonical path, or for a link that leads
+// nowhere, its target as written.
+QString destinationOf(const QFileInfo& entry)
+{
+    const QString canonical = entry.canonicalFilePath();
+    if (!canonical.isEmpty() || !entry.isSymLink())
+        return canonical;
+    return QDir::cleanPath(QDir(entry.absolutePath()).absoluteFilePath(entry.symLinkTarget()));
+}
+
+QString leavingBelow(const QString& folder, const QString& medium, QSet<QString>& visited)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString destination = destinationOf(entry);
+        if (!within(destination, medium))
+            return entry.filePath();
+        if (!entry.isDir() || visited.contains(destination))
+            continue;
+        visited.insert(destination);
+        const QString left = leavingBelow(entry.filePath(), medium, visited);
+        if (!left.isEmpty())
+            return left;
+    }
+    return QString();
+}
+
 } // namespace
+
+QString CStageCommandExecutor::entryLeavingMedium(const QString& folder, const QString& medium)
+{
+    const QString root = QFileInfo(medium).canonicalFilePath();
+    const QString start = destinationOf(QFileInfo(folder));
+    if (root.isEmpty() || !within(start, root))
+        return folder;
+    QSet<QString> visited{start};
+    return leavingBelow(folder, root, visited);
+}
 
 QStringList CStageCommandExecutor::requiredToolFiles(bool debranded)
 {

@@ -1,6 +1,7 @@
 #include "cverifycommandexecutor.h"
 
 #include "boottime.h"
+#include "cinterrupteddeploy.h"
 #include "constants.h"
 #include "crisinterface.h"
 #include "crizeredservicemanager.h"
@@ -74,6 +75,7 @@ bool CVerifyCommandExecutor::isCommandAllowed()
         return true;
     printUserMessage(QStringLiteral("Current deploy status is %1. Verify command is not allowed").arg(status), true,
                      true, MSG_INFO, 0);
+    CInterruptedDeploy::tell(*this, status);
     return false;
 }
 
@@ -101,7 +103,6 @@ int CVerifyCommandExecutor::execute()
         KRT_LOG_INFO(QStringLiteral("successfully set verify field to verifying"));
     else
         KRT_LOG_INFO(QStringLiteral("Failed to set verify field to verifying"));
-    result = deregisterOnDemand(mode, serviceStatus, result);
 
     // Both forms read the boot time: it is recorded once verified.
     QDateTime currentBoot;
@@ -110,6 +111,8 @@ int CVerifyCommandExecutor::execute()
     if (m_subCommand) {
         KRT_LOG_INFO(QStringLiteral("Verifying before moving the state to activated"));
     } else if (!rebootDetected(currentBoot)) {
+        // The service registered for the verification after the reboot
+        // stays: nothing is verified yet.
         KRT_LOG_INFO(QStringLiteral("Could not detect reboot\n"));
         printUserMessage(
             QStringLiteral("Requires reboot to activate some of the components. Use -activate command to reboot"), true,
@@ -117,8 +120,9 @@ int CVerifyCommandExecutor::execute()
         restoreVerify(previous);
         gatherLogs(staging, false);
         finish();
-        return result;
+        return RC_FAILURE;
     }
+    result = deregisterOnDemand(mode, serviceStatus, result);
 
     bool debranded = false;
     result = verify(staging, debranded);
@@ -181,16 +185,35 @@ int CVerifyCommandExecutor::verify(const QString& staging, bool& debranded)
         return written != RC_SUCCESS ? int(written) : int(RC_ACTIVATION_FAILED_MISSING_FILES);
     }
     KRT_LOG_INFO(QStringLiteral("Required BXM files and components are present\n"));
-    if (debranded && adapter.verify() != RC_SUCCESS) {
-        KRT_LOG_WARN(QStringLiteral("Activation failed because some installed component versions have not been "
-                                    "effected \n"));
-        const RetCode written = setStatusAndMessageID(REQUEST_STATE_ACTIVATE_FAILED, RC_ACTIVATION_FAILED, {}, false);
-        if (written != RC_SUCCESS)
-            return written;
-        printUserMessage(QStringLiteral("Verification failed"), true, true, MSG_INFO, 0);
-        return RC_ACTIVATION_FAILED;
-    }
+    if (debranded && adapter.verify() != RC_SUCCESS)
+        return recordNotVerified(adapter);
     return recordActivated(adapter, debranded);
+}
+
+// The request, its additional ids and the inventory say what the
+// verification found, and the console why it failed.
+int CVerifyCommandExecutor::recordNotVerified(CZKBXMAdapter& adapter)
+{
+    KRT_LOG_WARN(QStringLiteral("Activation failed because some installed component versions have not been "
+                                "effected \n"));
+    recordNotInEffect(adapter);
+    const RetCode written =
+        setStatusAndMessageID(REQUEST_STATE_ACTIVATE_FAILED, RC_ACTIVATION_FAILED, {RC_ACTIVATION_FAILED}, false);
+    if (written != RC_SUCCESS)
+        return written;
+    printUserMessage(adapter.runProblem().isEmpty() ? adapter.reportProblem() : adapter.runProblem(), true, true,
+                     MSG_ERROR, 0);
+    printUserMessage(QStringLiteral("Verification failed"), true, true, MSG_INFO, 0);
+    return RC_ACTIVATION_FAILED;
+}
+
+void CVerifyCommandExecutor::recordNotInEffect(CZKBXMAdapter& adapter)
+{
+    CRIZeredSystemInventoryNS inventory;
+    if (mp_verifyInterface->getRIZeredSystemInventoryNS(inventory) != RC_SUCCESS || !adapter.markNotInEffect(inventory))
+        return;
+    if (mp_verifyInterface->setRIZeredSystemInventoryNS(inventory) != RC_SUCCESS)
+        KRT_LOG_ERROR(QStringLiteral("Failed to update the System Inventory name space after the verification\n"));
 }
 
 // Every check runs, so that the log names each that failed.

@@ -31,8 +31,9 @@ public:
     ~CVerifyCommandExecutor() override;
 
     // 14 when refused; 33 verified; 69 files missing, 68 versions not in
-    // effect; the deregistration's result or the service status when the
-    // request was already "Activated" or no reboot was detected.
+    // effect; 1 when no reboot was detected (the service stays registered);
+    // the deregistration's result or the service status when the request
+    // was already "Activated".
     int execute() override;
     // Not yet verified (nor verifying), and the request waits for its
     // activation.
@@ -58,6 +59,9 @@ private:
     int verify(const QString& staging, bool& debranded);
     bool stagingComplete(CZKBXMAdapter& adapter, const QString& staging);
     int recordActivated(CZKBXMAdapter& adapter, bool verified);
+    // ActivateFailed (68) after the tool's verification failed.
+    int recordNotVerified(CZKBXMAdapter& adapter);
+    void recordNotInEffect(CZKBXMAdapter& adapter);
     void updateInventory(CZKBXMAdapter& adapter, bool verified);
     // "noVerify", and the boot time when one was read.
     void markVerified(const QDateTime& currentBoot);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,6 +19,9 @@ namespace {
 
 const char* const kTimeFormat = "H:m:s";
 const int kBundleInfoCategory = 7;
+// Far above any bundle a baseline brings; what is read stays small anyway.
+const qint64 kBundleLimitBytes = 64 * 1024 * 1024;
+const int kBundleDepthLimit = 256;
 
 QStringList requiredFilesOf(bool debranded)
 {
@@ -180,30 +184,81 @@ int CZKBXMAdapter::isQLBValid(QString directory)
     return 0;
 }
 
-int CZKBXMAdapter::readQLBVersion(QString& version)
+int CZKBXMAdapter::readQLBVersion(QString& version, QString* problem)
 {
     QString file;
     if (!getBPXMLFile(m_sourcePath, file)) {
-        KRT_LOG_ERROR(QStringLiteral("Bundle XML file is not found in this ISO; ISO is not a valid QLB"));
+        const QString missing = QStringLiteral("Bundle XML file is not found in this ISO; ISO is not a valid QLB");
+        KRT_LOG_ERROR(missing);
+        if (problem)
+            *problem = missing;
         return 1;
     }
-    const QSharedPointer<CHIntent> bundle = CHIntent::toHIntentFromNormalXMLFile(file);
-    if (bundle.isNull()) {
-        KRT_LOG_ERROR(QStringLiteral("Failed to read the contents of file %1").arg(file));
+    QString why;
+    QString read;
+    if (!readBundleVersion(file, read, why)) {
+        KRT_LOG_INFO(why);
+        if (problem)
+            *problem = why;
         return 1;
     }
-    bool ok = false;
-    const QSharedPointer<CHIntent> element = bundle->getHIntentMember(ZKBXM_BUNDLE_VERSION_TAG, ok);
-    if (!ok || element.isNull()) {
-        KRT_LOG_INFO(QStringLiteral("version field is empty in xml file %1").arg(file));
-        return 1;
-    }
-    const QString value = element->getStringMember(ZKBXM_BUNDLE_VALUE_ATTR, ok);
-    const QString revision = element->getStringMember(ZKBXM_BUNDLE_REVISION_ATTR, ok);
-    version = revision.isEmpty() ? value : value + QLatin1Char(' ') + revision;
+    version = read;
     KRT_LOG(INFO, QStringLiteral("Bundle XML file is : %1 and QLB version is : %2").arg(file, version),
             kBundleInfoCategory);
     return 0;
+}
+
+// The bundle lists every package of the baseline and may be large: it is
+// read as a stream up to its version element, within bounds of size and
+// depth.
+bool CZKBXMAdapter::readBundleVersion(const QString& file, QString& version, QString& problem)
+{
+    QFile bundle(file);
+    if (bundle.size() > kBundleLimitBytes) {
+        problem = QStringLiteral("The bundle file %1 holds more than %2 bytes; its version is not read")
+                      .arg(file)
+                      .arg(kBundleLimitBytes);
+        return false;
+    }
+    if (!bundle.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("Failed to read the contents of file %1").arg(file);
+        return false;
+    }
+    QXmlStreamReader reader(&bundle);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement())
+            --depth;
+        if (!reader.isStartElement())
+            continue;
+        if (++depth > kBundleDepthLimit) {
+            problem = QStringLiteral("The bundle file %1 nests its elements more than %2 deep; its version is not "
+                                     "read")
+                          .arg(file)
+                          .arg(kBundleDepthLimit);
+            return false;
+        }
+        // The version element belongs to the bundle itself.
+        if (depth == 2 && reader.name() == ZKBXM_BUNDLE_VERSION_TAG)
+            return versionOfElement(reader.attributes(), file, version, problem);
+    }
+    problem = reader.hasError() ? QStringLiteral("Failed to read the contents of file %1").arg(file)
+                                : QStringLiteral("version field is empty in xml file %1").arg(file);
+    return false;
+}
+
+bool CZKBXMAdapter::versionOfElement(const QXmlStreamAttributes& attributes, const QString& file, QString& version,
+                                     QString& problem)
+{
+    if (attributes.isEmpty()) {
+        problem = QStringLiteral("version field is empty in xml file %1").arg(file);
+        return false;
+    }
+    const QString value = attributes.value(ZKBXM_BUNDLE_VALUE_ATTR).toString();
+    const QString revision = attributes.value(ZKBXM_BUNDLE_REVISION_ATTR).toString();
+    version = revision.isEmpty() ? value : value + QLatin1Char(' ') + revision;
+    return true;
 }
 
 bool CZKBXMAdapter::getZkbxmDirPath(bool, QString& path)

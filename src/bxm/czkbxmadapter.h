@@ -14,11 +14,14 @@
 #include <QStringList>
 #include <QTime>
 
+#include <functional>
+
 class CHIntent;
 class CRISAdapter;
 class CRISInterface;
 class CRIZeredDeployResultNS;
 class CRIZeredSystemInventoryNS;
+class QXmlStreamAttributes;
 
 class CZKBXMAdapter
 {
@@ -50,7 +53,9 @@ public:
     bool compareZKBXMFiles();
     bool getBPXMLFile(QString directory, QString& file);
     int isQLBValid(QString directory);
-    int readQLBVersion(QString& version);
+    // The baseline's version from its bundle XML; 1 when it cannot be read,
+    // PROBLEM (when given) then saying why.
+    int readQLBVersion(QString& version, QString* problem = nullptr);
 
     // The tool's work directory and log files.
     bool getZkbxmDirPath(bool unused, QString& path);
@@ -93,6 +98,11 @@ public:
 
     // The version text that checkZKBXMVersion left.
     const QString& zkbxmVersion() const { return m_zkbxmVersion; }
+    // Why the last tool run, or the reading of its report, failed, in one
+    // line: the run timed out, could not start or was ended by a signal, or
+    // the report is missing or unreadable; empty when neither failed.
+    QString runProblem() const { return m_runProblem; }
+    QString reportProblem() const { return m_reportProblem; }
 
     // ---- Component lists, combined reports and deploy results ----
     // Records are the plain-XML reader's: text members named as the tool's
@@ -134,8 +144,12 @@ public:
     // be read.
     int stage(QList<QSharedPointer<CHIntent>>& components, bool& selfPackage, QString& selfPackageFile, int timeoutMs);
     // A verify run: 0 verified, 68 still to install, 5 no report, else the
-    // run result.
+    // run result. On 68 the report problem names what is not in effect.
     int verify();
+    // After a verify run that found versions not in effect: those entries
+    // of INVENTORY get the version the host runs and a failed result. True
+    // when an entry changed.
+    bool markNotInEffect(CRIZeredSystemInventoryNS& inventory);
 
     // The install-details report into the inventory: 1 when it is missing or
     // unreadable, else the run result of its node code.
@@ -183,8 +197,13 @@ private:
     static constexpr double CREDENTIALS_VERSION = 8.1;
 
     QString x64Directory() const;
+    // The run problem of a runner's outcome.
+    static QString problemOfRun(bool ended, bool started, int exitCode, int timeoutMs);
     QString toolProgram() const;
     void logEntry(const char* operation) const;
+    static bool readBundleVersion(const QString& file, QString& version, QString& problem);
+    static bool versionOfElement(const QXmlStreamAttributes& attributes, const QString& file, QString& version,
+                                 QString& problem);
     // Steps 4 to 6 of the version check, on the version text.
     RetCode judgeVersionText(const QString& versionText);
     InstallationOptions readInstallationOptions();
@@ -194,6 +213,9 @@ private:
     static QList<QSharedPointer<CHIntent>> elementsOf(CHIntent& parent, const QString& name);
     // The inventory's entries; logs when there are none.
     static QList<QSharedPointer<CHIntent>> inventoryEntries(CRIZeredSystemInventoryNS& inventory);
+    // The files of a verify report's components that still need installing
+    // (storage drivers left out).
+    QStringList notInEffect() const;
     // The single combined report's path, or empty (logged).
     QString combinedReportPath();
     void readFailedDependencies(CHIntent& report, const QString& path);
@@ -219,4 +241,8 @@ private:
     bool m_offlineEnvironment;
     bool m_debranded;
     QStringList m_requiredFiles;
+    // Told the pid of the tool run that runZKBXM starts, when set.
+    std::function<void(qint64)> m_toolStarted;
+    QString m_runProblem;
+    QString m_reportProblem;
 };

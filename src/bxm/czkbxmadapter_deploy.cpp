@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "crisinterface.h"
+#include "ctoolrun.h"
 #include "global.h"
 #include "logmacro.h"
 
@@ -37,8 +38,12 @@ int CZKBXMAdapter::install()
     QString inputText;
     if (tpmBypass || requestor.compare(OPERATION_REQUESTOR_KEMBRA, Qt::CaseInsensitive) == 0)
         updateTPMFlag(arguments, inputText);
+    // The tool outlives a deploy killed while it runs: deploy-finish waits
+    // for the process recorded here.
+    m_toolStarted = [this](qint64 pid) { CToolRun::recordStart(*m_risInterface, pid); };
     const int result = runWithInputFile(ZKBXM_OPERATION_DEPLOY, inputFile, arguments, inputText,
                                         m_offlineEnvironment ? kOfflineDeployTimeoutMs : kDeployTimeoutMs, QString());
+    m_toolStarted = nullptr;
     KRT_LOG(INFO, QStringLiteral("BXM completed return code : %1").arg(result), kDeployInfoCategory);
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "chintent.h"
 #include "constants.h"
+#include "crizeredsysteminventoryns.h"
 #include "global.h"
 #include "logmacro.h"
 
@@ -86,13 +87,18 @@ int CZKBXMAdapter::readComponentsfromXML(QList<QSharedPointer<CHIntent>>& compon
                                          QString& selfPackageFile, bool& nothingToInstall, bool verifyMode)
 {
     components.clear();
+    m_reportProblem.clear();
     const QString path = combinedReportPath();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        m_reportProblem =
+            QStringLiteral("The update-manager tool left no single combined report in %1").arg(m_toolPath);
         return 1;
+    }
     KRT_LOG_INFO(QStringLiteral("Reading the report xml file %1").arg(path));
     const QSharedPointer<CHIntent> report = CHIntent::toHIntentFromNormalXMLFile(path);
     if (!report) {
         KRT_LOG_INFO(QStringLiteral("Error in reading the mapping file %1").arg(path));
+        m_reportProblem = QStringLiteral("The update-manager tool's combined report %1 could not be read").arg(path);
         return 1;
     }
     const QSharedPointer<CHIntent> needsInstall =
@@ -249,7 +255,44 @@ int CZKBXMAdapter::verify()
             result = kReportNotRead;
         else
             result = nothingToInstall ? RC_SUCCESS : RC_ACTIVATION_FAILED;
+        if (result == RC_ACTIVATION_FAILED)
+            m_reportProblem = QStringLiteral("The verification found installed versions not in effect: %1")
+                                  .arg(notInEffect().join(QStringLiteral(", ")));
+    } else if (m_runProblem.isEmpty()) {
+        m_runProblem = QStringLiteral("The update-manager tool's verification ended with run result %1").arg(result);
     }
     KRT_LOG(INFO, QStringLiteral("BXM return code while verify is : %1").arg(result), kReportInfoCategory);
     return result;
+}
+
+QStringList CZKBXMAdapter::notInEffect() const
+{
+    QStringList files;
+    for (const QSharedPointer<CHIntent>& record : m_components) {
+        const QString file = text(*record, BXM_COMPONENT_FILENAME);
+        if (!BXM_STORAGE_DRIVER_PACKAGES.contains(file))
+            files.append(file);
+    }
+    return files;
+}
+
+bool CZKBXMAdapter::markNotInEffect(CRIZeredSystemInventoryNS& inventory)
+{
+    QHash<QString, QString> running;
+    for (const QSharedPointer<CHIntent>& record : m_components)
+        running.insert(text(*record, BXM_COMPONENT_FILENAME), text(*record, BXM_COMPONENT_INSTALLED_VERSION));
+    const HIntentList entries = inventoryEntries(inventory);
+    bool changed = false;
+    for (const QSharedPointer<CHIntent>& entry : entries) {
+        const QString file = text(*entry, INVENTORY_FILE_NAME);
+        if (!notInEffect().contains(file))
+            continue;
+        entry->amm(INVENTORY_INSTALLED_VERSION,
+                   running.value(file).isEmpty() ? BXM_NOT_INSTALLED : running.value(file));
+        entry->amm(INVENTORY_DEPLOYMENT_RESULT, BXM_NOT_IN_EFFECT_RESULT);
+        changed = true;
+    }
+    if (changed)
+        inventory.amm(INVENTORY_COMPONENTS, entries, false);
+    return changed;
 }

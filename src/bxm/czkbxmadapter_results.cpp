@@ -24,17 +24,20 @@ QString text(const CHIntent& record, const QString& member)
     return record.gs(member, ok);
 }
 
-// The install-details report, or null (logged).
-QSharedPointer<CHIntent> readInstallDetails(const QString& path)
+// The install-details report, or null (logged, PROBLEM saying why).
+QSharedPointer<CHIntent> readInstallDetails(const QString& path, QString& problem)
 {
     if (!QFile::exists(path)) {
         KRT_LOG_INFO(QStringLiteral("The %1 file does not exists.\n").arg(path));
+        problem = QStringLiteral("The update-manager tool left no install-details report %1").arg(path);
         return QSharedPointer<CHIntent>();
     }
     KRT_LOG_INFO(QStringLiteral("Reading the report xml file %1\n").arg(path));
     const QSharedPointer<CHIntent> report = CHIntent::toHIntentFromNormalXMLFile(path);
-    if (!report)
+    if (!report) {
         KRT_LOG_INFO(QStringLiteral("Error in reading the file %1\n").arg(path));
+        problem = QStringLiteral("The update-manager tool's install-details report %1 could not be read").arg(path);
+    }
     return report;
 }
 
@@ -44,9 +47,17 @@ int CZKBXMAdapter::updateDeployResults(CRIZeredSystemInventoryNS& inventory)
 {
     logEntry("updateDeployResults");
     const QString path = getPathToInstallDetailsXML(m_debranded);
-    const QSharedPointer<CHIntent> report = readInstallDetails(path);
+    m_reportProblem.clear();
+    const QSharedPointer<CHIntent> report = readInstallDetails(path, m_reportProblem);
     if (!report)
         return 1;
+    bool coded = false;
+    report->gi(BXM_DETAILS_NODE_RETURN_CODE, coded);
+    // Without it the outcome of the run is not known (its run result says
+    // failure).
+    if (!coded)
+        m_reportProblem = QStringLiteral("The update-manager tool's install-details report %1 has no %2")
+                              .arg(path, BXM_DETAILS_NODE_RETURN_CODE);
     HIntentList components;
     const int result = applyInstallDetails(*report, inventory, path, components);
     if (components.isEmpty())
@@ -125,7 +136,8 @@ bool CZKBXMAdapter::writeComponentMappingToXML(QList<QSharedPointer<CHIntent>> r
 
 int CZKBXMAdapter::getDeploymentResults(CRIZeredDeployResultNS& results)
 {
-    const QSharedPointer<CHIntent> report = readInstallDetails(getPathToInstallDetailsXML(m_debranded));
+    QString problem;
+    const QSharedPointer<CHIntent> report = readInstallDetails(getPathToInstallDetailsXML(m_debranded), problem);
     if (!report)
         return 1;
     const QString staging = m_risInterface->getString(RIZERED_NS, STAGING_DIRECTORY_TAG);

@@ -8,6 +8,9 @@
 namespace {
 
 const int kTpmInfoCategory = 7;
+// The runner gives a child ended by signal N the exit code 128 + N.
+const int kSignalResultBase = 128;
+const int kLastSignal = 64;
 
 } // namespace
 
@@ -21,11 +24,34 @@ int CZKBXMAdapter::runZKBXM(QStringList& arguments, int timeoutMs, QString input
     QByteArray error;
     int exitCode = -1;
     int result = 1;
-    if (CGlobal::runProcess(x64Directory(), program, arguments, inputText.toUtf8(), output, error, exitCode, timeoutMs,
-                            rootPath, m_debranded))
+    bool started = false;
+    const auto onStart = [&](qint64 pid) {
+        started = true;
+        if (m_toolStarted)
+            m_toolStarted(pid);
+    };
+    const bool ended = CGlobal::runProcess(x64Directory(), program, arguments, inputText.toUtf8(), output, error,
+                                           exitCode, timeoutMs, rootPath, m_debranded, onStart);
+    if (ended)
         result = validateCommandResponse(exitCode);
+    m_runProblem = problemOfRun(ended, started, exitCode, timeoutMs);
+    if (!m_runProblem.isEmpty())
+        KRT_LOG_ERROR(m_runProblem);
     KRT_LOG_INFO(QStringLiteral("output = [%1] error = [%2]").arg(QString::fromUtf8(output), QString::fromUtf8(error)));
     return result;
+}
+
+QString CZKBXMAdapter::problemOfRun(bool ended, bool started, int exitCode, int timeoutMs)
+{
+    if (!started)
+        return QStringLiteral("The update-manager tool could not be started");
+    if (!ended)
+        return QStringLiteral("The update-manager tool did not end within %1 seconds and was stopped")
+            .arg(timeoutMs / 1000);
+    if (exitCode > kSignalResultBase && exitCode <= kSignalResultBase + kLastSignal)
+        return QStringLiteral("The update-manager tool was ended by signal %1 before it reported")
+            .arg(exitCode - kSignalResultBase);
+    return QString();
 }
 
 int CZKBXMAdapter::validateCommandResponse(int exitCode)

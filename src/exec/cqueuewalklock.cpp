@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +26,7 @@ const QString kCauseTopic = QStringLiteral("queue walk lock");
 // that took it: a forked child has the descriptor, not the lock.
 int g_lockFd = -1;
 pid_t g_lockPid = -1;
+const char* const kLockTable = "/proc/locks";
 
 // The lock file, open, or -1 with FAILURE.
 int openWalkLockFile(QString& failure)
@@ -70,7 +73,50 @@ int lockedDescriptor(bool quiet, bool& held, QString& failure)
     return -1;
 }
 
+// The lock table's line names the file by "MAJOR:MINOR:INODE", the device
+// numbers in hexadecimal.
+bool lineLocks(const QByteArray& line, const struct stat& file)
+{
+    if (!line.contains(" FLOCK "))
+        return false;
+    for (const QByteArray& field : line.simplified().split(' ')) {
+        const QList<QByteArray> parts = field.split(':');
+        if (parts.size() != 3)
+            continue;
+        bool major = false;
+        bool minor = false;
+        bool inode = false;
+        const bool same = parts[0].toUInt(&major, 16) == ::major(file.st_dev)
+                          && parts[1].toUInt(&minor, 16) == ::minor(file.st_dev)
+                          && parts[2].toULongLong(&inode, 10) == file.st_ino;
+        if (major && minor && inode)
+            return same;
+    }
+    return false;
+}
+
 } // namespace
+
+bool CQueueWalkLock::heldByAnotherProcess()
+{
+    // The lock is exclusive.
+    if (heldByThisProcess())
+        return false;
+    struct stat file;
+    if (::lstat(QFile::encodeName(lockFilePath()).constData(), &file) != 0)
+        return errno != ENOENT;
+    QFile table(QString::fromLatin1(kLockTable));
+    if (!table.open(QIODevice::ReadOnly))
+        return true;
+    QByteArray lines;
+    if (!CGlobal::readBoundedFile(table, lines))
+        return true;
+    for (const QByteArray& line : lines.split('\n')) {
+        if (lineLocks(line, file))
+            return true;
+    }
+    return false;
+}
 
 CQueueWalkLock::CQueueWalkLock(bool quiet) : m_owner(false), m_heldElsewhere(false)
 {

@@ -33,6 +33,10 @@ public:
     static bool heldByThisProcess();
     // Where the lock lives.
     static QString lockFilePath();
+    // Whether another process holds the lock now. It reads the kernel's lock
+    // table and takes nothing, so it never keeps another run from the lock;
+    // a table it cannot read counts as held.
+    static bool heldByAnotherProcess();
 
 private:
     bool m_owner;

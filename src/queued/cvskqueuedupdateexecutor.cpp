@@ -134,6 +134,8 @@ int CVSKQueuedUpdateExecutor::execute()
     }
     if (!isCommandAllowed())
         return refusedAdmission();
+    if (resetPending())
+        return RC_FAILURE;
     if (!earlierComponentEnded())
         return RC_FAILURE;
     int result = RC_SUCCESS;
@@ -229,7 +231,9 @@ bool CVSKQueuedUpdateExecutor::prepareStagingDirectory(int& result)
 
 void CVSKQueuedUpdateExecutor::walkEntry(const QString& uri, Walk& walk)
 {
-    const QSharedPointer<CHIntent> entry = updateTask->getUpdateTaskQueueItem(uri);
+    QSharedPointer<CHIntent> entry = readAhead.take(uri);
+    if (!entry)
+        entry = updateTask->getUpdateTaskQueueItem(uri);
     KRT_LOG_INFO(QStringLiteral("Querying %1").arg(uri));
     const bool own = updatableByAgent(entry);
     bool ok = false;

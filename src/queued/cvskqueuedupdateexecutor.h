@@ -12,6 +12,7 @@
 #include "retcode.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,11 @@ public:
     // Complete or Expired 0; InProgress 85; Pending 85 unless allowed, then
     // 1; any other state 1.
     static RetCode skipThisEntry(const QSharedPointer<CHIntent>& entry, bool pendingAllowed);
+    // Whether the entry (the first one not Complete) is Krt's own
+    // ResetServer, still InProgress, with a readable boot record that no boot
+    // has followed: the reset the walk asked for is still to come.
+    static bool awaitsReset(const QSharedPointer<CHIntent>& entry, const QString& recordedBoot,
+                            const QDateTime& currentBoot);
 
     // ---- Pure rules of one installation.
     // Whether AVAILABLE is newer than INSTALLED in the first three fields;
@@ -166,6 +172,11 @@ private:
     void selfComponentTest(const QString& name, const QSharedPointer<CHIntent>& component, const QString& path);
     void writeConfigurationFile(const QString& configuration);
 
+    // ---- A reset the walk asked for that the host has not made yet
+    // (cvskqueuedupdateexecutor_pendingreset.cpp): the walk stops before it
+    // changes anything, the staging folder included.
+    bool resetPending();
+
     // ---- Resets, recovery, waits (cvskqueuedupdateexecutor_reset.cpp).
     void resetServer();
     bool applianceResetAllowed(const QString& requestor);
@@ -191,4 +202,7 @@ private:
     QSharedPointer<CHIntent> entryUpdate;
     QSharedPointer<CSecurityUtility> securityUtility;
     RetCode outcome;
+    // Entries read before the walk (resetPending), by URI: the walk's first
+    // read of each, so the look ahead costs no request.
+    QHash<QString, QSharedPointer<CHIntent>> readAhead;
 };

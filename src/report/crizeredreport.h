@@ -48,6 +48,8 @@ public:
         std::function<bool()> serviceRunning;
         std::function<QString()> verify;
         std::function<QString()> failureResolution;
+        // Whether an Installing request's deploy has gone.
+        std::function<bool()> deployGone;
     };
 
     // toFile: the lines go into the file PATH (replaced), which is opened

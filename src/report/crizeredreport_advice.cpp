@@ -97,7 +97,7 @@ bool CRIZeredReport::adviceFromModeAndState(const AdviceInputs& in, QString& adv
                      ? kDeploy
                      : toolRunningOrNothing(toolRunning);
     else if (state == REQUEST_STATE_INSTALLING)
-        advice = kDeployInProgress;
+        advice = in.deployGone && in.deployGone() ? DEPLOY_PROCESS_GONE : kDeployInProgress;
     else if (state == REQUEST_STATE_INSTALLED_PENDING_REBOOT)
         advice =
             sameWord(in.mode, MODE_ONDEMAND) || sameWord(in.mode, MODE_AUTOSTAGE) || sameWord(in.mode, MODE_AUTODEPLOY)

@@ -3,6 +3,7 @@
 #include "crizeredreport.h"
 #include "crizeredreport.internal.h"
 
+#include "cinterrupteddeploy.h"
 #include "constants.h"
 #include "crisadapter.h"
 #include "crisinterface.h"
@@ -190,6 +191,7 @@ bool CRIZeredReport::getUserActionNeededFromModeAndState(bool offlineEnvironment
     inputs.scheduledStatus = memberText(*m_reportcontent, REPORT_LABEL_SCHEDULED_STATUS);
     inputs.serviceRunning = [] { return CGlobal::isZKKRTServiceRunning(); };
     inputs.verify = [this] { return m_risinterface.getString(RIZERED_NS, VERIFY_TAG); };
+    inputs.deployGone = [this] { return CInterruptedDeploy::found(m_requeststatus); };
     inputs.failureResolution = [this] {
         return getResolutionForMessageID(m_risinterface.getString(RIZERED_SETTINGS_NS, MESSAGE_ID_TAG));
     };

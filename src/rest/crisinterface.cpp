@@ -241,6 +241,20 @@ QString CRISInterface::pageRefusal() const
     return m_adapter->pageRefusal();
 }
 
+bool CRISInterface::takeSettingsRefusedForBaselineUri()
+{
+    const QSharedPointer<CRIZeredSettingsNS> held = m_adapter->refusedSettingsPage();
+    if (!held || m_adapter->refusedRootPage())
+        return false;
+    CRIZeredSettingsNS withoutUri(*held);
+    withoutUri.amm(URI_BASELINE_TAG, BASELINE_URI_NONE);
+    if (!withoutUri.isValid())
+        return false;
+    static_cast<CHIntent&>(m_settings) = *held;
+    m_settingsLoaded = true;
+    return true;
+}
+
 CTaskSettingsNS CRISInterface::getTaskSettingsNS()
 {
     initialize(RIZERED_TASKSETTINGS_NS);

@@ -101,6 +101,10 @@ public:
     // The line naming the member for which the root or Settings page was
     // refused by its rule at its last read (CRISAdapter::pageRefusal).
     QString pageRefusal() const;
+    // A Settings page refused for its baseline URI alone (the root page
+    // passed) becomes the cached one, as read: the stage refuses that URI
+    // by its own rule and records why. False, nothing changed, otherwise.
+    bool takeSettingsRefusedForBaselineUri();
     CTaskSettingsNS getTaskSettingsNS();
     CKMBTaskSettingsNS getKMBTaskSettingsNS();
     COperatingSystemSettingsNS getOperatingSystemSettingsNS();

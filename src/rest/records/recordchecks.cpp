@@ -142,8 +142,11 @@ bool checkValueRule(const CHIntent& record, const QString& member, int id, const
         return false;
     }
     // The rules may rewrite what they are given; the record keeps its value.
+    // A page is checked at every read: the refusal line names the value once,
+    // so the rule's own message for a value given on the command line stays
+    // unsaid.
     QString checked = value;
-    if (CCommand::validateValuesSetCommandParam(id, checked, false))
+    if (CCommand::validateValuesSetCommandParam(id, checked, true))
         return true;
     QString shown = value;
     if (masked)

@@ -47,8 +47,8 @@ bool checkRange(const CHIntent& record, const QString& member, int lowest, int h
                 const QString& invalidMessage, Refusal* refusal = nullptr);
 
 // A text member that the value rule of SET id ID accepts. The rule itself
-// prints and logs its refusal; MASKED logs the refused value with any user
-// name and password in it hidden.
+// logs its refusal, without printing it; MASKED logs the refused value with
+// any user name and password in it hidden.
 bool checkValueRule(const CHIntent& record, const QString& member, int id, const QString& missingMessage,
                     const QString& invalidMessage, bool masked, Refusal* refusal = nullptr);
 

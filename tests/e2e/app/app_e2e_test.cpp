@@ -205,11 +205,9 @@ TEST_F(KrtProgram, EachWordIsRefusedOrRoutedAsTheOnDemandPathSays)
         {"-stop x", "-stop", "This operation is not allowed as the mode is onDemand", 1, Sent::Preparation},
         {"-start x", "-start", "This operation is not allowed as the mode is onDemand", 1, Sent::Preparation},
         {"-version long", "-version short", kShortVersion, 0, Sent::Nothing},
-        // Without the recovery file the initialisation (whose provider
-        // registration writes the pages afresh) does not complete.
-        {"-deployfinish x=1", "-deployfinish krtreturncode=0; s=$?; " + kQueuedOn + "; (exit $s)",
-         "Completing the installation failed: the recovery file /usr/local/krt/krt_recovery.dat is missing", 1,
-         Sent::Some},
+        // Without the recovery file no initialisation is due: only reads.
+        {"-deployfinish x=1", "-deployfinish krtreturncode=0", "There is no deployment to finish: the request is Idle",
+         0, Sent::Some},
         {"-verify x", "-verify", "Current deploy status is Idle. Verify command is not allowed", 1, Sent::Preparation},
         {"-isselfupdate x", "-isselfupdate", "no", 1, Sent::Preparation},
         {"-configure options=none", "-configure options=bios",

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,6 +117,10 @@ protected:
         makeBaseline("boot", {"--edition", "zkbxm", "--package",
                               R"({"file":"agent-2.0.rpm","name":"Agent","type":"Software","version":"2.0"})"});
         scenario("iso.host", "image.bp-2026.iso=" + s_folder + "/bp-2026\nvmedia.dvd=auto\n");
+        // The same baseline, its bundle nested deeper than Krt reads before
+        // its version.
+        makeDeepBundle("deep");
+        scenario("deep.host", "image.bp-2026.iso=" + s_folder + "/deep\nvmedia.dvd=auto\n");
         scenario("boot.host", "offline.boot=" + s_folder + "/boot\n");
     }
 
@@ -140,6 +146,22 @@ protected:
         argv.push_back(s_folder + "/" + name);
         const e2e::Outcome made = e2e::run(argv);
         ASSERT_EQ(made.status, 0) << made.output;
+    }
+
+    static void makeDeepBundle(const std::string& name)
+    {
+        namespace fs = std::filesystem;
+        fs::copy(fs::path(s_folder) / "bp-2026", fs::path(s_folder) / name, fs::copy_options::recursive);
+        const fs::path bundle = fs::path(s_folder) / name / "packages" / "bp000001.xml";
+        std::ifstream in(bundle);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string nested;
+        for (int level = 0; level < 300; ++level)
+            nested += "<note>";
+        for (int level = 0; level < 300; ++level)
+            nested += "</note>";
+        text.insert(text.find("<bundle>") + 8, nested);
+        std::ofstream(bundle, std::ios::trunc) << text;
     }
 
     static void scenario(const std::string& name, const std::string& lines)
@@ -203,6 +225,56 @@ TEST_F(StageFlow, MustShowOnlineTheApplicablePackagesAreStagedFromTheIsoWhichIsE
     EXPECT_FALSE(present("fw-1.0.scexe")) << sections["staging"];
     EXPECT_EQ(sections["media"], "image=null inserted=false\n");
     EXPECT_FALSE(holds(sections["volumes"], "bp-2026")) << sections["volumes"];
+}
+
+// A bundle whose version Krt does not read: the stage says why, records the
+// version as Unknown and goes on.
+TEST_F(StageFlow, ABundleVersionThatCannotBeReadIsNamedOnceAndRecordedUnknown)
+{
+    e2e::Outcome outcome;
+    auto sections = inHost("online.json", "deep.host",
+                           "$H install Firmware 1.0; " + stage("stage") + show("settings", kSettings), outcome);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    const std::vector<std::string> console = e2e::lines(sections["stage"]);
+    const std::string line = "The bundle file /vmfs/volumes/bp-2026/packages/bp000001.xml nests its elements more "
+                             "than 256 deep; its version is not read; the baseline version is recorded as Unknown";
+    EXPECT_EQ(std::count(console.begin(), console.end(), line), 1) << sections["stage"];
+    EXPECT_EQ(console.back(), "exit=0");
+    const Json::Value settings = documentOf(sections["settings"]);
+    EXPECT_EQ(settings["RequestStatus"].asString(), "Staged");
+    EXPECT_EQ(settings["UriBaselineVersion"].asString(), "Unknown");
+}
+
+// A baseline URI the stage refuses: the settings page naming it once, the
+// request StageFailed with the stage's own message id.
+TEST_F(StageFlow, AnInvalidBaselineUriFailsTheStageAndIsNamedOnce)
+{
+    const std::vector<std::string> uris = {"ftp://media.example/bp.iso", "file:///isos/bp.iso",
+                                           "http://media.example/bp.img", ""};
+    std::string script;
+    for (size_t i = 0; i < uris.size(); ++i) {
+        const std::string name = "row" + std::to_string(i);
+        script += patch(kSettings, "{\"RequestStatus\":\"Pending\",\"UriBaseline\":\"" + uris[i] + "\"}") + stage(name)
+                  + show(name + "-settings", kSettings);
+    }
+    e2e::Outcome outcome;
+    auto sections = inHost("online.json", "iso.host", script + "true", outcome);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    for (size_t i = 0; i < uris.size(); ++i) {
+        SCOPED_TRACE(uris[i]);
+        const std::string name = "row" + std::to_string(i);
+        const std::vector<std::string> console = e2e::lines(sections[name]);
+        const std::string named = "The Krt settings page holds UriBaseline \"" + uris[i]
+                                  + "\"; allowed None, or an http:// or https:// address ending in .iso. Correct it "
+                                    "with krt -set baselineuri=...";
+        EXPECT_EQ(std::count(console.begin(), console.end(), named), 1) << sections[name];
+        EXPECT_EQ(std::count(console.begin(), console.end(), "Invalid baselineuri provided. Staging failed"), 1);
+        EXPECT_FALSE(holds(sections[name], "Invalid options")) << sections[name];
+        EXPECT_EQ(console.back(), "exit=1");
+        const Json::Value settings = documentOf(sections[name + "-settings"]);
+        EXPECT_EQ(settings["RequestStatus"].asString(), "StageFailed");
+        EXPECT_EQ(settings["MessageID"].asString(), "InvalidBaselineUri");
+    }
 }
 
 TEST_F(StageFlow, MustShowOfflineAFailedToolStageUploadsTheToolLogsAndNeverTouchesVirtualMedia)

@@ -149,7 +149,7 @@ echo @@files; ls /etc/init.d/krtd /var/run/krtd.pid 2>&1 | sed 's/.*cannot acces
 }
 
 // No reboot since the deployment and no service installed (status 10).
-TEST_F(VerifyInHost, MustShowWithoutARebootTheMarkerIsRestoredAndTheResultIsTheServiceStatus)
+TEST_F(VerifyInHost, MustShowWithoutARebootTheMarkerIsRestoredAndTheRunFails)
 {
     const Sections s = inHost(R"SH(
 patch $ROOT "{\"LastBootUptime\":\"$(bootstamp)\"}"
@@ -295,7 +295,8 @@ TEST_F(VerifyInHost, TheDebrandedToolsVerificationDecidesAndASuccessIsRecordedWi
     // clang-format off
     const std::vector<Row> rows = {
         {"debranded, the driver not in effect", "$H install 'Stand-in system firmware' 1.8.0 >/dev/null",
-         {"Verification failed", "exit=1"}, "ActivateFailed", "ActivationFailed", "noVerify"},
+         {"The verification found installed versions not in effect: zkc10002.zip", "Verification failed", "exit=1"},
+         "ActivateFailed", "ActivationFailed", "noVerify"},
         {"maker-branded, nothing verified", "staged --edition zkbxm", {"Verification successful", "exit=0"},
          "Activated", "Success", "noVerify"},
         {"debranded, both in effect, logs saved",
@@ -307,10 +308,14 @@ TEST_F(VerifyInHost, TheDebrandedToolsVerificationDecidesAndASuccessIsRecordedWi
                               + "echo @@boot; bootstamp; echo @@gathered; cat $S/gatherlogs/runs; "
                                 "ls /var/tmp/krt/logs; echo @@arguments; cat $S/calls/gatherlogs.sh\n");
     checkRows(rows, s, output_);
-    // Still waiting: the driver that the verification still lists.
-    EXPECT_EQ(results(page(s, "row0-inventory")),
-              (std::vector<std::string>{"SuccessRebootRequired", "SuccessRebootRequired"}))
-        << "nothing written after a failed verification";
+    // The driver that the verification still lists is not in effect, at the
+    // version the host runs; the other still waits for its activation.
+    const Json::Value notVerified = page(s, "row0-inventory");
+    EXPECT_EQ(results(notVerified),
+              (std::vector<std::string>{"Failed, the installed version is not in effect", "SuccessRebootRequired"}))
+        << notVerified;
+    EXPECT_EQ(notVerified["ComponentInventory"][0]["InstalledVersion"].asString(), "NotInstalled");
+    EXPECT_EQ(page(s, "row0-settings")["AdditionalMessageIDs"][0]["MessageID"].asString(), "ActivationFailed");
     EXPECT_EQ(results(page(s, "row1-inventory")), (std::vector<std::string>{"Success", "Success"}))
         << "not verified: every waiting component";
     EXPECT_EQ(page(s, "row1-inventory")["NodeStatus"].asString(), "Success");

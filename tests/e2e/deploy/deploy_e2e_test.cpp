@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ std::string show(const std::string& path)
 // $P the probe (copied beside the log script into the program's folder),
 // $MB make-baseline, $H the host's components, $S the stand-ins' state, $B
 // the BLOB namespace "tmp".
-e2e::Outcome inHost(const std::string& script)
+e2e::Outcome inHost(const std::string& script, const char* clockScale = e2e::kClockScale)
 {
     const std::string prelude = "set -u; MB=" + kSource + "/devhost/bxm/make-baseline; mkdir -p " + kProgramDir
                                 + "; cp " DEPLOY_PROBE_PATH " " + kSource + "/devhost/bxm/gatherlogs.sh " + kProgramDir
@@ -52,7 +53,7 @@ e2e::Outcome inHost(const std::string& script)
                                 + kSource
                                 + "/tests/e2e/bxm/tmpblobs; "
                                   "cd /tmp; ";
-    return e2e::enter({"--seed", kSeed, "--clock-scale", e2e::kClockScale, "--", "/bin/sh", "-c", prelude + script});
+    return e2e::enter({"--seed", kSeed, "--clock-scale", clockScale, "--", "/bin/sh", "-c", prelude + script});
 }
 
 using e2e::jsonLines;
@@ -503,6 +504,57 @@ TEST(DeployInHost, FailureAndTimeOutOfADeployFinishAndABootTimeThatCannotBeRead)
     }
     EXPECT_EQ(rowOf(parts, 4, "boottime").root["LastBootUptime"].asString(), "none") << "nothing written";
     EXPECT_EQ(rowOf(parts, 5, "boottime").root["LastBootUptime"].asString().size(), 14u);
+}
+
+// A deploy run of the tool that does not end (6 hours pass in 3 s here), is
+// ended by a signal, or leaves its report without the node code: the cause
+// in one line before the failure, whatever report the run left (the
+// stand-in writes it before it waits).
+TEST(DeployInHost, TheToolsFailuresAreToldApartInOneLineEach)
+{
+    // $T the tool's recorded pid, once the deploy recorded it.
+    const std::string toolPid =
+        "T=0; n=0; while [ \"$T\" = 0 ] && [ $n -le 300 ]; do n=$((n + 1)); sleep 0.1; T=$(vsksimctl "
+        + quoted("{\"cmd\":\"resource\",\"path\":\"" + kRoot + "\"}")
+        + " | python3 -c 'import json, sys; print(json.load(sys.stdin)[\"document\"][\"ZKBXMPID\"])'); done; ";
+    struct Row
+    {
+        const char* name;
+        const char* scale;
+        std::string run; // $P deploy, with what goes on meanwhile
+        std::string cause;
+    } rows[] = {
+        {"a run that does not end", "7200", "echo 'deploy hang' > $S/bxm/behaviour; $P deploy",
+         "The update-manager tool did not end within 21600 seconds and was stopped"},
+        {"a run ended by a signal", e2e::kClockScale,
+         "echo 'deploy delay 30' > $S/bxm/behaviour; $P deploy >/tmp/deploy.out & D=$!; " + toolPid
+             + "kill -SEGV $T; wait $D; cat /tmp/deploy.out",
+         "The update-manager tool was ended by signal 11 before it reported"},
+        {"a report without its node code", e2e::kClockScale,
+         "echo 'deploy details no-node-code' > $S/bxm/behaviour; $P deploy",
+         "The update-manager tool's install-details report /var/log/bxm/localhost/BXM_InstallDetails.xml has no "
+         "NodeReturnCode"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const e2e::Outcome outcome =
+            inHost(stagedBaseline("--edition bxm", {kDriver, kFirmware}) + "mkdir -p $S/bxm; echo @@row1; " + r.run
+                       + "; " + show(kSettings) + show(kRoot),
+                   r.scale);
+        ASSERT_EQ(outcome.status, 0) << outcome.output;
+        auto parts = e2e::sections(outcome.output);
+        const RowRun run = rowOf(parts, 1);
+        EXPECT_EQ(run.line["result"].asInt(), 93) << run.text;
+        EXPECT_EQ(run.settings["RequestStatus"].asString(), "InstallFailed");
+        EXPECT_EQ(run.settings["MessageID"].asString(), "BXMDeploymentFailed");
+        EXPECT_EQ(run.root["ZKBXMPID"].asInt(), 0);
+        const Names console = e2e::lines(run.text);
+        const auto cause = std::find(console.begin(), console.end(), r.cause);
+        ASSERT_NE(cause, console.end()) << run.text;
+        ASSERT_NE(cause + 1, console.end());
+        EXPECT_EQ(*(cause + 1), "Deployment Failed");
+        EXPECT_FALSE(e2e::has({0, run.text}, "Failed to update deploy results")) << run.text;
+    }
 }
 
 } // namespace

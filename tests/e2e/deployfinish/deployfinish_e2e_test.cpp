@@ -203,9 +203,10 @@ pages recovered
 }
 
 // The initialisation by the backups and the recovery file (the request
-// "Idle", so a completed initialisation ends in 0), then the branches by
-// request state.
-TEST_F(DeployFinishInHost, TheInitialisationConsumesOnlyRestoredBackupsAndNeedsTheRecoveryFile)
+// "Idle", so a completed initialisation ends in 0, and so does a run
+// without the recovery file, which initialises nothing), then the branches
+// by request state.
+TEST_F(DeployFinishInHost, TheInitialisationConsumesOnlyRestoredBackupsAndRunsOnlyWithTheRecoveryFile)
 {
     struct Row
     {
@@ -216,11 +217,12 @@ TEST_F(DeployFinishInHost, TheInitialisationConsumesOnlyRestoredBackupsAndNeedsT
     };
     const std::vector<Row> rows = {
         {"nothing to restore", "none none yes", "exit=0", {}},
-        {"no recovery file", "none none no", "exit=1", {}},
+        // No initialisation is due: nothing is restored or written.
+        {"no recovery file", "none none no", "exit=0", {}},
         {"both restored", "good good yes", "exit=0", {}},
         {"a failing backup config", "bad good yes", "exit=1", {"krt_recovery.dat", "krt_cfg_bkp.dat"}},
         {"a failing user config", "good bad yes", "exit=1", {"krt_recovery.dat", "krt_cfg.dat"}},
-        {"restored without a recovery file", "good none no", "exit=1", {}},
+        {"a backup without a recovery file stays", "good none no", "exit=0", {"krt_cfg_bkp.dat"}},
     };
     std::string script = "krt -exportconfig /tmp/good.dat >/dev/null\n";
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -310,7 +312,7 @@ echo @@after; [ -e $B ] || echo "backup restored and gone"
 }
 
 // A tool run that ended without its install-details report: nothing to read
-// into the inventory, so the deployment failed.
+// into the inventory, so the interrupted deployment failed.
 TEST_F(DeployFinishInHost, AToolGoneWithoutItsReportFailsTheDeployment)
 {
     const Sections s = inHost(R"SH(
@@ -318,12 +320,14 @@ deployed; rm -f /var/log/bxm/localhost/BXM_InstallDetails.xml
 gone noreport
 pages after
 )SH");
-    const Lines finish = console(s, "noreport");
-    for (const char* line : {"Failed to update deploy results", "Deployment Failed", "exit=1"})
-        EXPECT_NE(std::find(finish.begin(), finish.end(), line), finish.end()) << line << " in " << output_;
+    EXPECT_EQ(console(s, "noreport"),
+              (Lines{"The update-manager tool of the deploy ended without its install-details report "
+                     "/var/log/bxm/localhost/BXM_InstallDetails.xml; the deployment failed",
+                     "exit=1"}))
+        << output_;
     const Json::Value settings = page(s, "after-settings");
     EXPECT_EQ(settings["RequestStatus"].asString(), "InstallFailed");
-    EXPECT_EQ(settings["MessageID"].asString(), "BXMDeploymentFailed");
+    EXPECT_EQ(settings["MessageID"].asString(), "RecoveryDeployFailed");
 }
 
 // While a queued update is in progress the command hands over to the queued

@@ -430,9 +430,13 @@ TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
         {"an own InProgress ResetServer after the reboot completes",
          R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
          {"root.LastBootUptime=\"20000101000000\""}, "krt -deploy", 0, {{1, {waitDone}}}, completed, {}, 0},
-        {"an own InProgress ResetServer before the reboot stays",
-         R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
-         {"root.LastBootUptime=\"29991231000000\""}, "krt -deploy", 0, {{1, {"{}"}}}, completed, {}, 0},
+        // The reset is still to come: the walk stops before it changes
+        // anything, and writes no outcome.
+        {"an own InProgress ResetServer before the reboot stops the walk",
+         R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}, )" + wait + "]",
+         {"root.LastBootUptime=\"29991231000000\""}, "krt -deploy", 1, {}, "",
+         {"A server reset of the update task queue is pending (ResetServer 1): the queue goes on after the server has "
+          "restarted"}, 0},
         {"an unreadable boot record is no reboot",
          R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
          {"root.LastBootUptime=garbage"}, "krt -deploy", 0, {{1, {"{}"}}}, completed, {}, 0},
@@ -468,6 +472,32 @@ TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
             EXPECT_TRUE(w.printed(line)) << line << "\n" << w.run.output;
         EXPECT_EQ(w.reboots(), row.reboots) << w.run.output;
     }
+}
+
+// The walk of krt -deployreboot asks for the reset its ResetServer entry
+// wants; before the host restarts, krt -deploy walks again.
+TEST_F(QueuedWalk, MustShowADeployBeforeTheResetItsWalkAskedForChangesNothing)
+{
+    const std::string staging = "ls -A /tmp/krt/stagingdirectory";
+    const Walked w =
+        walk(R"([{"component": {"filename": "a.zip", "make": ["--layout", "vmexe"]}},
+                              {"command": "ResetServer"}, {"command": "Wait"}])",
+             {}, "krt -deploy",
+             "echo @@first; krt -deployreboot; echo first=$?; echo @@staging-before; " + staging + "; echo @@deploy",
+             "echo @@staging-after; " + staging);
+    const std::vector<std::string> first = e2e::lines(w.s.at("first"));
+    ASSERT_NE(std::find(first.begin(), first.end(), "System is going to be rebooted in 60 seconds"), first.end())
+        << w.run.output;
+    ASSERT_EQ(first.back(), "first=0");
+    EXPECT_EQ(w.exitStatus(), 1) << w.run.output;
+    EXPECT_EQ(e2e::lines(w.s.at("deploy")),
+              (std::vector<std::string>{"A server reset of the update task queue is pending (ResetServer 2): the queue "
+                                        "goes on after the server has restarted",
+                                        "exit=1"}));
+    EXPECT_EQ(w.s.at("staging-after"), w.s.at("staging-before"));
+    EXPECT_NE(w.s.at("staging-after").find("krtsystemreboot.log"), std::string::npos) << w.s.at("staging-after");
+    EXPECT_EQ(w.reboots(), 1) << "the first walk's request only";
+    EXPECT_EQ(w.entry(2)["State"].asString(), "InProgress");
 }
 
 TEST_F(QueuedWalk, AnotherAgentsResetServerRecordsTheBootTime)

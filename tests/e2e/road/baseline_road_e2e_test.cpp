@@ -102,6 +102,8 @@ protected:
              kFixtures + "/bp-2026"});
         run({kSource + "/tests/e2e/settings/make_actuator_fixtures.sh", kFixtures + "/actuator"});
         scenario("iso.host", "image.bp-2026.iso=" + kFixtures + "/bp-2026\nvmedia.dvd=auto\n");
+        makeHostileMedium();
+        scenario("hostile.host", "image.bp-2026.iso=" + kFixtures + "/hostile\nvmedia.dvd=auto\n");
         scenario("boot.host", "offline.boot=" + kFixtures + "/bp-2026\nimage.cfg.img=" + kFixtures
                                   + "/actuator/known\nvmedia.floppy=usb\n");
     }
@@ -127,6 +129,21 @@ protected:
         argv.push_back(kFixtures + "/queue.json");
         argv.push_back(kFixtures + "/" + name);
         run(argv);
+    }
+
+    // The same baseline, the agent's package, signature and configuration
+    // folder links to the host's own files.
+    static void makeHostileMedium()
+    {
+        namespace fs = std::filesystem;
+        const fs::path packages = fs::path(kFixtures) / "hostile" / "packages";
+        fs::copy(fs::path(kFixtures) / "bp-2026", fs::path(kFixtures) / "hostile", fs::copy_options::recursive);
+        for (const auto& link :
+             {std::make_pair("agent-2.0.rpm", "/etc/passwd"), std::make_pair("agent-2.0.compsig", "/etc/shadow"),
+              std::make_pair("agent-2.0_conf", "/etc")}) {
+            fs::remove_all(packages / link.first);
+            fs::create_symlink(link.second, packages / link.first);
+        }
     }
 
     static void scenario(const std::string& name, const std::string& lines)
@@ -330,6 +347,140 @@ echo @@runs; cat $S/bxm/runs.jsonl 2>/dev/null; echo @@media; media
     EXPECT_EQ(s["staging"], "");
     EXPECT_EQ(s["runs"], "") << "no tool run";
     EXPECT_EQ(e2e::parseJson(s["media"])["requests"].size(), 0u) << s["media"];
+}
+
+// ---- A deploy that went wrong, tried as an administrator would
+
+// K runs krt from the program's folder; untilnot CMD waits (bounded) for
+// CMD to fail; writes counts the requests that change a page since a mark;
+// tool tells whether the tool stand-in's deploy run is alive.
+const std::string kAdministrator = R"SH(
+K() { (cd /opt/krt/bin && ./krt "$@") 2>&1; echo "exit=$?"; }
+untilnot() { n=0; while eval "$1"; do n=$((n + 1)); [ $n -le 600 ] || return 1; sleep 0.1; done; }
+mark() { vsksimctl '{"cmd":"requests","since":0}' | python3 -c 'import json, sys; print(json.load(sys.stdin)["last"])'; }
+writes() { vsksimctl "{\"cmd\":\"requests\",\"since\":$1}" | python3 -c 'import json, sys; print(sum(r["method"] != "GET" for r in json.load(sys.stdin)["requests"]))'; }
+tool() { pgrep -f "^/usr/bin/python3 .*/x64/bxm_bin_x64" >/dev/null; }
+# killed KNOB UNTIL: krt -deploy with the tool stand-in's behaviour KNOB,
+# killed with SIGKILL once UNTIL fails.
+killed() {
+  mkdir -p $S/bxm; echo "$1" > $S/bxm/behaviour
+  (cd /opt/krt/bin && exec ./krt -deploy) >/dev/null 2>&1 & D=$!
+  untilnot "$2"; kill -9 $D; wait $D
+}
+)SH";
+
+TEST_F(BaselineRoad, MustShowDeployFinishAfterAStageWithoutTheRecoveryFileChangesNoPage)
+{
+    e2e::Outcome outcome;
+    Sections s = inHost("online.json", "iso.host", kAdministrator + R"SH(
+$BR undecided set stage >/dev/null
+pages() { for p in "" settings/ tasksettings/; do page $p; done; }
+pages >/tmp/before; M=$(mark)
+echo @@finish; K -deployfinish
+echo @@writes; writes $M
+echo @@pages; pages >/tmp/after; cmp /tmp/before /tmp/after && echo identical
+)SH",
+                        outcome);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(
+        e2e::lines(s["finish"]),
+        (Names{"There is no deployment to finish: the request is Staged and no self-update is in progress", "exit=1"}));
+    EXPECT_EQ(s["writes"], "0\n") << "no request but reads";
+    EXPECT_EQ(s["pages"], "identical\n") << "root, settings and task settings as they were";
+}
+
+// The tool stand-in holds its deploy run for a while; krt -deploy is killed
+// once the run is recorded, and the tool ends on its own with its report.
+TEST_F(BaselineRoad, MustShowADeployKilledDuringTheToolsRunIsFinishedAndActivatedAfterTheReboot)
+{
+    e2e::Outcome outcome;
+    Sections s = inHost("online.json", "iso.host", kAdministrator + R"SH(
+$BR undecided set stage >/dev/null
+killed 'deploy delay 3' '[ "$(page | python3 -c "import json, sys; print(json.load(sys.stdin)[\"document\"][\"ZKBXMPID\"])")" = 0 ]'
+echo @@recorded; page; untilnot tool
+echo @@status; K -status | grep -e 'User Action' -e '^exit='
+echo @@verify; K -verify; echo @@stage; K -stage; echo @@deploy; K -deploy
+echo @@finish; K -deployfinish
+echo @@settings-finish; page settings/; echo @@root-finish; page; echo @@registered; ls /etc/init.d
+$BR boot verify >/dev/null; echo @@settings-verified; page settings/
+)SH",
+                        outcome);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    const std::string gone = "The process of the deploy has gone; krt -deployfinish completes the deployment";
+    EXPECT_NE(documentOf(s, "recorded")["ZKBXMPID"].asInt(), 0);
+    EXPECT_EQ(e2e::lines(s["status"]), (Names{"User Action Needed......................: " + gone, "exit=0"}));
+    EXPECT_EQ(e2e::lines(s["verify"]),
+              (Names{"Current deploy status is Installing. Verify command is not allowed", gone, "exit=1"}));
+    EXPECT_EQ(e2e::lines(s["stage"]),
+              (Names{"Current deploy status is Installing. Staging not allowed", gone, "exit=1"}));
+    EXPECT_EQ(e2e::lines(s["deploy"]), (Names{gone, "exit=1"}));
+    for (const char* line :
+         {"Deployment successful", "Reboot required", "Registering KRT service for autoVerification", "exit=0"})
+        EXPECT_TRUE(hasLine(s["finish"], line)) << line << " in " << s["finish"];
+    EXPECT_EQ(request(documentOf(s, "settings-finish")), "InstalledPendingReboot/Success");
+    EXPECT_EQ(documentOf(s, "root-finish")["ZKBXMPID"].asInt(), 0);
+    EXPECT_TRUE(hasLine(s["registered"], "krtd")) << s["registered"];
+    EXPECT_EQ(request(documentOf(s, "settings-verified")), "Activated/Success");
+}
+
+// Killed while the tool's version is asked for: the request is Installing
+// and no run of the tool was recorded.
+TEST_F(BaselineRoad, MustShowADeployKilledBeforeTheToolStartedEndsInstallFailed)
+{
+    e2e::Outcome outcome;
+    Sections s = inHost("online.json", "iso.host", kAdministrator + R"SH(
+$BR undecided set stage >/dev/null
+killed 'version delay 3' '! page settings/ | grep -q "\"RequestStatus\":\"Installing\""'; rm $S/bxm/behaviour
+echo @@finish; K -deployfinish
+echo @@settings; page settings/; echo @@runs; grep -c '"operation": "deploy"' $S/bxm/runs.jsonl; true
+)SH",
+                        outcome);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(e2e::lines(s["finish"]),
+              (Names{"Invalid BXM pid found",
+                     "The deploy ended before the update-manager tool started; the deployment failed", "exit=1"}));
+    EXPECT_EQ(request(documentOf(s, "settings")), "InstallFailed/RecoveryDeployFailed");
+    EXPECT_EQ(s["runs"], "0\n") << "no deploy run of the tool";
+}
+
+TEST_F(BaselineRoad, MustShowAVerifyBeforeTheRebootKeepsTheServiceAndTheRequestIsActivatedAfterIt)
+{
+    e2e::Outcome outcome;
+    Sections s = inHost("online.json", "iso.host", kAdministrator + R"SH(
+$BR undecided set stage deploy >/dev/null
+echo @@early; K -verify; echo @@registered; ls /etc/init.d; echo @@settings-early; page settings/
+$BR boot verify >/dev/null; echo @@settings-verified; page settings/; echo @@service; ls /etc/init.d
+)SH",
+                        outcome);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(e2e::lines(s["early"]),
+              (Names{"Requires reboot to activate some of the components. Use -activate command to reboot", "exit=1"}));
+    EXPECT_TRUE(hasLine(s["registered"], "krtd")) << "still registered: " << s["registered"];
+    EXPECT_EQ(request(documentOf(s, "settings-early")), "InstalledPendingReboot/Success");
+    EXPECT_EQ(request(documentOf(s, "settings-verified")), "Activated/Success");
+    EXPECT_FALSE(hasLine(s["service"], "krtd")) << "deregistered by the verification: " << s["service"];
+}
+
+TEST_F(BaselineRoad, MustShowTheStageRefusesLinksOutOfTheMediumAndStagesNothingFromOutside)
+{
+    e2e::Outcome outcome;
+    Sections s = inHost("online.json", "hostile.host", R"SH(
+$BR undecided set >/dev/null
+echo @@stage; $BR stage
+echo @@settings; page settings/
+echo @@staged; find /tmp/krt/stagingdirectory -type f 2>/dev/null | while read -r f; do cmp -s "$f" /etc/passwd && echo "passwd: $f"; cmp -s "$f" /etc/hostname && echo "etc: $f"; done; ls -A /tmp/krt/stagingdirectory 2>/dev/null | grep -v '^\.krtstaging$'
+echo @@media; media
+)SH",
+                        outcome);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(hasLine(s["stage"],
+                        "/vmfs/volumes/bp-2026/packages/agent-2.0.compsig on the baseline medium leads out of "
+                        "it; Staging Failed"))
+        << s["stage"];
+    EXPECT_TRUE(hasLine(s["stage"], "exit=1")) << s["stage"];
+    EXPECT_EQ(request(documentOf(s, "settings")), "StageFailed/FileCopyError");
+    EXPECT_EQ(s["staged"], "") << "nothing from outside the medium, nothing at all";
+    EXPECT_EQ(e2e::parseJson(s["media"])["requests"].size(), 2u) << "inserted and ejected: " << s["media"];
 }
 
 } // namespace

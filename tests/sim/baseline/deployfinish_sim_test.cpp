@@ -8,6 +8,8 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "crizeredsysteminventoryns.h"
+#include "ctoolrun.h"
+#include "czkbxmadapter.h"
 #include "fakeclock.h"
 #include "global.h"
 #include "logcapture.h"
@@ -126,27 +128,41 @@ TEST_F(DeployFinishSim, AToolStillRunningAtTheLimitFailsTheInstallation)
     }
 }
 
-// No pid, or a tool gone before the first probe: no waiting at all. The
-// tool's logs are gathered (here: looked for) only after a self-update.
-TEST_F(DeployFinishSim, WithoutARunningToolNothingIsAwaited)
+// No pid, a tool gone before the first probe, or a process that got the
+// recorded pid later: no waiting at all, and without the tool's report the
+// interrupted deploy failed. The tool's logs are gathered (here: looked for)
+// only after a self-update.
+TEST_F(DeployFinishSim, WithoutARunningToolNothingIsAwaitedAndTheDeployFails)
 {
     const pid_t child = ::fork();
     if (child == 0)
         ::_exit(0);
     ::waitpid(child, nullptr, 0);
+    const std::string beforeStart = "The deploy ended before the update-manager tool started; the deployment failed\n";
+    const std::string noReport = "The update-manager tool of the deploy ended without its install-details report "
+                                 + CZKBXMAdapter::getPathToInstallDetailsXML(false).toStdString()
+                                 + "; the deployment failed\n";
     struct Row
     {
         const char* name;
         long long pid;
+        const char* record; // the start record's text, "" for none
         bool selfUpdate;
-        bool postProcessed;
+        std::string console;
     };
-    const Row rows[] = {{"pid 0", 0, true, false},
-                        {"pid -4", -4, false, false},
-                        {"a tool that ended", child, true, true},
-                        {"a tool that ended, no self-update", child, false, true}};
+    const Row rows[] = {
+        {"pid 0", 0, "", true, "Invalid BXM pid found\n" + beforeStart},
+        {"pid -4", -4, "", false, "Invalid BXM pid found\n" + beforeStart},
+        {"a tool that ended", child, "", true, noReport},
+        {"a tool that ended, no self-update", child, "", false, noReport},
+        {"the recorded pid taken by another process", ::getpid(), "another-boot 42", false, noReport},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        QFile::remove(CToolRun::recordPath());
+        if (*row.record)
+            ASSERT_TRUE(CGlobal::writeFreshFile(CToolRun::recordPath(),
+                                                QByteArray::number(row.pid) + ' ' + QByteArray(row.record)));
         patchDocument(kRoot, std::string(R"({"IsSelfUpdate": )") + (row.selfUpdate ? "true" : "false")
                                  + R"(, "ZKBXMPID": )" + std::to_string(row.pid) + "}");
         patchDocument(kSettings, R"({"RequestStatus": "Installing", "MessageID": "Seeded", "SaveLogs": true})");
@@ -156,19 +172,15 @@ TEST_F(DeployFinishSim, WithoutARunningToolNothingIsAwaited)
         const int result = finish("1")->waitForBXMAndFinalize();
         const std::string console = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(clock.sleeps.isEmpty());
-        EXPECT_EQ(console.find("Deployment in progress..."), std::string::npos) << console;
-        EXPECT_EQ(log.holds(QStringLiteral("BXM process finished")), row.postProcessed);
+        EXPECT_EQ(console, row.console);
+        EXPECT_EQ(log.holds(QStringLiteral("BXM process finished")), row.pid > 0);
         EXPECT_EQ(log.holds(QStringLiteral("Unable to collect logs")), row.selfUpdate);
-        if (row.postProcessed) {
-            // The post-processing finds no install details: the deploy failed.
-            EXPECT_EQ(settings()["RequestStatus"].asString(), "InstallFailed");
-        } else {
-            EXPECT_EQ(result, 1);
-            EXPECT_EQ(console, "Invalid BXM pid found\n");
-            EXPECT_EQ(settings()["MessageID"].asString(), "Seeded");
-        }
+        EXPECT_EQ(result, 52);
+        EXPECT_EQ(settings()["RequestStatus"].asString(), "InstallFailed");
+        EXPECT_EQ(settings()["MessageID"].asString(), "RecoveryDeployFailed");
         EXPECT_FALSE(root()["IsSelfUpdate"].asBool());
         EXPECT_EQ(root()["ZKBXMPID"].asInt(), 0);
+        EXPECT_FALSE(QFile::exists(CToolRun::recordPath()));
     }
 }
 

@@ -311,9 +311,7 @@ TEST_F(ClearStagingSim, TheStagingFolderRuleRefusesWhatIsNotKrtsOwn)
         {"a mount point", mounted, (refusal + mounted + " is a mount point\n").toStdString(), mounted},
         // The root then fails its rule and reads as empty: never the
         // working folder.
-        {"no path at all", "",
-         "Invalid options: Staging directory path cannot be empty\nFailed to clear staging directory: the staging "
-         "directory \"\" is no absolute path\n",
+        {"no path at all", "", "Failed to clear staging directory: the staging directory \"\" is no absolute path\n",
          working},
     };
     for (const auto& c : cases) {

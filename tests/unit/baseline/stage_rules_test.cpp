@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace stagetest;
 
 namespace {
@@ -348,6 +350,83 @@ TEST_F(StageFolders, TheSelfDiscoveryListHoldsTheDatabasesSelfDiscoveryPackagesA
     EXPECT_EQ(o.stage.getSelfDiscoveryComponentList(none, m_dir.path() + "/empty.pdb", packages()), 1);
     EXPECT_TRUE(none.isEmpty());
     EXPECT_TRUE(log.has("ERROR", QStringLiteral("Unable to execute the statement: select DISTINCT")));
+}
+
+// What of the medium may be staged: a link is followed while it stays on
+// the medium; the first entry (in name order, depth first) that leads out
+// of it is named.
+TEST(StageMedium, TheFirstEntryThatLeadsOutOfTheMediumIsNamed)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    ASSERT_TRUE(QDir().mkpath(outside.filePath(QStringLiteral("etc"))));
+    QFile(outside.filePath(QStringLiteral("etc/passwd"))).open(QIODevice::WriteOnly);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<QString, QString>> links; // below packages/: name, target ("" a folder)
+        QString leaving;                                // relative to packages/, "." the folder itself
+    };
+    const QString passwd = outside.filePath(QStringLiteral("etc/passwd"));
+    const Case cases[] = {
+        {"plain files and folders", {{QStringLiteral("a.rpm"), QString()}, {QStringLiteral("x64"), QString()}}, {}},
+        {"links that stay on the medium",
+         {{QStringLiteral("x64"), QString()},
+          {QStringLiteral("tool"), QStringLiteral("x64")},
+          {QStringLiteral("up"), QStringLiteral("../inside")},
+          {QStringLiteral("loop"), QStringLiteral(".")}},
+         {}},
+        {"a package linked out",
+         {{QStringLiteral("a.rpm"), passwd}, {QStringLiteral("b.rpm"), passwd}},
+         QStringLiteral("a.rpm")},
+        {"a folder linked out",
+         {{QStringLiteral("a_conf"), outside.filePath(QStringLiteral("etc"))}},
+         QStringLiteral("a_conf")},
+        {"a link out below a folder",
+         {{QStringLiteral("x64"), QString()}, {QStringLiteral("x64/tool"), passwd}},
+         QStringLiteral("x64/tool")},
+        {"a link out behind a link that stays",
+         {{QStringLiteral("via"), QStringLiteral("../other")}},
+         QStringLiteral("via/secret")},
+        {"a link out that leads nowhere",
+         {{QStringLiteral("gone.rpm"), outside.filePath(QStringLiteral("none"))}},
+         QStringLiteral("gone.rpm")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir medium;
+        ASSERT_TRUE(medium.isValid());
+        const QString packages = medium.filePath(QStringLiteral("packages"));
+        ASSERT_TRUE(QDir().mkpath(packages));
+        ASSERT_TRUE(QDir().mkpath(medium.filePath(QStringLiteral("inside"))));
+        ASSERT_TRUE(QFile(medium.filePath(QStringLiteral("inside/a.rpm"))).open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QDir().mkpath(medium.filePath(QStringLiteral("other"))));
+        ASSERT_TRUE(QFile::link(passwd, medium.filePath(QStringLiteral("other/secret"))));
+        for (const auto& link : c.links) {
+            const QString path = packages + QLatin1Char('/') + link.first;
+            if (link.second.isEmpty())
+                ASSERT_TRUE(link.first.endsWith(QLatin1String(".rpm")) ? QFile(path).open(QIODevice::WriteOnly)
+                                                                       : QDir().mkpath(path));
+            else
+                ASSERT_EQ(::symlink(QFile::encodeName(link.second).constData(), QFile::encodeName(path).constData()),
+                          0);
+        }
+        const QString leaving = CStageCommandExecutor::entryLeavingMedium(packages, medium.path());
+        EXPECT_EQ(leaving, c.leaving.isEmpty() ? QString() : packages + QLatin1Char('/') + c.leaving);
+    }
+}
+
+TEST(StageMedium, APackageFolderThatIsALinkOutIsNamedItself)
+{
+    QTemporaryDir medium;
+    QTemporaryDir outside;
+    ASSERT_TRUE(medium.isValid() && outside.isValid());
+    const QString packages = medium.filePath(QStringLiteral("packages"));
+    ASSERT_TRUE(QFile::link(outside.path(), packages));
+    EXPECT_EQ(CStageCommandExecutor::entryLeavingMedium(packages, medium.path()), packages);
+    EXPECT_EQ(CStageCommandExecutor::entryLeavingMedium(medium.filePath(QStringLiteral("missing")), QString()),
+              medium.filePath(QStringLiteral("missing")))
+        << "no medium at all";
 }
 
 } // namespace

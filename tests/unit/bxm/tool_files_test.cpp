@@ -151,6 +151,53 @@ TEST_F(ToolFiles, BundleXmlIsFoundIgnoringCaseAndGivesValueAndRevision)
     }
 }
 
+// The bundle is read as a stream up to its own version element: what comes
+// after it is never read, and a bundle too large or nested too deep is not
+// read at all, the reason given.
+TEST_F(ToolFiles, TheBundlesVersionIsReadUpToItWithinBoundsOfSizeAndDepth)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray xml;
+        qint64 size; // 0: as written
+        int read;
+        QString version;
+        QString problem; // %1 the bundle's path
+    };
+    const QByteArray nested = QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300);
+    const qint64 limit = 64 * 1024 * 1024;
+    const Case cases[] = {
+        {"what follows the version is not read", "<bundle><version value=\"1\" revision=\"2\"/><contents><broken", 0, 0,
+         QStringLiteral("1 2"), QString()},
+        {"the version after a long list",
+         "<bundle><contents>" + QByteArray("<package file=\"p.rpm\"/>").repeated(100000)
+             + "</contents><version value=\"3\"/></bundle>",
+         0, 0, QStringLiteral("3"), QString()},
+        {"a version deeper down is not the bundle's", "<bundle><x><version value=\"1\"/></x></bundle>", 0, 1, QString(),
+         QStringLiteral("version field is empty in xml file %1")},
+        {"nested too deep", "<bundle>" + nested + "<version value=\"1\"/></bundle>", 0, 1, QString(),
+         QStringLiteral("The bundle file %1 nests its elements more than 256 deep; its version is not read")},
+        {"too large", "<bundle><version value=\"1\"/></bundle>", limit + 1, 1, QString(),
+         QStringLiteral("The bundle file %1 holds more than 67108864 bytes; its version is not read")},
+        {"as large as allowed", "<bundle><version value=\"4\"/></bundle>", limit, 0, QStringLiteral("4"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(staging()).removeRecursively();
+        const QString path = staging() + QStringLiteral("/bp1.xml");
+        ASSERT_TRUE(writeFile(path, c.xml));
+        // Sparse: the bytes past the XML are never read.
+        if (c.size > 0)
+            ASSERT_TRUE(QFile::resize(path, c.size));
+        QString version = QStringLiteral("untouched");
+        QString problem;
+        EXPECT_EQ(adapter(false).readQLBVersion(version, &problem), c.read);
+        EXPECT_EQ(version, c.read == 0 ? c.version : QStringLiteral("untouched"));
+        EXPECT_EQ(problem, c.problem.isEmpty() ? QString() : c.problem.arg(path));
+    }
+}
+
 TEST_F(ToolFiles, BundleXmlIsLookedForInTheGivenFolderAndTheSourceFolder)
 {
     QTemporaryDir source;

@@ -111,14 +111,21 @@ TEST_F(ToolRun, AToolThatDoesNotStartOrOverrunsItsTimeGivesOne)
         LogRecordCapture log;
         EXPECT_EQ(a.runZKBXM(arguments, 1000, QString(), QString()), 1) << "no tool at all";
         EXPECT_TRUE(log.messages(QStringLiteral("INFO")).contains(QStringLiteral("output = [] error = []")));
+        EXPECT_EQ(a.runProblem(), QStringLiteral("The update-manager tool could not be started"));
     }
     placeTool(kRecordingTool);
     ASSERT_TRUE(bxmtest::writeFile(x64() + QStringLiteral("/exit"), "0"));
     ASSERT_TRUE(bxmtest::writeFile(x64() + QStringLiteral("/sleep"), "30"));
     LogRecordCapture log;
-    EXPECT_EQ(a.runZKBXM(arguments, 300, QStringLiteral("k"), QString()), 1);
-    EXPECT_TRUE(log.messages(QStringLiteral("INFO")).contains(QStringLiteral("Timeout occurred = 300")));
+    EXPECT_EQ(a.runZKBXM(arguments, 2000, QStringLiteral("k"), QString()), 1);
+    EXPECT_TRUE(log.messages(QStringLiteral("INFO")).contains(QStringLiteral("Timeout occurred = 2000")));
     EXPECT_TRUE(log.messages(QStringLiteral("INFO")).contains(QStringLiteral("output = [] error = []")));
+    EXPECT_EQ(a.runProblem(), QStringLiteral("The update-manager tool did not end within 2 seconds and was stopped"));
+    // The next run that ends is no problem.
+    ASSERT_TRUE(bxmtest::writeFile(x64() + QStringLiteral("/sleep"), "0"));
+    ASSERT_TRUE(bxmtest::writeFile(x64() + QStringLiteral("/exit"), "255"));
+    EXPECT_EQ(a.runZKBXM(arguments, 20000, QStringLiteral("k"), QString()), 5);
+    EXPECT_EQ(a.runProblem(), QString());
 }
 
 // SIGHUP's number is the tool's own code for "success, reboot required".
@@ -128,6 +135,7 @@ TEST_F(ToolRun, AToolEndedByASignalGivesOne)
     placeTool("kill -HUP $$\n");
     QStringList arguments{QStringLiteral("-inputfileenc"), QStringLiteral("/tmp/x")};
     EXPECT_EQ(a.runZKBXM(arguments, 20000, QStringLiteral("k"), QString()), 1);
+    EXPECT_EQ(a.runProblem(), QStringLiteral("The update-manager tool was ended by signal 1 before it reported"));
 }
 
 TEST_F(ToolRun, VersionOutputGivesTheResultAndTheVersionText)

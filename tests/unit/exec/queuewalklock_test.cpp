@@ -1,7 +1,7 @@
 // The one lock of the queue walk: one holder at a time, nested takes of the
 // holder neither wait nor let it go, neither a killed holder nor a program it
-// started keeps it from the next run, and it lives where no other user can
-// take it.
+// started keeps it from the next run, it lives where no other user can take
+// it, and whether another process holds it is seen without taking it.
 #include "cqueuewalklock.h"
 
 #include "constants.h"
@@ -56,8 +56,10 @@ TEST(QueueWalkLock, OneHolderAtATimeAndItsNestedTakesKeepIt)
         }
         EXPECT_TRUE(CQueueWalkLock::heldByThisProcess()) << "the nested take gave it up";
         EXPECT_FALSE(takenByAnotherProcess());
+        EXPECT_FALSE(CQueueWalkLock::heldByAnotherProcess());
     }
     EXPECT_FALSE(CQueueWalkLock::heldByThisProcess());
+    EXPECT_FALSE(CQueueWalkLock::heldByAnotherProcess());
     EXPECT_TRUE(takenByAnotherProcess());
 }
 
@@ -86,14 +88,17 @@ TEST(QueueWalkLock, NeitherAKilledHolderNorAProgramItStartedKeepsIt)
     ASSERT_EQ(read(ready[0], &program, sizeof program), static_cast<ssize_t>(sizeof program));
     close(ready[0]);
     ASSERT_GT(program, 0) << "the holder did not get the lock or start its program";
+    EXPECT_TRUE(CQueueWalkLock::heldByAnotherProcess());
     {
         LogCapture log;
         EXPECT_FALSE(CQueueWalkLock().taken());
         EXPECT_TRUE(log.holds(QStringLiteral("is held by another Krt process"))) << log.records().toStdString();
     }
+    EXPECT_TRUE(CQueueWalkLock::heldByAnotherProcess());
     ASSERT_EQ(kill(holder, SIGKILL), 0);
     waitpid(holder, nullptr, 0);
     EXPECT_EQ(kill(program, 0), 0) << "the program runs on";
+    EXPECT_FALSE(CQueueWalkLock::heldByAnotherProcess());
     EXPECT_TRUE(CQueueWalkLock().taken());
     kill(program, SIGKILL);
 }

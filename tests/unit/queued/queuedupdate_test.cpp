@@ -142,6 +142,45 @@ TEST(QueuedCommands, SkipThisEntryByState)
     EXPECT_EQ(Executor::skipThisEntry(QSharedPointer<CHIntent>(new CHIntent()), false), RC_FAILURE);
 }
 
+TEST(QueuedResetPending, OnlyKrtsOwnResetServerInProgressWithABootRecordNoBootFollowed)
+{
+    const QDateTime boot(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+    struct Row
+    {
+        const char* name;
+        int state;
+        QStringList agents;
+        QString command;
+        QString recorded;
+        QDateTime current;
+        bool pending;
+    };
+    const QStringList krt{QStringLiteral("RuntimeAgent")};
+    const QString reset = QStringLiteral("ResetServer");
+    const QString same = QStringLiteral("20260101120000");
+    // clang-format off
+    const Row rows[] = {
+        {"recorded at this boot", eTaskStateInProgress, krt, reset, same, boot, true},
+        {"the command in other case", eTaskStateInProgress, krt, QStringLiteral("resetserver"), same, boot, true},
+        {"a boot since", eTaskStateInProgress, krt, reset, QStringLiteral("20260101115950"), boot, false},
+        {"no boot record", eTaskStateInProgress, krt, reset, QStringLiteral("none"), boot, false},
+        {"an unreadable record", eTaskStateInProgress, krt, reset, QStringLiteral("garbage"), boot, false},
+        {"the current boot unknown", eTaskStateInProgress, krt, reset, same, QDateTime(), false},
+        {"still Pending", eTaskStatePending, krt, reset, same, boot, false},
+        {"another agent's", eTaskStateInProgress, {QStringLiteral("Bmc")}, reset, same, boot, false},
+        {"another command", eTaskStateInProgress, krt, QStringLiteral("Wait"), same, boot, false},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QSharedPointer<CHIntent> entry = agents(row.agents);
+        entry->amm(QUEUE_RECORD_STATE, static_cast<long long>(row.state));
+        entry->amm(QUEUE_RECORD_COMMAND, row.command);
+        EXPECT_EQ(Executor::awaitsReset(entry, row.recorded, row.current), row.pending);
+    }
+    EXPECT_FALSE(Executor::awaitsReset(QSharedPointer<CHIntent>(), same, boot)) << "no entry read";
+}
+
 TEST(QueuedSelfUpdate, ThreeFieldsDecideAndEqualOnesAskTheRewriteTestOnce)
 {
     const QString installed = KRT_QUEUED_INSTALLED_VERSION;

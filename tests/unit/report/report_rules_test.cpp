@@ -4,6 +4,7 @@
 // inventory components by kind.
 #include "crizeredreport.h"
 
+#include "constants.h"
 #include "logcapture.h"
 #include "qtprint.h"
 
@@ -121,8 +122,9 @@ struct AdviceRow
     QString resolution = QStringLiteral("Stage the baseline again.");
     QString operationMode = QStringLiteral("Online");
     bool offline = false;
+    bool deployGone = false;
     // Expected: the result, the advice, the readers asked ("s" service,
-    // "v" Verify, "r" resolution).
+    // "v" Verify, "r" resolution, "d" whether the deploy has gone).
     bool untouched = false;
     QString advice;
     std::string asked;
@@ -229,7 +231,14 @@ TEST(Advice, TheFirstMatchingRuleDecidesAndAsksOnlyWhatItNeeds)
         with(row("15: staged, another mode", "Staged", none), [](AdviceRow& r) { r.mode = "AutoDeployReboot"; }),
         with(row("states compare exactly: staged in lower case", "staged", kUntouched),
              [](AdviceRow& r) { r.mode = "AutoStage"; }),
-        row("16: installing", "Installing", "Deploy is in progress, user needs to wait for the operation to complete"),
+        with(row("16: installing", "Installing",
+                 "Deploy is in progress, user needs to wait for the operation to complete"),
+             [](AdviceRow& r) { r.asked = "d"; }),
+        with(row("16: installing, its deploy gone", "Installing", DEPLOY_PROCESS_GONE),
+             [](AdviceRow& r) {
+                 r.deployGone = true;
+                 r.asked = "d";
+             }),
         with(row("17: installed, autodeploy", "InstalledPendingReboot", activate),
              [](AdviceRow& r) { r.mode = "autodeploy"; }),
         with(row("18: installed, autodeployreboot", "InstalledPendingReboot", none),
@@ -289,6 +298,10 @@ TEST(Advice, TheFirstMatchingRuleDecidesAndAsksOnlyWhatItNeeds)
         in.failureResolution = [&] {
             asked += "r";
             return r.resolution;
+        };
+        in.deployGone = [&] {
+            asked += "d";
+            return r.deployGone;
         };
         QString advice = kUntouched;
         EXPECT_EQ(CRIZeredReport::adviceFromModeAndState(in, advice), r.untouched);

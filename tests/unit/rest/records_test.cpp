@@ -69,6 +69,8 @@ struct RuleCase
     std::function<void(CHIntent&)> change;
     bool valid;
     std::vector<std::string> records; // "TYPE message", in order
+    // The rules print nothing: a page is checked at every read, and the
+    // refusal line names what it refused.
     std::string console;
     // The line that names the first refusal ("" checks only that a refused
     // record has one).
@@ -229,7 +231,7 @@ TEST(RootRule, ChecksEveryMemberAndLogsEachFailure)
          set("StagingDirectory", ""),
          false,
          {"INFO " + kStagingRefusal, "INFO Staging directory value  is invalid"},
-         kStagingRefusal + "\n",
+         "",
          "The Krt root page holds StagingDirectory \"\"; allowed a folder path. Correct it with krt -set "
          "stagingdirectory=..."},
         {"mode in lower case", set("Mode", "autodeployreboot"), true, {}, ""},
@@ -237,7 +239,7 @@ TEST(RootRule, ChecksEveryMemberAndLogsEachFailure)
          set("Mode", "Manual"),
          false,
          {"INFO " + kModeRefusal, "INFO Mode value Manual is invalid"},
-         kModeRefusal + "\n",
+         "",
          "The Krt root page holds Mode \"Manual\"; allowed OnDemand, AutoStage, AutoDeploy, AutoDeployReboot. "
          "Correct it with krt -set mode=..."},
         {"requestor in lower case", set("OperationRequestor", "zkkembra"), true, {}, ""},
@@ -317,13 +319,13 @@ TEST(SettingsRule, ChecksEveryMemberAndLogsEachFailure)
          set("UriBaseline", ""),
          false,
          {"INFO " + kUriRefusal, "INFO Baseline uri value  is invalid"},
-         kUriRefusal + "\n"},
+         ""},
         {"refused baseline with credentials",
          set("UriBaseline", "https://admin:S3cret@depot/base.img"),
          false,
          {"INFO " + kUriRefusal, "INFO the masked uri is : https://<********>depot/base.img",
           "INFO Baseline uri value https://<********>depot/base.img is invalid"},
-         kUriRefusal + "\n",
+         "",
          "The Krt settings page holds UriBaseline \"https://<********>depot/base.img\"; allowed None, or an http:// "
          "or https:// address ending in .iso. Correct it with krt -set baselineuri=..."},
         {"refused additional baseline",
@@ -331,7 +333,7 @@ TEST(SettingsRule, ChecksEveryMemberAndLogsEachFailure)
          false,
          {"INFO " + kUriRefusal, "INFO the masked uri is : http://<********>h/x.zip",
           "INFO Additional Baseline uri value http://<********>h/x.zip is invalid"},
-         kUriRefusal + "\n"},
+         ""},
         {"reboot options as text",
          set("RebootOptions", "Always"),
          false,
@@ -359,7 +361,7 @@ TEST(SettingsRule, ChecksEveryMemberAndLogsEachFailure)
          reboot("RebootMessage", longMessage),
          false,
          {"INFO " + kLengthRefusal, "INFO Reboot message value " + s(longMessage) + " is invalid"},
-         kLengthRefusal + "\n"},
+         ""},
         {"action yes", reboot("Action", "yes"), true, {}, ""},
         {"action unknown", reboot("Action", "Later"), false, {"INFO Reboot action value Later is invalid"}, ""},
         {"no action",

@@ -1,0 +1,96 @@
+#include "ctoolrun.h"
+
+#include "constants.h"
+#include "crisinterface.h"
+#include "global.h"
+#include "logmacro.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+namespace {
+
+const QString kRecordFile = QStringLiteral("zkbxmrun.dat");
+const QString kBootIdFile = QStringLiteral("/proc/sys/kernel/random/boot_id");
+const QString kStatFile = QStringLiteral("/proc/%1/stat");
+// Fields of /proc/PID/stat after the parenthesised name: the state letter
+// (field 3) first, the start time (field 22) at this index.
+const int kStartTimeIndex = 19;
+// A record is one short line.
+const qint64 kRecordLimit = 256;
+
+QByteArray firstBytes(const QString& path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(limit);
+}
+
+// The recorded pid and start, false without a readable record.
+bool readRecord(qint64& pid, QString& start)
+{
+    const QString text = QString::fromLatin1(firstBytes(CToolRun::recordPath(), kRecordLimit)).trimmed();
+    const int blank = text.indexOf(QLatin1Char(' '));
+    bool ok = false;
+    pid = text.left(blank).toLongLong(&ok);
+    start = text.mid(blank + 1);
+    return blank > 0 && ok && !start.isEmpty();
+}
+
+} // namespace
+
+QString CToolRun::recordPath()
+{
+    return CGlobal::g_engineTmpDir.absoluteFilePath(kRecordFile);
+}
+
+QString CToolRun::startOf(qint64 pid)
+{
+    if (pid < 1)
+        return QString();
+    const QByteArray stat = firstBytes(kStatFile.arg(pid), 4096);
+    const int close = stat.lastIndexOf(')');
+    if (close < 0)
+        return QString();
+    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+    if (fields.size() <= kStartTimeIndex || fields.first() == "Z" || fields.first() == "X")
+        return QString();
+    const QByteArray boot = firstBytes(kBootIdFile, 64).trimmed();
+    return QString::fromLatin1(boot + ' ' + fields.at(kStartTimeIndex));
+}
+
+void CToolRun::recordStart(CRISInterface& risInterface, qint64 pid)
+{
+    KRT_LOG_INFO(QStringLiteral("The update-manager tool runs as process %1").arg(pid));
+    const QString start = startOf(pid);
+    if (start.isEmpty()
+        || !CGlobal::writeFreshFile(recordPath(), QString::number(pid).toLatin1() + ' ' + start.toLatin1() + '\n',
+                                    0600))
+        KRT_LOG_WARN(QStringLiteral("The start of process %1 could not be recorded in %2").arg(pid).arg(recordPath()));
+    if (risInterface.setInteger(RIZERED_NS, ZKBXM_PID_TAG, pid) != RC_SUCCESS)
+        KRT_LOG_ERROR(
+            QStringLiteral("Failed to record the update-manager tool's process %1 in %2").arg(pid).arg(ZKBXM_PID_TAG));
+}
+
+void CToolRun::clear(CRISInterface& risInterface)
+{
+    risInterface.setInteger(RIZERED_NS, ZKBXM_PID_TAG, 0);
+    CGlobal::deleteFile(recordPath());
+}
+
+bool CToolRun::isRunning(qint64 pid)
+{
+    const QString start = startOf(pid);
+    if (start.isEmpty())
+        return false;
+    qint64 recordedPid = 0;
+    QString recordedStart;
+    if (readRecord(recordedPid, recordedStart) && recordedPid == pid && recordedStart != start) {
+        KRT_LOG_INFO(
+            QStringLiteral("Process %1 is not the update-manager tool the deploy started: it started later").arg(pid));
+        return false;
+    }
+    return true;
+}
