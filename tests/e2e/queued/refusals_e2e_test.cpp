@@ -301,18 +301,14 @@ TEST_F(StagingFolder, MustShowTheBootsEntryAndTheInitScriptMakeAMissingTmpKrtRoo
     seed(kOneEntry, {});
     const auto s = inHost(R"SH(
 echo @@tmpfiles
-if command -v systemd-tmpfiles >/dev/null; then
-  systemd-tmpfiles --create /opt/krt/scripts/krt-tmpfiles.conf; echo "exit=$?"; stat -c '%U %a %F' /tmp/krt
-else
-  echo "no systemd-tmpfiles"
-fi
+systemd-tmpfiles --create /opt/krt/scripts/krt-tmpfiles.conf; echo "exit=$?"; stat -c '%U %a %F' /tmp/krt
 rmdir /tmp/krt 2>/dev/null
 echo @@krtd; sh /opt/krt/scripts/krtd start; echo "exit=$?"; stat -c '%U %a %F' /tmp/krt
 sh /opt/krt/scripts/krtd stop >/dev/null 2>&1
 )SH");
     ASSERT_EQ(run_.status, 0) << run_.output;
-    if (s.at("tmpfiles").find("no systemd-tmpfiles") == std::string::npos)
-        EXPECT_EQ(e2e::lines(s.at("tmpfiles")), (std::vector<std::string>{"exit=0", "root 755 directory"}));
+    // scripts/setup installs systemd, which brings systemd-tmpfiles.
+    EXPECT_EQ(e2e::lines(s.at("tmpfiles")), (std::vector<std::string>{"exit=0", "root 755 directory"}));
     EXPECT_EQ(e2e::lines(s.at("krtd")), (std::vector<std::string>{"exit=0", "root 755 directory"}));
 }
 

@@ -160,9 +160,10 @@ TEST_F(DeployFinishSim, WithoutARunningToolNothingIsAwaitedAndTheDeployFails)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QFile::remove(CToolRun::recordPath());
-        if (*row.record)
+        if (*row.record) {
             ASSERT_TRUE(CGlobal::writeFreshFile(CToolRun::recordPath(),
                                                 QByteArray::number(row.pid) + ' ' + QByteArray(row.record)));
+        }
         patchDocument(kRoot, std::string(R"({"IsSelfUpdate": )") + (row.selfUpdate ? "true" : "false")
                                  + R"(, "ZKBXMPID": )" + std::to_string(row.pid) + "}");
         patchDocument(kSettings, R"({"RequestStatus": "Installing", "MessageID": "Seeded", "SaveLogs": true})");

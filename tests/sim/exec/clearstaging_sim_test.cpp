@@ -458,8 +458,9 @@ TEST(StagingFolder, ADefaultFolderIsTakenInEachOfItsSpellingsMadeOrNot)
     for (const QString& spelling : {base + "/engine/stagingdirectory", folder + "/"}) {
         for (const bool made : {false, true}) {
             SCOPED_TRACE(spelling.toStdString() + (made ? ", made" : ", not made"));
-            if (made)
+            if (made) {
                 ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+            }
             QString reason;
             EXPECT_TRUE(CStagingFolder::prepare(spelling, reason)) << reason.toStdString();
             EXPECT_TRUE(QDir(folder).exists());

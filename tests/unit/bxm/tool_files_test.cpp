@@ -188,8 +188,9 @@ TEST_F(ToolFiles, TheBundlesVersionIsReadUpToItWithinBoundsOfSizeAndDepth)
         const QString path = staging() + QStringLiteral("/bp1.xml");
         ASSERT_TRUE(writeFile(path, c.xml));
         // Sparse: the bytes past the XML are never read.
-        if (c.size > 0)
+        if (c.size > 0) {
             ASSERT_TRUE(QFile::resize(path, c.size));
+        }
         QString version = QStringLiteral("untouched");
         QString problem;
         EXPECT_EQ(adapter(false).readQLBVersion(version, &problem), c.read);
