@@ -92,11 +92,11 @@ TEST_F(ToolRun, RunsTheEditionsToolInItsFolderWithTheKeyOnStandardInput)
         EXPECT_EQ(QString::fromUtf8(readFile(x64() + QStringLiteral("/record"))),
                   QStringLiteral("cwd=%1\narg=-ignore_warnings\narg=-inputfileenc\narg=/tmp/a file.txt\n%2\nstdin=%3\n")
                       .arg(canonicalX64, c.rootLines, key));
-        EXPECT_TRUE(
-            log.messages(QStringLiteral("INFO"))
-                .contains(QStringLiteral(
-                              "In runZKBXM(); programName=%1 argList=-ignore_warnings -inputfileenc /tmp/a file.txt")
-                              .arg(tool())));
+        // The tool's path moves the logger's cuts: a whole record, cut anywhere.
+        EXPECT_TRUE(log.hasMessage(
+            "INFO",
+            QStringLiteral("In runZKBXM(); programName=%1 argList=-ignore_warnings -inputfileenc /tmp/a file.txt")
+                .arg(tool())));
         EXPECT_TRUE(log.messages(QStringLiteral("INFO"))
                         .contains(QStringLiteral("output = [tool output] error = [tool error]")));
         EXPECT_FALSE(log.anyContains(key)) << "the key goes to the tool alone";
