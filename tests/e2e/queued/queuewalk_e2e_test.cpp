@@ -356,6 +356,29 @@ echo @@reboots; cat "$S/reboots" 2>/dev/null || true
     }
 }
 
+// The appliance's reset waits for its request to reach InstalledPendingReboot;
+// a stop during that wait keeps the reset from being asked for. Started
+// again in the same boot, once the request is there, the service asks for it.
+TEST_F(QueueWalk, MustShowAResetAStopKeptFromBeingAskedIsAskedForAtTheNextStartInTheSameBoot)
+{
+    seed(R"([{"command": "ResetServer"}])", "AutoDeployReboot",
+         {"root.OperationRequestor=ZKKembra", "settings.RequestStatus=Installing"});
+    const auto s = inHost(R"SH(
+service_start || exit 1
+until_true logged "KRT will Wait for 30 seconds"
+echo @@stop; krtd_stop
+echo @@stopped; state 1; cat "$S/reboots" 2>/dev/null || true
+vsksimctl --quiet '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/settings/","patch":{"RequestStatus":"InstalledPendingReboot"}}'
+service_start || exit 1
+echo @@restarted; HOST_REBOOT_WAIT=20 wait_reboot_request >/dev/null && echo reset-asked
+service_stop || exit 1
+)SH");
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("stop")), std::vector<std::string>{"stop-exit=0"}) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("stopped")), std::vector<std::string>{"InProgress"}) << "no reset asked for yet";
+    EXPECT_EQ(e2e::lines(s.at("restarted")), std::vector<std::string>{"reset-asked"}) << run_.output;
+}
+
 // The service killed while its component runs leaves the component running;
 // the service started again at once waits for it: nothing else runs and the
 // staging folder keeps its files until it has ended. Then the entry is
