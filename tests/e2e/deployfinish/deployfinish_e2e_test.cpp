@@ -359,6 +359,40 @@ echo @@after; [ -e $B ] || echo "backup restored and gone"
     EXPECT_EQ(console(s, "after"), (Lines{"backup restored and gone"}));
 }
 
+// The recover command of the service's baseline turn on a deploy cut off
+// while its tool runs (no self-update): it leaves the request while the
+// recorded tool runs, finishes it from the report once the tool has ended,
+// and fails it only when no tool run was recorded.
+TEST_F(DeployFinishInHost, MustShowTheRecoverCommandLeavesADeployToItsRecordedToolAndFinishesItFromTheReport)
+{
+    const Sections s = inHost(R"SH(
+deployed
+sleep 600 & TOOL=$!
+patch $SETTINGS '{"RequestStatus":"Installing"}'
+patch $ROOT "{\"IsSelfUpdate\":false,\"ZKBXMPID\":$TOOL}"
+echo @@running; $L recover
+echo @@running-settings; doc $SETTINGS
+kill $TOOL; wait $TOOL
+echo @@ended; $L recover
+pages ended
+patch $SETTINGS '{"RequestStatus":"Installing"}'; patch $ROOT '{"ZKBXMPID":0}'
+echo @@none; $L recover
+pages none
+)SH");
+    EXPECT_EQ(console(s, "running").back(), "recover=27") << output_;
+    EXPECT_EQ(page(s, "running-settings")["RequestStatus"].asString(), "Installing");
+    // The report's outcome: installed, no reboot needed; this graph's
+    // verification waits for a reboot.
+    EXPECT_EQ(console(s, "ended").back(), "recover=27") << output_;
+    EXPECT_EQ(page(s, "ended-settings")["RequestStatus"].asString(), "Activating") << output_;
+    EXPECT_EQ(page(s, "ended-settings")["MessageID"].asString(), "Success");
+    EXPECT_EQ(page(s, "ended-root")["ZKBXMPID"].asInt(), 0);
+    EXPECT_EQ(component(page(s, "ended-inventory"), "zkc10003.zip")["DeploymentResult"].asString(), "Success");
+    EXPECT_EQ(console(s, "none").back(), "recover=52") << output_;
+    EXPECT_EQ(page(s, "none-settings")["RequestStatus"].asString(), "InstallFailed");
+    EXPECT_EQ(page(s, "none-settings")["MessageID"].asString(), "RecoveryDeployFailed");
+}
+
 // A tool run that ended without its install-details report: nothing to read
 // into the inventory, so the interrupted deployment failed.
 TEST_F(DeployFinishInHost, AToolGoneWithoutItsReportFailsTheDeployment)
