@@ -797,6 +797,7 @@ const QString ENGINE_TMP_DIR = QStringLiteral("/var/tmp/krt");
 const QString SETTINGS_BACKUP_FILE = QStringLiteral("backup_cfg.dat");
 const QString SELF_UPDATE_BACKUP_FILE = QStringLiteral("backup_cfg_selfupdate.dat");
 const QString MIGRATION_EXPORT_FILE = QStringLiteral("backup_cfg_migration.dat");
+const QString REGISTRATION_EXPORT_FILE = QStringLiteral("backup_cfg_registration.dat");
 const QString INSTALLING_BACKUP_FILE = QStringLiteral("../config/backup_cfg_installing.dat");
 const QString PARAM_IMPORTEVERYTHING = QStringLiteral("importeverything");
 const QString PARAM_FALLBACKFILE = QStringLiteral("fallbackfile");

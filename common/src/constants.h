@@ -898,6 +898,8 @@ inline const int SETTINGS_FILE_MAX_BYTES = 1048576;
 extern const QString SELF_UPDATE_BACKUP_FILE;
 // The live pages exported before a provider migration removes them.
 extern const QString MIGRATION_EXPORT_FILE;
+// Those exported before an installation's provider registration writes them afresh.
+extern const QString REGISTRATION_EXPORT_FILE;
 extern const QString INSTALLING_BACKUP_FILE;
 extern const QString PARAM_IMPORTEVERYTHING;
 // An import entry by entry, whose other settings come from the named file.

@@ -82,7 +82,7 @@ hb_is_service() {
   local pid=$1 args
   case $pid in '' | *[!0-9]* | 0*) return 1 ;; esac
   ! hb_ended "$pid" || return 1
-  args=$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null) || return 1
+  args=$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline") || return 1
   [ "$(printf '%s\n' "$args" | wc -l)" -eq 2 ] &&
     [ "$(printf '%s\n' "$args" | sed -n 2p)" = /svc ] &&
     [ "$(basename -- "$(printf '%s\n' "$args" | sed -n 1p)")" = krt ]

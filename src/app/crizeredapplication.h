@@ -82,6 +82,13 @@ public:
     // Runs the import-configuration command, silent, on a backup file.
     static int importSettingsFromBackup(bool service, CRISInterface& risInterface, CRISAdapter& adapter,
                                         bool offlineEnvironment, QString file, bool importEverything);
+    // The same entry by entry, every setting FILE cannot give taken from
+    // FALLBACKFILE (none when empty).
+    static int importSettingsEachEntry(bool service, CRISInterface& risInterface, CRISAdapter& adapter,
+                                       bool offlineEnvironment, const QString& file, const QString& fallbackFile);
+    // Exports the pages that an installation's provider registration writes
+    // afresh: the export's file, empty when there are none or it failed.
+    static QString exportReplacedPages(bool service, CRISInterface& risInterface, CRISAdapter& adapter);
     // Runs the queued-update deploy finish with the tool's return code.
     static int deployFinishForArdune(bool queuedMode, CRISInterface& risInterface, CRISAdapter& adapter,
                                      bool offlineEnvironment, QString returnCode);
@@ -134,19 +141,16 @@ private:
 
     // The import command built for REQUEST and run: 0, else its result or 1.
     static int runImport(const FactoryRequest& request, const QList<QSharedPointer<CHIntent>>& parameters);
-    // The provider migration's import: BACKUP entry by entry, every setting
-    // it cannot give taken from LIVEEXPORT (none when empty).
-    int importMigratedSettings(bool service, const QString& backup, const QString& liveExport);
-
     // The migration's pieces (crizeredapplication_migration.cpp).
     int replaceOtherVersionProvider(bool service);
     // The import after the pages were replaced: the self-update backup where
     // there is one, else the settings backup, with LIVEEXPORT (when given)
     // for what it cannot give.
     int importReplacedSettings(bool service, const QString& liveExport);
-    // Exports the pages about to be replaced: the self-update backup during a
-    // self-update, else the migration's export. True when it was written.
-    bool exportLivePages(bool service, bool selfUpdate);
+    // Exports the pages about to be replaced into FILE (of the engine
+    // folder), the inventory too with INCLUDEINVENTORY. True when it was
+    // written.
+    static bool exportLivePages(bool service, CRISInterface& risInterface, const QString& file, bool includeInventory);
     int bringOfflineModeOnline(bool service);
 
     CRISAdapter m_adapter;

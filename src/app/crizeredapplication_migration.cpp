@@ -75,7 +75,8 @@ int CRIZEREDApplication::replaceOtherVersionProvider(bool service)
     QDir().mkpath(ENGINE_TMP_DIR);
     // The pages go with the registration: what a faulty or missing backup
     // cannot give comes from their export, never from the initial values.
-    const bool exported = exportLivePages(service, selfUpdate);
+    const bool exported = exportLivePages(service, m_risInterface,
+                                          selfUpdate ? SELF_UPDATE_BACKUP_FILE : MIGRATION_EXPORT_FILE, selfUpdate);
 
     KRT_LOG_INFO(QStringLiteral("Provider Migration: Removing KRT external provider"));
     const RetCode removed = m_adapter.deregisterRIZeredNS();
@@ -96,8 +97,9 @@ int CRIZEREDApplication::importReplacedSettings(bool service, const QString& liv
 {
     const QString selfUpdateBackup = engineTmpFile(SELF_UPDATE_BACKUP_FILE);
     const bool fromSelfUpdate = isTrustedBackup(selfUpdateBackup);
-    const int result = importMigratedSettings(
-        service, fromSelfUpdate ? selfUpdateBackup : engineTmpFile(SETTINGS_BACKUP_FILE), liveExport);
+    const int result =
+        importSettingsEachEntry(service, m_risInterface, m_adapter, m_offlineEnvironment,
+                                fromSelfUpdate ? selfUpdateBackup : engineTmpFile(SETTINGS_BACKUP_FILE), liveExport);
     if (fromSelfUpdate) {
         m_risInterface.setBool(RIZERED_NS, IS_SELF_UPDATE_TAG, false);
         // Once imported it would win every later migration.
@@ -148,12 +150,12 @@ int CRIZEREDApplication::bringOfflineModeOnline(bool service)
 // too; another migration what the settings backup holds, by the export's own
 // rules for the version whose pages these are.
 // A failed export does not stop the migration.
-bool CRIZEREDApplication::exportLivePages(bool service, bool selfUpdate)
+bool CRIZEREDApplication::exportLivePages(bool service, CRISInterface& risInterface, const QString& file,
+                                          bool includeInventory)
 {
     try {
-        return CCommandExecutorFactory::formExportConfigCommandExecutorObject(
-                   service, true, selfUpdate ? SELF_UPDATE_BACKUP_FILE : MIGRATION_EXPORT_FILE, m_risInterface,
-                   selfUpdate)
+        return CCommandExecutorFactory::formExportConfigCommandExecutorObject(service, true, file, risInterface,
+                                                                              includeInventory)
                    ->execute()
                == RC_SUCCESS;
     } catch (const std::exception& error) {
@@ -161,4 +163,16 @@ bool CRIZEREDApplication::exportLivePages(bool service, bool selfUpdate)
                          .arg(QString::fromUtf8(error.what())));
     }
     return false;
+}
+
+// The installation's own export, apart from the migration's, which a failed
+// migration keeps for the administrator.
+QString CRIZEREDApplication::exportReplacedPages(bool service, CRISInterface& risInterface, CRISAdapter& adapter)
+{
+    if (!adapter.doesZKKRTNameSpaceExists())
+        return QString();
+    QDir().mkpath(ENGINE_TMP_DIR);
+    return exportLivePages(service, risInterface, REGISTRATION_EXPORT_FILE, false)
+               ? engineTmpFile(REGISTRATION_EXPORT_FILE)
+               : QString();
 }

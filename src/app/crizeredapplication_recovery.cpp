@@ -51,11 +51,13 @@ int CRIZEREDApplication::importSettingsFromBackup(bool service, CRISInterface& r
     return runImport({adapter, risInterface, service, offlineEnvironment, true, false}, parameters);
 }
 
-// Entry by entry: an entry the backup cannot give comes from the live export.
-int CRIZEREDApplication::importMigratedSettings(bool service, const QString& backup, const QString& liveExport)
+// Entry by entry: an entry the backup cannot give comes from the fallback.
+int CRIZEREDApplication::importSettingsEachEntry(bool service, CRISInterface& risInterface, CRISAdapter& adapter,
+                                                 bool offlineEnvironment, const QString& file,
+                                                 const QString& fallbackFile)
 {
-    return runImport({m_adapter, m_risInterface, service, m_offlineEnvironment, true, false},
-                     {parameter(PARAM_FILENAME, backup, true), parameter(PARAM_FALLBACKFILE, liveExport, true)});
+    return runImport({adapter, risInterface, service, offlineEnvironment, true, false},
+                     {parameter(PARAM_FILENAME, file, true), parameter(PARAM_FALLBACKFILE, fallbackFile, true)});
 }
 
 int CRIZEREDApplication::runImport(const FactoryRequest& request, const QList<QSharedPointer<CHIntent>>& parameters)

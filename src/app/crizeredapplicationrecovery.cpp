@@ -8,12 +8,17 @@ int CRIZEREDApplicationRecovery::restoreProvider(bool service, CRISInterface& ca
     return CRIZEREDApplication::restoreProvider(service, cache, adapter, offlineEnvironment);
 }
 
-int CRIZEREDApplicationRecovery::importSettingsFromBackup(bool service, CRISInterface& cache, CRISAdapter& adapter,
-                                                          bool offlineEnvironment, QString backupFile,
-                                                          bool importEverything)
+QString CRIZEREDApplicationRecovery::exportReplacedPages(bool service, CRISInterface& cache, CRISAdapter& adapter)
 {
-    return CRIZEREDApplication::importSettingsFromBackup(service, cache, adapter, offlineEnvironment, backupFile,
-                                                         importEverything);
+    return CRIZEREDApplication::exportReplacedPages(service, cache, adapter);
+}
+
+int CRIZEREDApplicationRecovery::importSettingsEachEntry(bool service, CRISInterface& cache, CRISAdapter& adapter,
+                                                         bool offlineEnvironment, QString backupFile,
+                                                         QString fallbackFile)
+{
+    return CRIZEREDApplication::importSettingsEachEntry(service, cache, adapter, offlineEnvironment, backupFile,
+                                                        fallbackFile);
 }
 
 int CRIZEREDApplicationRecovery::deployFinishForArdune(bool queuedMode, CRISInterface& cache, CRISAdapter& adapter,

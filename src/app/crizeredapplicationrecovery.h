@@ -9,8 +9,9 @@ class CRIZEREDApplicationRecovery : public CRecoveryOperations
 {
 public:
     int restoreProvider(bool service, CRISInterface& cache, CRISAdapter& adapter, bool offlineEnvironment) override;
-    int importSettingsFromBackup(bool service, CRISInterface& cache, CRISAdapter& adapter, bool offlineEnvironment,
-                                 QString backupFile, bool importEverything) override;
+    QString exportReplacedPages(bool service, CRISInterface& cache, CRISAdapter& adapter) override;
+    int importSettingsEachEntry(bool service, CRISInterface& cache, CRISAdapter& adapter, bool offlineEnvironment,
+                                QString backupFile, QString fallbackFile) override;
     int deployFinishForArdune(bool queuedMode, CRISInterface& cache, CRISAdapter& adapter, bool offlineEnvironment,
                               QString returnCode) override;
 };

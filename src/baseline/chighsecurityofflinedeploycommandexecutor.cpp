@@ -1,6 +1,7 @@
 #include "chighsecurityofflinedeploycommandexecutor.h"
 
 #include "causereport.h"
+#include "ccomponentrun.h"
 #include "chintent.h"
 #include "cisomounter.h"
 #include "constants.h"
@@ -62,6 +63,11 @@ int CHighSecurityOfflineDeployCommandExecutor::execute()
 {
     if (!isCommandAllowed())
         return RC_FAILURE;
+    const QString busy = CComponentRun::stagingRefusal();
+    if (!busy.isEmpty()) {
+        printUserMessage(busy, true, true, MSG_ERROR, 0);
+        return RC_FAILURE;
+    }
     QString floppy;
     CISOMounter::findFloppyMountedPath(floppy, {INSTALLSET_FILE_NAME});
     if (floppy.isEmpty()) {

@@ -98,9 +98,17 @@ int CInstallFinishCommandExecutor::execute()
 bool CInstallFinishCommandExecutor::performInstallInitialization()
 {
     KRT_LOG_INFO(QStringLiteral("Performing the initialization related to installation"));
+    // What the backup cannot give comes from the pages the registration
+    // writes afresh, not from their first values.
+    const QString replaced =
+        QFile::exists(INSTALLER_BACKUP_CONFIG_FILE)
+            ? CRecoveryOperations::instance().exportReplacedPages(m_serviceMode, *mp_interface, *mp_adapter)
+            : QString();
     const int provider = m_registerProviderCommand->execute();
-    const int backup = restoreBackup(INSTALLER_BACKUP_CONFIG_FILE, QStringLiteral("Importing backup config"));
-    const int user = restoreBackup(INSTALLER_USER_CONFIG_FILE, QStringLiteral("Importing user config"));
+    const int backup = restoreBackup(INSTALLER_BACKUP_CONFIG_FILE, replaced, QStringLiteral("Importing backup config"));
+    const int user = restoreBackup(INSTALLER_USER_CONFIG_FILE, QString(), QStringLiteral("Importing user config"));
+    if (!replaced.isEmpty() && backup == RC_SUCCESS)
+        CGlobal::deleteFile(replaced);
     deleteRestored(backup, INSTALLER_BACKUP_CONFIG_FILE,
                    QStringLiteral("Backup config file successfully deleted after import"));
     deleteRestored(user, INSTALLER_USER_CONFIG_FILE,
@@ -136,13 +144,15 @@ void CInstallFinishCommandExecutor::reportIncompleteInitialization(bool provider
                          true, MSG_ERROR, 0);
 }
 
-int CInstallFinishCommandExecutor::restoreBackup(const QString& file, const QString& record)
+// Entry by entry: a refused line is skipped with its warning and fails
+// neither the restore nor the initialisation.
+int CInstallFinishCommandExecutor::restoreBackup(const QString& file, const QString& fallback, const QString& record)
 {
     if (!QFile::exists(file))
         return RC_SUCCESS;
     KRT_LOG_INFO(record);
-    return CRecoveryOperations::instance().importSettingsFromBackup(m_serviceMode, *mp_interface, *mp_adapter,
-                                                                    m_offline, file, false);
+    return CRecoveryOperations::instance().importSettingsEachEntry(m_serviceMode, *mp_interface, *mp_adapter, m_offline,
+                                                                   file, fallback);
 }
 
 void CInstallFinishCommandExecutor::deleteRestored(int restored, const QString& file, const QString& record)

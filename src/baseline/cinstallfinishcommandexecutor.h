@@ -59,8 +59,9 @@ public:
     bool initialises() const { return m_initialise; }
 
 private:
-    // Restores FILE when it exists: 0 when absent, else the import's result.
-    int restoreBackup(const QString& file, const QString& record);
+    // Restores FILE when it exists, every setting it cannot give from
+    // FALLBACK (none when empty): 0 when absent, else the import's result.
+    int restoreBackup(const QString& file, const QString& fallback, const QString& record);
     // Deletes FILE after a successful restore, logging RECORD.
     void deleteRestored(int restored, const QString& file, const QString& record);
     // InstallFailed with RecoveryDeployFailed for a deploy that left no

@@ -3,6 +3,7 @@
 
 #include "constants.h"
 #include "crisinterface.h"
+#include "ctoolrun.h"
 #include "czkbxmadapter.h"
 #include "global.h"
 #include "logmacro.h"
@@ -52,9 +53,9 @@ bool CRecoverCommandExecutor::otherInstanceAtWork() const
 
 RetCode CRecoverCommandExecutor::recoverInstalling(bool selfUpdate, const QString& stagingDirectory)
 {
-    if (!selfUpdate)
-        return setInstallFailed(false);
     const bool debranded = CZKBXMAdapter::isBXMDebranded(stagingDirectory);
+    if (!selfUpdate)
+        return recoverDeploy(debranded);
     if (QFileInfo::exists(CZKBXMAdapter::getPathToInstallDetailsXML(debranded))) {
         KRT_LOG_INFO(QStringLiteral("BXM_InstallDetails.xml exists; running deploy finish as part of recovery\n"));
         m_deployFinishCommand->execute();
@@ -65,6 +66,28 @@ RetCode CRecoverCommandExecutor::recoverInstalling(bool selfUpdate, const QStrin
         return RC_NOTHING_TO_RECOVER;
     }
     return setInstallFailed(true);
+}
+
+// The tool run the deploy recorded decides the request: a tool still at
+// work may yet succeed, and the report of one that ended says how it went.
+RetCode CRecoverCommandExecutor::recoverDeploy(bool debranded)
+{
+    const qint64 pid = mp_interface->getInteger(RIZERED_NS, ZKBXM_PID_TAG);
+    if (pid < 1)
+        return setInstallFailed(false);
+    if (CToolRun::isRunning(pid)) {
+        KRT_LOG_INFO(QStringLiteral("The update-manager tool of the deploy (pid %1) still runs; the request is left "
+                                    "for deploy finish")
+                         .arg(pid));
+        return RC_NOTHING_TO_RECOVER;
+    }
+    if (!QFileInfo::exists(CZKBXMAdapter::getPathToInstallDetailsXML(debranded)))
+        return setInstallFailed(false);
+    KRT_LOG_INFO(QStringLiteral("The update-manager tool of the deploy (pid %1) has ended; running deploy finish as "
+                                "part of recovery")
+                     .arg(pid));
+    m_deployFinishCommand->execute();
+    return RC_NOTHING_TO_RECOVER;
 }
 
 RetCode CRecoverCommandExecutor::setInstallFailed(bool selfUpdate)

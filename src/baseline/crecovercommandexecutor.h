@@ -3,7 +3,9 @@
 // ended before recording the outcome: a failed state with the recovery
 // message id, a scheduled staging put back to "Scheduled" when its schedule
 // allows a retry, and an interrupted self-update whose tool left its report
-// finished through the deploy-finish command instead. It prints nothing.
+// finished through the deploy-finish command instead. An interrupted deploy
+// whose recorded tool still runs is left alone, and one whose tool ended
+// with its report is finished the same way. It prints nothing.
 #pragma once
 
 #include "ccommandexecutor.h"
@@ -29,6 +31,10 @@ private:
     // Whether another process of the program may still be at work.
     bool otherInstanceAtWork() const;
     RetCode recoverInstalling(bool selfUpdate, const QString& stagingDirectory);
+    // An installation that is no self-update: left while the recorded tool
+    // runs, finished by deploy finish from the report of one that ended,
+    // else InstallFailed.
+    RetCode recoverDeploy(bool debranded);
     RetCode recoverStaging();
     RetCode setInstallFailed(bool selfUpdate);
 

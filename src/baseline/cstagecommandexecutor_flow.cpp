@@ -5,6 +5,7 @@
 // the refusal passes through. The component phase sits in between.
 #include "cstagecommandexecutor.h"
 
+#include "ccomponentrun.h"
 #include "constants.h"
 #include "crisinterface.h"
 #include "cstagingfolder.h"
@@ -113,6 +114,12 @@ int CStageCommandExecutor::runFlow(StageRun& run)
     }
     if (!isCommandAllowed())
         return refuse();
+    // Refused before the request or the inventory is touched.
+    const QString busy = CComponentRun::stagingRefusal();
+    if (!busy.isEmpty()) {
+        print(busy, MSG_ERROR);
+        return RC_FAILURE;
+    }
 
     if (prepareRequest(run) && startStaging(run) && mountBaseline(run)) {
         if (stageFromMedium(run))

@@ -1,6 +1,7 @@
 #include "cclearstagingdirectorycommandexecutor.h"
 
 #include "causereport.h"
+#include "ccomponentrun.h"
 #include "constants.h"
 #include "cstagingfolder.h"
 #include "global.h"
@@ -38,6 +39,11 @@ int CClearStagingDirectoryCommandExecutor::execute()
 {
     if (!isCommandAllowed())
         return 1;
+    const QString busy = CComponentRun::stagingRefusal();
+    if (!busy.isEmpty()) {
+        printStep(busy, MSG_ERROR);
+        return 1;
+    }
     const QString directory = currentStagingDirectory();
     if (!QDir(directory).exists()) {
         printStep(QStringLiteral("Clear staging: Staging directory %1 does not exist").arg(directory), MSG_ERROR);

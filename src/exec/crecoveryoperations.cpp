@@ -12,9 +12,14 @@ public:
     {
         return unavailable(QStringLiteral("restoreProvider"));
     }
-    int importSettingsFromBackup(bool, CRISInterface&, CRISAdapter&, bool, QString, bool) override
+    QString exportReplacedPages(bool, CRISInterface&, CRISAdapter&) override
     {
-        return unavailable(QStringLiteral("importSettingsFromBackup"));
+        unavailable(QStringLiteral("exportReplacedPages"));
+        return QString();
+    }
+    int importSettingsEachEntry(bool, CRISInterface&, CRISAdapter&, bool, QString, QString) override
+    {
+        return unavailable(QStringLiteral("importSettingsEachEntry"));
     }
     int deployFinishForArdune(bool, CRISInterface&, CRISAdapter&, bool, QString) override
     {

@@ -20,10 +20,16 @@ public:
     // Re-creates the settings from the installation's settings backup when
     // the tool's namespace is missing: the import's result, else 1.
     virtual int restoreProvider(bool service, CRISInterface& cache, CRISAdapter& adapter, bool offlineEnvironment) = 0;
-    // Runs the import-configuration command on a settings backup: 0 on
+    // Exports the pages an installation's provider registration is about to
+    // write afresh: the export's file, empty when there are no pages or the
+    // export failed.
+    virtual QString exportReplacedPages(bool service, CRISInterface& cache, CRISAdapter& adapter) = 0;
+    // Runs the import-configuration command on a settings backup entry by
+    // entry: a refused entry is skipped with a warning, and every setting the
+    // backup cannot give comes from FALLBACKFILE (none when empty). 0 on
     // success, else its result or 1.
-    virtual int importSettingsFromBackup(bool service, CRISInterface& cache, CRISAdapter& adapter,
-                                         bool offlineEnvironment, QString backupFile, bool importEverything) = 0;
+    virtual int importSettingsEachEntry(bool service, CRISInterface& cache, CRISAdapter& adapter,
+                                        bool offlineEnvironment, QString backupFile, QString fallbackFile) = 0;
     // Runs the queued-update deploy finish with the update-manager tool's
     // return code: the executor's result, or 1 when none was built.
     virtual int deployFinishForArdune(bool queuedMode, CRISInterface& cache, CRISAdapter& adapter,

@@ -7,6 +7,7 @@
 #include "constants.h"
 #include "cqueueoutcomerecord.h"
 #include "cqueuewalklock.h"
+#include "cresetrequest.h"
 #include "crisinterface.h"
 #include "csecurityutility.h"
 #include "cstagingfolder.h"
@@ -476,8 +477,15 @@ void CVSKQueuedUpdateExecutor::ownInProgressEntry(const QSharedPointer<CHIntent>
         entryUpdate->clearHIntent();
         QDateTime currentBoot;
         CGlobal::getLastBootTime(currentBoot);
-        if (rebootedSince(interface->getString(RIZERED_NS, LAST_BOOT_UPTIME_TAG), currentBoot))
+        if (rebootedSince(interface->getString(RIZERED_NS, LAST_BOOT_UPTIME_TAG), currentBoot)) {
             setEntryUpdate(QUEUE_STATE_COMPLETE, QUEUE_OWNERSHIP_MARKER, UpdateSuccessOnly);
+        } else if (!CResetRequest::askedThisBoot(currentBoot)) {
+            // Not asked for yet (a mode without reboot, a stop, a refused
+            // reboot): asked for now as this run may.
+            resetServer();
+            if (CStopRequest::requested())
+                walk.stopRequested = walk.stopped = true;
+        }
         break;
     }
     default:

@@ -1,10 +1,13 @@
 // A walk that finds the server reset it asked for still to come: the host
 // restarts soon, and what the walk would do meanwhile (empty the staging
 // folder, carry out the entries after the reset) is for after the restart.
+// A reset Krt did not get to ask for in this boot is no such wait: the walk
+// carries the entry out again.
 #include "cvskqueuedupdateexecutor.h"
 
 #include "boottime.h"
 #include "constants.h"
+#include "cresetrequest.h"
 #include "crisinterface.h"
 #include "cvskupdatetask.h"
 #include "global.h"
@@ -40,6 +43,12 @@ bool CVSKQueuedUpdateExecutor::resetPending()
             continue;
         if (!awaitsReset(entry, recordedBoot, currentBoot))
             return false;
+        if (!CResetRequest::askedThisBoot(currentBoot)) {
+            KRT_LOG_INFO(
+                QStringLiteral("The server reset of %1 was not asked for in this boot; the walk carries it out")
+                    .arg(textOf(entry, QUEUE_RECORD_NAME)));
+            return false;
+        }
         printUserMessage(QStringLiteral("A server reset of the update task queue is pending (%1): the queue goes on "
                                         "after the server has restarted")
                              .arg(textOf(entry, QUEUE_RECORD_NAME)),

@@ -7,6 +7,7 @@
 #include "boottime.h"
 #include "cinstall.h"
 #include "constants.h"
+#include "cresetrequest.h"
 #include "crisinterface.h"
 #include "cstoprequest.h"
 #include "cvskupdatetask.h"
@@ -127,14 +128,15 @@ bool CVSKQueuedUpdateExecutor::applianceResetAllowed(const QString& requestor)
 
 // The activate command reboots by its own rules and reports its own failure.
 // A stopped service resets nothing: its host may be shutting down already.
+// Only a reboot the host accepted makes a later walk wait for the restart.
 void CVSKQueuedUpdateExecutor::runRebootCommand()
 {
     if (CStopRequest::requested()) {
         KRT_LOG_INFO(QStringLiteral("The stop request keeps the server from being reset"));
         return;
     }
-    if (rebootExecutor)
-        rebootExecutor->execute();
+    if (rebootExecutor && rebootExecutor->execute() == RC_COMMAND_SUCCESS)
+        CResetRequest::asked(currentBootStamp());
 }
 
 bool CVSKQueuedUpdateExecutor::requiredRebootDetected()

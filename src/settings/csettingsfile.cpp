@@ -116,9 +116,12 @@ bool CSettingsFile::readLines(const QStringList& lines, const NameCheck& nameChe
         named.append(pendingName);
         // A written file could not carry the value back (a carriage return
         // would be a blank); no setting takes one.
-        if (CCommand::holdsControlCharacter(line))
-            return refuse(QStringLiteral("Parameter value for parameter %1 holds a control character").arg(pendingName),
-                          fault);
+        if (CCommand::holdsControlCharacter(line)) {
+            if (!leaveOut(QStringLiteral("Parameter value for parameter %1 holds a control character").arg(pendingName),
+                          pendingName))
+                return false;
+            continue;
+        }
         QString value = line;
         if (!valueCheck(pendingId, value)) {
             // A refused baseline URI may still carry its user name and password.

@@ -252,7 +252,7 @@ TEST_F(KrtProgram, MustShowEachFailureSaysWhatFailed)
     const std::string root = "/redfish/v1/systems/1/zkkrt/";
     const std::string delayLine = "The Krt settings page holds RebootOptions.DelaySeconds 0; allowed 60 to 3600. "
                                   "Correct it with krt -set rebootdelay=...";
-    const std::string backup = "/usr/local/krt/krt_cfg_bkp.dat";
+    const std::string userSettings = "/usr/local/krt/krt_cfg.dat";
     const std::vector<Row> rows = {
         {"a staging folder of the system", "krt -set stagingdirectory=/etc savelogs=true",
          "Failed to set StagingDirectory: the staging directory /etc is, holds or lies in a system or Krt folder", 1,
@@ -267,10 +267,10 @@ TEST_F(KrtProgram, MustShowEachFailureSaysWhatFailed)
          Sent::Preparation},
         {"the offline deploy without its floppy", "KESTREL=1 krt -deploy offlinehighsecurity",
          "Unable to detect floppy mount location", 1, Sent::Nothing},
-        {"deployfinish with a faulty backup",
-         "touch $M; printf 'not a settings file\\n' > " + backup + "; krt -deployfinish; s=$?; rm -f $M " + backup
-             + "; " + kQueuedOn + "; exit $s",
-         "Completing the installation failed: the settings file " + backup
+        {"deployfinish with a user settings file no import reads",
+         "touch $M; head -c 1100000 /dev/zero | tr '\\0' '#' > " + userSettings + "; krt -deployfinish; s=$?; rm -f $M "
+             + userSettings + "; " + kQueuedOn + "; exit $s",
+         "Completing the installation failed: the settings file " + userSettings
              + " could not be imported; it stays for the next attempt",
          1, Sent::Some},
         {"stop in the on-demand mode", "krt -stop", "This operation is not allowed as the mode is onDemand", 1,

@@ -48,9 +48,9 @@ files() {
   for f in krt_recovery.dat krt_cfg_bkp.dat krt_cfg.dat; do [ -e $R/$f ] && echo "$f"; done; true
 }
 # init NAME BKP CFG RECOVERY: the backups (good: the user export in
-# /tmp/good.dat, bad: no settings file, none) and the recovery file (yes or
-# no), then krt -deployfinish's console and exit code in NAME and what is left
-# in NAME-files.
+# /tmp/good.dat, bad: a file no import reads, none) and the recovery file (yes
+# or no), then krt -deployfinish's console and exit code in NAME and what is
+# left in NAME-files.
 init() {
   rm -f $R/krt_recovery.dat $R/krt_cfg_bkp.dat $R/krt_cfg.dat
   backup $2 krt_cfg_bkp.dat; backup $3 krt_cfg.dat
@@ -61,8 +61,13 @@ init() {
 backup() {
   case $1 in
     good) cp /tmp/good.dat $R/$2 ;;
-    bad) printf 'not a settings file\n' > $R/$2 ;;
+    bad) unreadable $R/$2 ;;
   esac
+}
+# unreadable FILE: a settings file that no import reads at all (larger than
+# the imports' bound), where a refused line would only be skipped.
+unreadable() {
+  head -c 1100000 /dev/zero | tr '\0' '#' > "$1"
 }
 # backedup: the pages as they stand exported into krt_cfg_bkp.dat (with
 # IsSelfUpdate true, so that its internal entries are in it), and the

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -123,24 +124,70 @@ pages after
     EXPECT_FALSE(other.isMember("PreviousInstalledVersion"));
 }
 
+// A user settings file that no import can read at all (the backup before
+// it is restored).
 TEST_F(DeployFinishInHost, MustShowAFaultyBackupStaysWithTheRecoveryFileAndCommandsWait)
 {
     const Sections s = inHost(R"SH(
 selfupdated
-printf 'not a settings file\n' > $R/krt_cfg_bkp.dat
+unreadable $R/krt_cfg.dat
 echo @@finish; krt -deployfinish krtreturncode=1 2>&1; echo "exit=$?"
 echo @@files; files
 echo @@status; krt -status 2>&1; echo "exit=$?"
 echo @@log; logged "Unable to import settings from backup"
 )SH");
     EXPECT_EQ(console(s, "finish"), (Lines{"Completing the installation failed: the settings file "
-                                           "/usr/local/krt/krt_cfg_bkp.dat could not be imported; it stays for the "
+                                           "/usr/local/krt/krt_cfg.dat could not be imported; it stays for the "
                                            "next attempt",
                                            "exit=1"}))
         << output_;
-    EXPECT_EQ(console(s, "files"), (Lines{"krt_recovery.dat", "krt_cfg_bkp.dat"})) << output_;
+    EXPECT_EQ(console(s, "files"), (Lines{"krt_recovery.dat", "krt_cfg.dat"})) << output_;
     EXPECT_EQ(console(s, "status"), (Lines{kMarkerRefusal, "exit=1"})) << output_;
     EXPECT_EQ(console(s, "log"), (Lines{"logged"}));
+}
+
+// The installation's backup with one line its rules refuse: that line is
+// skipped with a warning naming it and its setting keeps the value of the
+// pages the registration replaced; every other entry is restored, and the
+// initialisation completes.
+TEST_F(DeployFinishInHost, MustShowARefusedLineOfTheBackupIsSkippedAndTheRestRestored)
+{
+    struct Row
+    {
+        const char* name;
+        const char* fault; // applied to $R/krt_cfg_bkp.dat
+        const char* skipped;
+    };
+    const Row rows[] = {
+        {"a value out of range", R"(sed -i '/^\[<STAGERETRYCOUNT>\]$/{n;s/.*/99/}' $R/krt_cfg_bkp.dat)",
+         "STAGERETRYCOUNT"},
+        {"a key named twice", R"(printf '[<STAGERETRYCOUNT>]\n2\n' >> $R/krt_cfg_bkp.dat)", "STAGERETRYCOUNT"},
+        {"an unknown key", R"(printf '[<NOSUCHKEY>]\nx\n' >> $R/krt_cfg_bkp.dat)", "NOSUCHKEY"},
+    };
+    // The backup's polling interval (50) is not the pages' (45).
+    std::string script = R"SH(
+krt -set pollingintervalinminutes=45 stageretrycount=4 >/dev/null
+krt -exportconfig /tmp/good.dat >/dev/null; sed 's/^45$/50/' /tmp/good.dat > /tmp/newer.dat
+)SH";
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const std::string n = "row" + std::to_string(i);
+        script += "krt -set pollingintervalinminutes=45 >/dev/null; cp /tmp/newer.dat $R/krt_cfg_bkp.dat\n";
+        script += std::string(rows[i].fault) + "\ntouch $R/krt_recovery.dat; rm -f /var/tmp/krt/*.log\n";
+        script += "echo @@" + n + "; krt -deployfinish 2>&1; echo \"exit=$?\"\n";
+        script += "echo @@" + n + "-files; files\n";
+        script += "echo @@" + n + "-log; logged 'Skipping the entry " + rows[i].skipped + "'\n";
+        script += "echo @@" + n + "-root; doc $ROOT; echo @@" + n + "-settings; doc $SETTINGS\n";
+    }
+    const Sections s = inHost(script);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const std::string n = "row" + std::to_string(i);
+        EXPECT_EQ(console(s, n), Lines{"exit=0"}) << output_;
+        EXPECT_EQ(console(s, n + "-files"), Lines{}) << "the recovery file and the backup are gone";
+        EXPECT_EQ(console(s, n + "-log"), Lines{"logged"});
+        EXPECT_EQ(page(s, n + "-root")["PollingIntervalInMinutes"].asInt(), 50);
+        EXPECT_EQ(page(s, n + "-settings")["StageRetryCount"].asInt(), 4);
+    }
 }
 
 // The backups restore an installation whose tool (a live `sleep`) still
@@ -220,7 +267,8 @@ TEST_F(DeployFinishInHost, TheInitialisationConsumesOnlyRestoredBackupsAndRunsOn
         // No initialisation is due: nothing is restored or written.
         {"no recovery file", "none none no", "exit=0", {}},
         {"both restored", "good good yes", "exit=0", {}},
-        {"a failing backup config", "bad good yes", "exit=1", {"krt_recovery.dat", "krt_cfg_bkp.dat"}},
+        // The pages the registration replaced stand in for it.
+        {"a backup config no import reads", "bad good yes", "exit=0", {}},
         {"a failing user config", "good bad yes", "exit=1", {"krt_recovery.dat", "krt_cfg.dat"}},
         {"a backup without a recovery file stays", "good none no", "exit=0", {"krt_cfg_bkp.dat"}},
     };
@@ -309,6 +357,40 @@ echo @@after; [ -e $B ] || echo "backup restored and gone"
     EXPECT_EQ(finish.front(), "Deploying using baseline") << output_;
     EXPECT_EQ(finish.back(), "exit=1");
     EXPECT_EQ(console(s, "after"), (Lines{"backup restored and gone"}));
+}
+
+// The recover command of the service's baseline turn on a deploy cut off
+// while its tool runs (no self-update): it leaves the request while the
+// recorded tool runs, finishes it from the report once the tool has ended,
+// and fails it only when no tool run was recorded.
+TEST_F(DeployFinishInHost, MustShowTheRecoverCommandLeavesADeployToItsRecordedToolAndFinishesItFromTheReport)
+{
+    const Sections s = inHost(R"SH(
+deployed
+sleep 600 & TOOL=$!
+patch $SETTINGS '{"RequestStatus":"Installing"}'
+patch $ROOT "{\"IsSelfUpdate\":false,\"ZKBXMPID\":$TOOL}"
+echo @@running; $L recover
+echo @@running-settings; doc $SETTINGS
+kill $TOOL; wait $TOOL
+echo @@ended; $L recover
+pages ended
+patch $SETTINGS '{"RequestStatus":"Installing"}'; patch $ROOT '{"ZKBXMPID":0}'
+echo @@none; $L recover
+pages none
+)SH");
+    EXPECT_EQ(console(s, "running").back(), "recover=27") << output_;
+    EXPECT_EQ(page(s, "running-settings")["RequestStatus"].asString(), "Installing");
+    // The report's outcome: installed, no reboot needed; this graph's
+    // verification waits for a reboot.
+    EXPECT_EQ(console(s, "ended").back(), "recover=27") << output_;
+    EXPECT_EQ(page(s, "ended-settings")["RequestStatus"].asString(), "Activating") << output_;
+    EXPECT_EQ(page(s, "ended-settings")["MessageID"].asString(), "Success");
+    EXPECT_EQ(page(s, "ended-root")["ZKBXMPID"].asInt(), 0);
+    EXPECT_EQ(component(page(s, "ended-inventory"), "zkc10003.zip")["DeploymentResult"].asString(), "Success");
+    EXPECT_EQ(console(s, "none").back(), "recover=52") << output_;
+    EXPECT_EQ(page(s, "none-settings")["RequestStatus"].asString(), "InstallFailed");
+    EXPECT_EQ(page(s, "none-settings")["MessageID"].asString(), "RecoveryDeployFailed");
 }
 
 // A tool run that ended without its install-details report: nothing to read

@@ -430,13 +430,16 @@ TEST_F(QueuedWalk, EachSituationPatchesItsDocumentAndDecidesTheOutcome)
         {"an own InProgress ResetServer after the reboot completes",
          R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
          {"root.LastBootUptime=\"20000101000000\""}, "krt -deploy", 0, {{1, {waitDone}}}, completed, {}, 0},
-        // The reset is still to come: the walk stops before it changes
-        // anything, and writes no outcome.
-        {"an own InProgress ResetServer before the reboot stops the walk",
+        // No boot since, but no reset Krt asked for either: it is carried
+        // out as the run may, and the walk goes on.
+        {"an own InProgress ResetServer Krt did not ask for is left to the administrator",
          R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}, )" + wait + "]",
-         {"root.LastBootUptime=\"29991231000000\""}, "krt -deploy", 1, {}, "",
-         {"A server reset of the update task queue is pending (ResetServer 1): the queue goes on after the server has "
-          "restarted"}, 0},
+         {"root.LastBootUptime=\"29991231000000\""}, "krt -deploy", 0, {{1, {"{}"}}, {2, {kMarking, waitDone}}},
+         completed, {"Reset server request is not processed by KRT", kHint}, 0},
+        {"an own InProgress ResetServer Krt did not ask for is asked for with deployreboot",
+         R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}, )" + wait + "]",
+         {"root.LastBootUptime=\"29991231000000\""}, "krt -deployreboot", 0, {{1, {"{}"}}, {2, {kMarking, waitDone}}},
+         completed, {"Processing reset server request"}, 1},
         {"an unreadable boot record is no reboot",
          R"([{"command": "ResetServer", "state": "InProgress", "result_log": "!KRT!"}])",
          {"root.LastBootUptime=garbage"}, "krt -deploy", 0, {{1, {"{}"}}}, completed, {}, 0},
@@ -498,6 +501,30 @@ TEST_F(QueuedWalk, MustShowADeployBeforeTheResetItsWalkAskedForChangesNothing)
     EXPECT_NE(w.s.at("staging-after").find("krtsystemreboot.log"), std::string::npos) << w.s.at("staging-after");
     EXPECT_EQ(w.reboots(), 1) << "the first walk's request only";
     EXPECT_EQ(w.entry(2)["State"].asString(), "InProgress");
+}
+
+// A walk that may not reset leaves its ResetServer entry InProgress without
+// asking for the reset; the krt -deployreboot its hint names asks for it, and
+// only then does a walk wait for the restart.
+TEST_F(QueuedWalk, MustShowADeployRebootAfterAResetNotProcessedAsksForIt)
+{
+    const Walked w = walk(R"([{"component": {"filename": "a.zip", "make": ["--layout", "vmexe"]}},
+                              {"command": "ResetServer"}, {"command": "Wait"}])",
+                          {}, "krt -deployreboot", "echo @@first; krt -deploy; echo first=$?; echo @@deployreboot",
+                          "echo @@again; krt -deploy; echo again=$?");
+    const std::vector<std::string> first = e2e::lines(w.s.at("first"));
+    ASSERT_NE(std::find(first.begin(), first.end(), "Reset server request is not processed by KRT"), first.end())
+        << w.run.output;
+    ASSERT_EQ(first.back(), "first=0");
+    const std::vector<std::string> reset = e2e::lines(w.s.at("deployreboot"));
+    EXPECT_NE(std::find(reset.begin(), reset.end(), "Processing reset server request"), reset.end()) << w.run.output;
+    EXPECT_NE(std::find(reset.begin(), reset.end(), "System is going to be rebooted in 60 seconds"), reset.end());
+    EXPECT_EQ(w.exitStatus(), 0) << w.run.output;
+    EXPECT_EQ(w.reboots(), 1) << w.run.output;
+    EXPECT_EQ(e2e::lines(w.s.at("again")),
+              (std::vector<std::string>{"A server reset of the update task queue is pending (ResetServer 2): the queue "
+                                        "goes on after the server has restarted",
+                                        "again=1"}));
 }
 
 TEST_F(QueuedWalk, AnotherAgentsResetServerRecordsTheBootTime)

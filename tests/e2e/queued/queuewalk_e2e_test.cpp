@@ -79,14 +79,20 @@ class QueueWalk : public ::testing::Test
 {
 protected:
     void SetUp() override { seed(kEntries); }
-    void seed(const std::string& entries, const std::string& mode = "AutoDeploy")
+    // SETS: more make-queue-seed --set values.
+    void seed(const std::string& entries, const std::string& mode = "AutoDeploy",
+              const std::vector<std::string>& sets = {})
     {
         if (folder_.empty())
             folder_ = e2e::makeTempFolder("queuewalk");
         ASSERT_FALSE(folder_.empty());
         std::ofstream(folder_ + "/entries.json") << entries;
-        const Outcome made = e2e::run({"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
-                                       "root.Mode=" + mode, folder_ + "/entries.json", folder_ + "/seed.json"});
+        std::vector<std::string> argv{"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
+                                      "root.Mode=" + mode};
+        for (const std::string& set : sets)
+            argv.insert(argv.end(), {"--set", set});
+        argv.insert(argv.end(), {folder_ + "/entries.json", folder_ + "/seed.json"});
+        const Outcome made = e2e::run(argv);
         ASSERT_EQ(made.status, 0) << made.output;
     }
     void TearDown() override { e2e::removeTempFolder(folder_); }
@@ -350,6 +356,29 @@ echo @@reboots; cat "$S/reboots" 2>/dev/null || true
     }
 }
 
+// The appliance's reset waits for its request to reach InstalledPendingReboot;
+// a stop during that wait keeps the reset from being asked for. Started
+// again in the same boot, once the request is there, the service asks for it.
+TEST_F(QueueWalk, MustShowAResetAStopKeptFromBeingAskedIsAskedForAtTheNextStartInTheSameBoot)
+{
+    seed(R"([{"command": "ResetServer"}])", "AutoDeployReboot",
+         {"root.OperationRequestor=ZKKembra", "settings.RequestStatus=Installing"});
+    const auto s = inHost(R"SH(
+service_start || exit 1
+until_true logged "KRT will Wait for 30 seconds"
+echo @@stop; krtd_stop
+echo @@stopped; state 1; cat "$S/reboots" 2>/dev/null || true
+vsksimctl --quiet '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/settings/","patch":{"RequestStatus":"InstalledPendingReboot"}}'
+service_start || exit 1
+echo @@restarted; HOST_REBOOT_WAIT=20 wait_reboot_request >/dev/null && echo reset-asked
+service_stop || exit 1
+)SH");
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("stop")), std::vector<std::string>{"stop-exit=0"}) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("stopped")), std::vector<std::string>{"InProgress"}) << "no reset asked for yet";
+    EXPECT_EQ(e2e::lines(s.at("restarted")), std::vector<std::string>{"reset-asked"}) << run_.output;
+}
+
 // The service killed while its component runs leaves the component running;
 // the service started again at once waits for it: nothing else runs and the
 // staging folder keeps its files until it has ended. Then the entry is
@@ -379,6 +408,47 @@ report
         << run_.output;
     EXPECT_EQ(e2e::lines(s.at("calls")), (std::vector<std::string>{"blocker.vmexe", "second.vmexe"}));
     expectEntries(s, {{"Exception", "UpdateFailed"}, {"Complete", "Success"}});
+}
+
+// The component a killed service left running works from the staging
+// folder: clearing it, a stage and the offline deploy refuse, name the
+// component and its pid, and change neither the folder nor the request.
+TEST_F(QueueWalk, MustShowTheClearingTheStageAndTheOfflineDeployRefuseWhileAKilledServicesComponentRuns)
+{
+    const auto s = inHost(R"SH(
+service_start || exit 1
+until_true component_runs
+p=$(cat /var/run/krtd.pid); kill -9 $p; until_true hb_ended $p
+# A baseline request, and a queue that cannot be read: the stage's road.
+vsksimctl --quiet '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/settings/","patch":{"UriBaseline":"http://10.0.0.5/b.iso","RequestStatus":"Pending","MessageID":"Seeded"}}'
+vsksimctl --quiet '{"cmd":"fault","name":"redfish_status","status":200,"body":"{not json","method":"GET","path":"/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=."}'
+ls -AR /tmp/krt/stagingdirectory > /tmp/staging.before
+echo @@clear; krt -clearstaging; echo "exit=$?"
+echo @@stage; krt -stage; echo "exit=$?"
+echo @@offline; KESTREL=1 krt -deploy offlinehighsecurity; echo "exit=$?"
+echo @@after; ls -AR /tmp/krt/stagingdirectory | cmp -s - /tmp/staging.before && echo staging-untouched
+ls -A /var/tmp/krt/stagingdirectory 2>/dev/null
+vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/settings/"}' | python3 -c 'import json, sys
+d = json.load(sys.stdin)["document"]; print(d["RequestStatus"], d["MessageID"])'
+touch "$S/vmexe/release"
+)SH");
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    const std::string start = "The component blocker.vmexe started by an earlier Krt run (pid ";
+    const std::string end = ") still runs from the staging folder; try again when it ends";
+    for (const char* command : {"clear", "stage", "offline"}) {
+        SCOPED_TRACE(command);
+        const std::vector<std::string> console = e2e::lines(s.at(command));
+        ASSERT_EQ(console.size(), 2u) << run_.output;
+        const std::string& line = console.front();
+        ASSERT_GT(line.size(), start.size() + end.size()) << line;
+        EXPECT_EQ(line.substr(0, start.size()), start) << line;
+        EXPECT_EQ(line.substr(line.size() - end.size()), end) << line;
+        const std::string pid = line.substr(start.size(), line.size() - start.size() - end.size());
+        EXPECT_EQ(pid.find_first_not_of("0123456789"), std::string::npos) << line;
+        EXPECT_EQ(console.back(), "exit=1");
+    }
+    EXPECT_EQ(e2e::lines(s.at("after")), (std::vector<std::string>{"staging-untouched", "Pending Seeded"}))
+        << run_.output;
 }
 
 // A component package of make-package's FOLDER/NAME --layout vmexe, with

@@ -253,11 +253,12 @@ TEST(AutoMode, AFailedCompletionUnderTheRecoveryMarkerEndsTheCycleBeforeItsReads
 {
     const Outcome run = inHost(kPending, {"root.ServiceState=Stopped", "root.Mode=AutoDeploy"},
                                "mkdir -p /usr/local/krt; : > /usr/local/krt/krt_recovery.dat\n"
-                               "printf 'not a settings file\\n' > /usr/local/krt/krt_cfg_bkp.dat\n"
+                               // A user settings file over the imports' bound.
+                               "head -c 1100000 /dev/zero | tr '\\0' '#' > /usr/local/krt/krt_cfg.dat\n"
                                // Beside the installed program, whose registration files it needs.
                                "cp \"$PROBE\" /opt/krt/bin/; /opt/krt/bin/service_probe cycle; pages; requests; log");
     ASSERT_EQ(run.status, 0) << run.output;
-    // The completion's restore of a faulty backup fails.
+    // The completion's restore of a settings file no import reads fails.
     EXPECT_TRUE(has(run, "cycle=ok")) << run.output;
     EXPECT_TRUE(logHolds(run, "Unable to import settings from backup")) << run.output;
     EXPECT_EQ(pageMember(run, "/redfish/v1/systems/1/zkkrt/", "ServiceState").asString(), "Stopped");

@@ -116,9 +116,14 @@ public:
         calls << QStringLiteral("restore offline=%1").arg(offline);
         return 7;
     }
-    int importSettingsFromBackup(bool, CRISInterface&, CRISAdapter&, bool, QString file, bool everything) override
+    QString exportReplacedPages(bool, CRISInterface&, CRISAdapter&) override
     {
-        calls << QStringLiteral("import %1 %2").arg(file).arg(everything);
+        calls << QStringLiteral("export");
+        return QStringLiteral("e.dat");
+    }
+    int importSettingsEachEntry(bool, CRISInterface&, CRISAdapter&, bool, QString file, QString fallback) override
+    {
+        calls << QStringLiteral("import %1 %2").arg(file, fallback);
         return 0;
     }
     int deployFinishForArdune(bool, CRISInterface&, CRISAdapter&, bool, QString code) override
@@ -139,18 +144,22 @@ TEST(RecoveryHook, UninstalledItLogsAndAnswersOneInstalledItCarriesTheCall)
         LogCapture log;
         CRecoveryOperations& none = CRecoveryOperations::instance();
         EXPECT_EQ(none.restoreProvider(false, cache, adapter, false), 1);
-        EXPECT_EQ(none.importSettingsFromBackup(false, cache, adapter, false, "f", true), 1);
+        EXPECT_EQ(none.exportReplacedPages(false, cache, adapter), QString());
+        EXPECT_EQ(none.importSettingsEachEntry(false, cache, adapter, false, "f", "e"), 1);
         EXPECT_EQ(none.deployFinishForArdune(true, cache, adapter, false, "1"), 1);
-        for (const char* operation : {"restoreProvider", "importSettingsFromBackup", "deployFinishForArdune"})
+        for (const char* operation :
+             {"restoreProvider", "exportReplacedPages", "importSettingsEachEntry", "deployFinishForArdune"})
             EXPECT_TRUE(log.has("ERROR", QStringLiteral("Recovery operation %1 is not available").arg(operation)))
                 << operation;
     }
     RecordingRecovery recording;
     EXPECT_EQ(CRecoveryOperations::setInstance(&recording), nullptr);
     EXPECT_EQ(CRecoveryOperations::instance().restoreProvider(true, cache, adapter, true), 7);
-    EXPECT_EQ(CRecoveryOperations::instance().importSettingsFromBackup(true, cache, adapter, false, "b.dat", true), 0);
+    EXPECT_EQ(CRecoveryOperations::instance().exportReplacedPages(true, cache, adapter), "e.dat");
+    EXPECT_EQ(CRecoveryOperations::instance().importSettingsEachEntry(true, cache, adapter, false, "b.dat", "e.dat"),
+              0);
     EXPECT_EQ(CRecoveryOperations::instance().deployFinishForArdune(true, cache, adapter, false, "3"), 3);
-    EXPECT_EQ(recording.calls, QStringList({"restore offline=1", "import b.dat 1", "finish 3"}));
+    EXPECT_EQ(recording.calls, QStringList({"restore offline=1", "export", "import b.dat e.dat", "finish 3"}));
     EXPECT_EQ(CRecoveryOperations::setInstance(nullptr), &recording);
     EXPECT_EQ(CRecoveryOperations::instance().restoreProvider(false, cache, adapter, false), 1);
 }

@@ -156,6 +156,8 @@ TEST(SettingsFileReader, EntryByEntryEachFaultLeavesOutItsEntryAndTheRestIsRead)
          {"[<REBOOTMESSAGE>]", "one", "two", "[<MODE>]", "OnDemand"}, {"REBOOTMESSAGE/8/one", "MODE/2/OnDemand"},
          {"REBOOTMESSAGE"}},
         {"a value before any name", {"AutoStage", "[<MODE>]", "OnDemand"}, {"MODE/2/OnDemand"}, {""}},
+        {"a control character inside a value", {"[<REBOOTMESSAGE>]", "please\treboot", "[<MODE>]", "OnDemand"},
+         {"MODE/2/OnDemand"}, {"REBOOTMESSAGE"}},
     };
     // clang-format on
     for (const Row& row : rows) {

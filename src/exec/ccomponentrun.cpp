@@ -18,6 +18,8 @@ const unsigned int kRecordMode = 0600;
 const qint64 kLookEveryMs = 5000;
 // Far more than a record of two lines holds.
 const int kRecordLimit = 4096;
+const QString kStagingRefusal = QStringLiteral("The component %1 started by an earlier Krt run (pid %2) still runs "
+                                               "from the staging folder; try again when it ends");
 
 struct Record
 {
@@ -134,4 +136,11 @@ bool CComponentRun::waitForEarlier(qint64 limitMs)
     }
     ended();
     return true;
+}
+
+QString CComponentRun::stagingRefusal()
+{
+    qint64 pid = 0;
+    QString component;
+    return earlier(pid, component) ? kStagingRefusal.arg(component).arg(pid) : QString();
 }

@@ -2,7 +2,8 @@
 // root's in the engine directory while it runs. A Krt process killed during
 // an installation leaves its component running on its own; the next walk
 // finds the record and waits for that process before it empties the
-// staging folder or starts another component.
+// staging folder or starts another component, and the commands that empty
+// or fill the staging folder outside a walk refuse while it runs.
 #pragma once
 
 #include <QString>
@@ -23,6 +24,10 @@ public:
     // request, for the recorded component's end: true when it ended (its
     // record then goes), false when it still runs.
     static bool waitForEarlier(qint64 limitMs);
+    // The line that refuses to empty or fill the staging folder while the
+    // component an earlier Krt process started still runs from it, naming
+    // it and its pid; empty when none runs.
+    static QString stagingRefusal();
 
     static QString path();
 };
