@@ -7,16 +7,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringList>
 
 namespace {
 
 const QString kRecordFile = QStringLiteral("zkbxmrun.dat");
 const QString kBootIdFile = QStringLiteral("/proc/sys/kernel/random/boot_id");
-const QString kStatFile = QStringLiteral("/proc/%1/stat");
-// Fields of /proc/PID/stat after the parenthesised name: the state letter
-// (field 3) first, the start time (field 22) at this index.
-const int kStartTimeIndex = 19;
 // A record is one short line.
 const qint64 kRecordLimit = 256;
 
@@ -31,7 +26,11 @@ QByteArray firstBytes(const QString& path, qint64 limit)
 // The recorded pid and start, false without a readable record.
 bool readRecord(qint64& pid, QString& start)
 {
-    const QString text = QString::fromLatin1(firstBytes(CToolRun::recordPath(), kRecordLimit)).trimmed();
+    // A file of Krt's work folder: no link followed, no FIFO waited on.
+    QByteArray record;
+    if (!CGlobal::readRegularFile(CToolRun::recordPath(), record) || record.size() > kRecordLimit)
+        return false;
+    const QString text = QString::fromLatin1(record).trimmed();
     const int blank = text.indexOf(QLatin1Char(' '));
     bool ok = false;
     pid = text.left(blank).toLongLong(&ok);
@@ -48,17 +47,11 @@ QString CToolRun::recordPath()
 
 QString CToolRun::startOf(qint64 pid)
 {
-    if (pid < 1)
-        return QString();
-    const QByteArray stat = firstBytes(kStatFile.arg(pid), 4096);
-    const int close = stat.lastIndexOf(')');
-    if (close < 0)
-        return QString();
-    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
-    if (fields.size() <= kStartTimeIndex || fields.first() == "Z" || fields.first() == "X")
+    quint64 ticks = 0;
+    if (!CGlobal::processStartTime(pid, ticks))
         return QString();
     const QByteArray boot = firstBytes(kBootIdFile, 64).trimmed();
-    return QString::fromLatin1(boot + ' ' + fields.at(kStartTimeIndex));
+    return QString::fromLatin1(boot + ' ' + QByteArray::number(ticks));
 }
 
 void CToolRun::recordStart(CRISInterface& risInterface, qint64 pid)

@@ -1,6 +1,7 @@
 // The deploy's record of its tool run: a process is the recorded tool only
 // while it lives (a zombie is gone) and, when the record names its pid, only
-// when it started when the recorded one did.
+// when it started when the recorded one did; the record is read only as a
+// file of its own.
 #include "ctoolrun.h"
 
 #include "global.h"
@@ -91,6 +92,13 @@ TEST_F(ToolRunRecord, OnlyTheLiveProcessThatWasRecordedIsTheTool)
             record(c.record);
         EXPECT_EQ(CToolRun::isRunning(c.pid), c.running);
     }
+
+    // A link at the record's name is no record: what it leads to is not read.
+    QFile::remove(CToolRun::recordPath());
+    const QString aside = CToolRun::recordPath() + QStringLiteral(".aside");
+    ASSERT_TRUE(CGlobal::writeFreshFile(aside, livePid + " " + start.section(' ', 0, 0).toLatin1() + " 1\n"));
+    ASSERT_TRUE(QFile::link(aside, CToolRun::recordPath()));
+    EXPECT_TRUE(CToolRun::isRunning(live));
 }
 
 } // namespace
