@@ -1021,9 +1021,9 @@ extern const QString CONFIGURE_ID_INCORRECT_EXIT_CODE;
 // ---------------------------------------------------------------------------
 
 // ---------------------------------------------------------------------------
-// Command line: the command intent, the words of the commands, the names of
-// the parameters the rules record and the SET keys. Keys and words are kept
-// upper-case; a line is upper-cased before it is looked up.
+// Command line: the command intent, the names of the parameters the rules
+// record and the SET keys. Keys are kept upper-case; a line is upper-cased
+// before it is looked up.
 // ---------------------------------------------------------------------------
 extern const QString COMMAND_HINTENT_NAME;
 extern const QString COMMAND_NAME_TAG;
@@ -1033,30 +1033,6 @@ extern const QString COMMAND_PARAMETER_TAG;
 extern const QString PARAMETER_NAME_TAG;
 extern const QString PARAMETER_VALUE_TAG;
 extern const QString PARAMETER_INDEX_TAG;
-
-extern const QString CMDWORD_HELP;
-extern const QString CMDWORD_HELP_SHORT;
-extern const QString CMDWORD_STATUS;
-extern const QString CMDWORD_STAGE;
-extern const QString CMDWORD_DEPLOY;
-extern const QString CMDWORD_DEPLOYREBOOT;
-extern const QString CMDWORD_SET;
-extern const QString CMDWORD_IMPORTCONFIG;
-extern const QString CMDWORD_EXPORTCONFIG;
-extern const QString CMDWORD_REGISTER;
-extern const QString CMDWORD_DEREGISTER;
-extern const QString CMDWORD_CLEARSTAGING;
-extern const QString CMDWORD_ACTIVATE;
-extern const QString CMDWORD_STOP;
-extern const QString CMDWORD_START;
-extern const QString CMDWORD_VERSION;
-extern const QString CMDWORD_DEPLOYFINISH;
-extern const QString CMDWORD_VERIFY;
-extern const QString CMDWORD_ISSELFUPDATE;
-extern const QString CMDWORD_CONFIGURE;
-extern const QString CMDWORD_IMPORTKEYS;
-extern const QString CMDWORD_IMPORTCONFIGFROMQLB;
-extern const QString CMDWORD_CLEARVSKCREDS;
 
 // Parameter names as the rules record them, and the words they look for.
 extern const QString PARAM_SERVERSETTINGS;

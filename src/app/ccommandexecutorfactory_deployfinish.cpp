@@ -7,6 +7,7 @@
 #include "cderegistercommandexecutor.h"
 #include "cinstallcommandexecutor.h"
 #include "cinstallfinishcommandexecutor.h"
+#include "commandbuilders.h"
 #include "crebootcommandexecutor.h"
 #include "crecovercommandexecutor.h"
 #include "cregistercommandexecutor.h"
@@ -74,8 +75,12 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildInstallFinish(co
                                                       returnCode, initialise, false, false));
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildRecover(Parameters&)
+namespace commandbuilders {
+
+Executor recover(Factory& factory, Parameters&)
 {
-    return Executor(new CRecoverCommandExecutor(m_service, m_silence, m_risInterface,
-                                                buildInstallFinish(QStringLiteral("1"), false, false)));
+    return Executor(new CRecoverCommandExecutor(factory.service(), factory.silence(), factory.risInterface(),
+                                                factory.buildInstallFinish(QStringLiteral("1"), false, false)));
 }
+
+} // namespace commandbuilders

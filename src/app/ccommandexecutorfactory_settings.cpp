@@ -1,16 +1,17 @@
-// The factory's rows of the settings commands: SET (with its service
+// The builders of the settings commands: SET (with its service
 // commands and its settings backup) and EXPORTCONFIG, and the settings-backup
 // writer other commands get from the factory.
 #include "ccommandexecutorfactory.h"
 
 #include "cderegistercommandexecutor.h"
 #include "cexportconfigcommandexecutor.h"
+#include "commandbuilders.h"
+#include "constants.h"
 #include "cregistercommandexecutor.h"
 #include "crizeredlinuxservicemanager.h"
 #include "csetcommandexecutor.h"
 #include "cstartcommandexecutor.h"
 #include "cstopcommandexecutor.h"
-#include "constants.h"
 
 #include <QCoreApplication>
 
@@ -20,16 +21,6 @@ CCommandExecutorFactory::formExportConfigCommandExecutorObject(bool service, boo
 {
     return Executor(new CExportConfigCommandExecutor(service, true, internal, risInterface,
                                                      backupFileParameters(fileName), includeInventory));
-}
-
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildExportConfig(Parameters& parameters)
-{
-    return Executor(new CExportConfigCommandExecutor(m_service, m_silence, false, m_risInterface, parameters, false));
-}
-
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildSet(Parameters& parameters)
-{
-    return buildSettingsGroup(parameters, m_silence, false);
 }
 
 CCommandExecutorFactory::Executor CCommandExecutorFactory::buildSettingsGroup(Parameters& parameters, bool silence,
@@ -49,3 +40,18 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildSettingsGroup(Pa
     return Executor(new CSetCommandExecutor(m_service, silence, m_risInterface, parameters, registerCommand, deregister,
                                             backup, QCoreApplication::applicationFilePath(), import));
 }
+
+namespace commandbuilders {
+
+Executor exportConfig(Factory& factory, Parameters& parameters)
+{
+    return Executor(new CExportConfigCommandExecutor(factory.service(), factory.silence(), false,
+                                                     factory.risInterface(), parameters, false));
+}
+
+Executor set(Factory& factory, Parameters& parameters)
+{
+    return factory.buildSettingsGroup(parameters, factory.silence(), false);
+}
+
+} // namespace commandbuilders
