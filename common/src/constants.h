@@ -189,9 +189,6 @@ extern const QString MEDIA_CONNECTION_LIMIT;
 extern const QString KRT_SERVICE_VERSION;
 extern const QString MODE_TAG;
 extern const QString POLLING_INTERVAL_TAG;
-// The range of "PollingIntervalInMinutes".
-inline const int POLLING_INTERVAL_MIN_MINUTES = 2;
-inline const int POLLING_INTERVAL_MAX_MINUTES = 1440;
 extern const QString STAGING_DIRECTORY_TAG;
 extern const QString OPERATION_REQUESTOR_TAG;
 extern const QString SERVICE_VERSION_TAG;
@@ -1149,7 +1146,6 @@ extern const QString STAGE_OFFLINE_MOUNT_POINT;
 extern const QString STAGE_PACKAGES_DIR;
 extern const QString STAGE_ZK_DIR;
 extern const QString STAGE_SWPACKAGES_DIR;
-inline const int STAGE_MAX_RETRY_COUNT = 10;
 // The tool's inventory is not started with this much time left or less.
 inline const int STAGE_MIN_TOOL_TIME_MS = 300000;
 // What a refused stage returns while no update-manager tool runs.

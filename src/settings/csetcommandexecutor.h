@@ -8,6 +8,8 @@
 
 #include "ccommandexecutor.h"
 
+struct SettingRow;
+
 class CSetCommandExecutor : public CCommandExecutor
 {
 public:
@@ -58,7 +60,7 @@ public:
 private:
     struct Run;
     void applyParameter(const QSharedPointer<CHIntent>& parameter, Run& run);
-    void applySetting(int id, const QString& value, Run& run);
+    void applySetting(const SettingRow& row, const QString& value, Run& run);
     void putSettings(Run& run);
     void putRoot(Run& run);
     void finishBaselineChange();
