@@ -10,14 +10,18 @@
 
 #include <stdexcept>
 
-CCommandExecutorFactory::CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface, bool service,
-                                                 bool offlineEnvironment, bool silence, bool queuedMode)
+CCommandExecutorFactory::CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface)
+    : CCommandExecutorFactory(adapter, risInterface, Options())
+{}
+
+CCommandExecutorFactory::CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface,
+                                                 const Options& options)
     : m_adapter(adapter)
     , m_risInterface(risInterface)
-    , m_service(service)
-    , m_offlineEnvironment(offlineEnvironment)
-    , m_silence(silence)
-    , m_queuedMode(queuedMode)
+    , m_service(options.service)
+    , m_offlineEnvironment(options.offlineEnvironment)
+    , m_silence(options.silence)
+    , m_queuedMode(options.queuedMode)
 {}
 
 CCommandExecutorFactory::~CCommandExecutorFactory() = default;
@@ -89,6 +93,14 @@ CCommandExecutorFactory::Parameters CCommandExecutorFactory::backupFileParameter
     return Parameters{record};
 }
 
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildClearStagingStep()
+{
+    CClearStagingDirectoryCommandExecutor::Options step;
+    step.internalUse = true;
+    step.queuedMode = m_queuedMode;
+    return Executor(new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, step));
+}
+
 // ---- The builders of the framework's own executors.
 
 namespace commandbuilders {
@@ -100,8 +112,8 @@ Executor help(Factory& factory, Parameters&)
 
 Executor clearStaging(Factory& factory, Parameters&)
 {
-    return Executor(new CClearStagingDirectoryCommandExecutor(factory.service(), factory.silence(),
-                                                              factory.risInterface(), false, false));
+    return Executor(
+        new CClearStagingDirectoryCommandExecutor(factory.service(), factory.silence(), factory.risInterface()));
 }
 
 } // namespace commandbuilders

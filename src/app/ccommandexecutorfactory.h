@@ -28,11 +28,22 @@ public:
     typedef QList<QSharedPointer<CHIntent>> Parameters;
     typedef QSharedPointer<CCommandExecutor> Executor;
 
-    // service: the executors' service-mode flag; offlineEnvironment: KESTREL
-    // is 1; silence: the executors print nothing; queuedMode: the update is
-    // driven by the management processor's update task queue.
-    CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface, bool service, bool offlineEnvironment,
-                            bool silence, bool queuedMode);
+    struct Options
+    {
+        // The executors' service-mode flag.
+        bool service = false;
+        // KESTREL is 1.
+        bool offlineEnvironment = false;
+        // The executors print nothing.
+        bool silence = false;
+        // The update is driven by the management processor's update task
+        // queue.
+        bool queuedMode = false;
+    };
+
+    // Without options: every flag false.
+    CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface);
+    CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface, const Options& options);
     ~CCommandExecutorFactory();
 
     // Builds the graph of ID into EXECUTOR: true when one was made; false
@@ -72,6 +83,8 @@ public:
     void writeScheduleVerify(const Parameters& parameters);
 
     // ---- Building blocks of the builders.
+    // The clearing step of the stage and deploy graphs.
+    Executor buildClearStagingStep();
     // STATUS outside the queued-update modes (2) and DEPLOY offlinehighsecurity (4).
     Executor buildOrdinaryStatus(bool serverSettings);
     Executor buildHighSecurityOfflineDeploy();
@@ -94,14 +107,26 @@ public:
         Executor verify;
         Executor install;
     };
-    // stageOffline: the stage command's offline flag; askBeforeReboot: the
-    // reboot command asks first; registerAlways: the register command
-    // installs in any mode and does not start; verifySubCommand: the verify
-    // command skips its reboot check; rebootAfterDeploy, offline: the
-    // install command's flags. Installs the factory's export as the install
-    // command's settings backup.
-    BaselineDeployGroup buildBaselineDeployGroup(bool stageOffline, bool askBeforeReboot, bool registerAlways,
-                                                 bool verifySubCommand, bool rebootAfterDeploy, bool offline);
+    struct BaselineDeployOptions
+    {
+        // The stage command's offline flag.
+        bool stageOffline = false;
+        // The reboot command asks first.
+        bool askBeforeReboot = false;
+        // The register command installs in any mode and does not start.
+        bool registerAlways = false;
+        // The verify command skips its reboot check.
+        bool verifySubCommand = false;
+        // The install command's flags.
+        bool rebootAfterDeploy = false;
+        bool offline = false;
+    };
+    // Installs the factory's export as the install command's settings
+    // backup.
+    BaselineDeployGroup buildBaselineDeployGroup(const BaselineDeployOptions& options);
+    // The group of the baseline DEPLOY and of the schedule command: staged
+    // and deployed as the environment says, asking before the reboot.
+    BaselineDeployOptions baselineDeployOptions(bool rebootAfterDeploy) const;
     // The deploy-finish graph of ids 16 (baseline) and 18: the group above,
     // the register-provider command and the deploy-finish command on top.
     Executor buildInstallFinish(const QString& returnCode, bool initialise, bool registerAndVerify);

@@ -3,7 +3,6 @@
 // build the baseline graphs (ccommandexecutorfactory_deployfinish.cpp).
 #include "ccommandexecutorfactory.h"
 
-#include "cclearstagingdirectorycommandexecutor.h"
 #include "commandbuilders.h"
 #include "constants.h"
 #include "crebootcommandexecutor.h"
@@ -13,8 +12,7 @@
 CCommandExecutorFactory::Executor CCommandExecutorFactory::buildQueuedUpdate(bool deployAndReboot, bool offline,
                                                                              const QString& returnCode)
 {
-    const Executor clear(
-        new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, true, m_queuedMode));
+    const Executor clear = buildClearStagingStep();
     const Executor reboot(new CRebootCommandExecutor(m_service, m_silence, m_risInterface, false, m_queuedMode));
     const QSharedPointer<CSecurityUtility> security(new CSecurityUtilityLinux());
     return Executor(new CVSKQueuedUpdateExecutor(m_service, m_silence, m_risInterface, m_adapter, clear, reboot,

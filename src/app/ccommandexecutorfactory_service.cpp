@@ -31,7 +31,7 @@ Executor registerService(Factory& factory, Parameters&)
                                                    factory.risInterface(), factory.queuedMode()));
     return Executor(new CRegisterCommandExecutor(factory.service(), factory.silence(), manager, start,
                                                  QCoreApplication::applicationFilePath(), factory.adapter(),
-                                                 factory.risInterface(), false, false));
+                                                 factory.risInterface()));
 }
 
 Executor start(Factory& factory, Parameters&)

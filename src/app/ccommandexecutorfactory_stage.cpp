@@ -3,7 +3,6 @@
 // adapter and namespace cache.
 #include "ccommandexecutorfactory.h"
 
-#include "cclearstagingdirectorycommandexecutor.h"
 #include "commandbuilders.h"
 #include "csecurityutilitylinux.h"
 #include "cstagecommandexecutor.h"
@@ -13,8 +12,7 @@ namespace commandbuilders {
 Executor stage(Factory& factory, Parameters&)
 {
     QSharedPointer<CSecurityUtility> security(new CSecurityUtilityLinux());
-    Executor clear(new CClearStagingDirectoryCommandExecutor(factory.service(), factory.silence(),
-                                                             factory.risInterface(), true, factory.queuedMode()));
+    const Executor clear = factory.buildClearStagingStep();
     return Executor(new CStageCommandExecutor(factory.service(), factory.silence(), factory.adapter(),
                                               factory.risInterface(), clear, security, factory.offlineEnvironment(),
                                               factory.queuedMode()));

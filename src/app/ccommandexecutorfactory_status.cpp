@@ -1,5 +1,5 @@
-// The STATUS builder: the queued-mode status command while the update task queue
-// drives the updates, the ordinary one otherwise.
+// The STATUS builder: the queued-mode status command while the update task
+// queue drives the updates, the ordinary one otherwise.
 #include "ccommandexecutorfactory.h"
 
 #include "cardunestatuscommandexecutor.h"

@@ -318,7 +318,10 @@ bool CRIZEREDApplication::followUpdateMode(int mode, int commandId, bool& queued
 int CRIZEREDApplication::runCommand(int commandId, const QList<QSharedPointer<CHIntent>>& parameters, bool queuedMode)
 {
     KRT_LOG_INFO(QStringLiteral("Recover Successful"));
-    CCommandExecutorFactory factory(m_adapter, m_risInterface, false, m_offlineEnvironment, false, queuedMode);
+    CCommandExecutorFactory::Options options;
+    options.offlineEnvironment = m_offlineEnvironment;
+    options.queuedMode = queuedMode;
+    CCommandExecutorFactory factory(m_adapter, m_risInterface, options);
     QSharedPointer<CCommandExecutor> executor;
     // The parser yields only ids the factory knows or refuses by throwing.
     if (!factory.create(commandId, parameters, executor) || !executor)

@@ -72,19 +72,15 @@ void copyMember(CHIntent& from, CHIntent& to, const QString& name)
 } // namespace
 
 CSetCommandExecutor::CSetCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
-                                         QList<QSharedPointer<CHIntent>> parameters,
-                                         QSharedPointer<CCommandExecutor> registerCommand,
-                                         QSharedPointer<CCommandExecutor> deregisterCommand,
-                                         QSharedPointer<CCommandExecutor> backupCommand, QString programPath,
-                                         bool import)
+                                         QList<QSharedPointer<CHIntent>> parameters, const Options& options)
     : CCommandExecutor(service, silence, &risInterface)
     , m_risInterface(risInterface)
     , m_parameters(parameters)
-    , mp_register(registerCommand)
-    , mp_deregister(deregisterCommand)
-    , mp_backup(backupCommand)
-    , m_programPath(programPath)
-    , m_import(import)
+    , mp_register(options.registerCommand)
+    , mp_deregister(options.deregisterCommand)
+    , mp_backup(options.backupCommand)
+    , m_programPath(options.programPath)
+    , m_import(options.import)
     , m_selfUpdate(false)
 {}
 

@@ -13,10 +13,21 @@ struct SettingRow;
 class CSetCommandExecutor : public CCommandExecutor
 {
 public:
+    struct Options
+    {
+        // Run after a change of the mode to an automatic one.
+        QSharedPointer<CCommandExecutor> registerCommand;
+        // Run after a change of the mode to on-demand.
+        QSharedPointer<CCommandExecutor> deregisterCommand;
+        // Writes the settings backup after a fully successful run.
+        QSharedPointer<CCommandExecutor> backupCommand;
+        QString programPath;
+        // The engine under an import command, which keeps its own rules.
+        bool import = false;
+    };
+
     CSetCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
-                        QList<QSharedPointer<CHIntent>> parameters, QSharedPointer<CCommandExecutor> registerCommand,
-                        QSharedPointer<CCommandExecutor> deregisterCommand,
-                        QSharedPointer<CCommandExecutor> backupCommand, QString programPath, bool import);
+                        QList<QSharedPointer<CHIntent>> parameters, const Options& options);
     ~CSetCommandExecutor() override;
 
     int execute() override;
