@@ -1,6 +1,9 @@
 #include "commandtable.h"
 
 #include "commandbuilders.h"
+#include "tablerow.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -108,11 +111,7 @@ const QList<CommandRow>& commandTable()
 
 const CommandRow* commandRow(int id)
 {
-    for (const CommandRow& row : commandTable()) {
-        if (row.id == id)
-            return &row;
-    }
-    return nullptr;
+    return rowWithId(commandTable(), id);
 }
 
 bool commandHas(int id, CommandRow::Flag flag)

@@ -1,6 +1,7 @@
 #include "settingtable.h"
 
 #include "constants.h"
+#include "tablerow.h"
 
 #include <cstdlib>
 
@@ -83,11 +84,7 @@ const QList<SettingRow>& settingTable()
 
 const SettingRow* settingRow(int id)
 {
-    for (const SettingRow& row : settingTable()) {
-        if (row.id == id)
-            return &row;
-    }
-    return nullptr;
+    return rowWithId(settingTable(), id);
 }
 
 const SettingRow& setting(CCommand::SetKeyId id)
