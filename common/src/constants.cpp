@@ -903,7 +903,7 @@ const QString CONFIGURE_ID_UNABLE_TO_RUN = QStringLiteral("UnableToRunScript");
 const QString CONFIGURE_ID_INCORRECT_EXIT_CODE = QStringLiteral("IncorrectExitCodeForConfigure");
 
 // ---------------------------------------------------------------------------
-// Command line: the command intent, the words of the commands, the names of
+// Command line: the command intent, the names of the parameters and the SET keys
 // ---------------------------------------------------------------------------
 const QString COMMAND_HINTENT_NAME = QStringLiteral("command");
 const QString COMMAND_NAME_TAG = QStringLiteral("command_name");
@@ -913,29 +913,6 @@ const QString COMMAND_PARAMETER_TAG = QStringLiteral("parameter");
 const QString PARAMETER_NAME_TAG = QStringLiteral("parameter_name");
 const QString PARAMETER_VALUE_TAG = QStringLiteral("parameter_value");
 const QString PARAMETER_INDEX_TAG = QStringLiteral("parameter_index");
-const QString CMDWORD_HELP = QStringLiteral("HELP");
-const QString CMDWORD_HELP_SHORT = QStringLiteral("?");
-const QString CMDWORD_STATUS = QStringLiteral("STATUS");
-const QString CMDWORD_STAGE = QStringLiteral("STAGE");
-const QString CMDWORD_DEPLOY = QStringLiteral("DEPLOY");
-const QString CMDWORD_DEPLOYREBOOT = QStringLiteral("DEPLOYREBOOT");
-const QString CMDWORD_SET = QStringLiteral("SET");
-const QString CMDWORD_IMPORTCONFIG = QStringLiteral("IMPORTCONFIG");
-const QString CMDWORD_EXPORTCONFIG = QStringLiteral("EXPORTCONFIG");
-const QString CMDWORD_REGISTER = QStringLiteral("REGISTER");
-const QString CMDWORD_DEREGISTER = QStringLiteral("DEREGISTER");
-const QString CMDWORD_CLEARSTAGING = QStringLiteral("CLEARSTAGING");
-const QString CMDWORD_ACTIVATE = QStringLiteral("ACTIVATE");
-const QString CMDWORD_STOP = QStringLiteral("STOP");
-const QString CMDWORD_START = QStringLiteral("START");
-const QString CMDWORD_VERSION = QStringLiteral("VERSION");
-const QString CMDWORD_DEPLOYFINISH = QStringLiteral("DEPLOYFINISH");
-const QString CMDWORD_VERIFY = QStringLiteral("VERIFY");
-const QString CMDWORD_ISSELFUPDATE = QStringLiteral("ISSELFUPDATE");
-const QString CMDWORD_CONFIGURE = QStringLiteral("CONFIGURE");
-const QString CMDWORD_IMPORTKEYS = QStringLiteral("IMPORTKEYS");
-const QString CMDWORD_IMPORTCONFIGFROMQLB = QStringLiteral("IMPORTCONFIGFROMQLB");
-const QString CMDWORD_CLEARVSKCREDS = QStringLiteral("CLEARVSKCREDS");
 const QString PARAM_SERVERSETTINGS = QStringLiteral("SERVERSETTINGS");
 const QString PARAM_SIMULATE = QStringLiteral("SIMULATE");
 const QString PARAM_NOAUTOVERIFY = QStringLiteral("NOAUTOVERIFY");

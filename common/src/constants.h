@@ -189,9 +189,6 @@ extern const QString MEDIA_CONNECTION_LIMIT;
 extern const QString KRT_SERVICE_VERSION;
 extern const QString MODE_TAG;
 extern const QString POLLING_INTERVAL_TAG;
-// The range of "PollingIntervalInMinutes".
-inline const int POLLING_INTERVAL_MIN_MINUTES = 2;
-inline const int POLLING_INTERVAL_MAX_MINUTES = 1440;
 extern const QString STAGING_DIRECTORY_TAG;
 extern const QString OPERATION_REQUESTOR_TAG;
 extern const QString SERVICE_VERSION_TAG;
@@ -1023,9 +1020,9 @@ extern const QString CONFIGURE_ID_INCORRECT_EXIT_CODE;
 // ---------------------------------------------------------------------------
 
 // ---------------------------------------------------------------------------
-// Command line: the command intent, the words of the commands, the names of
-// the parameters the rules record and the SET keys. Keys and words are kept
-// upper-case; a line is upper-cased before it is looked up.
+// Command line: the command intent, the names of the parameters the rules
+// record and the SET keys. Keys are kept upper-case; a line is upper-cased
+// before it is looked up.
 // ---------------------------------------------------------------------------
 extern const QString COMMAND_HINTENT_NAME;
 extern const QString COMMAND_NAME_TAG;
@@ -1035,30 +1032,6 @@ extern const QString COMMAND_PARAMETER_TAG;
 extern const QString PARAMETER_NAME_TAG;
 extern const QString PARAMETER_VALUE_TAG;
 extern const QString PARAMETER_INDEX_TAG;
-
-extern const QString CMDWORD_HELP;
-extern const QString CMDWORD_HELP_SHORT;
-extern const QString CMDWORD_STATUS;
-extern const QString CMDWORD_STAGE;
-extern const QString CMDWORD_DEPLOY;
-extern const QString CMDWORD_DEPLOYREBOOT;
-extern const QString CMDWORD_SET;
-extern const QString CMDWORD_IMPORTCONFIG;
-extern const QString CMDWORD_EXPORTCONFIG;
-extern const QString CMDWORD_REGISTER;
-extern const QString CMDWORD_DEREGISTER;
-extern const QString CMDWORD_CLEARSTAGING;
-extern const QString CMDWORD_ACTIVATE;
-extern const QString CMDWORD_STOP;
-extern const QString CMDWORD_START;
-extern const QString CMDWORD_VERSION;
-extern const QString CMDWORD_DEPLOYFINISH;
-extern const QString CMDWORD_VERIFY;
-extern const QString CMDWORD_ISSELFUPDATE;
-extern const QString CMDWORD_CONFIGURE;
-extern const QString CMDWORD_IMPORTKEYS;
-extern const QString CMDWORD_IMPORTCONFIGFROMQLB;
-extern const QString CMDWORD_CLEARVSKCREDS;
 
 // Parameter names as the rules record them, and the words they look for.
 extern const QString PARAM_SERVERSETTINGS;
@@ -1175,7 +1148,6 @@ extern const QString STAGE_OFFLINE_MOUNT_POINT;
 extern const QString STAGE_PACKAGES_DIR;
 extern const QString STAGE_ZK_DIR;
 extern const QString STAGE_SWPACKAGES_DIR;
-inline const int STAGE_MAX_RETRY_COUNT = 10;
 // The tool's inventory is not started with this much time left or less.
 inline const int STAGE_MIN_TOOL_TIME_MS = 300000;
 // What a refused stage returns while no update-manager tool runs.

@@ -1,70 +1,37 @@
 #include "ccommandexecutorfactory.h"
 
-#include "ccommand.h"
 #include "ccommandexecutor.h"
 #include "chelpcommandexecutor.h"
 #include "cclearstagingdirectorycommandexecutor.h"
+#include "commandbuilders.h"
+#include "commandtable.h"
 #include "constants.h"
 #include "global.h"
 
 #include <stdexcept>
 
-CCommandExecutorFactory::CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface, bool service,
-                                                 bool offlineEnvironment, bool silence, bool queuedMode)
+CCommandExecutorFactory::CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface)
+    : CCommandExecutorFactory(adapter, risInterface, Options())
+{}
+
+CCommandExecutorFactory::CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface,
+                                                 const Options& options)
     : m_adapter(adapter)
     , m_risInterface(risInterface)
-    , m_service(service)
-    , m_offlineEnvironment(offlineEnvironment)
-    , m_silence(silence)
-    , m_queuedMode(queuedMode)
+    , m_service(options.service)
+    , m_offlineEnvironment(options.offlineEnvironment)
+    , m_silence(options.silence)
+    , m_queuedMode(options.queuedMode)
 {}
 
 CCommandExecutorFactory::~CCommandExecutorFactory() = default;
 
-const QHash<int, CCommandExecutorFactory::Builder>& CCommandExecutorFactory::builders()
-{
-    typedef CCommandExecutorFactory F;
-    static const QHash<int, Builder> table{
-        {CCommand::CMD_HELP, &F::buildHelp},
-        {CCommand::CMD_STATUS, &F::buildStatus},
-        {CCommand::CMD_STAGE, &F::buildStage},
-        {CCommand::CMD_DEPLOY, &F::buildDeploy},
-        {CCommand::CMD_DEPLOYREBOOT, &F::buildDeployReboot},
-        {CCommand::CMD_SET, &F::buildSet},
-        {CCommand::CMD_IMPORTCONFIG, &F::buildImportConfig},
-        {CCommand::CMD_EXPORTCONFIG, &F::buildExportConfig},
-        {CCommand::CMD_REGISTER, &F::buildRegister},
-        {CCommand::CMD_DEREGISTER, &F::buildDeregister},
-        {CCommand::CMD_CLEARSTAGING, &F::buildClearStaging},
-        {CCommand::CMD_ACTIVATE, &F::buildActivate},
-        {CCommand::CMD_STOP, &F::buildStop},
-        {CCommand::CMD_START, &F::buildStart},
-        {CCommand::CMD_VERSION, &F::buildVersion},
-        {CCommand::CMD_DEPLOYFINISH, &F::buildDeployFinish},
-        {CCommand::CMD_VERIFY, &F::buildVerify},
-        {CCommand::CMD_RECOVER, &F::buildRecover},
-        {CCommand::CMD_ISSELFUPDATE, &F::buildIsSelfUpdate},
-        {CCommand::CMD_CONFIGURE, &F::buildConfigure},
-        {CCommand::CMD_SCHEDULE, &F::buildSchedule},
-        {CCommand::CMD_IMPORTKEYS, &F::buildImportKeys},
-        {CCommand::CMD_IMPORTCONFIGFROMQLB, &F::buildImportConfigFromQlb},
-        {CCommand::CMD_VSKQUEUEDUPDATE, &F::buildQueuedDeployFinish},
-        {CCommand::CMD_CLEARVSKCREDS, &F::buildClearVskCreds},
-    };
-    return table;
-}
-
-QList<int> CCommandExecutorFactory::builtIds()
-{
-    return builders().keys();
-}
-
 bool CCommandExecutorFactory::create(int id, Parameters parameters, Executor& executor)
 {
-    const Builder build = builders().value(id, nullptr);
-    if (!build)
+    const CommandRow* row = commandRow(id);
+    if (!row || !row->build)
         unsupported();
-    const Executor made = (this->*build)(parameters);
+    const Executor made = row->build(*this, parameters);
     if (!made)
         return false;
     executor = made;
@@ -126,14 +93,27 @@ CCommandExecutorFactory::Parameters CCommandExecutorFactory::backupFileParameter
     return Parameters{record};
 }
 
-// ---- Rows of the framework's own executors.
-
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildHelp(Parameters&)
+CCommandExecutorFactory::Executor CCommandExecutorFactory::buildClearStagingStep()
 {
-    return Executor(new CHelpCommandExecutor(m_service, m_silence, m_risInterface));
+    CClearStagingDirectoryCommandExecutor::Options step;
+    step.internalUse = true;
+    step.queuedMode = m_queuedMode;
+    return Executor(new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, step));
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildClearStaging(Parameters&)
+// ---- The builders of the framework's own executors.
+
+namespace commandbuilders {
+
+Executor help(Factory& factory, Parameters&)
 {
-    return Executor(new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, false, false));
+    return Executor(new CHelpCommandExecutor(factory.service(), factory.silence(), factory.risInterface()));
 }
+
+Executor clearStaging(Factory& factory, Parameters&)
+{
+    return Executor(
+        new CClearStagingDirectoryCommandExecutor(factory.service(), factory.silence(), factory.risInterface()));
+}
+
+} // namespace commandbuilders

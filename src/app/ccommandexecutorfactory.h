@@ -1,17 +1,17 @@
-// CCommandExecutorFactory: the program's registry of commands. For a command
-// id and its parameter records it builds the graph of executors, with the
-// service manager and the package-verification utility they share, and hands
-// out the top executor. Executors are constructed nowhere else.
+// CCommandExecutorFactory: builds, for a command id and its parameter
+// records, the graph of executors, with the service manager and the
+// package-verification utility they share, and hands out the top executor.
+// Executors are constructed nowhere else.
 //
-// Each command is one row of builders(), the id and its builder, and each
-// builder (and building block) lives in the source file of the executors it
-// makes: ccommandexecutorfactory_<area>.cpp. The words, rules and on-demand
-// traits of the ids are the command table's (src/command).
+// Each command's builder is named by its row of the command table
+// (commandtable.cpp): a function of the factory, which gives it the flags
+// and references every executor is built with and the building blocks below
+// that several graphs share. The builders and building blocks live in the
+// source files of the executors they make: ccommandexecutorfactory_<area>.cpp.
 #pragma once
 
 #include "chintent.h"
 
-#include <QHash>
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
@@ -28,21 +28,38 @@ public:
     typedef QList<QSharedPointer<CHIntent>> Parameters;
     typedef QSharedPointer<CCommandExecutor> Executor;
 
-    // service: the executors' service-mode flag; offlineEnvironment: KESTREL
-    // is 1; silence: the executors print nothing; queuedMode: the update is
-    // driven by the management processor's update task queue.
-    CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface, bool service, bool offlineEnvironment,
-                            bool silence, bool queuedMode);
+    struct Options
+    {
+        // The executors' service-mode flag.
+        bool service = false;
+        // KESTREL is 1.
+        bool offlineEnvironment = false;
+        // The executors print nothing.
+        bool silence = false;
+        // The update is driven by the management processor's update task
+        // queue.
+        bool queuedMode = false;
+    };
+
+    // Without options: every flag false.
+    CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface);
+    CCommandExecutorFactory(CRISAdapter& adapter, CRISInterface& risInterface, const Options& options);
     ~CCommandExecutorFactory();
 
     // Builds the graph of ID into EXECUTOR: true when one was made; false
     // only for the queued deploy finish (25) outside the queued mode, with
     // EXECUTOR left as it was. Throws std::runtime_error for an id without a
-    // builder, and passes on what a read while building throws (EXECUTOR then
+    // row, and passes on what a read while building throws (EXECUTOR then
     // unchanged).
     bool create(int id, Parameters parameters, Executor& executor);
-    // The ids create() builds.
-    static QList<int> builtIds();
+
+    // ---- The context every builder builds in.
+    CRISAdapter& adapter() const { return m_adapter; }
+    CRISInterface& risInterface() const { return m_risInterface; }
+    bool service() const { return m_service; }
+    bool offlineEnvironment() const { return m_offlineEnvironment; }
+    bool silence() const { return m_silence; }
+    bool queuedMode() const { return m_queuedMode; }
 
     // Sets (never clears) the two flags when any record is so named.
     void getOptions(Parameters& parameters, bool& noAutoVerify, bool& offlineHighSecurity);
@@ -65,43 +82,9 @@ public:
     void writeDeployRebootVerify(const Parameters& parameters);
     void writeScheduleVerify(const Parameters& parameters);
 
-private:
-    // Writes VALUE; RECORD is logged when the write succeeded.
-    void writeVerify(const QString& value, const QString& record);
-
-    // Throws the unsupported-command error.
-    [[noreturn]] static void unsupported();
-
-    // ---- The builders of create(), one per command id, all of one form.
-    typedef Executor (CCommandExecutorFactory::*Builder)(Parameters& parameters);
-    // Id -> builder: an id without a row is unsupported.
-    static const QHash<int, Builder>& builders();
-
-    Executor buildHelp(Parameters& parameters);                // 1
-    Executor buildStatus(Parameters& parameters);              // 2
-    Executor buildStage(Parameters& parameters);               // 3
-    Executor buildDeploy(Parameters& parameters);              // 4
-    Executor buildDeployReboot(Parameters& parameters);        // 5
-    Executor buildSet(Parameters& parameters);                 // 6
-    Executor buildImportConfig(Parameters& parameters);        // 7
-    Executor buildExportConfig(Parameters& parameters);        // 8
-    Executor buildRegister(Parameters& parameters);            // 9
-    Executor buildDeregister(Parameters& parameters);          // 10
-    Executor buildClearStaging(Parameters& parameters);        // 11
-    Executor buildActivate(Parameters& parameters);            // 12
-    Executor buildStop(Parameters& parameters);                // 13
-    Executor buildStart(Parameters& parameters);               // 14
-    Executor buildVersion(Parameters& parameters);             // 15
-    Executor buildDeployFinish(Parameters& parameters);        // 16
-    Executor buildVerify(Parameters& parameters);              // 17
-    Executor buildRecover(Parameters& parameters);             // 18
-    Executor buildIsSelfUpdate(Parameters& parameters);        // 19
-    Executor buildConfigure(Parameters& parameters);           // 20
-    Executor buildSchedule(Parameters& parameters);            // 21
-    Executor buildImportKeys(Parameters& parameters);          // 22
-    Executor buildImportConfigFromQlb(Parameters& parameters); // 23
-    Executor buildQueuedDeployFinish(Parameters& parameters);  // 25
-    Executor buildClearVskCreds(Parameters& parameters);       // 26
+    // ---- Building blocks of the builders.
+    // The clearing step of the stage and deploy graphs.
+    Executor buildClearStagingStep();
     // STATUS outside the queued-update modes (2) and DEPLOY offlinehighsecurity (4).
     Executor buildOrdinaryStatus(bool serverSettings);
     Executor buildHighSecurityOfflineDeploy();
@@ -124,14 +107,26 @@ private:
         Executor verify;
         Executor install;
     };
-    // stageOffline: the stage command's offline flag; askBeforeReboot: the
-    // reboot command asks first; registerAlways: the register command
-    // installs in any mode and does not start; verifySubCommand: the verify
-    // command skips its reboot check; rebootAfterDeploy, offline: the
-    // install command's flags. Installs the factory's export as the install
-    // command's settings backup.
-    BaselineDeployGroup buildBaselineDeployGroup(bool stageOffline, bool askBeforeReboot, bool registerAlways,
-                                                 bool verifySubCommand, bool rebootAfterDeploy, bool offline);
+    struct BaselineDeployOptions
+    {
+        // The stage command's offline flag.
+        bool stageOffline = false;
+        // The reboot command asks first.
+        bool askBeforeReboot = false;
+        // The register command installs in any mode and does not start.
+        bool registerAlways = false;
+        // The verify command skips its reboot check.
+        bool verifySubCommand = false;
+        // The install command's flags.
+        bool rebootAfterDeploy = false;
+        bool offline = false;
+    };
+    // Installs the factory's export as the install command's settings
+    // backup.
+    BaselineDeployGroup buildBaselineDeployGroup(const BaselineDeployOptions& options);
+    // The group of the baseline DEPLOY and of the schedule command: staged
+    // and deployed as the environment says, asking before the reboot.
+    BaselineDeployOptions baselineDeployOptions(bool rebootAfterDeploy) const;
     // The deploy-finish graph of ids 16 (baseline) and 18: the group above,
     // the register-provider command and the deploy-finish command on top.
     Executor buildInstallFinish(const QString& returnCode, bool initialise, bool registerAndVerify);
@@ -143,6 +138,13 @@ private:
     static bool firstNamed(const Parameters& parameters, const QString& name);
     // The trimmed value of a first record so named, else FALLBACK.
     static QString firstValue(const Parameters& parameters, const QString& name, const QString& fallback);
+
+private:
+    // Writes VALUE; RECORD is logged when the write succeeded.
+    void writeVerify(const QString& value, const QString& record);
+
+    // Throws the unsupported-command error.
+    [[noreturn]] static void unsupported();
 
     CRISAdapter& m_adapter;
     CRISInterface& m_risInterface;

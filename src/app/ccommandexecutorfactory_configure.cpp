@@ -1,12 +1,18 @@
-// The configure command's row of the factory.
+// The configure command's builder.
 #include "ccommandexecutorfactory.h"
 
 #include "cconfigurecommandexecutor.h"
+#include "commandbuilders.h"
 #include "constants.h"
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildConfigure(Parameters& parameters)
+namespace commandbuilders {
+
+Executor configure(Factory& factory, Parameters& parameters)
 {
-    const bool serverSettings = anyNamed(parameters, PARAM_SERVERSETTINGS);
-    return Executor(new CConfigureCommandExecutor(m_service, m_silence, parameters, m_risInterface, m_adapter,
-                                                  m_offlineEnvironment, serverSettings));
+    const bool serverSettings = Factory::anyNamed(parameters, PARAM_SERVERSETTINGS);
+    return Executor(new CConfigureCommandExecutor(factory.service(), factory.silence(), parameters,
+                                                  factory.risInterface(), factory.adapter(),
+                                                  factory.offlineEnvironment(), serverSettings));
 }
+
+} // namespace commandbuilders

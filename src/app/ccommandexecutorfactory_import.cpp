@@ -1,24 +1,29 @@
-// The factory's rows of the two settings imports: from a settings file (7)
+// The builders of the two settings imports: from a settings file (7)
 // and from the baseline's own settings file (23), each over a set executor
 // built for an import.
 #include "ccommandexecutorfactory.h"
 
 #include "cimportconfigcommandexecutor.h"
 #include "cimportconfigfromqlbcommandexecutor.h"
+#include "commandbuilders.h"
 #include "constants.h"
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildImportConfig(Parameters& parameters)
+namespace commandbuilders {
+
+Executor importConfig(Factory& factory, Parameters& parameters)
 {
-    const bool importEverything = anyNamed(parameters, PARAM_IMPORTEVERYTHING);
-    const Executor set = buildSettingsGroup(parameters, m_silence, true);
-    return Executor(new CImportConfigCommandExecutor(m_service, m_silence, m_risInterface, parameters, set,
-                                                     importEverything, m_offlineEnvironment));
+    const bool importEverything = Factory::anyNamed(parameters, PARAM_IMPORTEVERYTHING);
+    const Executor set = factory.buildSettingsGroup(parameters, factory.silence(), true);
+    return Executor(new CImportConfigCommandExecutor(factory.service(), factory.silence(), factory.risInterface(),
+                                                     parameters, set, importEverything, factory.offlineEnvironment()));
 }
 
 // Every executor of this graph is quiet, whatever the factory's silence.
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildImportConfigFromQlb(Parameters& parameters)
+Executor importConfigFromQlb(Factory& factory, Parameters& parameters)
 {
-    const Executor set = buildSettingsGroup(parameters, true, true);
-    return Executor(
-        new CImportConfigFromQLBCommandExecutor(m_service, true, m_adapter, m_risInterface, parameters, set));
+    const Executor set = factory.buildSettingsGroup(parameters, true, true);
+    return Executor(new CImportConfigFromQLBCommandExecutor(factory.service(), true, factory.adapter(),
+                                                            factory.risInterface(), parameters, set));
 }
+
+} // namespace commandbuilders

@@ -1,9 +1,9 @@
-// The queued-update rows of the factory: deploy, deploy and reboot, deploy
+// The queued-update builders: deploy, deploy and reboot, deploy
 // finish and the internal queued deploy finish. Outside the queued mode they
 // build the baseline graphs (ccommandexecutorfactory_deployfinish.cpp).
 #include "ccommandexecutorfactory.h"
 
-#include "cclearstagingdirectorycommandexecutor.h"
+#include "commandbuilders.h"
 #include "constants.h"
 #include "crebootcommandexecutor.h"
 #include "csecurityutilitylinux.h"
@@ -12,25 +12,11 @@
 CCommandExecutorFactory::Executor CCommandExecutorFactory::buildQueuedUpdate(bool deployAndReboot, bool offline,
                                                                              const QString& returnCode)
 {
-    const Executor clear(
-        new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, true, m_queuedMode));
+    const Executor clear = buildClearStagingStep();
     const Executor reboot(new CRebootCommandExecutor(m_service, m_silence, m_risInterface, false, m_queuedMode));
     const QSharedPointer<CSecurityUtility> security(new CSecurityUtilityLinux());
     return Executor(new CVSKQueuedUpdateExecutor(m_service, m_silence, m_risInterface, m_adapter, clear, reboot,
                                                  security, deployAndReboot, offline, returnCode));
-}
-
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildDeploy(Parameters& parameters)
-{
-    bool noAutoVerify = false;
-    bool offlineHighSecurity = false;
-    getOptions(parameters, noAutoVerify, offlineHighSecurity);
-    if (offlineHighSecurity)
-        return buildHighSecurityOfflineDeploy();
-    writeDeployVerify(parameters);
-    if (!m_queuedMode)
-        return createDeployCommandExecutorLegacy();
-    return createDeployCommandExecutorArdune();
 }
 
 CCommandExecutorFactory::Executor CCommandExecutorFactory::createDeployCommandExecutorArdune()
@@ -38,25 +24,42 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::createDeployCommandEx
     return buildQueuedUpdate(false, m_offlineEnvironment, QString());
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildDeployReboot(Parameters& parameters)
+namespace commandbuilders {
+
+Executor deploy(Factory& factory, Parameters& parameters)
 {
-    writeDeployRebootVerify(parameters);
-    if (!m_queuedMode)
-        return buildDeployRebootLegacy();
-    return buildQueuedUpdate(true, false, QString());
+    bool noAutoVerify = false;
+    bool offlineHighSecurity = false;
+    factory.getOptions(parameters, noAutoVerify, offlineHighSecurity);
+    if (offlineHighSecurity)
+        return factory.buildHighSecurityOfflineDeploy();
+    factory.writeDeployVerify(parameters);
+    if (!factory.queuedMode())
+        return factory.createDeployCommandExecutorLegacy();
+    return factory.createDeployCommandExecutorArdune();
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildDeployFinish(Parameters& parameters)
+Executor deployReboot(Factory& factory, Parameters& parameters)
 {
-    const QString returnCode = firstValue(parameters, PARAM_KRTRETURNCODE, QStringLiteral("1"));
-    if (!m_queuedMode)
-        return buildInstallFinish(returnCode, true, true);
-    return buildQueuedUpdate(false, false, returnCode);
+    factory.writeDeployRebootVerify(parameters);
+    if (!factory.queuedMode())
+        return factory.buildDeployRebootLegacy();
+    return factory.buildQueuedUpdate(true, false, QString());
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildQueuedDeployFinish(Parameters& parameters)
+Executor deployFinish(Factory& factory, Parameters& parameters)
 {
-    if (!m_queuedMode)
+    const QString returnCode = Factory::firstValue(parameters, PARAM_KRTRETURNCODE, QStringLiteral("1"));
+    if (!factory.queuedMode())
+        return factory.buildInstallFinish(returnCode, true, true);
+    return factory.buildQueuedUpdate(false, false, returnCode);
+}
+
+Executor queuedDeployFinish(Factory& factory, Parameters& parameters)
+{
+    if (!factory.queuedMode())
         return Executor();
-    return buildQueuedUpdate(false, false, firstValue(parameters, PARAM_KRTRETURNCODE, QString()));
+    return factory.buildQueuedUpdate(false, false, Factory::firstValue(parameters, PARAM_KRTRETURNCODE, QString()));
 }
+
+} // namespace commandbuilders

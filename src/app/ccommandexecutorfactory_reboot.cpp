@@ -1,12 +1,18 @@
-// The activate command's row of the factory.
+// The activate command's builder.
 #include "ccommandexecutorfactory.h"
 
+#include "commandbuilders.h"
 #include "constants.h"
 #include "crebootcommandexecutor.h"
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildActivate(Parameters& parameters)
+namespace commandbuilders {
+
+Executor activate(Factory& factory, Parameters& parameters)
 {
     // Only a first record named "force" skips the confirmation.
-    const bool askBeforeReboot = !firstNamed(parameters, PARAM_FORCE);
-    return Executor(new CRebootCommandExecutor(m_service, m_silence, m_risInterface, askBeforeReboot, m_queuedMode));
+    const bool askBeforeReboot = !Factory::firstNamed(parameters, PARAM_FORCE);
+    return Executor(new CRebootCommandExecutor(factory.service(), factory.silence(), factory.risInterface(),
+                                               askBeforeReboot, factory.queuedMode()));
 }
+
+} // namespace commandbuilders

@@ -1,8 +1,9 @@
-// The factory's rows of the service commands: REGISTER, DEREGISTER, START and
+// The builders of the service commands: REGISTER, DEREGISTER, START and
 // STOP, each on a service manager of its own graph.
 #include "ccommandexecutorfactory.h"
 
 #include "cderegistercommandexecutor.h"
+#include "commandbuilders.h"
 #include "cregistercommandexecutor.h"
 #include "crizeredlinuxservicemanager.h"
 #include "cstartcommandexecutor.h"
@@ -21,32 +22,39 @@ Manager newServiceManager(CRISInterface& risInterface)
 
 } // namespace
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildRegister(Parameters&)
+namespace commandbuilders {
+
+Executor registerService(Factory& factory, Parameters&)
 {
-    const Manager manager = newServiceManager(m_risInterface);
-    const Executor start(
-        new CStartCommandExecutor(m_service, m_silence, manager, m_adapter, m_risInterface, m_queuedMode));
-    return Executor(new CRegisterCommandExecutor(m_service, m_silence, manager, start,
-                                                 QCoreApplication::applicationFilePath(), m_adapter, m_risInterface,
-                                                 false, false));
+    const Manager manager = newServiceManager(factory.risInterface());
+    const Executor start(new CStartCommandExecutor(factory.service(), factory.silence(), manager, factory.adapter(),
+                                                   factory.risInterface(), factory.queuedMode()));
+    return Executor(new CRegisterCommandExecutor(factory.service(), factory.silence(), manager, start,
+                                                 QCoreApplication::applicationFilePath(), factory.adapter(),
+                                                 factory.risInterface()));
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildStart(Parameters&)
+Executor start(Factory& factory, Parameters&)
 {
-    return Executor(new CStartCommandExecutor(m_service, m_silence, newServiceManager(m_risInterface), m_adapter,
-                                              m_risInterface, m_queuedMode));
+    return Executor(new CStartCommandExecutor(factory.service(), factory.silence(),
+                                              newServiceManager(factory.risInterface()), factory.adapter(),
+                                              factory.risInterface(), factory.queuedMode()));
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildStop(Parameters&)
+Executor stop(Factory& factory, Parameters&)
 {
-    return Executor(
-        new CStopCommandExecutor(m_service, m_silence, newServiceManager(m_risInterface), m_adapter, m_risInterface));
+    return Executor(new CStopCommandExecutor(factory.service(), factory.silence(),
+                                             newServiceManager(factory.risInterface()), factory.adapter(),
+                                             factory.risInterface()));
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildDeregister(Parameters&)
+Executor deregisterService(Factory& factory, Parameters&)
 {
-    const Manager manager = newServiceManager(m_risInterface);
-    const Executor stop(new CStopCommandExecutor(m_service, m_silence, manager, m_adapter, m_risInterface));
-    return Executor(
-        new CDeregisterCommandExecutor(m_service, m_silence, manager, stop, m_adapter, m_risInterface, true));
+    const Manager manager = newServiceManager(factory.risInterface());
+    const Executor stop(new CStopCommandExecutor(factory.service(), factory.silence(), manager, factory.adapter(),
+                                                 factory.risInterface()));
+    return Executor(new CDeregisterCommandExecutor(factory.service(), factory.silence(), manager, stop,
+                                                   factory.adapter(), factory.risInterface(), true));
 }
+
+} // namespace commandbuilders

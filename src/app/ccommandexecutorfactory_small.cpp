@@ -1,4 +1,4 @@
-// The rows of the small commands: VERSION, ISSELFUPDATE, IMPORTKEYS,
+// The builders of the small commands: VERSION, ISSELFUPDATE, IMPORTKEYS,
 // CLEARVSKCREDS, STATUS outside the queued-update modes, and DEPLOY's
 // high-security offline graph.
 #include "ccommandexecutorfactory.h"
@@ -7,33 +7,11 @@
 #include "chighsecurityofflinedeploycommandexecutor.h"
 #include "cimportkeyscommandexecutor.h"
 #include "cisselfupdatecommandexecutor.h"
+#include "commandbuilders.h"
 #include "constants.h"
 #include "csecurityutilitylinux.h"
 #include "cstatuscommandexecutor.h"
 #include "cversioncommandexecutor.h"
-
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildVersion(Parameters& parameters)
-{
-    const bool shortForm = firstNamed(parameters, PARAM_VERSION_SHORT);
-    return Executor(new CVersionCommandExecutor(m_service, m_silence, m_risInterface, shortForm));
-}
-
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildIsSelfUpdate(Parameters&)
-{
-    return Executor(new CIsSelfUpdateCommandExecutor(m_service, m_silence, m_risInterface));
-}
-
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildImportKeys(Parameters& parameters)
-{
-    return Executor(new CImportKeysCommandExecutor(m_service, m_silence, m_risInterface,
-                                                   QSharedPointer<CSecurityUtilityLinux>(new CSecurityUtilityLinux),
-                                                   parameters));
-}
-
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildClearVskCreds(Parameters&)
-{
-    return Executor(new CClearVSKCredsCommandExecutor(m_service, m_silence, m_risInterface, m_adapter));
-}
 
 CCommandExecutorFactory::Executor CCommandExecutorFactory::buildOrdinaryStatus(bool serverSettings)
 {
@@ -46,3 +24,32 @@ CCommandExecutorFactory::Executor CCommandExecutorFactory::buildHighSecurityOffl
     return Executor(
         new CHighSecurityOfflineDeployCommandExecutor(m_service, m_silence, m_risInterface, m_offlineEnvironment));
 }
+
+namespace commandbuilders {
+
+Executor version(Factory& factory, Parameters& parameters)
+{
+    const bool shortForm = Factory::firstNamed(parameters, PARAM_VERSION_SHORT);
+    return Executor(
+        new CVersionCommandExecutor(factory.service(), factory.silence(), factory.risInterface(), shortForm));
+}
+
+Executor isSelfUpdate(Factory& factory, Parameters&)
+{
+    return Executor(new CIsSelfUpdateCommandExecutor(factory.service(), factory.silence(), factory.risInterface()));
+}
+
+Executor importKeys(Factory& factory, Parameters& parameters)
+{
+    return Executor(new CImportKeysCommandExecutor(factory.service(), factory.silence(), factory.risInterface(),
+                                                   QSharedPointer<CSecurityUtilityLinux>(new CSecurityUtilityLinux),
+                                                   parameters));
+}
+
+Executor clearVskCreds(Factory& factory, Parameters&)
+{
+    return Executor(new CClearVSKCredsCommandExecutor(factory.service(), factory.silence(), factory.risInterface(),
+                                                      factory.adapter()));
+}
+
+} // namespace commandbuilders

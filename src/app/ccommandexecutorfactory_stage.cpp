@@ -1,16 +1,21 @@
-// The stage group and the STAGE row: the clear-staging sub-command, the
+// The STAGE builder: the clear-staging sub-command, the
 // package-verification utility and the stage executor on the factory's
 // adapter and namespace cache.
 #include "ccommandexecutorfactory.h"
 
-#include "cclearstagingdirectorycommandexecutor.h"
+#include "commandbuilders.h"
 #include "csecurityutilitylinux.h"
 #include "cstagecommandexecutor.h"
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildStage(Parameters&)
+namespace commandbuilders {
+
+Executor stage(Factory& factory, Parameters&)
 {
     QSharedPointer<CSecurityUtility> security(new CSecurityUtilityLinux());
-    Executor clear(new CClearStagingDirectoryCommandExecutor(m_service, m_silence, m_risInterface, true, m_queuedMode));
-    return Executor(new CStageCommandExecutor(m_service, m_silence, m_adapter, m_risInterface, clear, security,
-                                              m_offlineEnvironment, m_queuedMode));
+    const Executor clear = factory.buildClearStagingStep();
+    return Executor(new CStageCommandExecutor(factory.service(), factory.silence(), factory.adapter(),
+                                              factory.risInterface(), clear, security, factory.offlineEnvironment(),
+                                              factory.queuedMode()));
 }
+
+} // namespace commandbuilders

@@ -1,16 +1,21 @@
-// The STATUS row: the queued-mode status command while the update task queue
-// drives the updates, the ordinary one otherwise.
+// The STATUS builder: the queued-mode status command while the update task
+// queue drives the updates, the ordinary one otherwise.
 #include "ccommandexecutorfactory.h"
 
 #include "cardunestatuscommandexecutor.h"
+#include "commandbuilders.h"
 #include "constants.h"
 #include "crisinterface.h"
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildStatus(Parameters& parameters)
+namespace commandbuilders {
+
+Executor status(Factory& factory, Parameters& parameters)
 {
-    const bool serverSettings = anyNamed(parameters, PARAM_SERVERSETTINGS);
-    if (!m_risInterface.isArduneMode())
-        return buildOrdinaryStatus(serverSettings);
-    return Executor(new CArduneStatusCommandExecutor(m_service, m_silence, m_risInterface, m_offlineEnvironment,
-                                                     serverSettings, m_adapter));
+    const bool serverSettings = Factory::anyNamed(parameters, PARAM_SERVERSETTINGS);
+    if (!factory.risInterface().isArduneMode())
+        return factory.buildOrdinaryStatus(serverSettings);
+    return Executor(new CArduneStatusCommandExecutor(factory.service(), factory.silence(), factory.risInterface(),
+                                                     factory.offlineEnvironment(), serverSettings, factory.adapter()));
 }
+
+} // namespace commandbuilders

@@ -1,9 +1,10 @@
-// The "Verify" writes of the deploy graphs, and the VERIFY row: the verify
+// The "Verify" writes of the deploy graphs, and the VERIFY builder: the verify
 // command on the service group's manager and deregister command (its stop
 // command inside, the provider kept).
 #include "ccommandexecutorfactory.h"
 
 #include "cderegistercommandexecutor.h"
+#include "commandbuilders.h"
 #include "constants.h"
 #include "crisinterface.h"
 #include "crizeredlinuxservicemanager.h"
@@ -39,12 +40,17 @@ void CCommandExecutorFactory::writeScheduleVerify(const Parameters& parameters)
         writeVerify(VERIFY_AUTO, QStringLiteral("successfully set verify field to autoverify\n"));
 }
 
-CCommandExecutorFactory::Executor CCommandExecutorFactory::buildVerify(Parameters&)
+namespace commandbuilders {
+
+Executor verify(Factory& factory, Parameters&)
 {
-    const QSharedPointer<CRIZeredServiceManager> manager(new CRIZeredLinuxServiceManager(m_risInterface));
-    const Executor stop(new CStopCommandExecutor(m_service, m_silence, manager, m_adapter, m_risInterface));
-    const Executor deregister(
-        new CDeregisterCommandExecutor(m_service, m_silence, manager, stop, m_adapter, m_risInterface, false));
-    return Executor(
-        new CVerifyCommandExecutor(m_service, m_silence, m_risInterface, m_adapter, deregister, manager, false));
+    const QSharedPointer<CRIZeredServiceManager> manager(new CRIZeredLinuxServiceManager(factory.risInterface()));
+    const Executor stop(new CStopCommandExecutor(factory.service(), factory.silence(), manager, factory.adapter(),
+                                                 factory.risInterface()));
+    const Executor deregister(new CDeregisterCommandExecutor(factory.service(), factory.silence(), manager, stop,
+                                                             factory.adapter(), factory.risInterface(), false));
+    return Executor(new CVerifyCommandExecutor(factory.service(), factory.silence(), factory.risInterface(),
+                                               factory.adapter(), deregister, manager, false));
 }
+
+} // namespace commandbuilders

@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "logmacro.h"
+#include "settingtable.h"
 
 #include <exception>
 
@@ -51,8 +52,9 @@ qint64 CPollingState::elapsed(const Watch& watch)
 int CPollingState::interval(Service& service, QString& problem)
 {
     try {
+        const SettingRow& polling = setting(CCommand::SETID_POLLINGINTERVALINMINUTES);
         const int minutes = service.pollingInterval();
-        if (minutes >= POLLING_INTERVAL_MIN_MINUTES && minutes <= POLLING_INTERVAL_MAX_MINUTES)
+        if (minutes >= polling.lowest && minutes <= polling.highest)
             return minutes;
         // A root that cannot be loaded, or that its rule refuses, reads as 0.
         if (minutes == 0)
@@ -60,8 +62,8 @@ int CPollingState::interval(Service& service, QString& problem)
         else
             problem = QStringLiteral("PollingIntervalInMinutes %1 lies outside %2 to %3")
                           .arg(minutes)
-                          .arg(POLLING_INTERVAL_MIN_MINUTES)
-                          .arg(POLLING_INTERVAL_MAX_MINUTES);
+                          .arg(polling.lowest)
+                          .arg(polling.highest);
     } catch (const std::exception& error) {
         problem = QString::fromLocal8Bit(error.what());
     } catch (...) {

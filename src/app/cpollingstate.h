@@ -6,8 +6,8 @@
 //
 // The clocks are steady milliseconds (64-bit and monotonic) of the given
 // clock, or of the process's clock (CGlobal::clock()) when none is given, so
-// the longest interval, 1,440 minutes, is reached as it should be, and a test
-// drives turns without waiting.
+// the longest interval, a day, is reached as it should be, and a test drives
+// turns without waiting.
 #pragma once
 
 #include "global.h"
@@ -26,7 +26,7 @@ public:
     public:
         virtual ~Service();
         // The root's "PollingIntervalInMinutes". One that throws, or lies
-        // outside 2 to 1440, counts as unreadable: 2 minutes.
+        // outside the setting's range, counts as unreadable: 2 minutes.
         virtual int pollingInterval() = 0;
         virtual bool selfUpdateInProgress() = 0;
         // Reads the root and its Settings again.

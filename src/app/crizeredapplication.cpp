@@ -2,6 +2,7 @@
 // end of the REST session and the shared wait.
 #include "crizeredapplication.h"
 
+#include "commandtable.h"
 #include "czkbxmadapter.h"
 #include "global.h"
 
@@ -18,6 +19,8 @@ CRIZEREDApplication::CRIZEREDApplication(int& argc, char** argv, bool offlineEnv
     , mp_previousRecovery(CRecoveryOperations::setInstance(&m_recovery))
 {
     CGlobal::g_krtBinDir = QDir(QCoreApplication::applicationDirPath());
+    // The parser and the parameter rules find the commands' words and rules.
+    installCommandTable();
     // The offline log upload of the namespace layer gathers through the tool adapter.
     CZKBXMAdapter::installLogGathering();
 }

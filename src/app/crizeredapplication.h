@@ -13,6 +13,7 @@
 // service files.
 #pragma once
 
+#include "ccommandexecutorfactory.h"
 #include "cpollingstate.h"
 #include "crisadapter.h"
 #include "crisinterface.h"
@@ -128,10 +129,7 @@ private:
     {
         CRISAdapter& adapter;
         CRISInterface& risInterface;
-        bool service;
-        bool offlineEnvironment;
-        bool silence;
-        bool queuedMode;
+        CCommandExecutorFactory::Options options;
     };
     // Builds the command's executor and runs it: false when none was built;
     // BUILTMESSAGE (when not empty) is logged before the run.

@@ -9,9 +9,12 @@
 
 int CRIZEREDApplication::recover(bool service)
 {
+    CCommandExecutorFactory::Options options;
+    options.service = service;
+    options.offlineEnvironment = m_offlineEnvironment;
     int result = RC_FAILURE;
-    const bool built = runFactoryCommand({m_adapter, m_risInterface, service, m_offlineEnvironment, false, false},
-                                         CCommand::CMD_RECOVER, {}, result, QString());
+    const bool built =
+        runFactoryCommand({m_adapter, m_risInterface, options}, CCommand::CMD_RECOVER, {}, result, QString());
     return built ? result : RC_FAILURE;
 }
 

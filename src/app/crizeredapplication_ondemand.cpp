@@ -83,6 +83,12 @@ CommandRow::Preparation preparationOf(int id)
     return row ? row->preparation : CommandRow::PREPARE_FULLY;
 }
 
+CommandRow::WalkLock walkLockOf(int id, const QList<QSharedPointer<CHIntent>>& parameters)
+{
+    const CommandRow* row = commandRow(id);
+    return row ? row->lock(parameters) : CommandRow::NO_WALK_LOCK;
+}
+
 bool hasWholeEntry(const QStringList& entries, const QString& word)
 {
     return entries.contains(word, Qt::CaseInsensitive);
@@ -103,8 +109,7 @@ QList<QSharedPointer<CHIntent>> parametersOf(const QSharedPointer<CHIntent>& com
     return ok ? list : QList<QSharedPointer<CHIntent>>();
 }
 
-// The set command writes whole records: beside a walk it would overwrite
-// what the walk writes meanwhile, so it waits for the walk, a bounded time.
+// A bounded time, for a command whose row waits for the walk.
 void waitForQueueWalk(std::optional<CQueueWalkLock>& lock)
 {
     printAndLog(QUEUE_WALK_WAITING.arg(WALK_WAIT_MINUTES));
@@ -116,12 +121,12 @@ void waitForQueueWalk(std::optional<CQueueWalkLock>& lock)
     }
 }
 
-// Takes the walk lock for command ID; false once the console says why.
-bool queueWalkLockTaken(int id, std::optional<CQueueWalkLock>& lock)
+// Takes the walk lock as WALKLOCK says; false once the console says why.
+bool queueWalkLockTaken(CommandRow::WalkLock walkLock, std::optional<CQueueWalkLock>& lock)
 {
     if (lock.emplace().taken())
         return true;
-    if (lock->failure().isEmpty() && commandHas(id, CommandRow::WAITS_FOR_QUEUE_WALK))
+    if (lock->failure().isEmpty() && walkLock == CommandRow::WAITS_FOR_WALK_LOCK)
         waitForQueueWalk(lock);
     if (lock->taken())
         return true;
@@ -204,12 +209,13 @@ int CRIZEREDApplication::runOnDemand(CCommandLineParser& parser, const QStringLi
     }
     id = static_cast<int>(index);
     KRT_LOG_INFO(QStringLiteral("Executing command %1").arg(id));
+    QList<QSharedPointer<CHIntent>> parameters = parametersOf(command);
     // Taken before anything is written, and held until the command ends.
     std::optional<CQueueWalkLock> lock;
-    if (commandHas(id, CommandRow::TAKES_QUEUE_WALK_LOCK) && !queueWalkLockTaken(id, lock))
+    const CommandRow::WalkLock walkLock = walkLockOf(id, parameters);
+    if (walkLock != CommandRow::NO_WALK_LOCK && !queueWalkLockTaken(walkLock, lock))
         return RC_FAILURE;
 
-    QList<QSharedPointer<CHIntent>> parameters = parametersOf(command);
     handleVSKCredentials(id, command, parameters);
 
     bool queuedMode = false;
@@ -312,7 +318,10 @@ bool CRIZEREDApplication::followUpdateMode(int mode, int commandId, bool& queued
 int CRIZEREDApplication::runCommand(int commandId, const QList<QSharedPointer<CHIntent>>& parameters, bool queuedMode)
 {
     KRT_LOG_INFO(QStringLiteral("Recover Successful"));
-    CCommandExecutorFactory factory(m_adapter, m_risInterface, false, m_offlineEnvironment, false, queuedMode);
+    CCommandExecutorFactory::Options options;
+    options.offlineEnvironment = m_offlineEnvironment;
+    options.queuedMode = queuedMode;
+    CCommandExecutorFactory factory(m_adapter, m_risInterface, options);
     QSharedPointer<CCommandExecutor> executor;
     // The parser yields only ids the factory knows or refuses by throwing.
     if (!factory.create(commandId, parameters, executor) || !executor)
@@ -325,7 +334,8 @@ void CRIZEREDApplication::finishOnDemand(int commandId)
 {
     if (CGlobal::gp_logger)
         CGlobal::gp_logger->postLogsToWDR();
-    if (!commandHas(commandId, CommandRow::KEEPS_SESSION))
+    const CommandRow* row = commandRow(commandId);
+    if (!row || row->session != CommandRow::KEEPS_SESSION)
         callDeleteSession();
 }
 

@@ -27,14 +27,26 @@ QSharedPointer<CHIntent> parameter(const QString& name, const QString& value, bo
     return record;
 }
 
+// The settings imports print nothing.
+CCommandExecutorFactory::Options importOptions(bool service, bool offlineEnvironment)
+{
+    CCommandExecutorFactory::Options options;
+    options.service = service;
+    options.offlineEnvironment = offlineEnvironment;
+    options.silence = true;
+    return options;
+}
+
 } // namespace
 
 int CRIZEREDApplication::recoverInitialisation()
 {
     KRT_LOG_INFO(QStringLiteral("In CRIZEREDApplication::recoverInitialisation()"));
+    CCommandExecutorFactory::Options options;
+    options.service = true;
+    options.offlineEnvironment = m_offlineEnvironment;
     int result = RC_FAILURE;
-    const bool built = runFactoryCommand({m_adapter, m_risInterface, true, m_offlineEnvironment, false, false},
-                                         CCommand::CMD_DEPLOYFINISH, {}, result,
+    const bool built = runFactoryCommand({m_adapter, m_risInterface, options}, CCommand::CMD_DEPLOYFINISH, {}, result,
                                          QStringLiteral("Performing recovery of initialisation"));
     return built ? result : RC_FAILURE;
 }
@@ -48,7 +60,7 @@ int CRIZEREDApplication::importSettingsFromBackup(bool service, CRISInterface& r
     QList<QSharedPointer<CHIntent>> parameters{parameter(PARAM_FILENAME, path, true)};
     if (importEverything)
         parameters.append(parameter(PARAM_IMPORTEVERYTHING, QString(), false));
-    return runImport({adapter, risInterface, service, offlineEnvironment, true, false}, parameters);
+    return runImport({adapter, risInterface, importOptions(service, offlineEnvironment)}, parameters);
 }
 
 // Entry by entry: an entry the backup cannot give comes from the fallback.
@@ -56,7 +68,7 @@ int CRIZEREDApplication::importSettingsEachEntry(bool service, CRISInterface& ri
                                                  bool offlineEnvironment, const QString& file,
                                                  const QString& fallbackFile)
 {
-    return runImport({adapter, risInterface, service, offlineEnvironment, true, false},
+    return runImport({adapter, risInterface, importOptions(service, offlineEnvironment)},
                      {parameter(PARAM_FILENAME, file, true), parameter(PARAM_FALLBACKFILE, fallbackFile, true)});
 }
 
@@ -77,11 +89,13 @@ int CRIZEREDApplication::runImport(const FactoryRequest& request, const QList<QS
 int CRIZEREDApplication::deployFinishForArdune(bool queuedMode, CRISInterface& risInterface, CRISAdapter& adapter,
                                                bool offlineEnvironment, QString returnCode)
 {
+    CCommandExecutorFactory::Options options;
+    options.offlineEnvironment = offlineEnvironment;
+    options.queuedMode = queuedMode;
     int result = RC_FAILURE;
-    const bool built =
-        runFactoryCommand({adapter, risInterface, false, offlineEnvironment, false, queuedMode},
-                          CCommand::CMD_VSKQUEUEDUPDATE, {parameter(PARAM_KRTRETURNCODE, returnCode, true)}, result,
-                          QStringLiteral("vskqueuedupdate object creation successful"));
+    const bool built = runFactoryCommand({adapter, risInterface, options}, CCommand::CMD_VSKQUEUEDUPDATE,
+                                         {parameter(PARAM_KRTRETURNCODE, returnCode, true)}, result,
+                                         QStringLiteral("vskqueuedupdate object creation successful"));
     if (built)
         return result;
     KRT_LOG_INFO(QStringLiteral("vskqueuedupdate command executor object creation failed"));
@@ -113,8 +127,7 @@ bool CRIZEREDApplication::runFactoryCommand(const FactoryRequest& request, int c
                                             const QList<QSharedPointer<CHIntent>>& parameters, int& result,
                                             const QString& builtMessage)
 {
-    CCommandExecutorFactory factory(request.adapter, request.risInterface, request.service, request.offlineEnvironment,
-                                    request.silence, request.queuedMode);
+    CCommandExecutorFactory factory(request.adapter, request.risInterface, request.options);
     QSharedPointer<CCommandExecutor> executor;
     if (!factory.create(commandId, parameters, executor) || !executor)
         return false;

@@ -6,7 +6,9 @@
 
 void CRIZEREDApplication::executeSchedule()
 {
+    CCommandExecutorFactory::Options options;
+    options.service = true;
+    options.offlineEnvironment = m_offlineEnvironment;
     int result = RC_FAILURE;
-    runFactoryCommand({m_adapter, m_risInterface, true, m_offlineEnvironment, false, false}, CCommand::CMD_SCHEDULE, {},
-                      result, QString());
+    runFactoryCommand({m_adapter, m_risInterface, options}, CCommand::CMD_SCHEDULE, {}, result, QString());
 }

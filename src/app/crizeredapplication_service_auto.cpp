@@ -148,8 +148,12 @@ int CRIZEREDApplication::executeArduneAutoMode()
                          .arg(requestor, requestState));
         return RC_FAILURE;
     }
+    CCommandExecutorFactory::Options options;
+    options.service = true;
+    options.offlineEnvironment = m_offlineEnvironment;
+    options.queuedMode = true;
     int result = RC_FAILURE;
-    const bool built = runFactoryCommand({m_adapter, m_risInterface, true, m_offlineEnvironment, false, true},
+    const bool built = runFactoryCommand({m_adapter, m_risInterface, options},
                                          withReboot ? CCommand::CMD_DEPLOYREBOOT : CCommand::CMD_DEPLOY, {}, result,
                                          QStringLiteral("Performing deployment\n"));
     return built ? result : RC_FAILURE;

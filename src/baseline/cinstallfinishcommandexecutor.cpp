@@ -18,8 +18,7 @@ CInstallFinishCommandExecutor::CInstallFinishCommandExecutor(
     bool service, bool silence, CRISInterface& risInterface, CRISAdapter& adapter,
     QSharedPointer<CCommandExecutor> rebootCommand, QSharedPointer<CCommandExecutor> registerCommand,
     QSharedPointer<CCommandExecutor> verifyCommand, QSharedPointer<CCommandExecutor> registerProviderCommand,
-    QSharedPointer<CCommandExecutor> deployCommand, QString returnCode, bool initialise, bool rebootAfterDeploy,
-    bool offline)
+    QSharedPointer<CCommandExecutor> deployCommand, const Options& options)
     : CCommandExecutor(service, silence, &risInterface)
     , mp_interface(&risInterface)
     , mp_adapter(&adapter)
@@ -28,10 +27,10 @@ CInstallFinishCommandExecutor::CInstallFinishCommandExecutor(
     , m_verifyCommand(verifyCommand)
     , m_registerCommand(registerCommand)
     , m_deployCommand(deployCommand)
-    , m_returnCode(returnCode)
-    , m_initialise(initialise)
-    , m_rebootAfterDeploy(rebootAfterDeploy)
-    , m_offline(offline)
+    , m_returnCode(options.returnCode)
+    , m_initialise(options.initialise)
+    , m_rebootAfterDeploy(options.rebootAfterDeploy)
+    , m_offline(options.offline)
 {}
 
 CInstallFinishCommandExecutor::~CInstallFinishCommandExecutor()

@@ -25,16 +25,24 @@ public:
     static constexpr int OFFLINE_WAIT_LIMIT_MS = 3600000;
     static constexpr int POLL_MS = 10000;
 
-    // initialise: run the post-installation initialisation first;
-    // rebootAfterDeploy and offline are handed to the deploy's
-    // post-processing (offline also shortens the wait).
+    struct Options
+    {
+        // The update-manager tool's return code, as the command line gave it.
+        QString returnCode;
+        // Run the post-installation initialisation first.
+        bool initialise = false;
+        // Handed to the deploy's post-processing; offline also shortens the
+        // wait.
+        bool rebootAfterDeploy = false;
+        bool offline = false;
+    };
+
     CInstallFinishCommandExecutor(bool service, bool silence, CRISInterface& risInterface, CRISAdapter& adapter,
                                   QSharedPointer<CCommandExecutor> rebootCommand,
                                   QSharedPointer<CCommandExecutor> registerCommand,
                                   QSharedPointer<CCommandExecutor> verifyCommand,
                                   QSharedPointer<CCommandExecutor> registerProviderCommand,
-                                  QSharedPointer<CCommandExecutor> deployCommand, QString returnCode, bool initialise,
-                                  bool rebootAfterDeploy, bool offline);
+                                  QSharedPointer<CCommandExecutor> deployCommand, const Options& options);
     ~CInstallFinishCommandExecutor() override;
 
     // 1 when the initialisation did not complete; the queued deploy

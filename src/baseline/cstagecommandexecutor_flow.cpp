@@ -12,6 +12,7 @@
 #include "global.h"
 #include "logger.h"
 #include "logmacro.h"
+#include "settingtable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +39,8 @@ bool CStageCommandExecutor::isValidBaselineUri(const QString& uri)
 
 int CStageCommandExecutor::boundedRetryCount(int stageRetryCount)
 {
-    return qBound(0, stageRetryCount, STAGE_MAX_RETRY_COUNT);
+    const SettingRow& retries = setting(CCommand::SETID_STAGERETRYCOUNT);
+    return qBound(retries.lowest, stageRetryCount, retries.highest);
 }
 
 qint64 CStageCommandExecutor::remainingBudgetMs(qint64 elapsedMs)

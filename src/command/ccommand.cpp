@@ -1,6 +1,6 @@
 #include "ccommand.h"
 
-#include "commandtable.h"
+#include "commandsyntax.h"
 #include "constants.h"
 #include "logmacro.h"
 
@@ -62,7 +62,7 @@ void CCommand::initialize(int id, QString word, QString parameterString)
 // Ids without a row or a rule are refused.
 bool CCommand::validateParameterAndValues()
 {
-    const CommandRow* row = commandRow(m_commandId);
+    const CommandSyntax* row = commandSyntaxOf(m_commandId);
     return row && row->rule && (this->*row->rule)();
 }
 

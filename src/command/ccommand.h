@@ -20,7 +20,9 @@ class CRISInterface;
 class CCommand
 {
 public:
-    // Command ids. 18, 21, 24 and 25 have no command word.
+    // Command ids, each a row of the program's command table (its words and
+    // rule reach this layer as commandsyntax.h's rows). 18, 21, 24 and 25
+    // have no command word.
     enum CommandId {
         CMD_HELP = 1,
         CMD_STATUS = 2,
@@ -49,8 +51,8 @@ public:
         CMD_CLEARVSKCREDS = 26
     };
 
-    // SET key ids; the id selects the value rule and is a SET parameter's
-    // "parameter_index".
+    // SET key ids, each a row of the setting table (settingtable.h); the id
+    // selects the value rule and is a SET parameter's "parameter_index".
     enum SetKeyId {
         SETID_POLLINGINTERVALINMINUTES = 1,
         SETID_MODE = 2,

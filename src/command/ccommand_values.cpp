@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "global.h"
 #include "logmacro.h"
+#include "settingtable.h"
 #include "words.h"
 
 namespace {
@@ -26,8 +27,6 @@ const QString kForceAll = QStringLiteral("ALL");
 const QString kNone = QStringLiteral("None");
 const QString kYes = QStringLiteral("YES");
 const QString kNo = QStringLiteral("NO");
-
-const int kRebootMessageLength = 256;
 
 const QStringList& modeWords()
 {
@@ -130,101 +129,68 @@ bool checkRebootAllowed(QString& value)
 void CCommand::initSetCommandParamHash(QHash<QString, int>& userKeys, QHash<QString, int>& internalKeys)
 {
     userKeys.clear();
-    userKeys.insert(SETKEY_POLLINGINTERVALINMINUTES, SETID_POLLINGINTERVALINMINUTES);
-    userKeys.insert(SETKEY_MODE, SETID_MODE);
-    userKeys.insert(SETKEY_STAGINGDIRECTORY, SETID_STAGINGDIRECTORY);
-    userKeys.insert(SETKEY_FORCE, SETID_FORCE);
-    userKeys.insert(SETKEY_IGNOREWARNINGS, SETID_IGNOREWARNINGS);
-    userKeys.insert(SETKEY_OPTIONALCOMPONENTS, SETID_OPTIONALCOMPONENTS);
-    userKeys.insert(SETKEY_ACTION, SETID_ACTION);
-    userKeys.insert(SETKEY_REBOOTMESSAGE, SETID_REBOOTMESSAGE);
-    userKeys.insert(SETKEY_REBOOTDELAY, SETID_REBOOTDELAY);
-    userKeys.insert(SETKEY_BASELINEURI, SETID_BASELINEURI);
-    userKeys.insert(SETKEY_SAVELOGS, SETID_SAVELOGS);
-    userKeys.insert(SETKEY_STAGERETRYCOUNT, SETID_STAGERETRYCOUNT);
-    userKeys.insert(SETKEY_TPMBYPASSFLAG, SETID_TPMBYPASSFLAG);
-    userKeys.insert(SETKEY_INSTALLSTAGEOCCURREDMODE, SETID_INSTALLSTAGEOCCURREDMODE);
-    userKeys.insert(SETKEY_REBOOTALLOWED, SETID_REBOOTALLOWED);
-    userKeys.insert(SETKEY_ENABLEVSKQUEUEDUPDATES, SETID_ENABLEVSKQUEUEDUPDATES);
-    userKeys.insert(SETKEY_VSKUSERNAME, SETID_VSKUSERNAME);
-    userKeys.insert(SETKEY_VSKPASSWORD, SETID_VSKPASSWORD);
-
-    internalKeys.insert(SETKEY_OPERATIONREQUESTOR, SETID_OPERATIONREQUESTOR);
-    internalKeys.insert(SETKEY_ISSELFUPDATE, SETID_ISSELFUPDATE);
-    internalKeys.insert(SETKEY_SELFUPDATESTATUS, SETID_SELFUPDATESTATUS);
-    internalKeys.insert(SETKEY_KRTCOMPNAME, SETID_KRTCOMPNAME);
-    internalKeys.insert(SETKEY_ZKBXMPID, SETID_ZKBXMPID);
-    internalKeys.insert(SETKEY_REQUESTSTATUS, SETID_REQUESTSTATUS);
-    internalKeys.insert(SETKEY_BASELINEVERSION, SETID_BASELINEVERSION);
-    internalKeys.insert(SETKEY_VERIFY, SETID_VERIFY);
-    internalKeys.insert(SETKEY_DIRECTDEPLOY, SETID_DIRECTDEPLOY);
+    for (const SettingRow& row : settingTable())
+        (row.onCommandLine() ? userKeys : internalKeys).insert(row.key, row.id);
 }
 
+// Ids without a row take any text.
 bool CCommand::validateValuesSetCommandParam(int id, QString& value, bool silent)
 {
+    const SettingRow* row = settingRow(id);
+    if (!row)
+        return true;
     bool accepted = true;
     QString message;
-    switch (id) {
-    case SETID_POLLINGINTERVALINMINUTES:
-        accepted = isInRange(value, 2, 1440);
-        message = rangeMessage(2, 1440);
+    switch (row->rule) {
+    case SettingRow::ANY:
+        return true;
+    case SettingRow::RANGE:
+        accepted = isInRange(value, row->lowest, row->highest);
+        message = rangeMessage(row->lowest, row->highest);
         break;
-    case SETID_MODE:
-        accepted = isOneOf(value, modeWords());
-        message = kModeMessage;
+    case SettingRow::MAX_LENGTH:
+        accepted = value.size() <= row->highest;
+        message = kRebootMessageMessage.arg(row->highest);
         break;
-    case SETID_STAGINGDIRECTORY:
+    case SettingRow::NOT_EMPTY:
         accepted = !value.isEmpty();
         message = kStagingDirectoryMessage;
         break;
-    case SETID_FORCE: {
+    case SettingRow::TRUE_FALSE:
+        accepted = isOneOf(value, trueFalseWords());
+        message = kTrueFalseMessage;
+        break;
+    case SettingRow::MODE_WORD:
+        accepted = isOneOf(value, modeWords());
+        message = kModeMessage;
+        break;
+    case SettingRow::FORCE_LIST: {
         const QStringList& words = forceWords();
         accepted = validateForceValues(value);
         message = kForceMessage.arg(words[0], words[1], words[2], words[3], words[4], words[5]);
         break;
     }
-    case SETID_IGNOREWARNINGS:
-    case SETID_SAVELOGS:
-    case SETID_TPMBYPASSFLAG:
-    case SETID_ENABLEVSKQUEUEDUPDATES:
-        accepted = isOneOf(value, trueFalseWords());
-        message = kTrueFalseMessage;
-        break;
-    case SETID_OPTIONALCOMPONENTS: {
+    case SettingRow::OPTIONAL_COMPONENT_LIST: {
         const QStringList& words = optionalComponentWords();
         accepted = validateOptionalComponents(value);
         message = kOptionalComponentsMessage.arg(words[0], words[1], words[2], words[3]);
         break;
     }
-    case SETID_ACTION:
+    case SettingRow::REBOOT_ACTION_WORD:
         accepted = isOneOf(value, actionWords());
         message = kActionMessage;
         break;
-    case SETID_REBOOTMESSAGE:
-        accepted = value.size() <= kRebootMessageLength;
-        message = kRebootMessageMessage.arg(kRebootMessageLength);
-        break;
-    case SETID_REBOOTDELAY:
-        accepted = isInRange(value, 60, 3600);
-        message = rangeMessage(60, 3600);
-        break;
-    case SETID_BASELINEURI:
+    case SettingRow::BASELINE_URI:
         accepted = isBaselineUri(value);
         message = kBaselineUriMessage;
         break;
-    case SETID_STAGERETRYCOUNT:
-        accepted = isInRange(value, 0, 10);
-        message = rangeMessage(0, 10);
-        break;
-    case SETID_INSTALLSTAGEOCCURREDMODE:
+    case SettingRow::OCCURRED_MODE_WORD:
         // Refused without a word, on the console and in the log.
         return isOneOf(value, occurredModeWords());
-    case SETID_REBOOTALLOWED:
+    case SettingRow::REBOOT_ALLOWED_WORD:
         accepted = checkRebootAllowed(value);
         message = kTrueFalseMessage;
         break;
-    default:
-        return true;
     }
     if (!accepted)
         printAndLogMessage(message, silent);
@@ -265,6 +231,6 @@ bool CCommand::validateValuesSpecialSetCommandParam(int id, QString& value, bool
 {
     Q_UNUSED(value);
     Q_UNUSED(silent);
-    const bool internal = (id >= SETID_OPERATIONREQUESTOR && id <= SETID_BASELINEVERSION) || id == SETID_VERIFY;
-    return internal && allowed;
+    const SettingRow* row = settingRow(id);
+    return row && row->kind == SettingRow::SELF_UPDATE && allowed;
 }

@@ -10,12 +10,17 @@
 #include <QDir>
 
 CClearStagingDirectoryCommandExecutor::CClearStagingDirectoryCommandExecutor(bool service, bool silence,
+                                                                             CRISInterface& risInterface)
+    : CClearStagingDirectoryCommandExecutor(service, silence, risInterface, Options())
+{}
+
+CClearStagingDirectoryCommandExecutor::CClearStagingDirectoryCommandExecutor(bool service, bool silence,
                                                                              CRISInterface& risInterface,
-                                                                             bool internalUse, bool queuedMode)
+                                                                             const Options& options)
     : CCommandExecutor(service, silence, &risInterface)
     , m_ownInterface(risInterface)
-    , m_internalUse(internalUse)
-    , m_queuedMode(queuedMode)
+    , m_internalUse(options.internalUse)
+    , m_queuedMode(options.queuedMode)
 {}
 
 CClearStagingDirectoryCommandExecutor::~CClearStagingDirectoryCommandExecutor() = default;

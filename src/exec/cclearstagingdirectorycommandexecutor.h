@@ -12,10 +12,18 @@
 class CClearStagingDirectoryCommandExecutor : public CCommandExecutor
 {
 public:
-    // internalUse: a step of another command's graph; queuedMode: the
-    // factory's queued-mode flag.
-    CClearStagingDirectoryCommandExecutor(bool service, bool silence, CRISInterface& risInterface, bool internalUse,
-                                          bool queuedMode);
+    struct Options
+    {
+        // A step of another command's graph.
+        bool internalUse = false;
+        // The factory's queued-mode flag.
+        bool queuedMode = false;
+    };
+
+    // CLEARSTAGING itself.
+    CClearStagingDirectoryCommandExecutor(bool service, bool silence, CRISInterface& risInterface);
+    CClearStagingDirectoryCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
+                                          const Options& options);
     ~CClearStagingDirectoryCommandExecutor() override;
 
     // 0 when the folder was emptied or does not exist; 1 when clearing was

@@ -1,7 +1,7 @@
 #include "ccommandlineparser.h"
 
 #include "ccommand.h"
-#include "commandtable.h"
+#include "commandsyntax.h"
 #include "constants.h"
 #include "logmacro.h"
 
@@ -18,9 +18,9 @@ CCommandLineParser::~CCommandLineParser() = default;
 void CCommandLineParser::initialize()
 {
     m_commandWords.clear();
-    for (const CommandRow& row : commandTable()) {
-        for (const QString& word : row.words)
-            m_commandWords.insert(word, row.id);
+    for (const CommandSyntax* row : commandSyntax()) {
+        for (const QString& word : row->words)
+            m_commandWords.insert(word, row->id);
     }
 }
 

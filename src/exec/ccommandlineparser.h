@@ -23,7 +23,8 @@ public:
     CCommandLineParser(const CCommandLineParser&) = delete;
     CCommandLineParser& operator=(const CCommandLineParser&) = delete;
 
-    // Fills the command-word table afresh from the command table's words.
+    // Fills the command-word table afresh from the installed command rows'
+    // words.
     void initialize();
     bool parseCommandLine(QString line);
     bool parseSingleCommand(QString line);

@@ -41,12 +41,17 @@ QString consoleLine(const QString& label, const QString& value)
 
 } // namespace
 
-CExportConfigCommandExecutor::CExportConfigCommandExecutor(bool service, bool silence, bool backup,
-                                                           CRISInterface& risInterface,
-                                                           QList<QSharedPointer<CHIntent>> parameters, bool fullBackup)
+CExportConfigCommandExecutor::CExportConfigCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
+                                                           QList<QSharedPointer<CHIntent>> parameters)
+    : CExportConfigCommandExecutor(service, silence, risInterface, parameters, Options())
+{}
+
+CExportConfigCommandExecutor::CExportConfigCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
+                                                           QList<QSharedPointer<CHIntent>> parameters,
+                                                           const Options& options)
     : CCommandExecutor(service, silence, &risInterface)
-    , m_backup(backup)
-    , m_fullBackup(fullBackup)
+    , m_backup(options.backup)
+    , m_fullBackup(options.fullBackup)
     , m_parameters(parameters)
 {}
 

@@ -10,10 +10,19 @@
 class CExportConfigCommandExecutor : public CCommandExecutor
 {
 public:
-    // backup: a settings backup made by the system, not a user's export;
-    // fullBackup: always write the internal entries and the inventory.
-    CExportConfigCommandExecutor(bool service, bool silence, bool backup, CRISInterface& risInterface,
-                                 QList<QSharedPointer<CHIntent>> parameters, bool fullBackup);
+    struct Options
+    {
+        // A settings backup made by the system, not a user's export.
+        bool backup = false;
+        // Always write the internal entries and the inventory.
+        bool fullBackup = false;
+    };
+
+    // EXPORTCONFIG itself.
+    CExportConfigCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
+                                 QList<QSharedPointer<CHIntent>> parameters);
+    CExportConfigCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
+                                 QList<QSharedPointer<CHIntent>> parameters, const Options& options);
     ~CExportConfigCommandExecutor() override;
 
     // 0 written, 1 the file cannot be created or, for a user's export, an

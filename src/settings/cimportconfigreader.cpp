@@ -7,6 +7,7 @@
 #include "csettingsfile.h"
 #include "intenttext.h"
 #include "logmacro.h"
+#include "settingtable.h"
 
 namespace {
 
@@ -87,9 +88,8 @@ int indexOf(const QSharedPointer<CHIntent>& record)
 // The keys an administrator sets; the credentials are not among them.
 bool isUserSetting(int id)
 {
-    return (id >= CCommand::SETID_POLLINGINTERVALINMINUTES && id <= CCommand::SETID_TPMBYPASSFLAG)
-           || id == CCommand::SETID_INSTALLSTAGEOCCURREDMODE || id == CCommand::SETID_REBOOTALLOWED
-           || id == CCommand::SETID_ENABLEVSKQUEUEDUPDATES;
+    const SettingRow* row = settingRow(id);
+    return row && row->kind == SettingRow::USER;
 }
 
 } // namespace

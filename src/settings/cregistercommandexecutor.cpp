@@ -22,16 +22,24 @@ const int kStateCategory = 7;
 CRegisterCommandExecutor::CRegisterCommandExecutor(bool serviceMode, bool silence,
                                                    QSharedPointer<CRIZeredServiceManager> serviceManager,
                                                    QSharedPointer<CCommandExecutor> startCommand, QString programPath,
+                                                   CRISAdapter& adapter, CRISInterface& risInterface)
+    : CRegisterCommandExecutor(serviceMode, silence, serviceManager, startCommand, programPath, adapter, risInterface,
+                               Options())
+{}
+
+CRegisterCommandExecutor::CRegisterCommandExecutor(bool serviceMode, bool silence,
+                                                   QSharedPointer<CRIZeredServiceManager> serviceManager,
+                                                   QSharedPointer<CCommandExecutor> startCommand, QString programPath,
                                                    CRISAdapter& adapter, CRISInterface& risInterface,
-                                                   bool installInAnyMode, bool skipStart)
+                                                   const Options& options)
     : CCommandExecutor(serviceMode, silence, &risInterface)
     , m_serviceManager(serviceManager)
     , m_startCommand(startCommand)
     , m_programPath(programPath)
     , mp_risAdapter(&adapter)
     , m_vskAccessible(false)
-    , m_installInAnyMode(installInAnyMode)
-    , m_skipStart(skipStart)
+    , m_installInAnyMode(options.installInAnyMode)
+    , m_skipStart(options.skipStart)
 {
     if (m_serviceManager.isNull())
         throw std::runtime_error("Uninitialized pointer of type CRIZeredServiceManagerSharedPtr");

@@ -15,11 +15,22 @@ class CRIZeredServiceManager;
 class CRegisterCommandExecutor : public CCommandExecutor
 {
 public:
-    // installInAnyMode: install whatever the mode; skipStart: install only.
-    // Throws std::runtime_error when serviceManager is null.
+    struct Options
+    {
+        // Install whatever the mode.
+        bool installInAnyMode = false;
+        // Install only.
+        bool skipStart = false;
+    };
+
+    // Throws std::runtime_error when serviceManager is null. Without
+    // options: REGISTER itself.
     CRegisterCommandExecutor(bool serviceMode, bool silence, QSharedPointer<CRIZeredServiceManager> serviceManager,
                              QSharedPointer<CCommandExecutor> startCommand, QString programPath, CRISAdapter& adapter,
-                             CRISInterface& risInterface, bool installInAnyMode, bool skipStart);
+                             CRISInterface& risInterface);
+    CRegisterCommandExecutor(bool serviceMode, bool silence, QSharedPointer<CRIZeredServiceManager> serviceManager,
+                             QSharedPointer<CCommandExecutor> startCommand, QString programPath, CRISAdapter& adapter,
+                             CRISInterface& risInterface, const Options& options);
     ~CRegisterCommandExecutor() override;
 
     // 0 registered or nothing to do; 14 refused; else the failing step's

@@ -7,6 +7,7 @@
 #include "cstagingfolder.h"
 #include "global.h"
 #include "logmacro.h"
+#include "settingtable.h"
 #include "words.h"
 
 #include <QDir>
@@ -46,14 +47,6 @@ namespace {
 const int kNotAllowed = 14;
 const int kInvalidValue = 15;
 
-bool isRootSetting(int id)
-{
-    return id == CCommand::SETID_POLLINGINTERVALINMINUTES || id == CCommand::SETID_MODE
-           || id == CCommand::SETID_STAGINGDIRECTORY
-           || (id >= CCommand::SETID_OPERATIONREQUESTOR && id <= CCommand::SETID_ZKBXMPID)
-           || id == CCommand::SETID_VERIFY;
-}
-
 // Settings members another process may change while a run goes on.
 const QStringList& sharedSettingsMembers()
 {
@@ -79,19 +72,15 @@ void copyMember(CHIntent& from, CHIntent& to, const QString& name)
 } // namespace
 
 CSetCommandExecutor::CSetCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
-                                         QList<QSharedPointer<CHIntent>> parameters,
-                                         QSharedPointer<CCommandExecutor> registerCommand,
-                                         QSharedPointer<CCommandExecutor> deregisterCommand,
-                                         QSharedPointer<CCommandExecutor> backupCommand, QString programPath,
-                                         bool import)
+                                         QList<QSharedPointer<CHIntent>> parameters, const Options& options)
     : CCommandExecutor(service, silence, &risInterface)
     , m_risInterface(risInterface)
     , m_parameters(parameters)
-    , mp_register(registerCommand)
-    , mp_deregister(deregisterCommand)
-    , mp_backup(backupCommand)
-    , m_programPath(programPath)
-    , m_import(import)
+    , mp_register(options.registerCommand)
+    , mp_deregister(options.deregisterCommand)
+    , mp_backup(options.backupCommand)
+    , m_programPath(options.programPath)
+    , m_import(options.import)
     , m_selfUpdate(false)
 {}
 
@@ -159,26 +148,28 @@ void CSetCommandExecutor::applyParameter(const QSharedPointer<CHIntent>& paramet
         run.failed(kInvalidValue);
         return;
     }
-    applySetting(id, value, run);
+    // isCommandAllowed refuses an id without a row.
+    applySetting(*settingRow(id), value, run);
 }
 
-void CSetCommandExecutor::applySetting(int id, const QString& value, Run& run)
+void CSetCommandExecutor::applySetting(const SettingRow& row, const QString& value, Run& run)
 {
+    typedef SettingRow::Setter S;
     CHIntent& root = run.root;
     CHIntent& settings = run.settings;
     QString& sm = run.settingsMessages;
     bool changed = false;
     bool unchanged = false;
-    switch (id) {
-    case CCommand::SETID_POLLINGINTERVALINMINUTES:
+    switch (row.setter) {
+    case S::POLLING_INTERVAL:
         changed = setPollingInterval(value.toInt(), root, run.rootMessages);
         break;
-    case CCommand::SETID_MODE:
+    case S::MODE:
         // A mode already in place is no failure.
         unchanged = sameWord(m_risInterface.getString(RIZERED_NS, MODE_TAG), value);
         changed = setMode(value, root, run.rootMessages, run.registerRequest, run.deregisterRequest);
         break;
-    case CCommand::SETID_STAGINGDIRECTORY: {
+    case S::STAGING_DIRECTORY: {
         bool present = false;
         const QString old = root.gs(STAGING_DIRECTORY_TAG, present);
         if (!present) {
@@ -190,86 +181,82 @@ void CSetCommandExecutor::applySetting(int id, const QString& value, Run& run)
         changed = setStagingDirectory(old, value, root, run.rootMessages, run.directoryChanged);
         break;
     }
-    case CCommand::SETID_FORCE:
+    case S::INSTALLATION_OPTIONS:
         changed = setInstallationOptions(value, settings, sm);
         break;
-    case CCommand::SETID_IGNOREWARNINGS:
+    case S::IGNORE_WARNINGS:
         changed = setIgnoreWarnings(value, settings, sm);
         break;
-    case CCommand::SETID_OPTIONALCOMPONENTS:
+    case S::OPTIONAL_COMPONENTS:
         changed = setOptionalComponents(value, settings, sm);
         break;
-    case CCommand::SETID_ACTION:
+    case S::REBOOT_ACTION:
         changed = setRebootOptions(value, QString(), -1, settings, sm);
         break;
-    case CCommand::SETID_REBOOTMESSAGE:
+    case S::REBOOT_MESSAGE:
         changed = setRebootOptions(QString(), value, -1, settings, sm);
         break;
-    case CCommand::SETID_REBOOTDELAY:
+    case S::REBOOT_DELAY:
         changed = setRebootOptions(QString(), QString(), value.toInt(), settings, sm);
         break;
-    case CCommand::SETID_BASELINEURI:
+    case S::URI_BASELINE:
         changed = setUriBaseline(value, settings, sm, run.baselineChanged, false);
         break;
-    case CCommand::SETID_SAVELOGS:
+    case S::SAVE_LOGS:
         changed = setSaveLogs(value, settings, sm);
         break;
-    case CCommand::SETID_STAGERETRYCOUNT:
+    case S::STAGE_RETRY_COUNT:
         changed = setStageRetryCount(value.toInt(), settings, run.rootMessages);
         break;
-    case CCommand::SETID_TPMBYPASSFLAG:
+    case S::TPM_BYPASS_FLAG:
         changed = setTpmByPassFlag(value, settings, sm);
         break;
-    case CCommand::SETID_OPERATIONREQUESTOR:
+    case S::OPERATION_REQUESTOR:
         changed = setOperationRequestor(value, root);
         break;
-    case CCommand::SETID_ISSELFUPDATE:
+    case S::IS_SELF_UPDATE:
         changed = setIsSelfUpdate(value, root);
         break;
-    case CCommand::SETID_SELFUPDATESTATUS:
+    case S::SELF_UPDATE_STATUS:
         changed = setSelfUpdateStatus(value, root);
         break;
-    case CCommand::SETID_KRTCOMPNAME:
+    case S::KRT_COMP_NAME:
         changed = setKRTCompName(value, root);
         break;
-    case CCommand::SETID_ZKBXMPID:
+    case S::ZKBXM_PID:
         changed = setZKBXMPID(value, root);
         break;
-    case CCommand::SETID_REQUESTSTATUS:
+    case S::REQUEST_STATUS:
         changed = setRequestStatus(value, settings);
         run.requestStatusSet = run.requestStatusSet || changed;
         break;
-    case CCommand::SETID_BASELINEVERSION:
+    case S::BASELINE_VERSION:
         changed = setBaselineVersion(value, settings);
         break;
-    case CCommand::SETID_INSTALLSTAGEOCCURREDMODE:
+    case S::INSTALL_STAGE_OCCURRED_MODE:
         changed = setInstallStageOccuredMode(value, settings);
         break;
-    case CCommand::SETID_VERIFY:
+    case S::AUTO_VERIFY:
         changed = setAutoVerify(value, root);
         break;
-    case CCommand::SETID_REBOOTALLOWED:
+    case S::REBOOT_ALLOWED:
         changed = setRebootAllowed(value, settings, sm);
         break;
-    case CCommand::SETID_ENABLEVSKQUEUEDUPDATES:
+    case S::ENABLE_VSK_QUEUED_UPDATES:
         changed = setEnableVskQueuedUpdates(value, settings, sm);
         break;
-    case CCommand::SETID_DIRECTDEPLOY:
+    case S::DIRECT_DEPLOY:
         changed = setDirectDeploy(value, settings);
         break;
-    default:
+    case S::NONE:
         return; // the credentials: taken by the application
     }
     if (!changed && !unchanged)
         run.failed(RC_FAILURE);
-    if (changed) {
-        if (isRootSetting(id))
-            run.rootChanged = true;
-        else
-            run.settingsChanged = true;
-    }
+    if (changed)
+        (row.page == SettingRow::ROOT ? run.rootChanged : run.settingsChanged) = true;
     // Queued updates and a baseline exclude each other.
-    if (id == CCommand::SETID_ENABLEVSKQUEUEDUPDATES && run.settingsChanged && !m_import
+    if (row.setter == S::ENABLE_VSK_QUEUED_UPDATES && run.settingsChanged && !m_import
         && value.compare(SET_WORD_TRUE, Qt::CaseInsensitive) == 0) {
         run.baselineChanged = false;
         setUriBaseline(BASELINE_URI_NONE, settings, sm, run.baselineChanged, true);

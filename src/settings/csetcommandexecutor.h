@@ -8,13 +8,26 @@
 
 #include "ccommandexecutor.h"
 
+struct SettingRow;
+
 class CSetCommandExecutor : public CCommandExecutor
 {
 public:
+    struct Options
+    {
+        // Run after a change of the mode to an automatic one.
+        QSharedPointer<CCommandExecutor> registerCommand;
+        // Run after a change of the mode to on-demand.
+        QSharedPointer<CCommandExecutor> deregisterCommand;
+        // Writes the settings backup after a fully successful run.
+        QSharedPointer<CCommandExecutor> backupCommand;
+        QString programPath;
+        // The engine under an import command, which keeps its own rules.
+        bool import = false;
+    };
+
     CSetCommandExecutor(bool service, bool silence, CRISInterface& risInterface,
-                        QList<QSharedPointer<CHIntent>> parameters, QSharedPointer<CCommandExecutor> registerCommand,
-                        QSharedPointer<CCommandExecutor> deregisterCommand,
-                        QSharedPointer<CCommandExecutor> backupCommand, QString programPath, bool import);
+                        QList<QSharedPointer<CHIntent>> parameters, const Options& options);
     ~CSetCommandExecutor() override;
 
     int execute() override;
@@ -58,7 +71,7 @@ public:
 private:
     struct Run;
     void applyParameter(const QSharedPointer<CHIntent>& parameter, Run& run);
-    void applySetting(int id, const QString& value, Run& run);
+    void applySetting(const SettingRow& row, const QString& value, Run& run);
     void putSettings(Run& run);
     void putRoot(Run& run);
     void finishBaselineChange();

@@ -7,6 +7,7 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "logmacro.h"
+#include "settingtable.h"
 #include "words.h"
 
 #include <QStringList>
@@ -53,6 +54,12 @@ bool CSetCommandExecutor::isCommandAllowed(int id, QString value)
     const QString state = m_risInterface.getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
     const QString requestor = m_risInterface.getString(RIZERED_NS, OPERATION_REQUESTOR_TAG);
     const bool staging = sameWord(state, REQUEST_STATE_STAGING);
+    const SettingRow* row = settingRow(id);
+    // 0 and above the last id: never applied.
+    if (!row)
+        return false;
+    if (row->kind == SettingRow::SELF_UPDATE)
+        return m_selfUpdate;
     switch (id) {
     case CCommand::SETID_MODE:
         return isModeChangeAllowed(value);
@@ -85,15 +92,6 @@ bool CSetCommandExecutor::isCommandAllowed(int id, QString value)
         return true;
     case CCommand::SETID_STAGERETRYCOUNT:
         return !staging;
-    case CCommand::SETID_OPERATIONREQUESTOR:
-    case CCommand::SETID_ISSELFUPDATE:
-    case CCommand::SETID_SELFUPDATESTATUS:
-    case CCommand::SETID_KRTCOMPNAME:
-    case CCommand::SETID_ZKBXMPID:
-    case CCommand::SETID_REQUESTSTATUS:
-    case CCommand::SETID_BASELINEVERSION:
-    case CCommand::SETID_VERIFY:
-        return m_selfUpdate;
     case CCommand::SETID_INSTALLSTAGEOCCURREDMODE:
         if (staging || sameWord(state, REQUEST_STATE_INSTALLING)) {
             KRT_LOG_INFO(QStringLiteral("Failed to set StageDeployOccuredViaMode \n"));
@@ -112,8 +110,7 @@ bool CSetCommandExecutor::isCommandAllowed(int id, QString value)
         return printRefusal(
             QStringLiteral("Setting enable vsk queued update flag is not allowed in state %1").arg(state));
     default:
-        // 0 and above the last id: never applied.
-        return id >= CCommand::SETID_POLLINGINTERVALINMINUTES && id <= CCommand::SETID_DIRECTDEPLOY;
+        return true;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "global.h"
 #include "logger.h"
 #include "logmacro.h"
+#include "settingtable.h"
 #include "words.h"
 
 #include <QDir>
@@ -25,20 +26,19 @@ QString trueFalse(bool value)
     return value ? SET_WORD_TRUE : SET_WORD_FALSE;
 }
 
-// The range setters' shared rule; an unsigned view makes a negative value
-// out of range.
-bool setInRange(int value, unsigned lowest, unsigned highest, const QString& member, const QString& label,
-                const QString& confirmation, CHIntent& record, QString& messages)
+// The range setters' shared rule on the setting's ROW, whose member names
+// it; an unsigned view makes a negative value out of range.
+bool setInRange(int value, const SettingRow& row, const QString& confirmation, CHIntent& record, QString& messages)
 {
     const unsigned asUnsigned = static_cast<unsigned>(value);
-    if (asUnsigned < lowest || asUnsigned > highest) {
+    if (asUnsigned < static_cast<unsigned>(row.lowest) || asUnsigned > static_cast<unsigned>(row.highest)) {
         messages += QStringLiteral("Failed to set %1: Value given is out of range (%2-%3)\n")
-                        .arg(label)
-                        .arg(lowest)
-                        .arg(highest);
+                        .arg(row.member)
+                        .arg(row.lowest)
+                        .arg(row.highest);
         return false;
     }
-    if (!record.amm(member, static_cast<long long>(value)))
+    if (!record.amm(row.member, static_cast<long long>(value)))
         return false;
     messages += confirmation.arg(value);
     return true;
@@ -48,14 +48,14 @@ bool setInRange(int value, unsigned lowest, unsigned highest, const QString& mem
 
 bool CSetCommandExecutor::setPollingInterval(int value, CHIntent& root, QString& messages)
 {
-    return setInRange(value, 2, 1440, POLLING_INTERVAL_TAG, QStringLiteral("PollingIntervalInMinutes"),
+    return setInRange(value, setting(CCommand::SETID_POLLINGINTERVALINMINUTES),
                       QStringLiteral("Set PollingIntervalInMinutes : %1\n"), root, messages);
 }
 
 bool CSetCommandExecutor::setStageRetryCount(int value, CHIntent& settings, QString& messages)
 {
-    return setInRange(value, 0, 10, STAGE_RETRY_COUNT_TAG, QStringLiteral("StageRetryCount"),
-                      QStringLiteral("Set StageRetryCount: %1\n"), settings, messages);
+    return setInRange(value, setting(CCommand::SETID_STAGERETRYCOUNT), QStringLiteral("Set StageRetryCount: %1\n"),
+                      settings, messages);
 }
 
 bool CSetCommandExecutor::setFlag(const QString& value, const QString& member, const QString& label, CHIntent& settings,

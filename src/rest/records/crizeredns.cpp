@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "cregisterhelper.h"
 #include "recordchecks.h"
+#include "settingtable.h"
 
 using namespace recordchecks;
 
@@ -15,7 +16,8 @@ CRIZeredNS::~CRIZeredNS() = default;
 
 bool CRIZeredNS::isValid(Refusal* refusal) const
 {
-    bool valid = checkRange(*this, POLLING_INTERVAL_TAG, POLLING_INTERVAL_MIN_MINUTES, POLLING_INTERVAL_MAX_MINUTES,
+    const SettingRow& polling = setting(CCommand::SETID_POLLINGINTERVALINMINUTES);
+    bool valid = checkRange(*this, polling.member, polling.lowest, polling.highest,
                             QStringLiteral("Unable to find polling interval in krt settings namespace"),
                             QStringLiteral("PollingIntervalInMinutes value %1 is invalid"), refusal);
     valid &= checkValueRule(*this, STAGING_DIRECTORY_TAG, CCommand::SETID_STAGINGDIRECTORY,

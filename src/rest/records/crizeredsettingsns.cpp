@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "cregisterhelper.h"
 #include "recordchecks.h"
+#include "settingtable.h"
 
 using namespace recordchecks;
 
@@ -67,7 +68,8 @@ bool CRIZeredSettingsNS::rebootOptionsValid(Refusal* refusal) const
     Refusal nested;
     Refusal* inner = refusal ? &nested : nullptr;
     nested.scope = REBOOT_OPTIONS_TAG + QLatin1Char('.');
-    bool valid = checkRange(*options, REBOOT_DELAY_TAG, 60, 3600,
+    const SettingRow& delay = setting(CCommand::SETID_REBOOTDELAY);
+    bool valid = checkRange(*options, REBOOT_DELAY_TAG, delay.lowest, delay.highest,
                             QStringLiteral("Unable to find reboot delay in krt settings namespace"),
                             QStringLiteral("Reboot delay value %1 is invalid"), inner);
     valid &= checkValueRule(*options, REBOOT_MESSAGE_TAG, CCommand::SETID_REBOOTMESSAGE,

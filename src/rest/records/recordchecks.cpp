@@ -4,8 +4,7 @@
 #include "constants.h"
 #include "global.h"
 #include "logmacro.h"
-
-#include <QHash>
+#include "settingtable.h"
 
 namespace recordchecks {
 
@@ -27,26 +26,21 @@ QString allowedByValueRule(int id)
     case CCommand::SETID_BASELINEURI:
         return QStringLiteral("None, or an http:// or https:// address ending in .iso");
     case CCommand::SETID_REBOOTMESSAGE:
-        return QStringLiteral("a text of at most 256 characters");
+        return QStringLiteral("a text of at most %1 characters").arg(setting(CCommand::SETID_REBOOTMESSAGE).highest);
     default:
         return QString();
     }
 }
 
-// The set command's key that writes a member a page rule checks.
+// The set command's key of a user setting kept in MEMBER, lower case; empty
+// for a member no such key writes.
 QString setKeyOf(const QString& member)
 {
-    static const QHash<QString, QString> keys{
-        {POLLING_INTERVAL_TAG, SETKEY_POLLINGINTERVALINMINUTES},
-        {STAGING_DIRECTORY_TAG, SETKEY_STAGINGDIRECTORY},
-        {MODE_TAG, SETKEY_MODE},
-        {URI_BASELINE_TAG, SETKEY_BASELINEURI},
-        {REBOOT_OPTIONS_TAG + QLatin1Char('.') + REBOOT_DELAY_TAG, SETKEY_REBOOTDELAY},
-        {REBOOT_OPTIONS_TAG + QLatin1Char('.') + REBOOT_MESSAGE_TAG, SETKEY_REBOOTMESSAGE},
-        {REBOOT_OPTIONS_TAG + QLatin1Char('.') + REBOOT_ACTION_TAG, SETKEY_ACTION},
-        {REBOOT_ALLOWED_TAG, SETKEY_REBOOTALLOWED},
-    };
-    return keys.value(member).toLower();
+    for (const SettingRow& row : settingTable()) {
+        if (row.kind == SettingRow::USER && row.member == member)
+            return row.key.toLower();
+    }
+    return QString();
 }
 
 } // namespace

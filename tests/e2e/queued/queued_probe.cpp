@@ -49,7 +49,10 @@ int main(int argc, char** argv)
     probe::ScenarioRun::guarded([&] {
         run.risInterface().syncFromRIS(true, true, true, true);
         probe::say(QStringLiteral("mode=%1").arg(run.risInterface().checkUpdateMode()));
-        CCommandExecutorFactory factory(run.adapter(), run.risInterface(), service, false, false, true);
+        CCommandExecutorFactory::Options options;
+        options.service = service;
+        options.queuedMode = true;
+        CCommandExecutorFactory factory(run.adapter(), run.risInterface(), options);
         QSharedPointer<CCommandExecutor> executor;
         if (!factory.create(id, parameters, executor) || !executor)
             probe::say(QStringLiteral("built=none"));

@@ -35,7 +35,7 @@ struct CommandRun
 
 CommandRun createAndRun(CRISAdapter& adapter, CRISInterface& ris, int id)
 {
-    CCommandExecutorFactory factory(adapter, ris, false, false, false, false);
+    CCommandExecutorFactory factory(adapter, ris);
     QSharedPointer<CCommandExecutor> executor;
     EXPECT_TRUE(factory.create(id, {}, executor));
     if (!executor)
@@ -195,7 +195,9 @@ TEST_F(FactorySim, VerifyIsWrittenByTheCommandAndItsParameters)
     for (const auto& c : cases) {
         patchDocument(kRoot, R"({"Verify": "unchanged"})");
         CRISInterface ris(*a, false);
-        CCommandExecutorFactory factory(*a, ris, false, false, false, c.queued);
+        CCommandExecutorFactory::Options options;
+        options.queuedMode = c.queued;
+        CCommandExecutorFactory factory(*a, ris, options);
         LogCapture log;
         if (c.writer == Deploy)
             factory.writeDeployVerify(c.list);
@@ -214,7 +216,7 @@ TEST_F(FactorySim, VerifyIsWrittenByTheCommandAndItsParameters)
     patchDocument(kRoot, R"({"Verify": "unchanged"})");
     CRISInterface ris(*a, false);
     ris.initialize(RIZERED_NS);
-    CCommandExecutorFactory factory(*a, ris, false, false, false, false);
+    CCommandExecutorFactory factory(*a, ris);
     LogCapture log;
     failNext("PATCH", kRoot, 500);
     factory.writeDeployVerify({});
@@ -230,7 +232,9 @@ TEST_F(FactorySim, TheScheduleRowBuildsTheScheduleCommandAndWritesVerify)
     auto a = registered();
     patchDocument(kRoot, R"({"Verify": "noVerify", "Mode": "AutoDeployReboot"})");
     CRISInterface ris(*a, false);
-    CCommandExecutorFactory factory(*a, ris, true, false, false, false);
+    CCommandExecutorFactory::Options options;
+    options.service = true;
+    CCommandExecutorFactory factory(*a, ris, options);
     QSharedPointer<CCommandExecutor> executor;
     EXPECT_TRUE(factory.create(CCommand::CMD_SCHEDULE, {}, executor));
     EXPECT_TRUE(executor.dynamicCast<CScheduleCommandExecutor>());

@@ -30,7 +30,7 @@ TEST_F(DeployFinishGraphSim, DeployFinishAndRecoverHandOnTheirReturnCodeAndIniti
     start(3);
     auto adapter = registered();
     CRISInterface ris(*adapter, false);
-    CCommandExecutorFactory factory(*adapter, ris, false, false, false, false);
+    CCommandExecutorFactory factory(*adapter, ris);
     const struct
     {
         const char* what;
@@ -67,7 +67,7 @@ TEST_F(DeployFinishGraphSim, TheBaselineDeployGraphsBackUpThroughTheFactorysExpo
     start(3);
     auto adapter = registered();
     CRISInterface ris(*adapter, false);
-    CCommandExecutorFactory factory(*adapter, ris, false, false, false, false);
+    CCommandExecutorFactory factory(*adapter, ris);
     CInstallCommandExecutor::setBackupCommandMaker(nullptr);
     for (int id : {4, 5}) {
         SCOPED_TRACE(id);

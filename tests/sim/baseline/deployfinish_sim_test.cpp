@@ -67,10 +67,13 @@ protected:
     std::unique_ptr<CInstallFinishCommandExecutor> finish(const QString& returnCode, bool offline = false)
     {
         verify_ = QSharedPointer<ProbeExecutor>::create(false, false, nullptr, 33);
+        CInstallFinishCommandExecutor::Options options;
+        options.returnCode = returnCode;
+        options.offline = offline;
         return std::make_unique<CInstallFinishCommandExecutor>(
             false, false, iface(), *adapter_, QSharedPointer<ProbeExecutor>::create(),
             QSharedPointer<ProbeExecutor>::create(), verify_, QSharedPointer<ProbeExecutor>::create(),
-            QSharedPointer<ProbeExecutor>::create(), returnCode, false, false, offline);
+            QSharedPointer<ProbeExecutor>::create(), options);
     }
 
     Json::Value root() { return document(kRoot); }

@@ -150,11 +150,12 @@ TEST_F(ClearStagingSim, TheRequestStatusAndHowItWasBuiltDecideWhetherItClears)
     for (const auto& c : cases) {
         seed(c.status, folder);
         for (int build = 0; build < 4; ++build) {
-            const bool internalUse = build & 1;
-            const bool queued = build & 2;
+            CClearStagingDirectoryCommandExecutor::Options options;
+            options.internalUse = build & 1;
+            options.queuedMode = build & 2;
             put(folder + "/file");
             CRISInterface ris(*a, false);
-            CClearStagingDirectoryCommandExecutor clear(false, false, ris, internalUse, queued);
+            CClearStagingDirectoryCommandExecutor clear(false, false, ris, options);
             const bool allowed = c.allowed[build] == '+';
             const Run done = run(clear);
             const std::string what = std::string(c.status) + " build " + std::to_string(build);
@@ -187,7 +188,9 @@ TEST_F(ClearStagingSim, TheOlderInstallationsFolderMovesToTheCurrentDefault)
     ASSERT_EQ(::chmod(QFile::encodeName(current).constData(), 0700), 0);
 
     LogCapture log;
-    CClearStagingDirectoryCommandExecutor clear(false, false, ris, true, false);
+    CClearStagingDirectoryCommandExecutor::Options step;
+    step.internalUse = true;
+    CClearStagingDirectoryCommandExecutor clear(false, false, ris, step);
     const int64_t since = lastRequest();
     const Run done = run(clear);
     EXPECT_EQ(done.result, 0);
@@ -208,7 +211,7 @@ TEST_F(ClearStagingSim, TheOlderInstallationsFolderMovesToTheCurrentDefault)
     seed("Idle", old);
     failNext("PATCH", kRoot, 500);
     CRISInterface again(*a, false);
-    CClearStagingDirectoryCommandExecutor second(false, false, again, false, false);
+    CClearStagingDirectoryCommandExecutor second(false, false, again);
     ASSERT_TRUE(QDir(current).removeRecursively());
     const Run missing = run(second);
     EXPECT_EQ(missing.result, 0);
@@ -319,7 +322,7 @@ TEST_F(ClearStagingSim, TheStagingFolderRuleRefusesWhatIsNotKrtsOwn)
         const QByteArray before = treeSum(c.tree);
         CRISInterface ris(*a, false);
         LogCapture log;
-        CClearStagingDirectoryCommandExecutor clear(false, false, ris, false, false);
+        CClearStagingDirectoryCommandExecutor clear(false, false, ris);
         const Run done = run(clear);
         EXPECT_EQ(done.result, 1) << c.what;
         EXPECT_EQ(done.console, c.console) << c.what;
@@ -329,7 +332,7 @@ TEST_F(ClearStagingSim, TheStagingFolderRuleRefusesWhatIsNotKrtsOwn)
     // A file is no folder to clear: reported missing, as the graphs expect.
     seed("Idle", file);
     CRISInterface ris(*a, false);
-    CClearStagingDirectoryCommandExecutor clear(false, false, ris, false, false);
+    CClearStagingDirectoryCommandExecutor clear(false, false, ris);
     const Run done = run(clear);
     EXPECT_EQ(done.result, 0);
     EXPECT_EQ(done.console, "Clear staging: Staging directory " + file.toStdString() + " does not exist\n");
@@ -363,7 +366,7 @@ TEST_F(ClearStagingSim, ALinkSwappedInAfterTheCheckIsNotFollowed)
     CStagingFolder::g_checkedHook = &swapInALink;
 
     CRISInterface ris(*a, false);
-    CClearStagingDirectoryCommandExecutor clear(false, false, ris, false, false);
+    CClearStagingDirectoryCommandExecutor clear(false, false, ris);
     const Run done = run(clear);
     EXPECT_EQ(done.result, 0);
     EXPECT_EQ(done.console, "Cleared Staging directory\n");
@@ -387,7 +390,7 @@ TEST_F(ClearStagingSim, AClearingTakesHiddenEntriesAtEveryLevelAndKeepsOnlyTheMa
     seed("Idle", folder);
 
     CRISInterface ris(*a, false);
-    CClearStagingDirectoryCommandExecutor clear(false, false, ris, false, false);
+    CClearStagingDirectoryCommandExecutor clear(false, false, ris);
     const Run done = run(clear);
     EXPECT_EQ(done.result, 0);
     EXPECT_EQ(done.console, "Cleared Staging directory\n");
@@ -430,7 +433,7 @@ TEST_F(ClearStagingSim, AClearingNeverEntersAMountAtAnyLevel)
         seed("Idle", folder);
 
         CRISInterface ris(*a, false);
-        CClearStagingDirectoryCommandExecutor clear(false, false, ris, false, false);
+        CClearStagingDirectoryCommandExecutor clear(false, false, ris);
         const Run done = run(clear);
         EXPECT_EQ(done.result, 1);
         EXPECT_EQ(done.console, "Failed to clear staging directory: " + mounted.toStdString()

@@ -201,7 +201,9 @@ TEST_F(QueuedStatusSim, TheStatusRowBuildsTheCommandExactlyInTheQueuedMode)
         CRISInterface ris(*a, false);
         ris.checkUpdateMode();
         ASSERT_FALSE(ris.isArduneMode());
-        CCommandExecutorFactory factory(*a, ris, false, false, false, true);
+        CCommandExecutorFactory::Options options;
+        options.queuedMode = true;
+        CCommandExecutorFactory factory(*a, ris, options);
         CCommandExecutorFactory::Executor executor;
         EXPECT_TRUE(factory.create(CCommand::CMD_STATUS, parameters, executor));
         EXPECT_NE(dynamic_cast<CStatusCommandExecutor*>(executor.data()), nullptr);
@@ -213,7 +215,7 @@ TEST_F(QueuedStatusSim, TheStatusRowBuildsTheCommandExactlyInTheQueuedMode)
     CRISInterface ris(*a, false);
     ris.checkUpdateMode();
     ASSERT_TRUE(ris.isArduneMode());
-    CCommandExecutorFactory factory(*a, ris, false, false, false, false);
+    CCommandExecutorFactory factory(*a, ris);
     CCommandExecutorFactory::Executor executor;
     EXPECT_TRUE(factory.create(CCommand::CMD_STATUS, parameters, executor));
     ASSERT_TRUE(executor);

@@ -430,7 +430,9 @@ TEST_F(ImportConfigSim, ThroughTheFactoryTheSettingsAreStoredAsTheSetCommandStor
                                       "[<VSKUSERNAME>]\nadmin-7\n[<VSKPASSWORD>]\npw-7\n[<VSKPASSWORD>]\n");
     {
         LogCapture log;
-        CCommandExecutorFactory factory(*adapter_, *ris_, false, false, true, false);
+        CCommandExecutorFactory::Options options;
+        options.silence = true;
+        CCommandExecutorFactory factory(*adapter_, *ris_, options);
         QSharedPointer<CCommandExecutor> import;
         ASSERT_TRUE(factory.create(CCommand::CMD_IMPORTCONFIG, {parameter(PARAM_FILENAME, path)}, import));
         testing::internal::CaptureStdout();
@@ -449,7 +451,7 @@ TEST_F(ImportConfigSim, ThroughTheFactoryTheSettingsAreStoredAsTheSetCommandStor
     {
         // Not quiet: a refused value shows its rule's text, and nothing is applied.
         settingsFile("[<SAVELOGS>]\nfalse\n[<REBOOTDELAY>]\n30\n");
-        CCommandExecutorFactory factory(*adapter_, *ris_, false, false, false, false);
+        CCommandExecutorFactory factory(*adapter_, *ris_);
         QSharedPointer<CHIntent> record = parameter(PARAM_FILENAME, path);
         QSharedPointer<CCommandExecutor> import;
         ASSERT_TRUE(factory.create(CCommand::CMD_IMPORTCONFIG, {record}, import));

@@ -144,12 +144,12 @@ protected:
     {
         return QSharedPointer<CCommandExecutor>(new CStopCommandExecutor(false, false, m, *adapter_, *ris_));
     }
-    QSharedPointer<CCommandExecutor> registerCommand(QSharedPointer<CRIZeredServiceManager> m, bool anyMode = false,
-                                                     bool skipStart = false)
+    QSharedPointer<CCommandExecutor>
+    registerCommand(QSharedPointer<CRIZeredServiceManager> m,
+                    const CRegisterCommandExecutor::Options& options = CRegisterCommandExecutor::Options())
     {
-        return QSharedPointer<CCommandExecutor>(new CRegisterCommandExecutor(false, false, m, startCommand(m),
-                                                                             QStringLiteral("/opt/krt/bin/krt"),
-                                                                             *adapter_, *ris_, anyMode, skipStart));
+        return QSharedPointer<CCommandExecutor>(new CRegisterCommandExecutor(
+            false, false, m, startCommand(m), QStringLiteral("/opt/krt/bin/krt"), *adapter_, *ris_, options));
     }
 
     // Runs the command on the virtual clock, its console lines kept.
@@ -505,7 +505,10 @@ TEST_F(ServiceCommandsSim, RegisterInstallsWhenNeededStartsUnlessToldNotToAndRep
         auto m = manager(r.statuses);
         m->installResult = r.installResult;
         clock_.sleeps.clear();
-        const Outcome out = run(registerCommand(m, r.anyMode, r.skipStart));
+        CRegisterCommandExecutor::Options options;
+        options.installInAnyMode = r.anyMode;
+        options.skipStart = r.skipStart;
+        const Outcome out = run(registerCommand(m, options));
         EXPECT_EQ(out.result, r.result);
         EXPECT_EQ(m->calls, r.calls);
         EXPECT_EQ(out.console, r.console);
@@ -567,8 +570,7 @@ TEST_F(ServiceCommandsSim, EachCommandRefusesANullServiceManager)
     EXPECT_EQ(thrownBy([&] { startCommand(none); }), message);
     EXPECT_EQ(thrownBy([&] { stopCommand(none); }), message);
     EXPECT_EQ(thrownBy([&] {
-                  CRegisterCommandExecutor(false, false, none, startCommand(manager({9})), QString(), *adapter_, *ris_,
-                                           false, false);
+                  CRegisterCommandExecutor(false, false, none, startCommand(manager({9})), QString(), *adapter_, *ris_);
               }),
               message);
 }

@@ -57,8 +57,13 @@ protected:
         registerProbe_.reset(new ProbeExecutor());
         deregisterProbe_.reset(new ProbeExecutor());
         backupProbe_.reset(new ProbeExecutor());
-        CSetCommandExecutor set(false, true, *ris_, parameters, registerProbe_, deregisterProbe_, backupProbe_,
-                                QStringLiteral("/opt/krt/bin/krt"), import);
+        CSetCommandExecutor::Options options;
+        options.registerCommand = registerProbe_;
+        options.deregisterCommand = deregisterProbe_;
+        options.backupCommand = backupProbe_;
+        options.programPath = QStringLiteral("/opt/krt/bin/krt");
+        options.import = import;
+        CSetCommandExecutor set(false, true, *ris_, parameters, options);
         return set.execute();
     }
 
@@ -350,7 +355,7 @@ TEST_F(SetCommandSim, ListSettingsAddTheirFlagsNoneClearsAllAndAMissingRecordFai
         QSharedPointer<CHIntent> settings(new CHIntent());
         if (row.record)
             settings->amm(member, CHIntent::toHIntentFromJson(QString::fromUtf8(row.record)), true);
-        CSetCommandExecutor set(false, true, *ris_, {}, {}, {}, {}, QStringLiteral("/opt/krt/bin/krt"), false);
+        CSetCommandExecutor set(false, true, *ris_, {}, CSetCommandExecutor::Options());
         QString messages;
         const QString value = QString::fromUtf8(row.value);
         EXPECT_EQ(row.force ? set.setInstallationOptions(value, *settings, messages)
@@ -487,7 +492,9 @@ TEST_F(SetCommandSim, TheBackupLeavesTheStagingDirectoryOutOnlyForAServiceVersio
         QSharedPointer<CHIntent> file(new CHIntent());
         file->amm(PARAMETER_NAME_TAG, PARAM_FILENAME);
         file->amm(PARAMETER_VALUE_TAG, path);
-        CExportConfigCommandExecutor backup(false, true, true, *ris_, {file}, false);
+        CExportConfigCommandExecutor::Options options;
+        options.backup = true;
+        CExportConfigCommandExecutor backup(false, true, *ris_, {file}, options);
         ASSERT_EQ(backup.execute(), 0);
         QFile written(path);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));

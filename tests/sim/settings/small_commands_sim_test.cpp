@@ -72,7 +72,10 @@ protected:
     Ran run(int id, CCommandExecutorFactory::Parameters parameters = {}, bool quiet = false)
     {
         CRISInterface ris(*adapter_, false);
-        CCommandExecutorFactory factory(*adapter_, ris, quiet, false, quiet, false);
+        CCommandExecutorFactory::Options options;
+        options.service = quiet;
+        options.silence = quiet;
+        CCommandExecutorFactory factory(*adapter_, ris, options);
         Ran ran;
         testing::internal::CaptureStdout();
         try {

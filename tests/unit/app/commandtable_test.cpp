@@ -1,7 +1,6 @@
-// The two tables of the commands agree: every row of the command table has a
-// builder in the executor factory and every builder a row; a command line
+// The rows of the command table are whole, and once installed the command
+// layer (the parser, CCommand's rules) sees the same rows: a command line
 // reaches a row only through its words and its rule.
-#include "ccommandexecutorfactory.h"
 #include "commandtable.h"
 
 #include <QSet>
@@ -13,17 +12,19 @@ namespace {
 // No command line reaches these: the service and the recovery paths run them.
 const QSet<int> kServiceOnly{CCommand::CMD_RECOVER, CCommand::CMD_SCHEDULE, CCommand::CMD_VSKQUEUEDUPDATE};
 
-TEST(CommandTable, EveryRowHasABuilderAndAWordWithARuleOrIsTheServicesOwn)
+TEST(CommandTable, EveryRowHasABuilderALockAndAWordWithARuleOrIsTheServicesOwn)
 {
-    const QList<int> built = CCommandExecutorFactory::builtIds();
+    installCommandTable();
     QSet<int> ids;
     QSet<QString> words;
     for (const CommandRow& row : commandTable()) {
         const std::string what = "id " + std::to_string(row.id);
         EXPECT_FALSE(ids.contains(row.id)) << what << " has two rows";
         ids.insert(row.id);
-        EXPECT_TRUE(built.contains(row.id)) << what << " has no builder";
+        EXPECT_TRUE(row.build != nullptr) << what << " has no builder";
+        EXPECT_TRUE(row.lock != nullptr) << what << " has no walk-lock rule";
         EXPECT_EQ(commandRow(row.id), &row) << what;
+        EXPECT_EQ(commandSyntaxOf(row.id), &row) << what << " is not installed";
         if (row.words.isEmpty()) {
             EXPECT_TRUE(kServiceOnly.contains(row.id)) << what << " has no word";
             continue;
@@ -38,10 +39,10 @@ TEST(CommandTable, EveryRowHasABuilderAndAWordWithARuleOrIsTheServicesOwn)
             words.insert(word);
         }
     }
-    for (int id : built)
-        EXPECT_TRUE(ids.contains(id)) << "the builder of id " << id << " has no row";
+    EXPECT_EQ(commandSyntax().size(), commandTable().size());
     EXPECT_EQ(commandRow(0), nullptr);
     EXPECT_EQ(commandRow(24), nullptr);
+    EXPECT_EQ(commandSyntaxOf(24), nullptr);
 }
 
 } // namespace

@@ -36,7 +36,9 @@ TEST(ExecutorFactoryActivate, OnlyAFirstParameterNamedForceSkipsTheConfirmation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CCommandExecutorFactory factory(adapter, unusedRisInterface(), false, false, false, c.queuedFactory);
+        CCommandExecutorFactory::Options options;
+        options.queuedMode = c.queuedFactory;
+        CCommandExecutorFactory factory(adapter, unusedRisInterface(), options);
         QSharedPointer<CCommandExecutor> out;
         ASSERT_TRUE(factory.create(12, c.parameters, out));
         const QSharedPointer<CRebootCommandExecutor> reboot = out.dynamicCast<CRebootCommandExecutor>();

@@ -49,14 +49,14 @@ std::string thrownBy(CCommandExecutorFactory& factory, int id)
 
 TEST(ExecutorFactory, CommandsWithoutACaseThrowTheUnsupportedCommandError)
 {
-    CCommandExecutorFactory factory(unusedAdapter(), unusedRisInterface(), false, false, false, false);
+    CCommandExecutorFactory factory(unusedAdapter(), unusedRisInterface());
     for (int id : {0, 24, -1, 27, 1000})
         EXPECT_EQ(thrownBy(factory, id), "Failed to initialize command execution object; unsupported command") << id;
 }
 
 TEST(ExecutorFactory, TheQueuedDeployFinishOutsideTheQueuedModeBuildsNothing)
 {
-    CCommandExecutorFactory factory(unusedAdapter(), unusedRisInterface(), false, false, false, false);
+    CCommandExecutorFactory factory(unusedAdapter(), unusedRisInterface());
     const QSharedPointer<CCommandExecutor> before(new ProbeExecutor());
     QSharedPointer<CCommandExecutor> out = before;
     EXPECT_FALSE(factory.create(25, {record("KRTRETURNCODE", "3")}, out));
@@ -65,7 +65,9 @@ TEST(ExecutorFactory, TheQueuedDeployFinishOutsideTheQueuedModeBuildsNothing)
 
 TEST(ExecutorFactory, HelpIsBuiltWithTheFactoryFlags)
 {
-    CCommandExecutorFactory factory(unusedAdapter(), unusedRisInterface(), true, false, false, false);
+    CCommandExecutorFactory::Options options;
+    options.service = true;
+    CCommandExecutorFactory factory(unusedAdapter(), unusedRisInterface(), options);
     QSharedPointer<CCommandExecutor> out;
     ASSERT_TRUE(factory.create(1, {}, out));
     ASSERT_TRUE(out.dynamicCast<CHelpCommandExecutor>());
@@ -77,7 +79,7 @@ TEST(ExecutorFactory, HelpIsBuiltWithTheFactoryFlags)
 
 TEST(ExecutorFactory, OptionsAreFoundAnywhereInAnyCaseAndNeverCleared)
 {
-    CCommandExecutorFactory factory(unusedAdapter(), unusedRisInterface(), false, false, false, false);
+    CCommandExecutorFactory factory(unusedAdapter(), unusedRisInterface());
     const struct
     {
         const char* what;

@@ -1,4 +1,5 @@
 #include "ccommand.h"
+#include "settingtable.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,22 @@ TEST(SetKeyTables, FillBothTablesAndEmptyOnlyTheUserTable)
         CCommand::initSetCommandParamHash(user, internal);
         EXPECT_EQ(user, kUserKeys) << "round " << round;
         EXPECT_EQ(internal, internalExpected) << "round " << round;
+    }
+}
+
+// Only the credentials are no setting: every other row names the page,
+// the member and the setter that write it, and a range rule a range.
+TEST(SettingTable, EverySettingIsWrittenSomewhereAndEveryRangeIsOne)
+{
+    for (const SettingRow& row : settingTable()) {
+        const std::string what = row.key.toStdString();
+        const bool credential = row.kind == SettingRow::CREDENTIAL;
+        EXPECT_EQ(row.page == SettingRow::NO_PAGE, credential) << what;
+        EXPECT_EQ(row.member.isEmpty(), credential) << what;
+        EXPECT_EQ(row.setter == SettingRow::Setter::NONE, credential) << what;
+        if (row.rule == SettingRow::RANGE || row.rule == SettingRow::MAX_LENGTH) {
+            EXPECT_LT(row.lowest, row.highest) << what;
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 // folder: this binary runs from a bin/ folder of its own, so the test owns
 // that doc/ folder.
 #include "chelpcommandexecutor.h"
-#include "commandtable.h"
+#include "commandsyntax.h"
 #include "constants.h"
 #include "logcapture.h"
 #include "unusedrisinterface.h"
@@ -93,8 +93,8 @@ TEST(HelpText, NamesEveryCommandWord)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     QStringList words;
-    for (const CommandRow& row : commandTable())
-        words += row.words;
+    for (const CommandSyntax* row : commandSyntax())
+        words += row->words;
     ASSERT_FALSE(words.isEmpty());
     for (const QString& word : words) {
         const QRegularExpression named(

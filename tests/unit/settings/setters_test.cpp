@@ -11,8 +11,10 @@ namespace {
 
 CSetCommandExecutor executor()
 {
-    return CSetCommandExecutor(false, true, unusedRisInterface(), {}, {}, {}, {}, QStringLiteral("/opt/krt/bin/krt"),
-                               false);
+    CSetCommandExecutor::Options options;
+    options.programPath = QStringLiteral("/opt/krt/bin/krt");
+    // On demand, quiet.
+    return CSetCommandExecutor(false, true, unusedRisInterface(), {}, options);
 }
 
 QSharedPointer<CHIntent> rebootOptions()
