@@ -26,6 +26,63 @@ void forgetInsertedRows(bool rolledBack)
     g_insertedInTransaction.clear();
 }
 
+QString truthText(bool value)
+{
+    return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+QString wholeElement(qlonglong value)
+{
+    return QString::number(value);
+}
+
+// Six significant digits: a stored list element does not keep a double whole.
+QString realElement(double value)
+{
+    return QString::asprintf("%g", value);
+}
+
+QString truthElement(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString heldClass(QSharedPointer<CHIntent> const& held)
+{
+    return held ? held->getName() : QString();
+}
+
+QString firstHeldClass(QList<QSharedPointer<CHIntent>> const& held)
+{
+    return held.isEmpty() ? QString() : heldClass(held.first());
+}
+
+// The column text of a member of a kind stored as text; false for a kind
+// that no column holds.
+bool columnText(QVariant const& value, QString& text)
+{
+    const int kind = value.userType();
+    if (kind == QMetaType::Bool)
+        text = truthText(value.toBool());
+    else if (kind == QMetaType::QString)
+        text = value.toString();
+    else if (kind == QMetaType::QStringList)
+        text = value.toStringList().join(listSeparator());
+    else if (kind == CHIntent::m_intlist_id)
+        text = joinList(value.value<QList<qlonglong>>(), wholeElement);
+    else if (kind == CHIntent::m_doublelist_id)
+        text = joinList(value.value<QList<double>>(), realElement);
+    else if (kind == CHIntent::m_boollist_id)
+        text = joinList(value.value<QList<bool>>(), truthElement);
+    else if (kind == CHIntent::m_hsharedptr_id)
+        text = heldClass(value.value<QSharedPointer<CHIntent>>());
+    else if (kind == CHIntent::m_hintentlist_id)
+        text = firstHeldClass(value.value<QList<QSharedPointer<CHIntent>>>());
+    else
+        return false;
+    return true;
+}
+
 // "<class>_h_<member>": the child map's text for a child held under a member.
 QString childKey(QString const& childClass, QString const& member)
 {
@@ -209,31 +266,8 @@ int CHIntent::bindValue(QString member, int index, CDBStatement* statement, QVar
         return statement->bindInt64(index, value->toLongLong());
     if (kind == QMetaType::Double)
         return statement->bindDouble(index, value->toDouble());
-    if (kind == QMetaType::Bool)
-        return bindText(statement, index, value->toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    if (kind == QMetaType::QString)
-        return bindText(statement, index, value->toString());
-    if (kind == QMetaType::QStringList)
-        return bindText(statement, index, value->toStringList().join(listSeparator()));
-    if (kind == m_intlist_id)
-        return bindText(statement, index,
-                        joinList(value->value<QList<qlonglong>>(), [](qlonglong v) { return QString::number(v); }));
-    if (kind == m_doublelist_id)
-        return bindText(statement, index,
-                        joinList(value->value<QList<double>>(), [](double v) { return QString::asprintf("%g", v); }));
-    if (kind == m_boollist_id)
-        return bindText(statement, index, joinList(value->value<QList<bool>>(), [](bool v) {
-                            return v ? QStringLiteral("1") : QStringLiteral("0");
-                        }));
-    if (kind == m_hsharedptr_id) {
-        QSharedPointer<CHIntent> nested = value->value<QSharedPointer<CHIntent>>();
-        return bindText(statement, index, nested ? nested->getName() : QString());
-    }
-    if (kind == m_hintentlist_id) {
-        const QList<QSharedPointer<CHIntent>> list = value->value<QList<QSharedPointer<CHIntent>>>();
-        return bindText(statement, index, list.isEmpty() || !list.first() ? QString() : list.first()->getName());
-    }
-    return 0;
+    QString text;
+    return columnText(*value, text) && bindText(statement, index, text);
 }
 
 int CHIntent::update_internal(QSharedPointer<CDBConnection>& connection, bool write, bool owner)

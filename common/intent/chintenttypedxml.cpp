@@ -53,17 +53,6 @@ bool elementText(QXmlStreamReader& reader, QString& text, bool& error)
     return !error;
 }
 
-// Reads the next token inside an element; false at its end tag or on an error.
-bool nextInside(QXmlStreamReader& reader, bool& error)
-{
-    reader.readNext();
-    if (intentformat::readFailed(reader) || reader.atEnd()) {
-        error = true;
-        return false;
-    }
-    return !reader.isEndElement();
-}
-
 void skipElement(QXmlStreamReader& reader, bool& error)
 {
     reader.skipCurrentElement();
@@ -89,7 +78,7 @@ void setScalar(CHIntent& intent, QString const& type, QString const& name, QStri
 void readNestedMember(QXmlStreamReader& reader, CHIntent& intent, QString const& name, bool& error)
 {
     bool found = false;
-    while (nextInside(reader, error)) {
+    while (intentformat::nextInside(reader, error)) {
         if (!reader.isStartElement())
             continue;
         if (found) {
@@ -146,10 +135,8 @@ QSharedPointer<CHIntent> CHIntent::toHIntent(QString xml)
 QSharedPointer<CHIntent> CHIntent::readHIntentNextNode(QXmlStreamReader& reader, QString elementName, bool& error)
 {
     intentformat::LevelGuard level;
-    if (level.tooDeep() || !intentformat::toNamedElement(reader, elementName)) {
-        error = true;
+    if (!intentformat::enterElement(level, reader, elementName, error))
         return QSharedPointer<CHIntent>();
-    }
     QXmlStreamAttributes const attributes = reader.attributes();
     bool typed = attributes.hasAttribute(QLatin1String("CType"));
     QString className = typed ? attributes.value(QLatin1String("CType")).toString() : QStringLiteral("NULL");
@@ -158,7 +145,7 @@ QSharedPointer<CHIntent> CHIntent::readHIntentNextNode(QXmlStreamReader& reader,
         return QSharedPointer<CHIntent>();
     }
     QSharedPointer<CHIntent> intent(factory(className, true));
-    while (!error && nextInside(reader, error)) {
+    while (!error && intentformat::nextInside(reader, error)) {
         if (!reader.isStartElement())
             continue;
         QXmlStreamAttributes const member = reader.attributes();
@@ -187,7 +174,7 @@ void CHIntent::populateMembers(QXmlStreamReader& reader, QString type, QString e
     QList<bool> truths;
     HIntentList intents;
     bool intentList = type == QLatin1String("HIntentList");
-    while (!error && nextInside(reader, error)) {
+    while (!error && intentformat::nextInside(reader, error)) {
         if (!reader.isStartElement())
             continue;
         QStringRef entry = reader.name();
@@ -239,13 +226,11 @@ QSharedPointer<CHIntent> CHIntent::iReadNextNode(QXmlStreamReader& reader, QStri
                                                  QSharedPointer<CHIntent> parent, bool& error)
 {
     intentformat::LevelGuard level;
-    if (level.tooDeep() || !intentformat::toNamedElement(reader, elementName)) {
-        error = true;
+    if (!intentformat::enterElement(level, reader, elementName, error))
         return QSharedPointer<CHIntent>();
-    }
     QSharedPointer<CHIntent> result;
     QString text;
-    while (!error && nextInside(reader, error)) {
+    while (!error && intentformat::nextInside(reader, error)) {
         if (reader.isStartElement()) {
             if (!result)
                 result.reset(factory(elementName, true));
@@ -258,9 +243,7 @@ QSharedPointer<CHIntent> CHIntent::iReadNextNode(QXmlStreamReader& reader, QStri
         return QSharedPointer<CHIntent>();
     if (parent)
         linkTyped(*parent, elementName, result, text);
-    else if (!result) {
-        result.reset(new CHIntent(QStringLiteral("anonymous")));
-        result->amm(elementName, text);
-    }
+    else if (!result)
+        result = intentformat::anonymousRoot(elementName, text);
     return result;
 }

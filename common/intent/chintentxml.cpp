@@ -173,6 +173,19 @@ QSharedPointer<CHIntent> typedRoot(QXmlStreamReader& reader, bool& error)
     return CHIntent::readHIntentNextNode(reader, QString(), error);
 }
 
+// An element with attributes is an intent: each attribute a member, and its
+// text, when it has one, a member of its own.
+void takeAttributes(QSharedPointer<CHIntent>& result, QString const& elementName,
+                    QXmlStreamAttributes const& attributes, QString const& text)
+{
+    if (!result)
+        result.reset(new CHIntent(elementName));
+    for (QXmlStreamAttribute const& attribute : attributes)
+        result->amm(attribute.name().toString() + ATTR_SUFFIX, attribute.value().toString());
+    if (!text.isEmpty())
+        result->amm(elementName + VALUE_SUFFIX, text);
+}
+
 } // namespace
 
 QSharedPointer<CHIntent> CHIntent::readXML(QXmlStreamReader& reader, bool plain)
@@ -184,46 +197,29 @@ QSharedPointer<CHIntent> CHIntent::readNextNode(QXmlStreamReader& reader, QStrin
                                                 QSharedPointer<CHIntent> parent, bool& error)
 {
     intentformat::LevelGuard level;
-    if (level.tooDeep() || !intentformat::toNamedElement(reader, elementName)) {
-        error = true;
+    if (!intentformat::enterElement(level, reader, elementName, error))
         return QSharedPointer<CHIntent>();
-    }
     QSharedPointer<CHIntent> result;
     QString text;
     QXmlStreamAttributes const attributes = reader.attributes();
     // Children are read to their own end tags, so the next end tag met here is ours.
-    for (;;) {
-        reader.readNext();
-        if (intentformat::readFailed(reader) || reader.atEnd()) {
-            error = true;
-            break;
-        }
+    while (!error && intentformat::nextInside(reader, error)) {
         if (reader.isStartElement()) {
             if (!result)
                 result.reset(new CHIntent(elementName));
             readNextNode(reader, reader.name().toString(), result, error);
-            if (error)
-                break;
         } else if (reader.isCharacters()) {
             text += reader.text();
-        } else if (reader.isEndElement()) {
-            if (!attributes.isEmpty()) {
-                if (!result)
-                    result.reset(new CHIntent(elementName));
-                for (QXmlStreamAttribute const& attribute : attributes)
-                    result->amm(attribute.name().toString() + ATTR_SUFFIX, attribute.value().toString());
-                if (!text.isEmpty())
-                    result->amm(elementName + VALUE_SUFFIX, text);
-            }
-            if (parent)
-                intentformat::linkElement(*parent, elementName, result, text);
-            break;
         }
     }
-    if (!parent && !result && !error) {
-        result.reset(new CHIntent(QStringLiteral("anonymous")));
-        result->amm(elementName, text);
-    }
+    if (error)
+        return result;
+    if (!attributes.isEmpty())
+        takeAttributes(result, elementName, attributes, text);
+    if (parent)
+        intentformat::linkElement(*parent, elementName, result, text);
+    else if (!result)
+        result = intentformat::anonymousRoot(elementName, text);
     return result;
 }
 

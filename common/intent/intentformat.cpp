@@ -87,6 +87,31 @@ bool LevelGuard::tooDeep() const
     return t_levels > MAX_DEPTH;
 }
 
+bool enterElement(LevelGuard const& level, QXmlStreamReader& reader, QString& elementName, bool& error)
+{
+    if (!level.tooDeep() && toNamedElement(reader, elementName))
+        return true;
+    error = true;
+    return false;
+}
+
+bool nextInside(QXmlStreamReader& reader, bool& error)
+{
+    reader.readNext();
+    if (readFailed(reader) || reader.atEnd()) {
+        error = true;
+        return false;
+    }
+    return !reader.isEndElement();
+}
+
+QSharedPointer<CHIntent> anonymousRoot(QString const& elementName, QString const& text)
+{
+    QSharedPointer<CHIntent> root(new CHIntent(QStringLiteral("anonymous")));
+    root->amm(elementName, text);
+    return root;
+}
+
 // Links an element read as intent R (may be null) and text T into its parent;
 // a repeated name turns the member into a list. R was made by the reader and
 // is handed over, not copied.

@@ -61,6 +61,18 @@ public:
     bool tooDeep() const;
 };
 
+// The opening of each element reader, under the level it holds: false, with
+// the flag set, past MAX_DEPTH levels or when an empty name finds no root.
+bool enterElement(LevelGuard const& level, QXmlStreamReader& reader, QString& elementName, bool& error);
+
+// Reads the next token inside an element; false at its end tag, and false
+// with the flag set on malformed input or at the document's end.
+bool nextInside(QXmlStreamReader& reader, bool& error);
+
+// A root element that read as no intent: an "anonymous" intent holding its
+// text under the element's name.
+QSharedPointer<CHIntent> anonymousRoot(QString const& elementName, QString const& text);
+
 } // namespace intentformat
 
 #endif // INTENTFORMAT_H

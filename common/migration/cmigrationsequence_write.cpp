@@ -230,43 +230,11 @@ bool CMigrationSequence::pr_saveChildren(QSharedPointer<CHIntent> const& record,
     return true;
 }
 
+// A record is stored in the form its own class stores it in.
 bool CMigrationSequence::bindValue(QString memberName, int index, CDBStatement* statement,
                                    QSharedPointer<CHIntent> record)
 {
-    if (!statement || !record)
-        return false;
-    bool ok = false;
-    const int kind = record->type(memberName);
-    if (kind == QMetaType::LongLong)
-        return statement->bindInt64(index, record->gll(memberName, ok));
-    if (kind == QMetaType::Double)
-        return statement->bindDouble(index, record->gd(memberName, ok));
-    if (kind == QMetaType::Bool)
-        return bindText(statement, index,
-                        record->gb(memberName, ok) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    if (kind == QMetaType::QString)
-        return bindText(statement, index, record->gs(memberName, ok));
-    if (kind == QMetaType::QStringList)
-        return bindText(statement, index, record->gsl(memberName, ok).join(listSeparator()));
-    if (kind == m_intlist_id)
-        return bindText(statement, index,
-                        joinList(record->gil(memberName, ok), [](qlonglong v) { return QString::number(v); }));
-    if (kind == m_doublelist_id)
-        return bindText(statement, index,
-                        joinList(record->gdl(memberName, ok), [](double v) { return QStringLiteral("%1").arg(v); }));
-    if (kind == m_boollist_id)
-        return bindText(statement, index, joinList(record->gbl(memberName, ok), [](bool v) {
-                            return v ? QStringLiteral("1") : QStringLiteral("0");
-                        }));
-    if (kind == m_hsharedptr_id) {
-        QSharedPointer<CHIntent> held = record->gh(memberName, ok);
-        return bindText(statement, index, held ? held->getName() : QString());
-    }
-    if (kind == m_hintentlist_id) {
-        const QList<QSharedPointer<CHIntent>> list = record->ghl(memberName, ok);
-        return bindText(statement, index, list.isEmpty() || !list.first() ? QString() : list.first()->getName());
-    }
-    return false;
+    return record && record->bindValue(memberName, index, statement, nullptr) != 0;
 }
 
 QString CMigrationSequence::makeColumnName(QSharedPointer<CHIntent> record, QString memberName)

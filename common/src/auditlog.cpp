@@ -330,9 +330,9 @@ CAuditLog::BbInitData* CAuditLog::recordFor(int type, bool event) const
         return nullptr;
     }
     switch (type) {
-    case 7:
+    case CLogger::CATEGORY_SERVICE:
         return CGlobal::isAutoMode() ? m_pServiceBbInitData : m_pOnDemandBbInitData;
-    case 8:
+    case CLogger::CATEGORY_INSTALLER:
         return m_pInstallerBbInitData;
     default:
         return m_pInstallBbInitData;
@@ -351,11 +351,11 @@ void CAuditLog::logRegistrationFailure(int type, bool event)
             kind = QStringLiteral("information");
         else
             kind = QStringLiteral("success");
-    } else if (type == 1) {
+    } else if (type == CLogger::CATEGORY_INSTALLATION) {
         kind = QStringLiteral("component configuration log");
-    } else if (type == 7) {
+    } else if (type == CLogger::CATEGORY_SERVICE) {
         kind = CGlobal::isAutoMode() ? QStringLiteral("service log") : QStringLiteral("onDemand log");
-    } else if (type == 8) {
+    } else if (type == CLogger::CATEGORY_INSTALLER) {
         kind = QStringLiteral("Installer log");
     } else {
         kind = QStringLiteral("Installation log");

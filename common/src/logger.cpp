@@ -142,7 +142,7 @@ void CLogger::postLog(QString key, LogType type, QByteArray sourceFile, int line
         return;
     // Warnings and errors always reach the service health log.
     if (category == 0 && (type == WARN || type == ERROR))
-        category = 7;
+        category = CATEGORY_SERVICE;
     if (!mp_private)
         return;
     mp_private->slot_logMessage(key, typeToString(type), QDateTime::currentDateTime(), location(sourceFile, line),

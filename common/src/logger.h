@@ -15,6 +15,15 @@ public:
     enum LogType : int { INFO = 0, WARN = 1, ERROR = 2, DEBUG = 3 };
     enum LogMode { LOGMODE_NONE = 0, LOGMODE_GLOBAL = 1 };
     enum LogFormat { FORMAT_TABLE = 1, FORMAT_BLOCK = 2, FORMAT_HEADERLINE = 3 };
+    // Health-log categories a record may carry (0: none); they equal the audit
+    // log's code types. A service record goes to the service or the on-demand
+    // health log by the mode Krt runs in.
+    enum Category : int {
+        CATEGORY_INSTALLATION = 1,
+        CATEGORY_ONDEMAND = 6,
+        CATEGORY_SERVICE = 7,
+        CATEGORY_INSTALLER = 8
+    };
 
     CLogger();
     CLogger(QString name, LogMode mode, bool sourceLocation, bool secondFlag, LogFormat format);

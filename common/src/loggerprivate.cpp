@@ -1,6 +1,7 @@
 #include "loggerprivate.h"
 
 #include "auditlog.h"
+#include "logger.h"
 
 #include <QFile>
 
@@ -14,7 +15,7 @@ const QString FIELD_SEPARATOR = QStringLiteral(" :: ");
 const QString VERSION_LABEL = QStringLiteral("KRT Version");
 const QString KRT_VERSION_TEXT = QStringLiteral("2.3.6.0.\"17\".2532.x64");
 // Buffers by the category they are sent under, in the order a flush sends them.
-const int FLUSH_ORDER[] = {1, 7, 8};
+const int FLUSH_ORDER[] = {CLogger::CATEGORY_INSTALLATION, CLogger::CATEGORY_SERVICE, CLogger::CATEGORY_INSTALLER};
 
 QString emptyCell(int width)
 {
@@ -250,12 +251,12 @@ QStringList CLoggerPrivate::columnize(QString text, int width, bool boxed)
 CHealthLogBuffer* CLoggerPrivate::bufferFor(int category)
 {
     switch (category) {
-    case 1:
+    case CLogger::CATEGORY_INSTALLATION:
         return &m_installBuffer;
-    case 6:
-    case 7:
+    case CLogger::CATEGORY_ONDEMAND:
+    case CLogger::CATEGORY_SERVICE:
         return &m_serviceBuffer;
-    case 8:
+    case CLogger::CATEGORY_INSTALLER:
         return &m_installerBuffer;
     default:
         return nullptr;
@@ -290,13 +291,14 @@ void CLoggerPrivate::sendBuffer(CHealthLogBuffer& target, int category)
         target.removeBefore(mark);
 }
 
-// Category 6 only fills the shared buffer; it goes out with the next
-// category-7 trigger or flush.
+// An on-demand record only fills the shared buffer; it goes out with the
+// next service-record trigger or flush.
 void CLoggerPrivate::checkWriteToDavoravi(int category)
 {
     if (!auditLogReady())
         return;
-    if (category != 1 && category != 7 && category != 8)
+    if (category != CLogger::CATEGORY_INSTALLATION && category != CLogger::CATEGORY_SERVICE
+        && category != CLogger::CATEGORY_INSTALLER)
         return;
     CHealthLogBuffer* target = bufferFor(category);
     if (target->size() > SEND_THRESHOLD)

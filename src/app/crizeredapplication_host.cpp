@@ -14,8 +14,6 @@ namespace {
 
 const int ROW_WIDTH = 100;
 const int DMIDECODE_WAIT_MS = 300000;
-// The health-log category of the details record.
-const int DETAILS_CATEGORY = 7;
 const int LAST_OLD_GENERATION = 9;
 
 QString rule()
@@ -61,7 +59,7 @@ void CRIZEREDApplication::logOSDetailsAndVskDetails()
     if (rows.isEmpty())
         return;
     const QString block = QStringLiteral("OS and Vsk details:\n") + rule() + QLatin1Char('\n') + rows + rule();
-    KRT_LOG(INFO, block, DETAILS_CATEGORY);
+    KRT_LOG(INFO, block, CLogger::CATEGORY_SERVICE);
 }
 
 int CRIZEREDApplication::getSystemGeneration(QString& generation)

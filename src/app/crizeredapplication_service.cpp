@@ -26,11 +26,10 @@ const int kWaitFallbackMinutes = 5;
 // before its pages were ever read), the next one waits this long: one round
 // of failure records per wait, not one per 5 s turn.
 const int kFailedTurnWaitMs = 120000;
-const int kHealthLogServiceCategory = 7;
 
 void logServiceEvent(const QString& text)
 {
-    KRT_LOG(INFO, text, kHealthLogServiceCategory);
+    KRT_LOG(INFO, text, CLogger::CATEGORY_SERVICE);
 }
 
 // What a polling turn reads and runs, from the application. It notes a read

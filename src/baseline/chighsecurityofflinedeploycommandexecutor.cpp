@@ -18,8 +18,6 @@
 
 namespace {
 
-const int kHealthLogCategory = 7;
-
 // The item when it is for this agent and names a complete entry.
 bool entryOfItem(const CHIntent& item, InstallSetEntry& entry)
 {
@@ -74,7 +72,7 @@ int CHighSecurityOfflineDeployCommandExecutor::execute()
         printUserMessage(QStringLiteral("Unable to detect floppy mount location"), true, true, MSG_ERROR, 0);
         return RC_FAILURE;
     }
-    KRT_LOG(INFO, QStringLiteral("Floppy mounted at %1").arg(floppy), kHealthLogCategory);
+    KRT_LOG(INFO, QStringLiteral("Floppy mounted at %1").arg(floppy), CLogger::CATEGORY_SERVICE);
 
     const QString installSet = QDir(floppy).absoluteFilePath(INSTALLSET_FILE_NAME);
     QList<InstallSetEntry> entries;
@@ -208,5 +206,5 @@ void CHighSecurityOfflineDeployCommandExecutor::deployComponent(QString stagingD
     KRT_LOG(INFO,
             QStringLiteral("Deploying component (%1) with parameters (%2)")
                 .arg(fileName, parameters.join(QLatin1Char(' '))),
-            kHealthLogCategory);
+            CLogger::CATEGORY_SERVICE);
 }

@@ -74,7 +74,7 @@ RetCode CInstallCommandExecutor::runBXMForDeployment(CZKBXMAdapter& adapter, boo
 {
     KRT_LOG_INFO(QStringLiteral("Calling install() in zkbxm adapter\n"));
     const int installed = adapter.install();
-    KRT_LOG(INFO, QStringLiteral("install() returned retCode=%1\n").arg(installed), 7);
+    KRT_LOG(INFO, QStringLiteral("install() returned retCode=%1\n").arg(installed), CLogger::CATEGORY_SERVICE);
     const RetCode result =
         adapter.runProblem().isEmpty()
             ? postBXMExecute(this, m_interface, m_adapter, m_offlineEnvironment, m_serviceMode, m_rebootAfterDeploy,

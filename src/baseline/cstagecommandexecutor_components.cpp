@@ -16,7 +16,6 @@
 
 namespace {
 
-const int kHealthLog = 7;
 // Stage results of the tool that mean success.
 const int kStageSucceeded = 2;
 const int kStageSucceededLast = 4;
@@ -43,7 +42,7 @@ void CStageCommandExecutor::runComponentPhase(StageRun& run)
     bool selfUpdate = false;
     QString selfUpdateName;
     const int stageResult = stageStep(run, directDeploy, selfUpdate, selfUpdateName);
-    KRT_LOG(INFO, QStringLiteral("stage() returned retCode=%1").arg(stageResult), kHealthLog);
+    KRT_LOG(INFO, QStringLiteral("stage() returned retCode=%1").arg(stageResult), CLogger::CATEGORY_SERVICE);
     run.toolStepReached = true;
 
     if (!stageSucceeded(stageResult)) {
@@ -234,7 +233,7 @@ void CStageCommandExecutor::recordStaged(StageRun& run, bool directDeploy, bool 
 
     const QString message =
         QStringLiteral("Staged %1 components to [%2]").arg(run.components.size()).arg(run.stagingDirectory);
-    KRT_LOG(INFO, message, kHealthLog);
+    KRT_LOG(INFO, message, CLogger::CATEGORY_SERVICE);
     if (!mp_interface->getBool(RIZERED_SETTINGS_NS, DIRECT_DEPLOY_TAG))
         mp_interface->setBool(RIZERED_NS, IS_SELF_UPDATE_TAG, selfUpdate);
     if (selfUpdate) {

@@ -19,11 +19,9 @@
 
 namespace {
 
-const int kHealthLog = 7;
-
 void logHealth(const QString& message)
 {
-    KRT_LOG(INFO, message, kHealthLog);
+    KRT_LOG(INFO, message, CLogger::CATEGORY_SERVICE);
 }
 
 } // namespace

@@ -20,8 +20,6 @@
 namespace {
 
 const int kNotAllowed = 14;
-// The health log's category of the activation records.
-const int kActivationCategory = 7;
 
 } // namespace
 
@@ -151,7 +149,7 @@ bool CVerifyCommandExecutor::rebootDetected(const QDateTime& currentBoot)
     switch (checkReboot(recorded, currentBoot)) {
     case REBOOT_DETECTED:
         KRT_LOG(INFO, QStringLiteral("Current boot uptime is more than last boot uptime; Reboot detected"),
-                kActivationCategory);
+                CLogger::CATEGORY_SERVICE);
         return true;
     case RECORD_UNREADABLE:
         KRT_LOG_WARN(QStringLiteral("The recorded boot time %1 is no time of the form %2; no reboot can be detected")
@@ -236,7 +234,8 @@ bool CVerifyCommandExecutor::stagingComplete(CZKBXMAdapter& adapter, const QStri
 int CVerifyCommandExecutor::recordActivated(CZKBXMAdapter& adapter, bool verified)
 {
     if (mp_verifyInterface->setString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG, REQUEST_STATE_ACTIVATED) == RC_SUCCESS)
-        KRT_LOG(INFO, QStringLiteral("State successfully set to %1").arg(REQUEST_STATE_ACTIVATED), kActivationCategory);
+        KRT_LOG(INFO, QStringLiteral("State successfully set to %1").arg(REQUEST_STATE_ACTIVATED),
+                CLogger::CATEGORY_SERVICE);
     updateInventory(adapter, verified);
     const RetCode written = setStatusAndMessageID(REQUEST_STATE_ACTIVATED, RC_COMMAND_SUCCESS, {}, false);
     if (written != RC_SUCCESS)

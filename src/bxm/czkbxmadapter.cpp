@@ -18,7 +18,6 @@
 namespace {
 
 const char* const kTimeFormat = "H:m:s";
-const int kBundleInfoCategory = 7;
 // Far above any bundle a baseline brings; what is read stays small anyway.
 const qint64 kBundleLimitBytes = 64 * 1024 * 1024;
 const int kBundleDepthLimit = 256;
@@ -204,7 +203,7 @@ int CZKBXMAdapter::readQLBVersion(QString& version, QString* problem)
     }
     version = read;
     KRT_LOG(INFO, QStringLiteral("Bundle XML file is : %1 and QLB version is : %2").arg(file, version),
-            kBundleInfoCategory);
+            CLogger::CATEGORY_SERVICE);
     return 0;
 }
 

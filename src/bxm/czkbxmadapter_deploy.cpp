@@ -12,7 +12,6 @@ namespace {
 
 const int kOfflineDeployTimeoutMs = 3600000;
 const int kDeployTimeoutMs = 21600000;
-const int kDeployInfoCategory = 7;
 
 } // namespace
 
@@ -44,6 +43,6 @@ int CZKBXMAdapter::install()
     const int result = runWithInputFile(ZKBXM_OPERATION_DEPLOY, inputFile, arguments, inputText,
                                         m_offlineEnvironment ? kOfflineDeployTimeoutMs : kDeployTimeoutMs, QString());
     m_toolStarted = nullptr;
-    KRT_LOG(INFO, QStringLiteral("BXM completed return code : %1").arg(result), kDeployInfoCategory);
+    KRT_LOG(INFO, QStringLiteral("BXM completed return code : %1").arg(result), CLogger::CATEGORY_SERVICE);
     return result;
 }

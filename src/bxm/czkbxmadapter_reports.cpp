@@ -15,7 +15,6 @@ namespace {
 typedef QList<QSharedPointer<CHIntent>> HIntentList;
 
 const int kVerifyTimeoutMs = 3600000;
-const int kReportInfoCategory = 7;
 const int kReportNotRead = 5;
 
 QString text(const CHIntent& record, const QString& member)
@@ -210,7 +209,7 @@ int CZKBXMAdapter::stage(QList<QSharedPointer<CHIntent>>& components, bool& self
         if (readComponentsfromXML(components, selfPackage, selfPackageFile, nothingToInstall, false) == 1)
             result = kReportNotRead;
     }
-    KRT_LOG(INFO, QStringLiteral("BXM return code while stage is : %1").arg(result), kReportInfoCategory);
+    KRT_LOG(INFO, QStringLiteral("BXM return code while stage is : %1").arg(result), CLogger::CATEGORY_SERVICE);
     return result;
 }
 
@@ -261,7 +260,7 @@ int CZKBXMAdapter::verify()
     } else if (m_runProblem.isEmpty()) {
         m_runProblem = QStringLiteral("The update-manager tool's verification ended with run result %1").arg(result);
     }
-    KRT_LOG(INFO, QStringLiteral("BXM return code while verify is : %1").arg(result), kReportInfoCategory);
+    KRT_LOG(INFO, QStringLiteral("BXM return code while verify is : %1").arg(result), CLogger::CATEGORY_SERVICE);
     return result;
 }
 

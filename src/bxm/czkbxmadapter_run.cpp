@@ -7,7 +7,6 @@
 
 namespace {
 
-const int kTpmInfoCategory = 7;
 // The runner gives a child ended by signal N the exit code 128 + N.
 const int kSignalResultBase = 128;
 const int kLastSignal = 64;
@@ -110,7 +109,7 @@ void CZKBXMAdapter::applyTPMResult(int tpmResult, const QString& version, QStrin
     if (tpmResult != 0)
         return;
     KRT_LOG_INFO(QStringLiteral("TPMModule is Enabled and Present, hence passing tpmbypass flag"));
-    KRT_LOG(INFO, QStringLiteral("BXM version %1 ").arg(version), kTpmInfoCategory);
+    KRT_LOG(INFO, QStringLiteral("BXM version %1 ").arg(version), CLogger::CATEGORY_SERVICE);
     if (version == QLatin1String("7.4")) {
         arguments << ZKBXM_TPMBYPASS;
     } else if (version == QLatin1String("7.5")) {

@@ -12,7 +12,6 @@
 namespace {
 
 const int kAdditionalMessageIdCount = 10;
-const int kStateCategory = 7;
 
 QString g_lastRecordedMessageId;
 
@@ -109,8 +108,8 @@ RetCode CCommandExecutor::setStatusAndMessageID(QString state, RetCode code, QLi
         KRT_LOG_INFO(QStringLiteral("Failed to set state & message\n"));
         return code;
     }
-    KRT_LOG(INFO, QStringLiteral("State successfully set to %1").arg(state), kStateCategory);
-    KRT_LOG(INFO, QStringLiteral("MessageID successfully set to %1").arg(id), kStateCategory);
+    KRT_LOG(INFO, QStringLiteral("State successfully set to %1").arg(state), CLogger::CATEGORY_SERVICE);
+    KRT_LOG(INFO, QStringLiteral("MessageID successfully set to %1").arg(id), CLogger::CATEGORY_SERVICE);
 
     if (isOneOf(state, {REQUEST_STATE_STAGE_FAILED, REQUEST_STATE_INSTALL_FAILED}))
         additional.append(code);

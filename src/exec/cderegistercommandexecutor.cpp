@@ -10,12 +10,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-const int kServiceCategory = 7;
-
-} // namespace
-
 CDeregisterCommandExecutor::CDeregisterCommandExecutor(bool service, bool silence,
                                                        QSharedPointer<CRIZeredServiceManager> manager,
                                                        QSharedPointer<CCommandExecutor> stop, CRISAdapter& adapter,
@@ -67,7 +61,7 @@ int CDeregisterCommandExecutor::deregisterService()
         text = result != 0 ? QStringLiteral("Service deregistration failed")
                            : QStringLiteral("Service deregistration successful");
     }
-    printStep(text, MSG_INFO, kServiceCategory);
+    printStep(text, MSG_INFO, CLogger::CATEGORY_SERVICE);
     if (CGlobal::gp_logger)
         CGlobal::gp_logger->postEventLog(event, 0, QString(), false, CAuditLog::SYSLOG_AND_DAVORAVI,
                                          CAuditLog::LOGTO_DEFAULT);

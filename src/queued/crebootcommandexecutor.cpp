@@ -12,7 +12,6 @@
 
 namespace {
 
-const int kRebootDetectedCategory = 7;
 // The audit event: no component, not an installation, to the system log and
 // the health log, destination 1 of the system-log writer.
 const int kAuditTargets = 3;
@@ -76,7 +75,7 @@ bool CRebootCommandExecutor::isCommandAllowed()
     }
     if (rebootedSince(recorded, currentBoot)) {
         printUserMessage(QStringLiteral("Reboot detected. Use -verify command to move the state to activated"), true,
-                         true, MSG_INFO, kRebootDetectedCategory);
+                         true, MSG_INFO, CLogger::CATEGORY_SERVICE);
         return false;
     }
     return true;

@@ -23,7 +23,6 @@
 
 namespace {
 
-const int kQueueCategory = 7;
 // An entry write that fails as a transport may get past is tried again,
 // after pauses that double up to a bound: about a minute in all.
 const int kEntryWriteAttempts = 6;
@@ -264,7 +263,7 @@ void CVSKQueuedUpdateExecutor::ownPendingEntry(const QSharedPointer<CHIntent>& e
     if (window == RC_QUEUE_ENTRY_EXPIRED) {
         setEntryUpdate(QUEUE_STATE_EXPIRED, QUEUE_OWNERSHIP_MARKER, QString());
         printUserMessage(QStringLiteral("Component schedule expired for component %1, skip polling").arg(fileName),
-                         true, true, MSG_ERROR, kQueueCategory);
+                         true, true, MSG_ERROR, CLogger::CATEGORY_SERVICE);
         KRT_LOG_ERROR(QStringLiteral("Component state to be set to %1").arg(QUEUE_STATE_EXPIRED));
         patchEntry(uri);
         cumulativeReboot = false;
@@ -354,7 +353,7 @@ void CVSKQueuedUpdateExecutor::runOwnCommand(const QSharedPointer<CHIntent>& ent
     case ResetServer:
         if (cumulativeFailure) {
             printUserMessage(QStringLiteral("Skipping Reset server request as there are component failures"), true,
-                             true, MSG_ERROR, kQueueCategory);
+                             true, MSG_ERROR, CLogger::CATEGORY_SERVICE);
             setEntryUpdate(QUEUE_STATE_CANCELED, QUEUE_OWNERSHIP_MARKER, UpdateCancelled);
             walk.stepResult = RC_QUEUE_ENTRY_APPLY_FAILED;
         } else {
@@ -371,7 +370,7 @@ void CVSKQueuedUpdateExecutor::runOwnCommand(const QSharedPointer<CHIntent>& ent
     default:
         setEntryUpdate(QUEUE_STATE_EXCEPTION, QUEUE_OWNERSHIP_MARKER, UpdateNotApplicable);
         printUserMessage(QStringLiteral("Command is %1 : command execution is not implemented").arg(commandText), true,
-                         true, MSG_ERROR, kQueueCategory);
+                         true, MSG_ERROR, CLogger::CATEGORY_SERVICE);
         walk.stepResult = RC_QUEUE_ENTRY_APPLY_FAILED;
         return;
     }
@@ -383,7 +382,7 @@ bool CVSKQueuedUpdateExecutor::runWait(const QSharedPointer<CHIntent>& entry, Wa
     bool ok = false;
     const long long seconds = qMax(0LL, text.toLongLong(&ok, 10));
     printUserMessage(QStringLiteral("Processing wait request, waiting for %1 number of seconds").arg(seconds), true,
-                     true, MSG_INFO, kQueueCategory);
+                     true, MSG_INFO, CLogger::CATEGORY_SERVICE);
     if (!sleepSeconds(seconds)) {
         KRT_LOG_INFO(QStringLiteral("The stop request cuts the wait short; the entry stays %1 for the next walk")
                          .arg(QUEUE_STATE_IN_PROGRESS));
@@ -491,7 +490,7 @@ void CVSKQueuedUpdateExecutor::ownInProgressEntry(const QSharedPointer<CHIntent>
     default:
         setEntryUpdate(QUEUE_STATE_EXCEPTION, QUEUE_OWNERSHIP_MARKER, UpdateNotApplicable);
         KRT_LOG(INFO, QStringLiteral("Command is %1 : command execution is not implemented").arg(commandText),
-                kQueueCategory);
+                CLogger::CATEGORY_SERVICE);
         walk.stepResult = RC_QUEUE_ENTRY_APPLY_FAILED;
         break;
     }

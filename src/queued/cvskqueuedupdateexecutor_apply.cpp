@@ -21,7 +21,6 @@
 
 namespace {
 
-const int kQueueCategory = 7;
 const int kLogTailBytes = 2048;
 const int kVersionFields = 3;
 // The audit event of a package that is no bundle: not an installation, to
@@ -58,11 +57,11 @@ RetCode CVSKQueuedUpdateExecutor::applyUpdateQueueItem(QSharedPointer<CHIntent> 
     if (!isPlainFileName(fileName)) {
         printUserMessage(
             QStringLiteral("The component file name [%1] does not name a file of the staging directory").arg(fileName),
-            true, true, MSG_ERROR, kQueueCategory);
+            true, true, MSG_ERROR, CLogger::CATEGORY_SERVICE);
         return failApply(UpdateBadParameter);
     }
     printUserMessage(QStringLiteral("Downloading component %1 to staging directory").arg(fileName), true, true,
-                     MSG_INFO, kQueueCategory);
+                     MSG_INFO, CLogger::CATEGORY_SERVICE);
     const QString target = stagingDirectory + QLatin1Char('/') + fileName;
     if (updateTask->downloadComponent(fileName, target) != RC_SUCCESS) {
         printUserMessage(QStringLiteral("Downloading component %1 to staging directory failed").arg(fileName), true,
@@ -99,7 +98,7 @@ RetCode CVSKQueuedUpdateExecutor::applyUpdateQueueItem(QSharedPointer<CHIntent> 
     writeConfigurationFile(textOf(component, QUEUE_RECORD_CONFIGURATION));
     printUserMessage(QStringLiteral("Deploying component (%1) with parameters (%2)")
                          .arg(fileName, parameters.join(QLatin1Char(' '))),
-                     true, true, MSG_INFO, kQueueCategory);
+                     true, true, MSG_INFO, CLogger::CATEGORY_SERVICE);
 
     QString componentLog;
     QString messageId;
@@ -119,7 +118,7 @@ RetCode CVSKQueuedUpdateExecutor::applyUpdateQueueItem(QSharedPointer<CHIntent> 
     if (!cumulativeReboot && messageId.contains(UpdateRebootRequired, Qt::CaseInsensitive))
         cumulativeReboot = true;
     printUserMessage(QStringLiteral("Component (%1) deployment completed with (%2)").arg(fileName, messageId), true,
-                     true, MSG_INFO, kQueueCategory);
+                     true, MSG_INFO, CLogger::CATEGORY_SERVICE);
     // The walk may go on after it (a failure the installer reports is no
     // Exception), so the log says it where it happened.
     if (result == RC_QUEUE_ENTRY_APPLY_FAILED || isFailedMessageId(messageId))

@@ -19,8 +19,6 @@ namespace {
 const int ZKREST_TIMEOUT_MS = 600000;
 const int ZKREST_RETRY_WAIT_MS = 9000;
 const int ZKREST_ATTEMPTS = 2;
-// The service buffer of the health log.
-const int HEALTH_LOG_SERVICE = 7;
 const unsigned int PAYLOAD_FILE_MODE = 0600;
 
 // The commands that carry their argument as options, not as a URI or file.
@@ -124,7 +122,7 @@ RetCode CRISAdapter::runZKREST(QString command, const QStringList& options, QByt
         if (!isRetriedRestCode(result) || attempt == ZKREST_ATTEMPTS)
             break;
         CGlobal::timeToWait(ZKREST_RETRY_WAIT_MS);
-        KRT_LOG(INFO, QStringLiteral("Retrying zkrest operation"), HEALTH_LOG_SERVICE);
+        KRT_LOG(INFO, QStringLiteral("Retrying zkrest operation"), CLogger::CATEGORY_SERVICE);
     }
     unlockZKREST();
     return result;

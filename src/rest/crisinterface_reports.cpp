@@ -76,7 +76,7 @@ RetCode CRISInterface::reportChangedState(const QString& toolRequest, COperating
         if (code != RC_SUCCESS)
             return code;
         KRT_LOG(INFO, QStringLiteral("Successfully set the requestStatus in KRT settings to %1").arg(failed),
-                osrequest::kStatusCategory);
+                CLogger::CATEGORY_SERVICE);
     }
     setKMBState(fresh, false);
     return RC_STATE_CHANGED_IN_SERVER_SETTINGS;

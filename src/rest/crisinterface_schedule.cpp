@@ -11,7 +11,6 @@
 #include "schedulestate.h"
 
 using osrequest::isOneOf;
-using osrequest::kStatusCategory;
 using osrequest::sameWord;
 using osrequest::textOf;
 
@@ -88,7 +87,8 @@ void CRISInterface::setScheduleState(int state)
     }
     schedule->amm(SCHEDULE_STATUS_TAG, status);
     const RetCode code = setHIntent(RIZERED_SETTINGS_NS, SCHEDULE_TAG, schedule);
-    KRT_LOG(INFO, QStringLiteral("Schedule status set = %1. retCode=%2").arg(status).arg(code), kStatusCategory);
+    KRT_LOG(INFO, QStringLiteral("Schedule status set = %1. retCode=%2").arg(status).arg(code),
+            CLogger::CATEGORY_SERVICE);
 }
 
 void CRISInterface::setScheduleInfo(QString requestState, COperatingSystemSettingsNS& os,

@@ -8,7 +8,6 @@
 #include "osrequest.h"
 
 using osrequest::isOneOf;
-using osrequest::kStatusCategory;
 using osrequest::sameWord;
 using osrequest::textOf;
 
@@ -232,7 +231,7 @@ void CRISInterface::copyRequestStatus(const QString& osState)
     const RetCode code = setString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG, status);
     if (code == RC_SUCCESS)
         KRT_LOG(INFO, QStringLiteral("Successfully set the requestStatus in KRT settings to %1").arg(status),
-                kStatusCategory);
+                CLogger::CATEGORY_SERVICE);
     else
         KRT_LOG_ERROR(QStringLiteral("Setting requestStatus in KRT settings failed and retCode = %1").arg(code));
 }
@@ -283,7 +282,7 @@ void CRISInterface::copyOperationMode(const QString& installType)
     logFailure(
         setString(RIZERED_SETTINGS_NS, OPERATION_MODE_TAG, mode),
         QStringLiteral("Setting OperationMode to %1 in KRT settings failed and retCode = %2").arg(mode.toLower()));
-    KRT_LOG(INFO, QStringLiteral("Vsk Interface : Set the Operation mode to %1").arg(mode), kStatusCategory);
+    KRT_LOG(INFO, QStringLiteral("Vsk Interface : Set the Operation mode to %1").arg(mode), CLogger::CATEGORY_SERVICE);
 }
 
 RetCode CRISInterface::writeSchedule(const QString& osState)

@@ -12,9 +12,6 @@
 
 namespace osrequest {
 
-// The health-log category of the request's progress records.
-const int kStatusCategory = 7;
-
 using ::isOneOf;
 using ::sameWord;
 using ::textOf;

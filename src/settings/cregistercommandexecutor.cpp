@@ -15,7 +15,6 @@
 namespace {
 
 const int kInstallWaitMs = 5000;
-const int kStateCategory = 7;
 
 } // namespace
 
@@ -106,10 +105,10 @@ int CRegisterCommandExecutor::startService()
 int CRegisterCommandExecutor::report(int result)
 {
     if (result != 0) {
-        printUserMessage(QStringLiteral("Registration failed"), true, true, MSG_ERROR, kStateCategory);
+        printUserMessage(QStringLiteral("Registration failed"), true, true, MSG_ERROR, CLogger::CATEGORY_SERVICE);
         CServiceCommandRules::postEvent(QStringLiteral("KRT service registration failed"));
     } else {
-        printUserMessage(QStringLiteral("Registration successful"), true, true, MSG_INFO, kStateCategory);
+        printUserMessage(QStringLiteral("Registration successful"), true, true, MSG_INFO, CLogger::CATEGORY_SERVICE);
         CServiceCommandRules::postEvent(QStringLiteral("KRT service is registered successfully"));
     }
     return result;

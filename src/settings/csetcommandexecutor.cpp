@@ -274,7 +274,7 @@ void CSetCommandExecutor::putSettings(Run& run)
     if (!run.baselineChanged)
         return;
     if (m_risInterface.setString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG, REQUEST_STATE_PENDING) == RC_SUCCESS)
-        KRT_LOG(INFO, QStringLiteral("Install state set to pending"), 7);
+        KRT_LOG(INFO, QStringLiteral("Install state set to pending"), CLogger::CATEGORY_SERVICE);
     else
         KRT_LOG_ERROR(QStringLiteral("Failed to set deploy state to pending"));
 }

@@ -209,7 +209,7 @@ bool CSetCommandExecutor::setMode(QString value, CHIntent& root, QString& messag
         event = SET_EVENT_TO_ON_DEMAND;
     }
     if (!event.isEmpty()) {
-        KRT_LOG(INFO, event, 7);
+        KRT_LOG(INFO, event, CLogger::CATEGORY_SERVICE);
         if (CGlobal::gp_logger)
             CGlobal::gp_logger->postEventLog(event, 0, QString(), false, kEventMode, kEventTargets);
         CGlobal::isAuto = registerRequest;

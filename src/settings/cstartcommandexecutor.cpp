@@ -6,6 +6,7 @@
 #include "crizeredservicemanager.h"
 #include "cservicecommandrules.h"
 #include "global.h"
+#include "logger.h"
 #include "servicestatus.h"
 
 #include <stdexcept>
@@ -13,7 +14,6 @@
 namespace {
 
 const int kStartWaitMs = 20000;
-const int kStateCategory = 7;
 const char* const kStartFailed = "Failed to start KRT Service";
 
 } // namespace
@@ -86,7 +86,7 @@ int CStartCommandExecutor::execute()
 int CStartCommandExecutor::startInstalledService()
 {
     if (m_serviceManager->startService() != 0) {
-        printUserMessage(QString::fromLatin1(kStartFailed), true, true, MSG_ERROR, kStateCategory);
+        printUserMessage(QString::fromLatin1(kStartFailed), true, true, MSG_ERROR, CLogger::CATEGORY_SERVICE);
         CServiceCommandRules::postEvent(QStringLiteral("KRT failed to start its service"));
         return 1;
     }
@@ -108,7 +108,7 @@ int CStartCommandExecutor::startInstalledService()
         result = 1;
         break;
     }
-    printUserMessage(text, true, true, MSG_INFO, kStateCategory);
+    printUserMessage(text, true, true, MSG_INFO, CLogger::CATEGORY_SERVICE);
     CServiceCommandRules::postEvent(event);
     return result;
 }

@@ -18,7 +18,6 @@ namespace {
 const int kStopWaitMs = 20000;
 const int kPollMs = 10000;
 const qint64 kPollLimitMs = 299999;
-const int kStateCategory = 7;
 // The service took the stop but is still finishing the step under way.
 const int kStillStopping = 2;
 
@@ -182,7 +181,7 @@ int CStopCommandExecutor::finish(const QString& mode)
     mp_risInterface->setString(RIZERED_NS, SERVICE_STATE_TAG,
                                onDemand ? SERVICE_STATE_DISABLED : SERVICE_STATE_STOPPED);
     const QString text = QStringLiteral("KRT Service stopped successfully");
-    KRT_LOG(INFO, text, kStateCategory);
+    KRT_LOG(INFO, text, CLogger::CATEGORY_SERVICE);
     CServiceCommandRules::postEvent(text);
     return 0;
 }
