@@ -12,8 +12,6 @@
 // Global
 // ---------------------------------------------------------------------------
 extern const QString AESKEY_FILE;
-// Beside the key file: new keys wait there until the record holds their pass phrase.
-extern const QString AESKEY_ASIDE_SUFFIX;
 extern const QString KRT_INSTALL_PATH;
 extern const QString REPLACINGSTRING;
 extern const QString REGEX_URI_CHECK;
@@ -33,167 +31,61 @@ extern const QString DATABASE_FILE_NAME;
 // ---------------------------------------------------------------------------
 // Namespaces and REST
 // ---------------------------------------------------------------------------
-extern const QString ZKKRT_JSON;
-extern const QString ZKKRT_TASKSETTINGS_JSON;
 extern const QString RIZERED_NS;
 extern const QString RIZERED_SETTINGS_NS;
 extern const QString RIZERED_DEPLOY_RESULTS_NS;
 extern const QString RIZERED_SYSTEM_INVENTORY_NS;
 extern const QString OS_SETTINGS_NS;
-extern const QString OS_FWSETTINGS_NS;
 extern const QString OS_KMBTASKSETTINGS_NS;
 extern const QString RIZERED_TASKSETTINGS_NS;
 extern const QString VSK_TASK_QUEUE;
 extern const QString EXPANDED_VSK_TASK_QUEUE_QUERY;
 extern const QString EXPANDED_VSK_COMPONENT_QUEUE_QUERY;
 extern const QString STAGING_DIRECTORY_NAME;
-extern const QString ZKREST_LOG_FILE_LOCATION_LINUX;
-extern const QString REST_BINARY_LOCATION_LINUX;
-extern const QString REST_POST;
-extern const QString REST_GET;
-extern const QString REST_PATCH;
-extern const QString REST_DELETE;
-extern const QString REST_PUT;
 extern const QString REST_ZKGOOEY;
-extern const QString REST_DOWNLOADCOMP;
 extern const QString REST_OUTDIR;
-extern const QString REST_COMMAND_ARG_BINFILE;
-extern const QString PAYLOAD_FILENAME;
-extern const QString REGISTRY_EN;
-extern const QString REGISTRY_SEQUENCE;
 extern const QString RIZERED_URI_END_LEGACY;
-extern const QString RIZERED_URI_END_REDFISH;
 extern const QString OS_SETTINGS_URI_END_LEGACY;
-extern const QString OS_SETTINGS_URI_END_REDFISH;
-extern const QString UPDATETASKQUEUE_URI;
 extern const QString LINKS_TAG;
-extern const QString VIRTUAL_MEDIA;
-extern const QString MEDIA_TYPES;
-extern const QString MEDIA_INSERTED;
 extern const QString MEMBER_TAG;
 extern const QString MEMBERS_TAG;
-extern const QString RESOURCES_TAG;
-extern const QString HREF_TAG;
 extern const QString TYPE_TAG;
 extern const QString FIRMWARE_TAG;
 extern const QString CURRENT_TAG;
 extern const QString VERSIONSTRING_TAG;
-extern const QString FIRMWARE_VERSION_TAG;
-extern const QString REGSEQ_TAG;
-extern const QString TRUSTEDMODULES_TAG;
-extern const QString OEM_TAG;
-extern const QString STATUS_TAG;
-extern const QString TPM_STATE_TAG;
 extern const QString PRESENT_AND_ENABLED;
-extern const QString TPM_STATE_ENABLED;
 extern const QString ODATA_ID;
 extern const QString ODATA_TYPE;
 extern const QString REGEX_VSK_VERSION;
 
 // ---------------------------------------------------------------------------
-// Redfish operation words (the library transport's own set; the REST_ set
+// Redfish operation words: the library transport's own gooey word (REST_ZKGOOEY
 // above is the adapter's, and the two are kept apart on purpose)
 // ---------------------------------------------------------------------------
-extern const QString RESTPOST;
-extern const QString RESTGET;
-extern const QString RESTPATCH;
-extern const QString RESTDELETE;
-extern const QString RESTPUT;
-extern const QString RESTDOWNLOADCOMP;
 extern const QString RESTGOOEY;
 
 // ---------------------------------------------------------------------------
-// REST adapter and its in-house Redfish client: the Redfish URI set (every
-// URI ends with "/"), the registration files installed beside the program
-// (relative to the executable's directory), the provider header of every
-// request but GET, the REST lock file in the system temporary directory and
-// the security-state texts
+// REST adapter and its in-house Redfish client: the security state of a
+// production server
 // ---------------------------------------------------------------------------
-extern const QString REDFISH_SESSIONS_URI;
-extern const QString REDFISH_PROVIDERS_URI;
-extern const QString REDFISH_MANAGERS_URI;
-extern const QString REDFISH_MANAGER_URI;
-extern const QString REDFISH_SYSTEM_URI;
-extern const QString REDFISH_REGISTRY_EN_URI;
-extern const QString REDFISH_REGISTRY_JP_URI;
-extern const QString REDFISH_SCHEMA_ROOT_URI;
-extern const QString REDFISH_SCHEMA_SETTINGS_URI;
-extern const QString REDFISH_SCHEMA_TASKSETTINGS_URI;
-extern const QString REDFISH_SCHEMA_INVENTORY_URI;
-extern const QString REDFISH_VMEDIA_CD_URI;
-extern const QString REDFISH_VMEDIA_FLOPPY_URI;
-extern const QString REDFISH_DATETIME_URI;
-extern const QString REDFISH_RIZERED_NS_URI;
-extern const QString REDFISH_OS_SETTINGS_NS_URI;
-extern const QString PROVIDER_FILE;
-extern const QString REGISTRY_JP;
-extern const QString SCHEMA_ROOT_FILE;
-extern const QString SCHEMA_SETTINGS_FILE;
-extern const QString SCHEMA_TASKSETTINGS_FILE;
-extern const QString SCHEMA_INVENTORY_FILE;
-extern const QString SETTINGS_INITIAL_FILE;
-extern const QString OEM_VENDOR_KEY;
-extern const QString REDFISH_LOCAL_SERVER;
-extern const QString PROVIDER_ID_HEADER;
-extern const QString PROVIDER_ID;
-extern const QString ZKREST_LOCK_FILE;
 extern const QString SECURITY_STATE_PRODUCTION;
-extern const QString SECURITY_STATE_HIGH_SECURITY;
-extern const QString SECURITY_STATE_FIPS;
 
 // ---------------------------------------------------------------------------
-// The external REST tool as the adapter runs it: its options, the texts it
-// prints that the adapter searches, the payload file it reads ({"path",
-// "body"}), the members of its session report and of the session request,
-// and the virtual-media texts of inserting and ejecting
+// Virtual media as the REST tool inserts and ejects it: the DVD's media type
 // ---------------------------------------------------------------------------
-extern const QString ZKREST_ARG_VERBOSE;
-extern const QString ZKREST_ARG_NOLOGO;
-extern const QString ZKREST_ARG_DEBUG;
-extern const QString ZKREST_ARG_GETHEADERS;
-extern const QString ZKREST_ARG_RESPONSE;
-extern const QString ZKREST_ARG_SERVICE;
-extern const QString ZKREST_ARG_PROVIDERID;
-extern const QString ZKREST_ARG_USER;
-extern const QString ZKREST_ARG_PASSWORD;
-extern const QString ZKREST_ARG_ENCODED;
-extern const QString ZKREST_ARG_SESSIONID;
-extern const QString ZKREST_RETURN_CODE_REGEX;
-extern const QString ZKREST_HTTP_STATUS_REGEX;
-extern const QString ZKREST_RETURN_CODE_75;
-extern const QString ZKREST_AUTOLOGIN;
-extern const QString ZKREST_SESSION_EXPIRED;
-extern const QString ZKREST_SESSION_TOKEN;
-extern const QString ZKREST_SESSION_LOCATION;
-// Tool output lines holding these (any case) never reach the log.
-extern const QString ZKREST_SESSION_ID_WORD;
-extern const QString PAYLOAD_PATH;
-extern const QString PAYLOAD_BODY;
-extern const QString PAYLOAD_DATE_FORMAT;
-// The milliseconds follow, without leading zeros.
-extern const QString PAYLOAD_TIME_FORMAT;
-extern const QString PAYLOAD_EXTENSION;
-extern const QString SESSION_USERNAME;
-extern const QString SESSION_PASSWORD;
-extern const QString SESSION_BLANK_CREDENTIAL;
 extern const QString MEDIA_TYPE_DVD;
-extern const QString MEDIA_IMAGE;
-extern const QString MEDIA_BOOT_ON_NEXT_SERVER_RESET;
-extern const QString MEDIA_CONNECTION_LIMIT;
 
 // ---------------------------------------------------------------------------
-// Namespace records and pages: the program version the root page carries,
-// the page members that the validity rules, the initial writes and the
-// management-processor queries name, and the words the rules accept
+// Namespace records and pages: the page members that the validity rules, the
+// initial writes and the management-processor queries name, and the words the
+// rules accept
 // ---------------------------------------------------------------------------
-extern const QString KRT_SERVICE_VERSION;
 extern const QString MODE_TAG;
 extern const QString POLLING_INTERVAL_TAG;
 extern const QString STAGING_DIRECTORY_TAG;
 extern const QString OPERATION_REQUESTOR_TAG;
 extern const QString SERVICE_VERSION_TAG;
 extern const QString URI_BASELINE_TAG;
-extern const QString ADDITIONAL_BASELINE_TAG;
 extern const QString REQUEST_STATUS_TAG;
 extern const QString OPERATION_MODE_TAG;
 extern const QString REBOOT_OPTIONS_TAG;
@@ -232,7 +124,6 @@ extern const QString BASELINE_URI_TAG;
 extern const QString MESSAGE_ID_TAG;
 extern const QString INSTALL_STATE_TAG;
 extern const QString STATE_TAG;
-extern const QString LAST_OPERATION_TIME_TAG;
 extern const QString REQUEST_STATE_UNINITIALIZED;
 extern const QString REQUEST_STATE_INSTALLED_PENDING_REBOOT;
 extern const QString BASELINE_URI_NONE;
@@ -242,57 +133,26 @@ extern const QString QUEUE_TASK_FILENAME;
 extern const QString QUEUE_TASK_STATE;
 extern const QString QUEUE_TASK_UPDATABLE_BY;
 extern const QString QUEUE_TASK_COMMAND;
-extern const QString QUEUE_TASK_CREATED;
-extern const QString QUEUE_TASK_START_AFTER;
 extern const QString QUEUE_TASK_RESULT_LOG;
 extern const QString QUEUE_TASK_RESULT;
-extern const QString QUEUE_TASK_CURRENT_TIME;
-extern const QString QUEUE_TASK_EXPIRE;
-extern const QString QUEUE_TASK_COMPONENT;
-extern const QString QUEUE_TASK_WAIT_TIME_SECONDS;
-extern const QString REPO_COMPONENT_NAME;
 extern const QString REPO_COMPONENT_FILENAME;
 extern const QString REPO_COMPONENT_VERSION;
-extern const QString REPO_COMPONENT_LOCKED;
-extern const QString REPO_COMPONENT_TYPE;
-extern const QString REPO_COMPONENT_URI;
 extern const QString REPO_COMPONENT_ACTIVATES;
-extern const QString REPO_COMPONENT_UPDATABLE_BY;
 extern const QString REPO_COMPONENT_CRITICALITY;
-extern const QString REPO_COMPONENT_SIZE_BYTES;
-extern const QString REPO_COMPONENT_DEVICE_CLASS;
-extern const QString REPO_COMPONENT_TARGETS;
-extern const QString REPO_COMPONENT_EXECUTION_PARAMETERS;
-extern const QString REPO_COMPONENT_CONFIGURATION;
 
-extern const QString QUEUE_RECORD_TASK_ID_PREFIX;
-extern const QString QUEUE_RECORD_COMPONENT_ID_PREFIX;
-extern const QString QUEUE_RECORD_ID;
 extern const QString QUEUE_RECORD_NAME;
 extern const QString QUEUE_RECORD_TASK_FILENAME;
 extern const QString QUEUE_RECORD_STATE;
 extern const QString QUEUE_RECORD_UPDATABLE_BY;
 extern const QString QUEUE_RECORD_COMMAND;
-extern const QString QUEUE_RECORD_URI;
-extern const QString QUEUE_RECORD_DATE;
-extern const QString QUEUE_RECORD_SCHEDULE_DATE_TIME;
 extern const QString QUEUE_RECORD_RESULT_LOG;
 extern const QString QUEUE_RECORD_RESULT;
-extern const QString QUEUE_RECORD_CURRENT_TIME;
 extern const QString QUEUE_RECORD_START_AFTER;
 extern const QString QUEUE_RECORD_EXPIRE;
 extern const QString QUEUE_RECORD_COMPONENT;
 extern const QString QUEUE_RECORD_WAIT_TIME_SECONDS;
 extern const QString QUEUE_RECORD_COMPONENT_FILENAME;
 extern const QString QUEUE_RECORD_VERSION;
-extern const QString QUEUE_RECORD_LOCKED;
-extern const QString QUEUE_RECORD_COMPONENT_TYPE;
-extern const QString QUEUE_RECORD_COMPONENT_URI;
-extern const QString QUEUE_RECORD_ACTIVATES;
-extern const QString QUEUE_RECORD_CRITICALITY;
-extern const QString QUEUE_RECORD_SIZE_BYTES;
-extern const QString QUEUE_RECORD_DEVICE_GUID;
-extern const QString QUEUE_RECORD_TARGET_GUIDS;
 extern const QString QUEUE_RECORD_EXECUTION_PARAMETERS;
 extern const QString QUEUE_RECORD_CONFIGURATION;
 
@@ -301,17 +161,9 @@ extern const QString QUEUE_STATE_IN_PROGRESS;
 extern const QString QUEUE_STATE_COMPLETE;
 extern const QString QUEUE_STATE_EXPIRED;
 extern const QString QUEUE_STATE_EXCEPTION;
-extern const QString QUEUE_STATE_UNKNOWN;
 extern const QString ACTIVATES_IMMEDIATELY;
-extern const QString ACTIVATES_AFTER_REBOOT;
-extern const QString ACTIVATES_AFTER_DEVICE_RESET;
-extern const QString ACTIVATES_AFTER_HARD_POWER_CYCLE;
-extern const QString CRITICALITY_OPTIONAL;
-extern const QString CRITICALITY_RECOMMENDED;
-extern const QString CRITICALITY_CRITICAL;
 // A component's agents as the processor names them, and as Krt records them.
 extern const QString UPDATABLE_BY_BMC;
-extern const QString UPDATABLE_BY_VSK;
 extern const QString UPDATABLE_BY_RUNTIME_AGENT;
 extern const QString UPDATABLE_BY_KRT;
 
@@ -323,14 +175,9 @@ extern const QString UPDATABLE_BY_KRT;
 // case), and the schedule states' names and published statuses
 // ---------------------------------------------------------------------------
 extern const QString APPLIANCE_URI_TAG;
-extern const QString BASELINE_URI_TIMESTAMP_TAG;
 extern const QString FORCE_INSTALL_TAG;
-extern const QString INSTALL_SCHEDULE_TAG;
 extern const QString INSTALL_TYPE_TAG;
-extern const QString MODIFIED_TAG;
-extern const QString NAME_TAG;
 extern const QString ADDITIONAL_MESSAGE_IDS_TAG;
-extern const QString INSTALLED_STATE_TIMESTAMP_TAG;
 extern const QString INSTALL_OR_STAGE_MODE_TAG;
 extern const QString URI_BASELINE_VERSION_TAG;
 extern const QString IGNORE_WARNINGS_TAG;
@@ -341,15 +188,10 @@ extern const QString OPTION_FIRMWARE_ONLY_TAG;
 extern const QString OPTION_SOFTWARE_ONLY_TAG;
 extern const QString WAIT_TIME_IN_SECONDS_TAG;
 extern const QString SCHEDULE_TAG;
-extern const QString SCHEDULE_OPTIONS_TAG;
-extern const QString SCHEDULE_TYPE_TAG;
-extern const QString SCHEDULE_RECURRENCE_TAG;
-extern const QString SCHEDULED_DELAYED_DATETIME_TAG;
 extern const QString SCHEDULE_STATUS_TAG;
 extern const QString IS_SELF_UPDATE_TAG;
 
 extern const QString REQUEST_STATE_IDLE;
-extern const QString REQUEST_STATE_NOT_FOUND;
 extern const QString REQUEST_STATE_PENDING;
 extern const QString REQUEST_STATE_STAGING;
 extern const QString REQUEST_STATE_STAGED;
@@ -358,33 +200,19 @@ extern const QString REQUEST_STATE_INSTALLING;
 extern const QString REQUEST_STATE_INSTALL_FAILED;
 extern const QString REQUEST_STATE_ACTIVATING;
 extern const QString REQUEST_STATE_ACTIVATED;
-// The appliance's spelling of a failed activation, and the tool's.
-extern const QString REQUEST_STATE_ACTIVATION_FAILED;
+// The tool's spelling of a failed activation (the appliance's is
+// REQUEST_STATE_ACTIVATION_FAILED).
 extern const QString REQUEST_STATE_ACTIVATE_FAILED;
 extern const QString REQUEST_STATE_SCHEDULE_FAILED;
 extern const QString REQUEST_STATE_SCHEDULED;
-extern const QString INSTALL_TYPE_FIRMWARE_ONLY;
-extern const QString INSTALL_TYPE_FIRMWARE_AND_OS_DRIVERS;
-extern const QString INSTALL_TYPE_FIRMWARE_ONLY_OFFLINE;
 extern const QString OPERATION_MODE_ONLINE;
 extern const QString OPERATION_MODE_OFFLINE;
-extern const QString SCHEDULE_OPTION_ALONG_WITH_DEPLOY;
 extern const QString SCHEDULE_OPTION_IMMEDIATELY;
 extern const QString SCHEDULE_OPTION_RETRY_AT_DEPLOY_TIME;
 
-extern const QString SCHEDULE_STATE_NAME_IDLE;
-extern const QString SCHEDULE_STATE_NAME_PENDING;
-extern const QString SCHEDULE_STATE_NAME_COULD_NOT_HONOR;
-extern const QString SCHEDULE_STATE_NAME_WAITING_FOR_STAGE_AND_DEPLOY;
-extern const QString SCHEDULE_STATE_NAME_WAITING_FOR_RETRY;
-extern const QString SCHEDULE_STATE_NAME_WAITING_FOR_DEPLOY;
-extern const QString SCHEDULE_STATE_NAME_DEPLOY_IN_PROGRESS;
-extern const QString SCHEDULE_STATE_NAME_COMPLETED;
-extern const QString SCHEDULE_STATUS_IDLE;
 extern const QString SCHEDULE_STATUS_WAITING;
 extern const QString SCHEDULE_STATUS_MISSED;
 extern const QString SCHEDULE_STATUS_IN_PROGRESS;
-extern const QString SCHEDULE_STATUS_COMPLETED;
 
 // ---------------------------------------------------------------------------
 // Update-result names (results of an entry of the update task queue)
@@ -509,14 +337,13 @@ extern const QString CONFIGURATION_TYPE_FILE;
 extern const QString CONFIGURATION_MASK;
 
 // ---------------------------------------------------------------------------
-// Queue walk: the lock file of whatever walks the queue, stages, deploys,
-// clears staging or changes the settings (in Krt's run folder, which only
-// root may write, so that no other user can take it), its refusal, the set
-// command's wait for it, and the local record of the entries' outcomes that
-// could not be written (in the engine directory)
+// Queue walk: Krt's run folder, which holds the lock of whatever walks the
+// queue, stages, deploys, clears staging or changes the settings (only root
+// may write it, so that no other user can take the lock), the lock's refusal,
+// the set command's wait for it, and the local record of the entries' outcomes
+// that could not be written (in the engine directory)
 // ---------------------------------------------------------------------------
 extern const QString KRT_RUN_FOLDER;
-extern const QString QUEUE_WALK_LOCK_FILE;
 extern const QString QUEUE_WALK_REFUSED;
 extern const QString QUEUE_WALK_WAITING;
 // A request Installing whose deploy no longer runs (it holds the lock while it
@@ -537,22 +364,8 @@ extern const QString REDIRECT_STANDARD_OUT;
 // ---------------------------------------------------------------------------
 // Verification tools
 // ---------------------------------------------------------------------------
-extern const QString SHA512SUM;
-extern const QString SHA_EXT;
-extern const QString TOUCH_OPTIONS;
 extern const QString BXM;
-extern const QString QLB;
-extern const QString RPM_COMMAND;
-extern const QString IMPORT_OPTION;
-extern const QString TAR_COMMAND;
-extern const QString TAR_OPTIONS;
-extern const QString CHECKSIG;
 extern const QString QPI;
-extern const QString Q;
-extern const QString GPG_KEY_FILE;
-extern const QString GPG_GPGKEY;
-extern const QString RPM_CHECKSIG_REGEX;
-extern const QString QA_GREP;
 extern const QString GREP_SIGNATURE;
 
 // ---------------------------------------------------------------------------
@@ -742,13 +555,11 @@ extern const QStringList BXM_EARLIER_KRT_RPM_PATTERNS;
 extern const QString BXM_KRT_PACKAGE_NAME_TAG;
 
 // ---------------------------------------------------------------------------
-// Virtual media on the host: the host's mount program, the folder where Krt
-// mounts a virtual DVD-ROM drive itself, and the word that marks a USB mount
-// point in the host's mount listing
+// Virtual media on the host: the host's mount program and the folder where Krt
+// mounts a virtual DVD-ROM drive itself
 // ---------------------------------------------------------------------------
 extern const QString MOUNT_PROGRAM;
 extern const QString VMEDIA_MOUNT_POINT;
-extern const QString USB_MOUNT_TAG;
 
 // ---------------------------------------------------------------------------
 // Log gathering and the offline log upload: the log-gathering script's
@@ -766,16 +577,6 @@ extern const QString GATHERLOGS_ARCHIVE_DIR;
 extern const QString GATHERLOGS_MOVE_PATTERN;
 extern const QString GATHERLOGS_KEPT_ZIP_PATTERN;
 extern const QString GATHERLOGS_KEPT_TARGZ_PATTERN;
-extern const QString LOG_BLOB_NAMESPACE;
-extern const QString LOG_BLOB_CHUNK_COUNT_KEY;
-// The chunk's index follows.
-extern const QString LOG_BLOB_CHUNK_KEY;
-extern const QString LOG_CHUNK_COUNT_FILE;
-extern const QString LOG_CHUNK_FILE;
-extern const QString BLOB_ARG_WRITE;
-extern const QString BLOB_ARG_KEY;
-extern const QString BLOB_ARG_NAMESPACE;
-extern const QString BLOB_ARG_FILE;
 
 // ---------------------------------------------------------------------------
 // Service mode and the automatic cycle: the root members the polling step
@@ -804,7 +605,6 @@ extern const QString COMPLETED_UPDATE_REBOOT_MESSAGE;
 // ---------------------------------------------------------------------------
 // Help
 // ---------------------------------------------------------------------------
-extern const QString HELP_FILE_NAME;
 // The one-line product banner: the first line of the help and of the long
 // form of VERSION.
 extern const QString KRT_PRODUCT_BANNER;
@@ -838,16 +638,6 @@ extern const QString INSTALLSET_APPLY_UPDATE;
 extern const QString OFFLINE_BOOT_PACKAGES;
 extern const QString OFFLINE_BOOT_SWPACKAGES;
 extern const QString OFFLINE_STAGING_DIRECTORY;
-
-// ---------------------------------------------------------------------------
-// Staging directory: the folder of Krt's installation files on the host,
-// which a staging directory never holds
-// ---------------------------------------------------------------------------
-extern const QString KRT_LOCAL_FOLDER;
-// The staging folder the tool's root page starts with, and the hidden mark
-// a folder Krt made for staging carries.
-extern const QString INITIAL_STAGING_DIRECTORY;
-extern const QString STAGING_FOLDER_MARK;
 
 // ---------------------------------------------------------------------------
 // Executor factory: the root's "Verify" member, written while the deploy
@@ -952,8 +742,8 @@ extern const QString REPORT_NONE;
 extern const QString REPORT_NOT_AVAILABLE;
 extern const QString REPORT_WAITING_FOR_STAGING;
 extern const QString REPORT_RULE;
-// The message registry's members that hold a message id's entry and its advice.
-extern const QString REGISTRY_MESSAGES_TAG;
+// The members of a message id's entry in the message registry: its advice,
+// its text and its severity, and the severity of a message that reports no fault.
 extern const QString REGISTRY_RESOLUTION_TAG;
 extern const QString REGISTRY_MESSAGE_TAG;
 extern const QString REGISTRY_SEVERITY_TAG;
@@ -1018,13 +808,10 @@ extern const QString CONFIGURE_ID_UNABLE_TO_RUN;
 extern const QString CONFIGURE_ID_INCORRECT_EXIT_CODE;
 
 // ---------------------------------------------------------------------------
-
+// Command line: the members of a command's record, the names of the parameters
+// the rules record and the SET keys. Keys are kept upper-case; a line is
+// upper-cased before it is looked up.
 // ---------------------------------------------------------------------------
-// Command line: the command intent, the names of the parameters the rules
-// record and the SET keys. Keys are kept upper-case; a line is upper-cased
-// before it is looked up.
-// ---------------------------------------------------------------------------
-extern const QString COMMAND_HINTENT_NAME;
 extern const QString COMMAND_NAME_TAG;
 extern const QString COMMAND_INDEX_TAG;
 extern const QString COMMAND_PARAMETERS_TAG;
@@ -1035,16 +822,12 @@ extern const QString PARAMETER_INDEX_TAG;
 
 // Parameter names as the rules record them, and the words they look for.
 extern const QString PARAM_SERVERSETTINGS;
-extern const QString PARAM_SIMULATE;
 extern const QString PARAM_NOAUTOVERIFY;
 extern const QString PARAM_OFFLINEHIGHSECURITY;
 extern const QString PARAM_FORCE;
 extern const QString PARAM_FILENAME;
 extern const QString PARAM_KRTRETURNCODE;
-extern const QString PARAM_OPTIONS;
 extern const QString PARAM_STAGE;
-extern const QString PARAM_IMPORTKEYS;
-extern const QString PARAM_IMPORTKEYS_DIR;
 extern const QString PARAM_VERSION_SHORT;
 extern const QString CONFIGURE_OPTION_BIOS;
 extern const QString CONFIGURE_OPTION_LOCALSTORAGE;
@@ -1078,7 +861,6 @@ extern const QString SETKEY_REBOOTALLOWED;
 extern const QString SETKEY_ENABLEVSKQUEUEDUPDATES;
 extern const QString SETKEY_VSKUSERNAME;
 extern const QString SETKEY_VSKPASSWORD;
-extern const QString SETKEY_DIRECTDEPLOY;
 
 // ---------------------------------------------------------------------------
 // Stage command: the staging layout, the selection of packages and the

@@ -1,4 +1,6 @@
 #include "constants.h"
+#include "restconstants.h"
+#include "securityconstants.h"
 
 #include <QRegularExpression>
 
