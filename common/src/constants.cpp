@@ -28,8 +28,6 @@ const QString OS_KMBTASKSETTINGS_NS = QStringLiteral("kmbtasksettings");
 const QString RIZERED_TASKSETTINGS_NS = QStringLiteral("tasksettings");
 const QString VSK_TASK_QUEUE = QStringLiteral("updatetaskqueue");
 const QString EXPANDED_VSK_TASK_QUEUE_QUERY = QStringLiteral("/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=.");
-const QString EXPANDED_VSK_COMPONENT_QUEUE_QUERY =
-    QStringLiteral("/redfish/v1/UpdateService/ComponentRepository/?$expand=.");
 const QString STAGING_DIRECTORY_NAME = QStringLiteral("stagingdirectory");
 const QString REST_ZKGOOEY = QStringLiteral("zkgooey");
 const QString REST_OUTDIR = QStringLiteral("--outdir");
@@ -337,23 +335,6 @@ const QString ZKBXMDROPTABLE_DEBRANDED = QStringLiteral("bxm_drop_table_x64");
 const QString ZKBXMMIGRATION_DEBRANDED = QStringLiteral("bxm_migration_x64");
 const QString ZKONCFGDLLNAME = QStringLiteral("libzkoncfg64.so");
 const QString ZKBXMBUILDFILENAME = QStringLiteral("*bxm*_b*.txt");
-const QString ZKBXM_INPUT_FILE_ENC = QStringLiteral("-inputfileenc");
-const QString ZKBXM_IGNORE_WARN = QStringLiteral("-ignore_warnings");
-const QString ZKBXM_VERSION = QStringLiteral("-v");
-const QString ZKBXM_OVERRIDE_DB = QStringLiteral("-overridedb");
-const QString ZKBXM_TPMBYPASS = QStringLiteral("-tpmbypass");
-const QString ZKBXM_IGNORETPM = QStringLiteral("-ignore_tpm");
-const QString BXM_INPUTFILE_SECTION_TARGETS = QStringLiteral("[TARGETS]");
-const QString BXM_INPUTFILE_HOST = QStringLiteral("HOST=localhost");
-const QString BXM_INPUTFILE_USECURRENTCREDENTIAL = QStringLiteral("USECURRENTCREDENTIAL=YES");
-const QString BXM_INPUTFILE_SECTION_END = QStringLiteral("[END]");
-const QString BXM_INPUTFILE_OPTION_VSK_USERNAME = QStringLiteral("VSK_USERNAME");
-const QString BXM_INPUTFILE_OPTION_VSK_PASSWORD = QStringLiteral("VSK_PASSWORD");
-const QString ZKBXM_INPUT_FILENAME_STAGE = QStringLiteral("stageinputfile.txt");
-const QString ZKBXM_INPUT_FILENAME_DEPLOY = QStringLiteral("deployinputfile.txt");
-const QString ZKBXM_INPUT_FILENAME_VERIFY = QStringLiteral("verifyinputfile.txt");
-const QString ZKBXM_DESC = QStringLiteral("Bxm");
-const QString ZKBXM_TEMP_LOCATION_LINUX = QStringLiteral("/tmp/ZKBXM/localhost/");
 
 // ---------------------------------------------------------------------------
 // Update-manager tool adapter
@@ -365,105 +346,15 @@ const QString ZKBXM_SERVICE_DEBRANDED = QStringLiteral("bxm_service_x64");
 const QString ZKBXM_REST_TOOL = QStringLiteral("vskrest");
 const QString ZKBXM_REST_LIBRARY = QStringLiteral("vskrest_dlex.so");
 const QString ZKBXM_REST_CONFIG = QStringLiteral("redfish.conf");
-const QString ZKBXM_LOG_DIR = QStringLiteral("/var/zk/log/localhost");
-const QString ZKBXM_LOG_DIR_DEBRANDED = QStringLiteral("/var/log/bxm/localhost");
-const QString ZKBXM_INSTALL_DETAILS_XML = QStringLiteral("ZKBXM_InstallDetails.xml");
-const QString ZKBXM_INSTALL_DETAILS_XML_DEBRANDED = QStringLiteral("BXM_InstallDetails.xml");
-const QString ZKBXM_WORK_DIR = QStringLiteral("/tmp/ZKBXM/");
 const QString ZKBXM_BUNDLE_XML_PATTERN = QStringLiteral("bp*.xml");
-const QString ZKBXM_DB_WAL_PATTERN = QStringLiteral("*.pdb-wal");
-const QString ZKBXM_DB_SHM_PATTERN = QStringLiteral("*.pdb-shm");
-const QString ZKBXM_BUNDLE_VERSION_TAG = QStringLiteral("version");
-const QString ZKBXM_BUNDLE_VALUE_ATTR = QStringLiteral("value");
-const QString ZKBXM_BUNDLE_REVISION_ATTR = QStringLiteral("revision");
 
 const QString ZKBXM_OPERATION_STAGE = QStringLiteral("Stage");
 const QString ZKBXM_OPERATION_DEPLOY = QStringLiteral("Deploy");
-const QString ZKBXM_OPERATION_VERIFY = QStringLiteral("Verify");
-
-const QString BXM_INPUTFILE_TPMBYPASS = QStringLiteral("TPMBYPASS=YES");
-const QString BXM_INPUTFILE_DEBUGLOGDIR = QStringLiteral("DEBUGLOGDIR=");
-const QString BXM_INPUTFILE_SILENT = QStringLiteral("SILENT=YES");
-const QString BXM_INPUTFILE_SOURCEPATH = QStringLiteral("SOURCEPATH=");
-const QString BXM_INPUTFILE_DRYRUN = QStringLiteral("DRYRUN=YES");
-const QString BXM_INPUTFILE_ONFAILEDDEPENDENCY = QStringLiteral("ONFAILEDDEPENDENCY=OMITCOMPONENT");
-const QString BXM_INPUTFILE_COMBINED_REPORT = QStringLiteral("COMBINED_REPORT=YES");
-const QString BXM_INPUTFILE_REPORTDIR = QStringLiteral("REPORTDIR=");
-const QString BXM_INPUTFILE_FORCEALL = QStringLiteral("FORCEALL=YES");
-const QString BXM_INPUTFILE_ROMONLY = QStringLiteral("ROMONLY=YES");
-const QString BXM_INPUTFILE_SOFTWAREONLY = QStringLiteral("SOFTWAREONLY=YES");
-const QString BXM_INPUTFILE_REWRITE = QStringLiteral("REWRITE=YES");
-const QString BXM_INPUTFILE_DOWNGRADE = QStringLiteral("DOWNGRADE=YES");
-
-const QString BXM_MEMBER_INSTALLATION_OPTIONS = QStringLiteral("InstallationOptions");
-const QString BXM_MEMBER_SOFTWARE_ONLY = QStringLiteral("SoftwareOnly");
-const QString BXM_MEMBER_FIRMWARE_ONLY = QStringLiteral("FirmwareOnly");
-const QString BXM_MEMBER_REWRITE = QStringLiteral("Rewrite");
-const QString BXM_MEMBER_DOWNGRADE = QStringLiteral("Downgrade");
-const QString BXM_MEMBER_IGNORE_WARNINGS = QStringLiteral("IgnoreWarnings");
-const QString BXM_MEMBER_TPM_BYPASS_FLAG = QStringLiteral("TpmByPassFlag");
-
-const QString BXM_NODESTATUS_SUCCESS = QStringLiteral("Success");
-const QString BXM_NODESTATUS_REBOOT_REQUIRED = QStringLiteral("SuccessRebootRequired");
-const QString BXM_NODESTATUS_UP_TO_DATE = QStringLiteral("UptoDate");
-const QString BXM_NODESTATUS_COMMAND_FAILED = QStringLiteral("CommandFailed");
-const QString BXM_NODESTATUS_FAILED_TO_RUN_COMPONENT = QStringLiteral("FailedToRunComponent");
-const QString BXM_NODESTATUS_BAD_PARAMETER = QStringLiteral("BadParameter");
-const QString BXM_NODESTATUS_GENERAL_FAILURE = QStringLiteral("GeneralFailure");
-const QString BXM_NODESTATUS_UNKNOWN = QStringLiteral("Unknown");
 
 // ---------------------------------------------------------------------------
 // Update-manager reports and deploy results
 // ---------------------------------------------------------------------------
-const QString BXM_COMBINED_REPORT_PATTERN = QStringLiteral("ZKBXM_Combined_Report*.xml");
-const QString BXM_COMBINED_REPORT_PATTERN_DEBRANDED = QStringLiteral("BXM_Combined_Report*.xml");
-const QString BXM_COMBINED_REPORT_ANY = QStringLiteral("*BXM_Combined_Report*");
-const QString BXM_REPORT_UPDATE_TO_BE_APPLIED = QStringLiteral("updatetobeappliedreport");
-const QString BXM_REPORT_SYSTEM = QStringLiteral("system");
-const QString BXM_REPORT_NEEDS_INSTALL = QStringLiteral("needs_install");
-const QString BXM_REPORT_COMPONENT = QStringLiteral("component");
-const QString BXM_REPORT_HAS_FAILED_DEPENDENCIES = QStringLiteral("has_failed_dependencies");
-const QString BXM_REPORT_HAS_OMITTED_COMPONENTS = QStringLiteral("has_omitted_components");
-const QString BXM_REPORT_INVENTORY = QStringLiteral("inventoryreport");
-const QString BXM_REPORT_FAILED_DEPENDENCIES = QStringLiteral("faileddependencyreport");
-const QString BXM_REPORT_FAILED_DEPENDENCY_LIST = QStringLiteral("failed_dependencies_list");
-const QString BXM_REPORT_FAILED_DEPENDENCY = QStringLiteral("failed_dependency");
-const QString BXM_REPORT_REASON_SEPARATOR = QStringLiteral(",");
-const QString BXM_COMPONENT_FILENAME = QStringLiteral("filename");
-const QString BXM_COMPONENT_NAME = QStringLiteral("name");
-const QString BXM_COMPONENT_TYPE = QStringLiteral("typeofcomponent");
-const QString BXM_COMPONENT_VERSION = QStringLiteral("version");
-const QString BXM_COMPONENT_INSTALLED_VERSION = QStringLiteral("installedversion");
-const QString BXM_COMPONENT_REBOOT_REQUIRED = QStringLiteral("reboot_required");
-const QString BXM_TYPE_SOFTWARE = QStringLiteral("Software");
-const QString BXM_TYPE_DRIVER = QStringLiteral("Driver");
-const QString BXM_TYPE_FIRMWARE = QStringLiteral("Firmware");
-const QString BXM_REBOOT_YES = QStringLiteral("Yes");
-const QString BXM_REBOOT_REQUIRED = QStringLiteral("Required");
-const QString BXM_REBOOT_NO = QStringLiteral("No");
-const QString BXM_SIGNATURE_FAILURE_REASON = QStringLiteral(
-    "The component signature could not be validated. Download the component again from the support web site.");
-
-const QString BXM_DETAILS_NODE_RETURN_CODE = QStringLiteral("NodeReturnCode");
-const QString BXM_DETAILS_COMPONENT_RESULTS = QStringLiteral("ComponentResults");
-const QString BXM_DETAILS_COMPONENT = QStringLiteral("Component");
-const QString BXM_DETAILS_DESCRIPTION = QStringLiteral("ComponentDescription");
-const QString BXM_DETAILS_PREVIOUS_VERSION = QStringLiteral("PreviousVersion");
-const QString BXM_DETAILS_RESULT_CODE = QStringLiteral("ResultCode");
-const QString BXM_DETAILS_RETURN_CODE = QStringLiteral("ComponentReturnCode");
-const QString BXM_DETAILS_DRY_RUN = QStringLiteral("DryRun");
-const QString BXM_DEPLOY_RESULT_COMPONENT_FILE = QStringLiteral("ComponentFile");
-
-const QString BXM_COMPONENT_MAPPING_FILE = QStringLiteral("componentMapping.xml");
-const QString BXM_COMPONENT_MAPPING_ROOT = QStringLiteral("ComponentMap");
-
-const QString BXM_NODESTATUS_READY_TO_DEPLOY = QStringLiteral("ReadyToDeploy");
 const QString BXM_NOT_INSTALLED = QStringLiteral("NotInstalled");
-const QString BXM_NOT_IN_EFFECT_RESULT = QStringLiteral("Failed, the installed version is not in effect");
-const QString BXM_COMPONENT_NOT_SELECTED = QStringLiteral("ComponentNotSelectedForDeploy");
-const QString BXM_REBOOT_PENDING_RESULT = QStringLiteral("Success, reboot required to activate new version");
-const QString BXM_INVENTORY_VERIFICATION_FAILED_COMPONENTS =
-    QStringLiteral("FailedDependencyVerificationFailedComponents");
 
 const QString INVENTORY_IS_INSTALLER_SUCCESS = QStringLiteral("IsInstallerSuccess");
 const QString INVENTORY_NODE_STATUS = QStringLiteral("NodeStatus");
@@ -485,20 +376,6 @@ const QString INVENTORY_VERSION_IN_BASELINE = QStringLiteral("VersionInBaseline"
 const QString INVENTORY_REBOOT_REQUIRED = QStringLiteral("RebootRequired");
 const QString INVENTORY_FAILED_DEPENDENCY_REASON = QStringLiteral("ReasonForFailedDependency");
 const QString DIRECT_DEPLOY_TAG = QStringLiteral("DirectDeploy");
-
-const QStringList BXM_STORAGE_DRIVER_PACKAGES = {
-    QStringLiteral("zkc20101.zip"), QStringLiteral("zkc20102.zip"), QStringLiteral("zkc20103.zip"),
-    QStringLiteral("zkc20104.zip"), QStringLiteral("zkc20105.zip"), QStringLiteral("zkc20106.zip"),
-    QStringLiteral("zkc20107.zip"), QStringLiteral("zkc20108.zip"), QStringLiteral("zkc20109.zip"),
-    QStringLiteral("zkc20110.zip"), QStringLiteral("zkc20111.zip"), QStringLiteral("zkc20112.zip")};
-const QStringList BXM_EARLIER_KRT_PACKAGES = {QStringLiteral("zkc30101.zip"), QStringLiteral("zkc30102.zip"),
-                                              QStringLiteral("zkc30103.zip"), QStringLiteral("zkc30104.zip"),
-                                              QStringLiteral("zkc30105.zip"), QStringLiteral("zkc30106.zip"),
-                                              QStringLiteral("zkc30107.zip"), QStringLiteral("zkc30108.zip"),
-                                              QStringLiteral("zkc30109.zip"), QStringLiteral("zkc30110.zip")};
-const QStringList BXM_EARLIER_KRT_RPM_PATTERNS = {QStringLiteral("(^zkkrt)-1.[0-8].*.linux.x86_64.rpm"),
-                                                  QStringLiteral("(^krt)-[1-2].[0-1].*.linux.x86_64.rpm"),
-                                                  QStringLiteral("(^krt)-2.2.*.linux.x86_64.rpm")};
 const QString BXM_KRT_PACKAGE_NAME_TAG = QStringLiteral("Krt");
 
 // ---------------------------------------------------------------------------
@@ -508,17 +385,10 @@ const QString MOUNT_PROGRAM = QStringLiteral("mount");
 const QString VMEDIA_MOUNT_POINT = QStringLiteral("/media/zkkrtvmediaiso");
 
 // ---------------------------------------------------------------------------
-// Log gathering and the offline log upload
+// Log gathering
 // ---------------------------------------------------------------------------
-const QString GATHERLOGS_ARG_DEBUGLOGDIR = QStringLiteral("--debuglogdir");
-const QString GATHERLOGS_ARG_KRTLOGS = QStringLiteral("-krtlogs");
 const QString GATHERLOGS_DEBUGLOG_SUBDIR = QStringLiteral("bxm");
-const QString GATHERLOGS_ARCHIVE_REGEX =
-    QStringLiteral("(ZKBXM_Logs_.+zip|ZKBXM_Logs_.+tar.gz|BXM_KRT_Logs_.+zip|BXM_KRT_Logs_.+tar.gz)");
 const QString GATHERLOGS_ARCHIVE_DIR = QStringLiteral("logs");
-const QString GATHERLOGS_MOVE_PATTERN = QStringLiteral("_*BXM_KRT_Logs_*.tar.gz");
-const QString GATHERLOGS_KEPT_ZIP_PATTERN = QStringLiteral("*_*BXM_KRT_Logs_*.zip");
-const QString GATHERLOGS_KEPT_TARGZ_PATTERN = QStringLiteral("*_*BXM_KRT_Logs_*.tar.gz");
 
 // ---------------------------------------------------------------------------
 // Service mode and the automatic cycle
@@ -629,62 +499,23 @@ const QString LOCALSTORAGE_ACTUATOR_ZIP_SIG = QStringLiteral("localStorageActuat
 // ---------------------------------------------------------------------------
 // Status report and the queued-mode status command
 // ---------------------------------------------------------------------------
-const QString REPORT_LABEL_UPDATE_MANAGER = QStringLiteral("System Update Manager");
 const QString REPORT_LABEL_UPDATE_MANAGER_URL = QStringLiteral("Update Manager URL");
 const QString REPORT_LABEL_DEPLOY_TYPE = QStringLiteral("Deploy Type");
 const QString REPORT_LABEL_TASK_STATUS = QStringLiteral("Task Status");
-const QString REPORT_LABEL_STAGING_DIRECTORY = QStringLiteral("Staging Directory");
 const QString REPORT_LABEL_BASELINE_URI = QStringLiteral("Baseline URI");
-const QString REPORT_LABEL_BASELINE_VERSION = QStringLiteral("Baseline Version");
-const QString REPORT_LABEL_MODE = QStringLiteral("Mode of Operation");
-const QString REPORT_LABEL_POLLING_INTERVAL = QStringLiteral("Polling Interval In Minutes");
 const QString REPORT_LABEL_FORCE_DEPLOY = QStringLiteral("Force Deploy");
-const QString REPORT_LABEL_OPTIONAL_COMPONENTS = QStringLiteral("Optional Components");
-const QString REPORT_LABEL_SCHEDULED_STATUS = QStringLiteral("Scheduled Status");
-const QString REPORT_LABEL_SCHEDULED_TIME = QStringLiteral("Scheduled Time in UTC");
-const QString REPORT_LABEL_VSK_TIME = QStringLiteral("Current Vsk Time in UTC");
-const QString REPORT_LABEL_QUEUED_UPDATES = QStringLiteral("EnableVskQueuedUpdates");
-const QString REPORT_LABEL_USER_ACTION = QStringLiteral("User Action Needed");
 const QString REPORT_LABEL_SECURITY_MODE = QStringLiteral("Vsk Security Mode");
-const QString REPORT_KEMBRA_DISPLAY_NAME = QStringLiteral("Zk Kembra");
 const QString REPORT_YES = QStringLiteral("Yes");
 const QString REPORT_NO = QStringLiteral("No");
-const QString REPORT_NONE = QStringLiteral("None");
 const QString REPORT_NOT_AVAILABLE = QStringLiteral("N/A");
-const QString REPORT_WAITING_FOR_STAGING = QStringLiteral("Waiting for staging");
-const QString REPORT_RULE = QStringLiteral("--------------------");
-const QString REGISTRY_RESOLUTION_TAG = QStringLiteral("Resolution");
 const QString REGISTRY_MESSAGE_TAG = QStringLiteral("Message");
 const QString REGISTRY_SEVERITY_TAG = QStringLiteral("Severity");
 const QString REGISTRY_SEVERITY_OK = QStringLiteral("OK");
 
 const QString OPTIONAL_COMPONENTS_TAG = QStringLiteral("OptionalComponents");
-const QString OPTIONAL_COMPONENT_NMX = QStringLiteral("NMX");
-const QString OPTIONAL_COMPONENT_SNMP = QStringLiteral("SNMP");
-const QString OPTIONAL_COMPONENT_WBEM = QStringLiteral("WBEM");
 const QString MODE_ONDEMAND = QStringLiteral("ondemand");
-const QString MODE_AUTOSTAGE = QStringLiteral("autostage");
 const QString MODE_AUTODEPLOY = QStringLiteral("autodeploy");
 const QString MODE_AUTODEPLOYREBOOT = QStringLiteral("autodeployreboot");
-
-const QString INVENTORY_KIND_SOFTWARE = QStringLiteral("software");
-const QString INVENTORY_KIND_DRIVER = QStringLiteral("driver");
-const QString INVENTORY_KIND_FIRMWARE = QStringLiteral("firmware");
-const QString INVENTORY_TITLE = QStringLiteral("[ INVENTORY REPORT ]");
-const QString INVENTORY_STAGING_TITLE =
-    QStringLiteral("[ INVENTORY REPORT ] <The report is based on the staging results alone>");
-const QString INVENTORY_SOFTWARE_TITLE = QStringLiteral("SOFTWARE AND DRIVER COMPONENTS");
-const QString INVENTORY_FIRMWARE_TITLE = QStringLiteral("FIRMWARE COMPONENTS");
-const QString INVENTORY_DIRECT_DEPLOY_TITLE = QStringLiteral("Components");
-const QString INVENTORY_FAILED_DEPENDENCY_TITLE = QStringLiteral("FAILED DEPENDENCY COMPONENTS");
-
-const QString QUEUED_REPORT_ENTRY_COUNT = QStringLiteral("ComponentCountInVskTaskQueue");
-const QString QUEUED_REPORT_KRT_COUNT = QStringLiteral("KRTUpdateableComponents");
-const QString QUEUED_REPORT_UEFI_COUNT = QStringLiteral("UEFIUpdateableComponents");
-const QString QUEUED_REPORT_VSK_COUNT = QStringLiteral("VskUpdateableComponents");
-const QString QUEUED_REPORT_VERSION = QStringLiteral("VersionInVskTaskQueue");
-const QString QUEUED_REPORT_YES = QStringLiteral("yes");
-const QString QUEUED_REPORT_NO = QStringLiteral("no");
 
 // ---------------------------------------------------------------------------
 // The configure command
@@ -843,26 +674,7 @@ const QString STAGE_SWPACKAGES_DIR = QStringLiteral("swpackages");
 // ---------------------------------------------------------------------------
 // Service manager and the register, start and stop commands
 // ---------------------------------------------------------------------------
-const QString SERVICE_SOURCE_DIR = QStringLiteral("/opt/krt/scripts/");
-const QString SERVICE_SCRIPT_NAME = QStringLiteral("krtd");
-const QString SERVICE_UNIT_NAME = QStringLiteral("krt.service");
-const QString SERVICE_TMPFILES_NAME = QStringLiteral("krt-tmpfiles.conf");
-const QString SERVICE_TMPFILES_DIR = QStringLiteral("/usr/lib/tmpfiles.d/");
-const QString SERVICE_SYSV_DIR = QStringLiteral("/etc/init.d/");
-const QString SERVICE_SYSTEMD_SCRIPT_DIR = QStringLiteral("/usr/lib/systemd/scripts/");
-const QString SERVICE_SYSTEMD_UNIT_DIR = QStringLiteral("/usr/lib/systemd/system/");
-const QString SERVICE_RC3_DIR = QStringLiteral("/etc/rc.d/rc3.d/");
-const QString SERVICE_RC5_DIR = QStringLiteral("/etc/rc.d/rc5.d/");
-const QString SERVICE_RC6_DIR = QStringLiteral("/etc/rc.d/rc6.d/");
-const QString SERVICE_START_LINK = QStringLiteral("S99krtd");
-const QString SERVICE_KILL_LINK = QStringLiteral("K15krtd");
-const QString SERVICE_PROGRAM_DIR = QStringLiteral("/opt/krt/bin/");
 const QString SERVICE_PID_FILE = QStringLiteral("/var/run/krtd.pid");
-const QString OS_NAME_RED_HAT = QStringLiteral("Red Hat Linux");
-const QString OS_NAME_SUSE = QStringLiteral("SUSE Linux");
-const QString SYSTEMCTL_PROGRAM = QStringLiteral("systemctl");
-const QString SYSTEMCTL_ENABLE = QStringLiteral("enable");
-const QString SYSTEMCTL_DISABLE = QStringLiteral("disable");
 const QString SERVICE_STATE_DISABLED = QStringLiteral("Disabled");
 const QString SERVICE_VERIFY_TAG = QStringLiteral("Verify");
 const QString SERVICE_VERIFY_AUTO = QStringLiteral("autoVerify");

@@ -40,7 +40,6 @@ extern const QString OS_KMBTASKSETTINGS_NS;
 extern const QString RIZERED_TASKSETTINGS_NS;
 extern const QString VSK_TASK_QUEUE;
 extern const QString EXPANDED_VSK_TASK_QUEUE_QUERY;
-extern const QString EXPANDED_VSK_COMPONENT_QUEUE_QUERY;
 extern const QString STAGING_DIRECTORY_NAME;
 extern const QString REST_ZKGOOEY;
 extern const QString REST_OUTDIR;
@@ -381,23 +380,6 @@ extern const QString ZKBXMDROPTABLE_DEBRANDED;
 extern const QString ZKBXMMIGRATION_DEBRANDED;
 extern const QString ZKONCFGDLLNAME;
 extern const QString ZKBXMBUILDFILENAME;
-extern const QString ZKBXM_INPUT_FILE_ENC;
-extern const QString ZKBXM_IGNORE_WARN;
-extern const QString ZKBXM_VERSION;
-extern const QString ZKBXM_OVERRIDE_DB;
-extern const QString ZKBXM_TPMBYPASS;
-extern const QString ZKBXM_IGNORETPM;
-extern const QString BXM_INPUTFILE_SECTION_TARGETS;
-extern const QString BXM_INPUTFILE_HOST;
-extern const QString BXM_INPUTFILE_USECURRENTCREDENTIAL;
-extern const QString BXM_INPUTFILE_SECTION_END;
-extern const QString BXM_INPUTFILE_OPTION_VSK_USERNAME;
-extern const QString BXM_INPUTFILE_OPTION_VSK_PASSWORD;
-extern const QString ZKBXM_INPUT_FILENAME_STAGE;
-extern const QString ZKBXM_INPUT_FILENAME_DEPLOY;
-extern const QString ZKBXM_INPUT_FILENAME_VERIFY;
-extern const QString ZKBXM_DESC;
-extern const QString ZKBXM_TEMP_LOCATION_LINUX;
 
 // ---------------------------------------------------------------------------
 // Update-manager tool adapter: the tool's further files and folders, its log
@@ -413,113 +395,17 @@ extern const QString ZKBXM_SERVICE_DEBRANDED;
 extern const QString ZKBXM_REST_TOOL;
 extern const QString ZKBXM_REST_LIBRARY;
 extern const QString ZKBXM_REST_CONFIG;
-extern const QString ZKBXM_LOG_DIR;
-extern const QString ZKBXM_LOG_DIR_DEBRANDED;
-extern const QString ZKBXM_INSTALL_DETAILS_XML;
-extern const QString ZKBXM_INSTALL_DETAILS_XML_DEBRANDED;
-extern const QString ZKBXM_WORK_DIR;
 extern const QString ZKBXM_BUNDLE_XML_PATTERN;
-extern const QString ZKBXM_DB_WAL_PATTERN;
-extern const QString ZKBXM_DB_SHM_PATTERN;
-extern const QString ZKBXM_BUNDLE_VERSION_TAG;
-extern const QString ZKBXM_BUNDLE_VALUE_ATTR;
-extern const QString ZKBXM_BUNDLE_REVISION_ATTR;
 
 extern const QString ZKBXM_OPERATION_STAGE;
 extern const QString ZKBXM_OPERATION_DEPLOY;
-extern const QString ZKBXM_OPERATION_VERIFY;
-
-extern const QString BXM_INPUTFILE_TPMBYPASS;
-extern const QString BXM_INPUTFILE_DEBUGLOGDIR;
-extern const QString BXM_INPUTFILE_SILENT;
-extern const QString BXM_INPUTFILE_SOURCEPATH;
-extern const QString BXM_INPUTFILE_DRYRUN;
-extern const QString BXM_INPUTFILE_ONFAILEDDEPENDENCY;
-extern const QString BXM_INPUTFILE_COMBINED_REPORT;
-extern const QString BXM_INPUTFILE_REPORTDIR;
-extern const QString BXM_INPUTFILE_FORCEALL;
-extern const QString BXM_INPUTFILE_ROMONLY;
-extern const QString BXM_INPUTFILE_SOFTWAREONLY;
-extern const QString BXM_INPUTFILE_REWRITE;
-extern const QString BXM_INPUTFILE_DOWNGRADE;
-
-extern const QString BXM_MEMBER_INSTALLATION_OPTIONS;
-extern const QString BXM_MEMBER_SOFTWARE_ONLY;
-extern const QString BXM_MEMBER_FIRMWARE_ONLY;
-extern const QString BXM_MEMBER_REWRITE;
-extern const QString BXM_MEMBER_DOWNGRADE;
-extern const QString BXM_MEMBER_IGNORE_WARNINGS;
-extern const QString BXM_MEMBER_TPM_BYPASS_FLAG;
-
-extern const QString BXM_NODESTATUS_SUCCESS;
-extern const QString BXM_NODESTATUS_REBOOT_REQUIRED;
-extern const QString BXM_NODESTATUS_UP_TO_DATE;
-extern const QString BXM_NODESTATUS_COMMAND_FAILED;
-extern const QString BXM_NODESTATUS_FAILED_TO_RUN_COMPONENT;
-extern const QString BXM_NODESTATUS_BAD_PARAMETER;
-extern const QString BXM_NODESTATUS_GENERAL_FAILURE;
-extern const QString BXM_NODESTATUS_UNKNOWN;
 
 // ---------------------------------------------------------------------------
-// Update-manager reports and deploy results: the combined report's names and
-// elements (the tool's own vocabulary), the install-details report's
-// elements, the members of the inventory entries and of the system-inventory
-// and deploy-results records, the words they carry, the component mapping
-// file, and the two fixed package lists. The signature-failure sentence is
-// also the stand-in tool's: devhost/bxm/make-baseline reads it from here, so
-// keep it one string literal on its line.
+// Update-manager reports and deploy results: the members of the inventory
+// entries and of the system-inventory and deploy-results records, and the
+// words they carry
 // ---------------------------------------------------------------------------
-extern const QString BXM_COMBINED_REPORT_PATTERN;
-extern const QString BXM_COMBINED_REPORT_PATTERN_DEBRANDED;
-// Both editions' reports, files or folders, of earlier runs.
-extern const QString BXM_COMBINED_REPORT_ANY;
-extern const QString BXM_REPORT_UPDATE_TO_BE_APPLIED;
-extern const QString BXM_REPORT_SYSTEM;
-extern const QString BXM_REPORT_NEEDS_INSTALL;
-extern const QString BXM_REPORT_COMPONENT;
-extern const QString BXM_REPORT_HAS_FAILED_DEPENDENCIES;
-extern const QString BXM_REPORT_HAS_OMITTED_COMPONENTS;
-extern const QString BXM_REPORT_INVENTORY;
-extern const QString BXM_REPORT_FAILED_DEPENDENCIES;
-extern const QString BXM_REPORT_FAILED_DEPENDENCY_LIST;
-extern const QString BXM_REPORT_FAILED_DEPENDENCY;
-// Several failed_dependency texts join with this; the inventory report splits there.
-extern const QString BXM_REPORT_REASON_SEPARATOR;
-extern const QString BXM_COMPONENT_FILENAME;
-extern const QString BXM_COMPONENT_NAME;
-extern const QString BXM_COMPONENT_TYPE;
-extern const QString BXM_COMPONENT_VERSION;
-extern const QString BXM_COMPONENT_INSTALLED_VERSION;
-extern const QString BXM_COMPONENT_REBOOT_REQUIRED;
-extern const QString BXM_TYPE_SOFTWARE;
-extern const QString BXM_TYPE_DRIVER;
-extern const QString BXM_TYPE_FIRMWARE;
-extern const QString BXM_REBOOT_YES;
-extern const QString BXM_REBOOT_REQUIRED;
-extern const QString BXM_REBOOT_NO;
-// The tool's reason for a component whose signature did not validate.
-extern const QString BXM_SIGNATURE_FAILURE_REASON;
-
-extern const QString BXM_DETAILS_NODE_RETURN_CODE;
-extern const QString BXM_DETAILS_COMPONENT_RESULTS;
-extern const QString BXM_DETAILS_COMPONENT;
-extern const QString BXM_DETAILS_DESCRIPTION;
-extern const QString BXM_DETAILS_PREVIOUS_VERSION;
-extern const QString BXM_DETAILS_RESULT_CODE;
-extern const QString BXM_DETAILS_RETURN_CODE;
-extern const QString BXM_DETAILS_DRY_RUN;
-extern const QString BXM_DEPLOY_RESULT_COMPONENT_FILE;
-
-extern const QString BXM_COMPONENT_MAPPING_FILE;
-extern const QString BXM_COMPONENT_MAPPING_ROOT;
-
-extern const QString BXM_NODESTATUS_READY_TO_DEPLOY;
 extern const QString BXM_NOT_INSTALLED;
-// A component whose installed version the verification found not in effect.
-extern const QString BXM_NOT_IN_EFFECT_RESULT;
-extern const QString BXM_COMPONENT_NOT_SELECTED;
-extern const QString BXM_REBOOT_PENDING_RESULT;
-extern const QString BXM_INVENTORY_VERIFICATION_FAILED_COMPONENTS;
 
 // The system inventory's members and the Settings flag; the status report
 // reads them by these names too.
@@ -543,14 +429,6 @@ extern const QString INVENTORY_VERSION_IN_BASELINE;
 extern const QString INVENTORY_REBOOT_REQUIRED;
 extern const QString INVENTORY_FAILED_DEPENDENCY_REASON;
 extern const QString DIRECT_DEPLOY_TAG;
-
-// Component packages of the maker's numbering that hold storage-controller
-// (SATA) drivers: a verify report that lists only one of them counts as done.
-extern const QStringList BXM_STORAGE_DRIVER_PACKAGES;
-// Component packages of earlier releases of Krt, and Krt's rpm packages, that
-// a baseline must never reinstall (compared without regard to case).
-extern const QStringList BXM_EARLIER_KRT_PACKAGES;
-extern const QStringList BXM_EARLIER_KRT_RPM_PATTERNS;
 // A display name holding this (any case) is Krt's own package.
 extern const QString BXM_KRT_PACKAGE_NAME_TAG;
 
@@ -562,21 +440,11 @@ extern const QString MOUNT_PROGRAM;
 extern const QString VMEDIA_MOUNT_POINT;
 
 // ---------------------------------------------------------------------------
-// Log gathering and the offline log upload: the log-gathering script's
-// options, the archive names it reports, the log archive folder below the
-// engine temporary directory and the archives it keeps, the BLOB keys the
-// upload writes in the BLOB namespace "tmp", its local files and the BLOB
-// command's option words
+// Log gathering: the tool's debug-log folder and the log archive folder below
+// the engine temporary directory
 // ---------------------------------------------------------------------------
-extern const QString GATHERLOGS_ARG_DEBUGLOGDIR;
-extern const QString GATHERLOGS_ARG_KRTLOGS;
 extern const QString GATHERLOGS_DEBUGLOG_SUBDIR;
-extern const QString GATHERLOGS_ARCHIVE_REGEX;
 extern const QString GATHERLOGS_ARCHIVE_DIR;
-// Follows the caller's prefix.
-extern const QString GATHERLOGS_MOVE_PATTERN;
-extern const QString GATHERLOGS_KEPT_ZIP_PATTERN;
-extern const QString GATHERLOGS_KEPT_TARGZ_PATTERN;
 
 // ---------------------------------------------------------------------------
 // Service mode and the automatic cycle: the root members the polling step
@@ -712,73 +580,29 @@ extern const QString LOCALSTORAGE_ACTUATOR_ZIP_SIG;
 
 // ---------------------------------------------------------------------------
 // Status report and the queued-mode status command: the report's labels
-// (REPORT_LABEL_, also the member names of its content), the page members it
-// reads beyond the synchronisation's, the mode words it compares (without
-// regard to case), the inventory's kinds and titles (INVENTORY_; its members
-// are in the update-manager block),
-// and the queued-mode inventory's labels (QUEUED_REPORT_)
+// (REPORT_LABEL_, also the member names of its content) and words, the page
+// members it reads beyond the synchronisation's and the mode words it compares
+// (without regard to case)
 // ---------------------------------------------------------------------------
-extern const QString REPORT_LABEL_UPDATE_MANAGER;
 extern const QString REPORT_LABEL_UPDATE_MANAGER_URL;
 extern const QString REPORT_LABEL_DEPLOY_TYPE;
 extern const QString REPORT_LABEL_TASK_STATUS;
-extern const QString REPORT_LABEL_STAGING_DIRECTORY;
 extern const QString REPORT_LABEL_BASELINE_URI;
-extern const QString REPORT_LABEL_BASELINE_VERSION;
-extern const QString REPORT_LABEL_MODE;
-extern const QString REPORT_LABEL_POLLING_INTERVAL;
 extern const QString REPORT_LABEL_FORCE_DEPLOY;
-extern const QString REPORT_LABEL_OPTIONAL_COMPONENTS;
-extern const QString REPORT_LABEL_SCHEDULED_STATUS;
-extern const QString REPORT_LABEL_SCHEDULED_TIME;
-extern const QString REPORT_LABEL_VSK_TIME;
-extern const QString REPORT_LABEL_QUEUED_UPDATES;
-extern const QString REPORT_LABEL_USER_ACTION;
 extern const QString REPORT_LABEL_SECURITY_MODE;
-extern const QString REPORT_KEMBRA_DISPLAY_NAME;
 extern const QString REPORT_YES;
 extern const QString REPORT_NO;
-extern const QString REPORT_NONE;
 extern const QString REPORT_NOT_AVAILABLE;
-extern const QString REPORT_WAITING_FOR_STAGING;
-extern const QString REPORT_RULE;
-// The members of a message id's entry in the message registry: its advice,
-// its text and its severity, and the severity of a message that reports no fault.
-extern const QString REGISTRY_RESOLUTION_TAG;
+// The members of a message id's entry in the message registry that hold its
+// text and its severity, and the severity of a message that reports no fault.
 extern const QString REGISTRY_MESSAGE_TAG;
 extern const QString REGISTRY_SEVERITY_TAG;
 extern const QString REGISTRY_SEVERITY_OK;
-// Label and value widths of a report line, and the label of a reason line.
-inline const int REPORT_COLUMN_WIDTH = 40;
-inline const int REPORT_REASON_LABEL_WIDTH = 30;
 
 extern const QString OPTIONAL_COMPONENTS_TAG;
-extern const QString OPTIONAL_COMPONENT_NMX;
-extern const QString OPTIONAL_COMPONENT_SNMP;
-extern const QString OPTIONAL_COMPONENT_WBEM;
 extern const QString MODE_ONDEMAND;
-extern const QString MODE_AUTOSTAGE;
 extern const QString MODE_AUTODEPLOY;
 extern const QString MODE_AUTODEPLOYREBOOT;
-
-extern const QString INVENTORY_KIND_SOFTWARE;
-extern const QString INVENTORY_KIND_DRIVER;
-extern const QString INVENTORY_KIND_FIRMWARE;
-extern const QString INVENTORY_TITLE;
-extern const QString INVENTORY_STAGING_TITLE;
-inline const int INVENTORY_STAGING_RULE_WIDTH = 71;
-extern const QString INVENTORY_SOFTWARE_TITLE;
-extern const QString INVENTORY_FIRMWARE_TITLE;
-extern const QString INVENTORY_DIRECT_DEPLOY_TITLE;
-extern const QString INVENTORY_FAILED_DEPENDENCY_TITLE;
-
-extern const QString QUEUED_REPORT_ENTRY_COUNT;
-extern const QString QUEUED_REPORT_KRT_COUNT;
-extern const QString QUEUED_REPORT_UEFI_COUNT;
-extern const QString QUEUED_REPORT_VSK_COUNT;
-extern const QString QUEUED_REPORT_VERSION;
-extern const QString QUEUED_REPORT_YES;
-extern const QString QUEUED_REPORT_NO;
 
 // ---------------------------------------------------------------------------
 // The configure command: the floppy with the actuators' signatures, the key
@@ -937,32 +761,10 @@ inline const int STAGE_NOT_ALLOWED_RESULT = 14;
 
 // ---------------------------------------------------------------------------
 // Service manager and the register, start and stop commands: the service's
-// files on the host (each a folder and a file name, as the manager joins
-// them), the program folder it starts the service in (with SWITCH_SERVICE),
-// the host names that choose the systemd method, systemctl's words, the root
-// members the commands read and write (ServiceState: the service-mode block),
-// and the words they compare (without regard to case)
+// pid file, the root members the commands read and write (ServiceState: the
+// service-mode block), and the words they compare (without regard to case)
 // ---------------------------------------------------------------------------
-extern const QString SERVICE_SOURCE_DIR;
-extern const QString SERVICE_SCRIPT_NAME;
-extern const QString SERVICE_UNIT_NAME;
-extern const QString SERVICE_TMPFILES_NAME;
-extern const QString SERVICE_TMPFILES_DIR;
-extern const QString SERVICE_SYSV_DIR;
-extern const QString SERVICE_SYSTEMD_SCRIPT_DIR;
-extern const QString SERVICE_SYSTEMD_UNIT_DIR;
-extern const QString SERVICE_RC3_DIR;
-extern const QString SERVICE_RC5_DIR;
-extern const QString SERVICE_RC6_DIR;
-extern const QString SERVICE_START_LINK;
-extern const QString SERVICE_KILL_LINK;
-extern const QString SERVICE_PROGRAM_DIR;
 extern const QString SERVICE_PID_FILE;
-extern const QString OS_NAME_RED_HAT;
-extern const QString OS_NAME_SUSE;
-extern const QString SYSTEMCTL_PROGRAM;
-extern const QString SYSTEMCTL_ENABLE;
-extern const QString SYSTEMCTL_DISABLE;
 extern const QString SERVICE_STATE_DISABLED;
 extern const QString SERVICE_VERIFY_TAG;
 extern const QString SERVICE_VERIFY_AUTO;

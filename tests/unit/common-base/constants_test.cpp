@@ -1,4 +1,6 @@
 #include "constants.h"
+#include "bxmconstants.h"
+#include "reportconstants.h"
 #include "restconstants.h"
 #include "securityconstants.h"
 
