@@ -7,6 +7,7 @@
 #include "cservicecommandrules.h"
 #include "global.h"
 #include "servicestatus.h"
+#include "settingsconstants.h"
 
 #include <stdexcept>
 
