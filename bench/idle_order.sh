@@ -77,9 +77,10 @@ sort -u "$work/ran" | comm -12 - "$work/defined" >"$work/functions"
 
 # The read-only data those functions name, and the text of each constant
 # they read (it lies in the constant's own literal), so that the data the
-# service reads lies together too. The start-up code that builds the shared
-# constants names every one of them, and is left out; only the literals of
-# the list constants, which it copies, are read there.
+# service reads lies together too. The start-up code that builds the named
+# constants (constants.cpp and each layer's *constants.cpp) names every one
+# of them, and is left out; only the literals of the list constants, which it
+# copies, are read there.
 objdump -d --no-show-raw-insn "$build/src/krt" >"$work/code"
 nm --defined-only "$build/src/krt" >"$work/symbols"
 python3 - "$work/functions" "$work/code" "$work/symbols" >"$work/data" <<'EOF'
@@ -117,8 +118,12 @@ for line in open(sys.argv[2]):
         named[current].add(name)
     else:
         named[current].update(literals.get(constant_key(name), []))
+def builds_constants(function):
+    return function.startswith("_GLOBAL__sub_I_") and function.endswith("constants.cpp")
 data = set()
-for names in named.values():
+for function, names in named.items():
+    if builds_constants(function):
+        continue
     if sum(1 for name in names if name.endswith("qstring_literal")) <= 300:
         data |= names
 # A constant of several literals is a list, and building it copies each one.

@@ -21,6 +21,13 @@
 namespace {
 
 const int EXIT_REFUSED = 1;
+// The first argument's own switches, the settings name of the on-demand mode,
+// the offline-environment variable and the installer's marker in /tmp.
+const QString SWITCH_WAIT_FOR_UPGRADE = QStringLiteral("/waitforupgrade");
+const QString SWITCH_MIGRATE_DB = QStringLiteral("-migratedb");
+const QString SETTINGS_NAME_ON_DEMAND = QStringLiteral("krt");
+const char* const OFFLINE_ENVIRONMENT_VARIABLE = "KESTREL";
+const QString INSTALLER_LOCK_FILE = QStringLiteral("installer.lock");
 
 bool holds(const QString& argument, const QString& word)
 {

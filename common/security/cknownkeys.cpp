@@ -1,6 +1,6 @@
 #include "cknownkeys.h"
 
-#include "constants.h"
+#include "securityconstants.h"
 
 #include <QRegularExpression>
 

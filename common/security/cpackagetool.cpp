@@ -1,7 +1,7 @@
 #include "cpackagetool.h"
 
-#include "constants.h"
 #include "logmacro.h"
+#include "securityconstants.h"
 
 #include <QProcess>
 #include <QRegularExpression>

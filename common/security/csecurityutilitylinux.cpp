@@ -6,6 +6,7 @@
 #include "global.h"
 #include "logmacro.h"
 #include "retcode.h"
+#include "securityconstants.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -3,12 +3,12 @@
 #include "csecurityutilitylinux.h"
 
 #include "cknownkeys.h"
-#include "constants.h"
 #include "cpackagetool.h"
 #include "ctrustmaterial.h"
 #include "cworkingdirectoryguard.h"
 #include "global.h"
 #include "logmacro.h"
+#include "securityconstants.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,6 +9,7 @@
 #include "cworkingdirectoryguard.h"
 #include "global.h"
 #include "logmacro.h"
+#include "securityconstants.h"
 
 #include <QDir>
 #include <QFile>

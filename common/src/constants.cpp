@@ -6,13 +6,12 @@
 // Global
 // ---------------------------------------------------------------------------
 const QString AESKEY_FILE = QStringLiteral("//krt_aes");
-const QString AESKEY_ASIDE_SUFFIX = QStringLiteral(".new");
 const QString KRT_INSTALL_PATH = QStringLiteral("/opt/krt/");
 const QString REPLACINGSTRING = QStringLiteral("<********>");
 const QString REGEX_URI_CHECK = QStringLiteral("htt[ps]+://.*:.*@.*");
 
 // ---------------------------------------------------------------------------
-// State database: each program version keeps its own database file in a
+// State database
 // ---------------------------------------------------------------------------
 const QString DATABASE_VERSION = QStringLiteral("2.3.6.0");
 const QString DATABASE_FILE_NAME = QStringLiteral("krt.pdb");
@@ -20,163 +19,56 @@ const QString DATABASE_FILE_NAME = QStringLiteral("krt.pdb");
 // ---------------------------------------------------------------------------
 // Namespaces and REST
 // ---------------------------------------------------------------------------
-const QString ZKKRT_JSON = QStringLiteral("../schemas/KRT.json");
-const QString ZKKRT_TASKSETTINGS_JSON = QStringLiteral("../schemas/KRTTasksettings.json");
 const QString RIZERED_NS = QStringLiteral("ZKKRT");
 const QString RIZERED_SETTINGS_NS = QStringLiteral("Settings");
 const QString RIZERED_DEPLOY_RESULTS_NS = QStringLiteral("DeployResults");
 const QString RIZERED_SYSTEM_INVENTORY_NS = QStringLiteral("SystemInventory");
 const QString OS_SETTINGS_NS = QStringLiteral("ZkServerSettings");
-const QString OS_FWSETTINGS_NS = QStringLiteral("firmwaredriverbaselinesettings");
 const QString OS_KMBTASKSETTINGS_NS = QStringLiteral("kmbtasksettings");
 const QString RIZERED_TASKSETTINGS_NS = QStringLiteral("tasksettings");
 const QString VSK_TASK_QUEUE = QStringLiteral("updatetaskqueue");
 const QString EXPANDED_VSK_TASK_QUEUE_QUERY = QStringLiteral("/redfish/v1/UpdateService/UpdateTaskQueue/?$expand=.");
-const QString EXPANDED_VSK_COMPONENT_QUEUE_QUERY =
-    QStringLiteral("/redfish/v1/UpdateService/ComponentRepository/?$expand=.");
 const QString STAGING_DIRECTORY_NAME = QStringLiteral("stagingdirectory");
-const QString ZKREST_LOG_FILE_LOCATION_LINUX = QStringLiteral("/opt/krt/rest/usr/sbin/");
-const QString REST_BINARY_LOCATION_LINUX = QStringLiteral("/opt/krt/rest/usr/sbin/vskrest");
-const QString REST_POST = QStringLiteral("rawpost");
-const QString REST_GET = QStringLiteral("rawget");
-const QString REST_PATCH = QStringLiteral("rawpatch");
-const QString REST_DELETE = QStringLiteral("rawdelete");
-const QString REST_PUT = QStringLiteral("rawput");
 const QString REST_ZKGOOEY = QStringLiteral("zkgooey");
-const QString REST_DOWNLOADCOMP = QStringLiteral("downloadcomp");
 const QString REST_OUTDIR = QStringLiteral("--outdir");
-const QString REST_COMMAND_ARG_BINFILE = QStringLiteral("--binfile");
-const QString PAYLOAD_FILENAME = QStringLiteral("JsonPayload");
-const QString REGISTRY_EN = QStringLiteral("../schemas/KRTRegistryEN_Redfish.json");
-const QString REGISTRY_SEQUENCE = QStringLiteral("../schemas/KRTRegisterSequence.json");
 const QString RIZERED_URI_END_LEGACY = QStringLiteral("/zkkrt");
-const QString RIZERED_URI_END_REDFISH = QStringLiteral("/zkkrt/");
 const QString OS_SETTINGS_URI_END_LEGACY = QStringLiteral("/zkserversettings");
-const QString OS_SETTINGS_URI_END_REDFISH = QStringLiteral("/zkserversettings/");
-const QString UPDATETASKQUEUE_URI = QStringLiteral("/redfish/v1/updateService/updatetaskqueue/");
 const QString LINKS_TAG = QStringLiteral("links");
-const QString VIRTUAL_MEDIA = QStringLiteral("VirtualMedia");
-const QString MEDIA_TYPES = QStringLiteral("MediaTypes");
-const QString MEDIA_INSERTED = QStringLiteral("Inserted");
 const QString MEMBER_TAG = QStringLiteral("Member");
 const QString MEMBERS_TAG = QStringLiteral("Members");
-const QString RESOURCES_TAG = QStringLiteral("Resources");
-const QString HREF_TAG = QStringLiteral("href");
 const QString TYPE_TAG = QStringLiteral("Type");
 const QString FIRMWARE_TAG = QStringLiteral("Firmware");
 const QString CURRENT_TAG = QStringLiteral("Current");
 const QString VERSIONSTRING_TAG = QStringLiteral("VersionString");
-const QString FIRMWARE_VERSION_TAG = QStringLiteral("FirmwareVersion");
-const QString REGSEQ_TAG = QStringLiteral("RegisterSequence");
-const QString TRUSTEDMODULES_TAG = QStringLiteral("TrustedModules");
-const QString OEM_TAG = QStringLiteral("Oem");
-const QString STATUS_TAG = QStringLiteral("Status");
-const QString TPM_STATE_TAG = QStringLiteral("State");
 const QString PRESENT_AND_ENABLED = QStringLiteral("PresentEnabled");
-const QString TPM_STATE_ENABLED = QStringLiteral("Enabled");
 const QString ODATA_ID = QStringLiteral("@odata.id");
 const QString ODATA_TYPE = QStringLiteral("@odata.type");
 const QString REGEX_VSK_VERSION = QStringLiteral(R"(Vsk ([45]) v([0-9]+\.[0-9][0-9]))");
 
 // ---------------------------------------------------------------------------
-// Redfish operation words (the library transport's own set; the REST_ set
+// Redfish operation words
 // ---------------------------------------------------------------------------
-const QString RESTPOST = QStringLiteral("rawpost");
-const QString RESTGET = QStringLiteral("rawget");
-const QString RESTPATCH = QStringLiteral("rawpatch");
-const QString RESTDELETE = QStringLiteral("rawdelete");
-const QString RESTPUT = QStringLiteral("rawput");
-const QString RESTDOWNLOADCOMP = QStringLiteral("downloadcomp");
 const QString RESTGOOEY = QStringLiteral("zkgooey");
 
 // ---------------------------------------------------------------------------
-// REST adapter and its in-house Redfish client: the Redfish URI set (every
+// REST adapter and its in-house Redfish client
 // ---------------------------------------------------------------------------
-const QString REDFISH_SESSIONS_URI = QStringLiteral("/redfish/v1/Sessions/");
-const QString REDFISH_PROVIDERS_URI = QStringLiteral("/redfish/v1/Providers/");
-const QString REDFISH_MANAGERS_URI = QStringLiteral("/redfish/v1/Managers/");
-const QString REDFISH_MANAGER_URI = QStringLiteral("/redfish/v1/Managers/1/");
-const QString REDFISH_SYSTEM_URI = QStringLiteral("/redfish/v1/Systems/1/");
-const QString REDFISH_REGISTRY_EN_URI = QStringLiteral("/redfish/v1/registrystore/registries/en/krtreg.v2_3_6.krtreg/");
-// "jp", although the registry's Language is "ja" (ISO 639-1): Krt has
-// always published its Japanese registry at this address, and clients that
-// resolve Krt's message ids look for it here. The file name KRTRegistryJP_
-// keeps the same word.
-const QString REDFISH_REGISTRY_JP_URI = QStringLiteral("/redfish/v1/registrystore/registries/jp/krtreg.v2_3_6.krtreg/");
-const QString REDFISH_SCHEMA_ROOT_URI = QStringLiteral("/redfish/v1/schemastore/en/KRT.v2_3_6.KRT/");
-const QString REDFISH_SCHEMA_SETTINGS_URI =
-    QStringLiteral("/redfish/v1/schemastore/en/KRTSettings.v2_3_6.KRTSettings/");
-const QString REDFISH_SCHEMA_TASKSETTINGS_URI =
-    QStringLiteral("/redfish/v1/schemastore/en/KRTTaskSettings.v2_3_6.KRTTaskSettings/");
-const QString REDFISH_SCHEMA_INVENTORY_URI =
-    QStringLiteral("/redfish/v1/schemastore/en/KRTSystemInventory.v2_3_6.KRTSystemInventory/");
-const QString REDFISH_VMEDIA_CD_URI = QStringLiteral("/redfish/v1/Managers/1/VirtualMedia/2/");
-const QString REDFISH_VMEDIA_FLOPPY_URI = QStringLiteral("/redfish/v1/Managers/1/VirtualMedia/1/");
-const QString REDFISH_DATETIME_URI = QStringLiteral("/redfish/v1/Managers/1/DateTime/");
-const QString REDFISH_RIZERED_NS_URI = QStringLiteral("/redfish/v1/systems/1/zkkrt/");
-const QString REDFISH_OS_SETTINGS_NS_URI = QStringLiteral("/redfish/v1/systems/1/zkserversettings/");
-const QString PROVIDER_FILE = QStringLiteral("../schemas/KRTProvider_Lyn10.json");
-const QString REGISTRY_JP = QStringLiteral("../schemas/KRTRegistryJP_Redfish.json");
-const QString SCHEMA_ROOT_FILE = QStringLiteral("../schemas/KRTSchema_Redfish.json");
-const QString SCHEMA_SETTINGS_FILE = QStringLiteral("../schemas/KRTSettingsSchema_Redfish.json");
-const QString SCHEMA_TASKSETTINGS_FILE = QStringLiteral("../schemas/KRTTasksettings_Redfish.json");
-const QString SCHEMA_INVENTORY_FILE = QStringLiteral("../schemas/KRTSystemInventorySchema_Redfish.json");
-const QString SETTINGS_INITIAL_FILE = QStringLiteral("../schemas/KRTSettings_Lyn10.json");
-const QString OEM_VENDOR_KEY = QStringLiteral("Zk");
-const QString REDFISH_LOCAL_SERVER = QStringLiteral("local:");
-const QString PROVIDER_ID_HEADER = QStringLiteral("X-TRVP-RIS-PROVIDER-ID");
-const QString PROVIDER_ID = QStringLiteral("KRT-PROVIDER");
-const QString ZKREST_LOCK_FILE = QStringLiteral("vskrest.lock");
 const QString SECURITY_STATE_PRODUCTION = QStringLiteral("Production");
-const QString SECURITY_STATE_HIGH_SECURITY = QStringLiteral("High Security");
-const QString SECURITY_STATE_FIPS = QStringLiteral("FIPS");
 
 // ---------------------------------------------------------------------------
-// The external REST tool as the adapter runs it: its options, the texts it
+// Virtual media as the REST tool inserts and ejects it
 // ---------------------------------------------------------------------------
-const QString ZKREST_ARG_VERBOSE = QStringLiteral("-v");
-const QString ZKREST_ARG_NOLOGO = QStringLiteral("--nologo");
-const QString ZKREST_ARG_DEBUG = QStringLiteral("-d");
-const QString ZKREST_ARG_GETHEADERS = QStringLiteral("--getheaders");
-const QString ZKREST_ARG_RESPONSE = QStringLiteral("--response");
-const QString ZKREST_ARG_SERVICE = QStringLiteral("--service");
-const QString ZKREST_ARG_PROVIDERID = QStringLiteral("--providerid=");
-const QString ZKREST_ARG_USER = QStringLiteral("-u");
-const QString ZKREST_ARG_PASSWORD = QStringLiteral("-p");
-const QString ZKREST_ARG_ENCODED = QStringLiteral("--enc");
-const QString ZKREST_ARG_SESSIONID = QStringLiteral("--sessionid=");
-const QString ZKREST_RETURN_CODE_REGEX = QStringLiteral(R"(VSKREST return code: (\d+))");
-const QString ZKREST_HTTP_STATUS_REGEX = QStringLiteral(R"(\[([0-9]{3})\])");
-const QString ZKREST_RETURN_CODE_75 = QStringLiteral("75");
-const QString ZKREST_AUTOLOGIN = QStringLiteral("AutoLogin");
-const QString ZKREST_SESSION_EXPIRED = QStringLiteral("Current session has expired or is invalid");
-const QString ZKREST_SESSION_TOKEN = QStringLiteral("x-auth-token");
-const QString ZKREST_SESSION_LOCATION = QStringLiteral("location");
-const QString ZKREST_SESSION_ID_WORD = QStringLiteral("sessionid");
-const QString PAYLOAD_PATH = QStringLiteral("path");
-const QString PAYLOAD_BODY = QStringLiteral("body");
-const QString PAYLOAD_DATE_FORMAT = QStringLiteral("dd-MM-yyyy");
-const QString PAYLOAD_TIME_FORMAT = QStringLiteral("hh-mm-ss");
-const QString PAYLOAD_EXTENSION = QStringLiteral(".txt");
-const QString SESSION_USERNAME = QStringLiteral("UserName");
-const QString SESSION_PASSWORD = QStringLiteral("Password");
-const QString SESSION_BLANK_CREDENTIAL = QStringLiteral(" ");
 const QString MEDIA_TYPE_DVD = QStringLiteral("DVD");
-const QString MEDIA_IMAGE = QStringLiteral("Image");
-const QString MEDIA_BOOT_ON_NEXT_SERVER_RESET = QStringLiteral("BootOnNextServerReset");
-const QString MEDIA_CONNECTION_LIMIT = QStringLiteral("Maximum number of connections are already established");
 
 // ---------------------------------------------------------------------------
-// Namespace records and pages: the program version the root page carries,
+// Namespace records and pages
 // ---------------------------------------------------------------------------
-const QString KRT_SERVICE_VERSION = QStringLiteral("2.3.6.0");
 const QString MODE_TAG = QStringLiteral("Mode");
 const QString POLLING_INTERVAL_TAG = QStringLiteral("PollingIntervalInMinutes");
 const QString STAGING_DIRECTORY_TAG = QStringLiteral("StagingDirectory");
 const QString OPERATION_REQUESTOR_TAG = QStringLiteral("OperationRequestor");
 const QString SERVICE_VERSION_TAG = QStringLiteral("ServiceVersion");
 const QString URI_BASELINE_TAG = QStringLiteral("UriBaseline");
-const QString ADDITIONAL_BASELINE_TAG = QStringLiteral("AdditionalBaseline");
 const QString REQUEST_STATUS_TAG = QStringLiteral("RequestStatus");
 const QString OPERATION_MODE_TAG = QStringLiteral("OperationMode");
 const QString REBOOT_OPTIONS_TAG = QStringLiteral("RebootOptions");
@@ -199,11 +91,7 @@ const QString TASK_TYPE_BIOS = QStringLiteral("bios");
 const QString TASK_TYPE_STORAGE = QStringLiteral("storage");
 
 // ---------------------------------------------------------------------------
-// Namespace cache and update-mode decision: the page members they read and
-// ---------------------------------------------------------------------------
-
-// ---------------------------------------------------------------------------
-// The standard count of a collection's "Members" list.
+// Namespace cache and update-mode decision
 // ---------------------------------------------------------------------------
 const QString MEMBERS_COUNT_TAG = QStringLiteral("Members@odata.count");
 const QString ENABLE_VSK_QUEUED_UPDATES_TAG = QStringLiteral("EnableVskQueuedUpdates");
@@ -211,97 +99,55 @@ const QString BASELINE_URI_TAG = QStringLiteral("BaselineUri");
 const QString MESSAGE_ID_TAG = QStringLiteral("MessageID");
 const QString INSTALL_STATE_TAG = QStringLiteral("InstallState");
 const QString STATE_TAG = QStringLiteral("State");
-const QString LAST_OPERATION_TIME_TAG = QStringLiteral("LastOperationTime");
 const QString REQUEST_STATE_UNINITIALIZED = QStringLiteral("Uninitialized");
 const QString REQUEST_STATE_INSTALLED_PENDING_REBOOT = QStringLiteral("InstalledPendingReboot");
 const QString BASELINE_URI_NONE = QStringLiteral("None");
+
 const QString QUEUE_TASK_NAME = QStringLiteral("Name");
 const QString QUEUE_TASK_FILENAME = QStringLiteral("Filename");
 const QString QUEUE_TASK_STATE = QStringLiteral("State");
 const QString QUEUE_TASK_UPDATABLE_BY = QStringLiteral("UpdatableBy");
 const QString QUEUE_TASK_COMMAND = QStringLiteral("Command");
-const QString QUEUE_TASK_CREATED = QStringLiteral("Created");
-const QString QUEUE_TASK_START_AFTER = QStringLiteral("StartAfter");
 const QString QUEUE_TASK_RESULT_LOG = QStringLiteral("ResultLog");
 const QString QUEUE_TASK_RESULT = QStringLiteral("Result");
-const QString QUEUE_TASK_CURRENT_TIME = QStringLiteral("CurrentTime");
-const QString QUEUE_TASK_EXPIRE = QStringLiteral("Expire");
-const QString QUEUE_TASK_COMPONENT = QStringLiteral("Component");
-const QString QUEUE_TASK_WAIT_TIME_SECONDS = QStringLiteral("WaitTimeSeconds");
-const QString REPO_COMPONENT_NAME = QStringLiteral("Name");
 const QString REPO_COMPONENT_FILENAME = QStringLiteral("Filename");
 const QString REPO_COMPONENT_VERSION = QStringLiteral("Version");
-const QString REPO_COMPONENT_LOCKED = QStringLiteral("Locked");
-const QString REPO_COMPONENT_TYPE = QStringLiteral("ComponentType");
-const QString REPO_COMPONENT_URI = QStringLiteral("ComponentUri");
 const QString REPO_COMPONENT_ACTIVATES = QStringLiteral("Activates");
-const QString REPO_COMPONENT_UPDATABLE_BY = QStringLiteral("UpdatableBy");
 const QString REPO_COMPONENT_CRITICALITY = QStringLiteral("Criticality");
-const QString REPO_COMPONENT_SIZE_BYTES = QStringLiteral("SizeBytes");
-const QString REPO_COMPONENT_DEVICE_CLASS = QStringLiteral("DeviceClass");
-const QString REPO_COMPONENT_TARGETS = QStringLiteral("Targets");
-const QString REPO_COMPONENT_EXECUTION_PARAMETERS = QStringLiteral("ExecutionParameters");
-const QString REPO_COMPONENT_CONFIGURATION = QStringLiteral("Configuration");
-const QString QUEUE_RECORD_TASK_ID_PREFIX = QStringLiteral("T");
-const QString QUEUE_RECORD_COMPONENT_ID_PREFIX = QStringLiteral("C");
-const QString QUEUE_RECORD_ID = QStringLiteral("id");
+
 const QString QUEUE_RECORD_NAME = QStringLiteral("name");
 const QString QUEUE_RECORD_TASK_FILENAME = QStringLiteral("Filename");
 const QString QUEUE_RECORD_STATE = QStringLiteral("state");
 const QString QUEUE_RECORD_UPDATABLE_BY = QStringLiteral("updatableby");
 const QString QUEUE_RECORD_COMMAND = QStringLiteral("command");
-const QString QUEUE_RECORD_URI = QStringLiteral("uri");
-const QString QUEUE_RECORD_DATE = QStringLiteral("date");
-const QString QUEUE_RECORD_SCHEDULE_DATE_TIME = QStringLiteral("scheduledatetime");
 const QString QUEUE_RECORD_RESULT_LOG = QStringLiteral("resultlog");
 const QString QUEUE_RECORD_RESULT = QStringLiteral("result");
-const QString QUEUE_RECORD_CURRENT_TIME = QStringLiteral("CurrentTime");
 const QString QUEUE_RECORD_START_AFTER = QStringLiteral("StartAfter");
 const QString QUEUE_RECORD_EXPIRE = QStringLiteral("Expire");
 const QString QUEUE_RECORD_COMPONENT = QStringLiteral("component");
 const QString QUEUE_RECORD_WAIT_TIME_SECONDS = QStringLiteral("waittimeseconds");
 const QString QUEUE_RECORD_COMPONENT_FILENAME = QStringLiteral("filename");
 const QString QUEUE_RECORD_VERSION = QStringLiteral("version");
-const QString QUEUE_RECORD_LOCKED = QStringLiteral("locked");
-const QString QUEUE_RECORD_COMPONENT_TYPE = QStringLiteral("componenttype");
-const QString QUEUE_RECORD_COMPONENT_URI = QStringLiteral("componenturi");
-const QString QUEUE_RECORD_ACTIVATES = QStringLiteral("activates");
-const QString QUEUE_RECORD_CRITICALITY = QStringLiteral("citicality");
-const QString QUEUE_RECORD_SIZE_BYTES = QStringLiteral("sizebytes");
-const QString QUEUE_RECORD_DEVICE_GUID = QStringLiteral("deviceguid");
-const QString QUEUE_RECORD_TARGET_GUIDS = QStringLiteral("targetguids");
 const QString QUEUE_RECORD_EXECUTION_PARAMETERS = QStringLiteral("executionparameters");
 const QString QUEUE_RECORD_CONFIGURATION = QStringLiteral("configuration");
+
 const QString QUEUE_STATE_PENDING = QStringLiteral("Pending");
 const QString QUEUE_STATE_IN_PROGRESS = QStringLiteral("InProgress");
 const QString QUEUE_STATE_COMPLETE = QStringLiteral("Complete");
 const QString QUEUE_STATE_EXPIRED = QStringLiteral("Expired");
 const QString QUEUE_STATE_EXCEPTION = QStringLiteral("Exception");
-const QString QUEUE_STATE_UNKNOWN = QStringLiteral("Unknown");
 const QString ACTIVATES_IMMEDIATELY = QStringLiteral("Immediately");
-const QString ACTIVATES_AFTER_REBOOT = QStringLiteral("AfterReboot");
-const QString ACTIVATES_AFTER_DEVICE_RESET = QStringLiteral("AfterDeviceReset");
-const QString ACTIVATES_AFTER_HARD_POWER_CYCLE = QStringLiteral("AfterHardPowerCycle");
-const QString CRITICALITY_OPTIONAL = QStringLiteral("Optional");
-const QString CRITICALITY_RECOMMENDED = QStringLiteral("Recommended");
-const QString CRITICALITY_CRITICAL = QStringLiteral("Critical");
 const QString UPDATABLE_BY_BMC = QStringLiteral("Bmc");
-const QString UPDATABLE_BY_VSK = QStringLiteral("VSK");
 const QString UPDATABLE_BY_RUNTIME_AGENT = QStringLiteral("RuntimeAgent");
 const QString UPDATABLE_BY_KRT = QStringLiteral("BXM/KRT");
 
 // ---------------------------------------------------------------------------
-// Synchronisation with the appliance: the members of its request page (root
+// Synchronisation with the appliance
 // ---------------------------------------------------------------------------
 const QString APPLIANCE_URI_TAG = QStringLiteral("ApplianceUri");
-const QString BASELINE_URI_TIMESTAMP_TAG = QStringLiteral("BaselineUriTimestamp");
 const QString FORCE_INSTALL_TAG = QStringLiteral("ForceInstall");
-const QString INSTALL_SCHEDULE_TAG = QStringLiteral("InstallSchedule");
 const QString INSTALL_TYPE_TAG = QStringLiteral("InstallType");
-const QString MODIFIED_TAG = QStringLiteral("Modified");
-const QString NAME_TAG = QStringLiteral("Name");
 const QString ADDITIONAL_MESSAGE_IDS_TAG = QStringLiteral("AdditionalMessageIDs");
-const QString INSTALLED_STATE_TIMESTAMP_TAG = QStringLiteral("InstalledStateTimestamp");
 const QString INSTALL_OR_STAGE_MODE_TAG = QStringLiteral("InstallOrStageOccurredViaMode");
 const QString URI_BASELINE_VERSION_TAG = QStringLiteral("UriBaselineVersion");
 const QString IGNORE_WARNINGS_TAG = QStringLiteral("IgnoreWarnings");
@@ -312,14 +158,10 @@ const QString OPTION_FIRMWARE_ONLY_TAG = QStringLiteral("FirmwareOnly");
 const QString OPTION_SOFTWARE_ONLY_TAG = QStringLiteral("SoftwareOnly");
 const QString WAIT_TIME_IN_SECONDS_TAG = QStringLiteral("WaitTimeInSeconds");
 const QString SCHEDULE_TAG = QStringLiteral("Schedule");
-const QString SCHEDULE_OPTIONS_TAG = QStringLiteral("ScheduleOptions");
-const QString SCHEDULE_TYPE_TAG = QStringLiteral("ScheduleType");
-const QString SCHEDULE_RECURRENCE_TAG = QStringLiteral("Recurrence");
-const QString SCHEDULED_DELAYED_DATETIME_TAG = QStringLiteral("ScheduledDelayedDateTime");
 const QString SCHEDULE_STATUS_TAG = QStringLiteral("ScheduleStatus");
 const QString IS_SELF_UPDATE_TAG = QStringLiteral("IsSelfUpdate");
+
 const QString REQUEST_STATE_IDLE = QStringLiteral("Idle");
-const QString REQUEST_STATE_NOT_FOUND = QStringLiteral("NotFound");
 const QString REQUEST_STATE_PENDING = QStringLiteral("Pending");
 const QString REQUEST_STATE_STAGING = QStringLiteral("Staging");
 const QString REQUEST_STATE_STAGED = QStringLiteral("Staged");
@@ -328,160 +170,38 @@ const QString REQUEST_STATE_INSTALLING = QStringLiteral("Installing");
 const QString REQUEST_STATE_INSTALL_FAILED = QStringLiteral("InstallFailed");
 const QString REQUEST_STATE_ACTIVATING = QStringLiteral("Activating");
 const QString REQUEST_STATE_ACTIVATED = QStringLiteral("Activated");
-const QString REQUEST_STATE_ACTIVATION_FAILED = QStringLiteral("ActivationFailed");
 const QString REQUEST_STATE_ACTIVATE_FAILED = QStringLiteral("ActivateFailed");
 const QString REQUEST_STATE_SCHEDULE_FAILED = QStringLiteral("ScheduleFailed");
 const QString REQUEST_STATE_SCHEDULED = QStringLiteral("Scheduled");
-const QString INSTALL_TYPE_FIRMWARE_ONLY = QStringLiteral("FirmwareOnly");
-const QString INSTALL_TYPE_FIRMWARE_AND_OS_DRIVERS = QStringLiteral("FirmwareAndOSDrivers");
-const QString INSTALL_TYPE_FIRMWARE_ONLY_OFFLINE = QStringLiteral("FirmwareOnlyOffline");
 const QString OPERATION_MODE_ONLINE = QStringLiteral("Online");
 const QString OPERATION_MODE_OFFLINE = QStringLiteral("Offline");
-const QString SCHEDULE_OPTION_ALONG_WITH_DEPLOY = QStringLiteral("StageAlongWithDeploy");
 const QString SCHEDULE_OPTION_IMMEDIATELY = QStringLiteral("StageImmediately");
 const QString SCHEDULE_OPTION_RETRY_AT_DEPLOY_TIME = QStringLiteral("StageImmediatelyAndRetryAtDeployTime");
-const QString SCHEDULE_STATE_NAME_IDLE = QStringLiteral("Idle");
-const QString SCHEDULE_STATE_NAME_PENDING = QStringLiteral("Pending");
-const QString SCHEDULE_STATE_NAME_COULD_NOT_HONOR = QStringLiteral("CouldNotHonor");
-const QString SCHEDULE_STATE_NAME_WAITING_FOR_STAGE_AND_DEPLOY = QStringLiteral("WaitingForStageAndDeploy");
-const QString SCHEDULE_STATE_NAME_WAITING_FOR_RETRY = QStringLiteral("WaitingForRetryStageAndDeploy");
-const QString SCHEDULE_STATE_NAME_WAITING_FOR_DEPLOY = QStringLiteral("WaitingForDeploy");
-const QString SCHEDULE_STATE_NAME_DEPLOY_IN_PROGRESS = QStringLiteral("ScheduleDeployInProgress");
-const QString SCHEDULE_STATE_NAME_COMPLETED = QStringLiteral("Completed");
-const QString SCHEDULE_STATUS_IDLE = QStringLiteral("Idle");
+
 const QString SCHEDULE_STATUS_WAITING = QStringLiteral("Waiting");
 const QString SCHEDULE_STATUS_MISSED = QStringLiteral("Missed");
 const QString SCHEDULE_STATUS_IN_PROGRESS = QStringLiteral("In Progress");
-const QString SCHEDULE_STATUS_COMPLETED = QStringLiteral("Completed");
 
 // ---------------------------------------------------------------------------
-// Update-result names (results of an entry of the update task queue)
-// ---------------------------------------------------------------------------
-const QString UpdateFailed = QStringLiteral("UpdateFailed");
-const QString UpdateSuccess = QStringLiteral("SuccessFeedback");
-const QString UpdateSuccessOnly = QStringLiteral("Success");
-const QString UpdateRebootRequired = QStringLiteral("SystemResetRequired");
-const QString UpdateDeviceResetRequired = QStringLiteral("DeviceResetRequired");
-const QString UpToDate = QStringLiteral("AlreadyUpToDate");
-const QString UpdateRepositoryUnavailable = QStringLiteral("UpdateRepositoryUnavailable");
-const QString UpdateNotApplicable = QStringLiteral("UpdateNotApplicable");
-const QString UpdateBadParameter = QStringLiteral("UpdateBadParameter");
-const QString UpdateInvalidOS = QStringLiteral("UpdateInvalidOS");
-const QString UpdateInvalidFile = QStringLiteral("UpdateInvalidFile");
-const QString UpdateResetRequired = QStringLiteral("ResetRequired");
-const QString UpdateCancelled = QStringLiteral("UpdateCancelled");
-const QString UpdateDependencyFailure = QStringLiteral("UpdateDependencyFailure");
-const QString UpdateInternalError = QStringLiteral("InternalError");
-const QString FWFlashTPMOverrideEnabled = QStringLiteral("FWFlashTPMOverrideEnabled");
-
-// ---------------------------------------------------------------------------
-// Component installation
-// ---------------------------------------------------------------------------
-const QString validateVIBCommand = QStringLiteral("esxcli software sources vib list -d");
-const QString ZK_LOG_FILE = QStringLiteral("/var/zk/Component.log");
-const QString RPM_REBOOT_REQUIRED_FLAG = QStringLiteral("/var/zk/zk-rpm-reboot-required");
-const QString LOG_ENTRY_TAG = QStringLiteral("\n=============== Krt Installation Log ===============\n");
-const QString LOG_END_TAG = QStringLiteral("\n==================================================================\n");
-const QString NO_LOG_TAG = QStringLiteral("\nError: Update log is not generated by component.\n");
-
-// ---------------------------------------------------------------------------
-// Component installer and esxcli output parser: the host tool's command words,
-// ---------------------------------------------------------------------------
-const QString ESXCLI = QStringLiteral("esxcli");
-const QString ESXCLI_SOFTWARE = QStringLiteral("software");
-const QString ESXCLI_VIB = QStringLiteral("vib");
-const QString ESXCLI_INSTALL = QStringLiteral("install");
-const QString ESXCLI_DEPOT_OPTION = QStringLiteral("-d");
-const QString VMEXE_SILENT_OPTION = QStringLiteral("-s");
-const QString VMEXE_FORCE_OPTION = QStringLiteral("-f");
-const QString SHOWN_OUTPUT_TO_FILE = QStringLiteral(">&");
-const QString SHOWN_OUTPUT_DISCARDED = QStringLiteral("&>/dev/null");
-const QString ZIP_EXTENSION = QStringLiteral(".zip");
-const QString ZIP_WORD = QStringLiteral("zip");
-const QString VMEXE_WORD = QStringLiteral("vmexe");
-const QString VMEXE_EXTENSION = QStringLiteral(".vmexe");
-const QString LOG_WORD = QStringLiteral("log");
-const QString LOG_EXTENSION = QStringLiteral(".log");
-const QString RPM_EXTENSION = QStringLiteral(".rpm");
-const QString VALIDATION_LOG_SUFFIX = QStringLiteral("_validate.log");
-const QString COMPONENT_LOG_FOLDER = QStringLiteral("localhost");
-const QString ESXCLI_HEADER_RESULT_COLON = QStringLiteral("Installation Result:");
-const QString ESXCLI_HEADER_RESULT = QStringLiteral("Installation Result");
-const QString ESXCLI_HEADER_INSTALLATION_ERROR = QStringLiteral("[InstallationError]");
-const QString ESXCLI_HEADER_DEPENDENCY_ERROR = QStringLiteral("[DependencyError]");
-const QString ESXCLI_ATTRIBUTE_MESSAGE = QStringLiteral("Message");
-const QString ESXCLI_ATTRIBUTE_REBOOT_REQUIRED = QStringLiteral("Reboot Required");
-const QString ESXCLI_TRUE = QStringLiteral("true");
-const QString ESXCLI_HOST_NOT_CHANGED = QStringLiteral("Host is not changed");
-const QString ESXCLI_OPERATION_FINISHED = QStringLiteral("Operation finished successfully");
-const QString ESXCLI_UPDATE_COMPLETED = QStringLiteral("update completed successfully");
-const QString ESXCLI_UNTRUSTED_SIGNER = QStringLiteral("Could not find a trusted signer");
-const QString ESXCLI_ACCEPTANCE_LEVEL = QStringLiteral("change the host acceptance level");
-const QString REGEX_EXIT_STATUS = QStringLiteral("Exit Status: ([0-9])");
-const QString RPM_LIST_PACKAGE_FILES = QStringLiteral("-qlp");
-const QString RPM_ENTRY_SETUP = QStringLiteral("setup");
-const QString RPM_ENTRY_DOT_SETUP = QStringLiteral(".setup");
-const QString RPM_ENTRY_ZKSETUP = QStringLiteral("zksetup");
-const QString RPM_ENTRY_DOT_ZKSETUP = QStringLiteral(".zksetup");
-
-// ---------------------------------------------------------------------------
-// Activate command: the recorded boot time and its format, the reboot actions
+// Activate command
 // ---------------------------------------------------------------------------
 const QString LAST_BOOT_UPTIME_TAG = QStringLiteral("LastBootUptime");
 const QString LAST_BOOT_UPTIME_FORMAT = QStringLiteral("yyyyMMddhhmmss");
-const QString REBOOT_ACTION_ALWAYS = QStringLiteral("Always");
-const QString REBOOT_ACTION_YES = QStringLiteral("Yes");
-const QString ESXCLI_SYSTEM = QStringLiteral("system");
-const QString ESXCLI_SHUTDOWN = QStringLiteral("shutdown");
-const QString ESXCLI_REBOOT = QStringLiteral("reboot");
-const QString ESXCLI_DELAY_OPTION = QStringLiteral("-d");
-const QString ESXCLI_REASON_OPTION = QStringLiteral("-r");
-const QString ESXCLI_MAINTENANCE_MODE = QStringLiteral("maintenanceMode");
-const QString ESXCLI_GET = QStringLiteral("get");
-const QString MAINTENANCE_MODE_DISABLED = QStringLiteral("Disabled");
-const QString SYSTEM_REBOOT_LOG = QStringLiteral("krtsystemreboot.log");
-const QString MAINTENANCE_MODE_LOG = QStringLiteral("krtmaintenancemode.log");
-const QString REBOOT_CONFIRMATION = QStringLiteral("yes");
 
 // ---------------------------------------------------------------------------
-// Queued update: the ownership marker of an entry, the entry commands and
+// Queued update
 // ---------------------------------------------------------------------------
-const QString QUEUE_OWNERSHIP_MARKER = QStringLiteral("!KRT!");
-const QString LAST_BOOT_UPTIME_NONE = QStringLiteral("none");
-const QString QUEUE_STATE_CANCELED = QStringLiteral("Canceled");
 const QString QUEUE_COMMAND_APPLY_UPDATE = QStringLiteral("ApplyUpdate");
-const QString QUEUE_COMMAND_RESET_SERVER = QStringLiteral("ResetServer");
-const QString QUEUE_COMMAND_RESET_BMC = QStringLiteral("ResetBmc");
-const QString QUEUE_COMMAND_HARD_POWER_CYCLE = QStringLiteral("HardPowerCycle");
-const QString QUEUE_COMMAND_WAIT = QStringLiteral("Wait");
-const QString QUEUE_COMMAND_UNKNOWN = QStringLiteral("unknown");
 const QString UPDATABLE_BY_UEFI = QStringLiteral("Uefi");
-const QString OPERATION_REQUESTOR_ZK_KEMBRA = QStringLiteral("ZK Kembra");
-const QString QUEUE_RESULT_MESSAGE_ID = QStringLiteral("MessageId");
-const QString KRT_QUEUED_INSTALLED_VERSION = QStringLiteral("2018.11.13");
-const QString CONFIGURATION_TYPE_TAG = QStringLiteral("Type");
-const QString CONFIGURATION_FILE_NAME_TAG = QStringLiteral("FileName");
-const QString CONFIGURATION_CONTENT_TAG = QStringLiteral("Content");
-const QString CONFIGURATION_TYPE_FILE = QStringLiteral("File");
-const QString CONFIGURATION_MASK = QStringLiteral("*****");
 
 // ---------------------------------------------------------------------------
-// Queue walk: the lock file of whatever walks the queue, stages, deploys,
+// Queue walk
 // ---------------------------------------------------------------------------
 const QString KRT_RUN_FOLDER = QStringLiteral("/run/krt");
-const QString QUEUE_WALK_LOCK_FILE = QStringLiteral("queuewalk.lock");
 const QString QUEUE_WALK_REFUSED =
     QStringLiteral("Another Krt run is working on the update task queue; try again when it ends");
-const QString QUEUE_WALK_WAITING =
-    QStringLiteral("Another Krt run is working on the update task queue; waiting up to %1 minutes for it to end");
 const QString DEPLOY_PROCESS_GONE =
     QStringLiteral("The process of the deploy has gone; krt -deployfinish completes the deployment");
-const QString QUEUE_OUTCOME_RECORD_FILE = QStringLiteral("queueoutcomes.json");
-const QString QUEUE_OUTCOME_RECORDS_TAG = QStringLiteral("Records");
-const QString QUEUE_OUTCOME_ENTRY_TAG = QStringLiteral("Entry");
-const QString QUEUE_OUTCOME_FILENAME_TAG = QStringLiteral("Filename");
-const QString QUEUE_OUTCOME_TIME_TAG = QStringLiteral("Time");
-const QString QUEUE_OUTCOME_UPDATE_TAG = QStringLiteral("Update");
 
 // ---------------------------------------------------------------------------
 // Shell redirection
@@ -491,22 +211,8 @@ const QString REDIRECT_STANDARD_OUT = QStringLiteral("2>&1");
 // ---------------------------------------------------------------------------
 // Verification tools
 // ---------------------------------------------------------------------------
-const QString SHA512SUM = QStringLiteral("sha512sum -c");
-const QString SHA_EXT = QStringLiteral(".sha512");
-const QString TOUCH_OPTIONS = QStringLiteral("--touch");
 const QString BXM = QStringLiteral("bxm");
-const QString QLB = QStringLiteral("qlb");
-const QString RPM_COMMAND = QStringLiteral("rpm");
-const QString IMPORT_OPTION = QStringLiteral("--import");
-const QString TAR_COMMAND = QStringLiteral("tar");
-const QString TAR_OPTIONS = QStringLiteral("-xvf");
-const QString CHECKSIG = QStringLiteral("--checksig");
 const QString QPI = QStringLiteral("-qpi");
-const QString Q = QStringLiteral("-q");
-const QString GPG_KEY_FILE = QStringLiteral(".GPGimportkeys");
-const QString GPG_GPGKEY = QStringLiteral("gpg-pubkey");
-const QString RPM_CHECKSIG_REGEX = QStringLiteral(R"(^(.*\.rpm):((?!NOT OK)[\s\S])*OK$)");
-const QString QA_GREP = QStringLiteral("-qa | grep");
 const QString GREP_SIGNATURE = QStringLiteral("| grep -i signature");
 
 // ---------------------------------------------------------------------------
@@ -516,32 +222,11 @@ const QString ZKBXMBINARY = QStringLiteral("zkbxm_bin_x64");
 const QString ZKBXMBINARY_DEBRANDED = QStringLiteral("bxm_bin_x64");
 const QString GATHERLOGS_SCRIPT = QStringLiteral("gatherlogs.sh");
 const QString ZKONCFGNAME = QStringLiteral("zkoncfg");
-const QString ZKBXMDROPTABLE = QStringLiteral("zkbxm_drop_table_x64");
-const QString ZKBXMMIGRATION = QStringLiteral("zkbxm_migration_x64");
-const QString ZKBXMDROPTABLE_DEBRANDED = QStringLiteral("bxm_drop_table_x64");
-const QString ZKBXMMIGRATION_DEBRANDED = QStringLiteral("bxm_migration_x64");
 const QString ZKONCFGDLLNAME = QStringLiteral("libzkoncfg64.so");
 const QString ZKBXMBUILDFILENAME = QStringLiteral("*bxm*_b*.txt");
-const QString ZKBXM_INPUT_FILE_ENC = QStringLiteral("-inputfileenc");
-const QString ZKBXM_IGNORE_WARN = QStringLiteral("-ignore_warnings");
-const QString ZKBXM_VERSION = QStringLiteral("-v");
-const QString ZKBXM_OVERRIDE_DB = QStringLiteral("-overridedb");
-const QString ZKBXM_TPMBYPASS = QStringLiteral("-tpmbypass");
-const QString ZKBXM_IGNORETPM = QStringLiteral("-ignore_tpm");
-const QString BXM_INPUTFILE_SECTION_TARGETS = QStringLiteral("[TARGETS]");
-const QString BXM_INPUTFILE_HOST = QStringLiteral("HOST=localhost");
-const QString BXM_INPUTFILE_USECURRENTCREDENTIAL = QStringLiteral("USECURRENTCREDENTIAL=YES");
-const QString BXM_INPUTFILE_SECTION_END = QStringLiteral("[END]");
-const QString BXM_INPUTFILE_OPTION_VSK_USERNAME = QStringLiteral("VSK_USERNAME");
-const QString BXM_INPUTFILE_OPTION_VSK_PASSWORD = QStringLiteral("VSK_PASSWORD");
-const QString ZKBXM_INPUT_FILENAME_STAGE = QStringLiteral("stageinputfile.txt");
-const QString ZKBXM_INPUT_FILENAME_DEPLOY = QStringLiteral("deployinputfile.txt");
-const QString ZKBXM_INPUT_FILENAME_VERIFY = QStringLiteral("verifyinputfile.txt");
-const QString ZKBXM_DESC = QStringLiteral("Bxm");
-const QString ZKBXM_TEMP_LOCATION_LINUX = QStringLiteral("/tmp/ZKBXM/localhost/");
 
 // ---------------------------------------------------------------------------
-// Update-manager tool adapter: the tool's further files and folders, its log
+// Update-manager tool adapter
 // ---------------------------------------------------------------------------
 const QString ZKBXM_X64_DIR = QStringLiteral("x64");
 const QString ZKBXM_REST_DIR = QStringLiteral("rest");
@@ -550,98 +235,16 @@ const QString ZKBXM_SERVICE_DEBRANDED = QStringLiteral("bxm_service_x64");
 const QString ZKBXM_REST_TOOL = QStringLiteral("vskrest");
 const QString ZKBXM_REST_LIBRARY = QStringLiteral("vskrest_dlex.so");
 const QString ZKBXM_REST_CONFIG = QStringLiteral("redfish.conf");
-const QString ZKBXM_LOG_DIR = QStringLiteral("/var/zk/log/localhost");
-const QString ZKBXM_LOG_DIR_DEBRANDED = QStringLiteral("/var/log/bxm/localhost");
-const QString ZKBXM_INSTALL_DETAILS_XML = QStringLiteral("ZKBXM_InstallDetails.xml");
-const QString ZKBXM_INSTALL_DETAILS_XML_DEBRANDED = QStringLiteral("BXM_InstallDetails.xml");
-const QString ZKBXM_WORK_DIR = QStringLiteral("/tmp/ZKBXM/");
 const QString ZKBXM_BUNDLE_XML_PATTERN = QStringLiteral("bp*.xml");
-const QString ZKBXM_DB_WAL_PATTERN = QStringLiteral("*.pdb-wal");
-const QString ZKBXM_DB_SHM_PATTERN = QStringLiteral("*.pdb-shm");
-const QString ZKBXM_BUNDLE_VERSION_TAG = QStringLiteral("version");
-const QString ZKBXM_BUNDLE_VALUE_ATTR = QStringLiteral("value");
-const QString ZKBXM_BUNDLE_REVISION_ATTR = QStringLiteral("revision");
+
 const QString ZKBXM_OPERATION_STAGE = QStringLiteral("Stage");
 const QString ZKBXM_OPERATION_DEPLOY = QStringLiteral("Deploy");
-const QString ZKBXM_OPERATION_VERIFY = QStringLiteral("Verify");
-const QString BXM_INPUTFILE_TPMBYPASS = QStringLiteral("TPMBYPASS=YES");
-const QString BXM_INPUTFILE_DEBUGLOGDIR = QStringLiteral("DEBUGLOGDIR=");
-const QString BXM_INPUTFILE_SILENT = QStringLiteral("SILENT=YES");
-const QString BXM_INPUTFILE_SOURCEPATH = QStringLiteral("SOURCEPATH=");
-const QString BXM_INPUTFILE_DRYRUN = QStringLiteral("DRYRUN=YES");
-const QString BXM_INPUTFILE_ONFAILEDDEPENDENCY = QStringLiteral("ONFAILEDDEPENDENCY=OMITCOMPONENT");
-const QString BXM_INPUTFILE_COMBINED_REPORT = QStringLiteral("COMBINED_REPORT=YES");
-const QString BXM_INPUTFILE_REPORTDIR = QStringLiteral("REPORTDIR=");
-const QString BXM_INPUTFILE_FORCEALL = QStringLiteral("FORCEALL=YES");
-const QString BXM_INPUTFILE_ROMONLY = QStringLiteral("ROMONLY=YES");
-const QString BXM_INPUTFILE_SOFTWAREONLY = QStringLiteral("SOFTWAREONLY=YES");
-const QString BXM_INPUTFILE_REWRITE = QStringLiteral("REWRITE=YES");
-const QString BXM_INPUTFILE_DOWNGRADE = QStringLiteral("DOWNGRADE=YES");
-const QString BXM_MEMBER_INSTALLATION_OPTIONS = QStringLiteral("InstallationOptions");
-const QString BXM_MEMBER_SOFTWARE_ONLY = QStringLiteral("SoftwareOnly");
-const QString BXM_MEMBER_FIRMWARE_ONLY = QStringLiteral("FirmwareOnly");
-const QString BXM_MEMBER_REWRITE = QStringLiteral("Rewrite");
-const QString BXM_MEMBER_DOWNGRADE = QStringLiteral("Downgrade");
-const QString BXM_MEMBER_IGNORE_WARNINGS = QStringLiteral("IgnoreWarnings");
-const QString BXM_MEMBER_TPM_BYPASS_FLAG = QStringLiteral("TpmByPassFlag");
-const QString BXM_NODESTATUS_SUCCESS = QStringLiteral("Success");
-const QString BXM_NODESTATUS_REBOOT_REQUIRED = QStringLiteral("SuccessRebootRequired");
-const QString BXM_NODESTATUS_UP_TO_DATE = QStringLiteral("UptoDate");
-const QString BXM_NODESTATUS_COMMAND_FAILED = QStringLiteral("CommandFailed");
-const QString BXM_NODESTATUS_FAILED_TO_RUN_COMPONENT = QStringLiteral("FailedToRunComponent");
-const QString BXM_NODESTATUS_BAD_PARAMETER = QStringLiteral("BadParameter");
-const QString BXM_NODESTATUS_GENERAL_FAILURE = QStringLiteral("GeneralFailure");
-const QString BXM_NODESTATUS_UNKNOWN = QStringLiteral("Unknown");
 
 // ---------------------------------------------------------------------------
-// Update-manager reports and deploy results: the combined report's names and
+// Update-manager reports and deploy results
 // ---------------------------------------------------------------------------
-const QString BXM_COMBINED_REPORT_PATTERN = QStringLiteral("ZKBXM_Combined_Report*.xml");
-const QString BXM_COMBINED_REPORT_PATTERN_DEBRANDED = QStringLiteral("BXM_Combined_Report*.xml");
-const QString BXM_COMBINED_REPORT_ANY = QStringLiteral("*BXM_Combined_Report*");
-const QString BXM_REPORT_UPDATE_TO_BE_APPLIED = QStringLiteral("updatetobeappliedreport");
-const QString BXM_REPORT_SYSTEM = QStringLiteral("system");
-const QString BXM_REPORT_NEEDS_INSTALL = QStringLiteral("needs_install");
-const QString BXM_REPORT_COMPONENT = QStringLiteral("component");
-const QString BXM_REPORT_HAS_FAILED_DEPENDENCIES = QStringLiteral("has_failed_dependencies");
-const QString BXM_REPORT_HAS_OMITTED_COMPONENTS = QStringLiteral("has_omitted_components");
-const QString BXM_REPORT_INVENTORY = QStringLiteral("inventoryreport");
-const QString BXM_REPORT_FAILED_DEPENDENCIES = QStringLiteral("faileddependencyreport");
-const QString BXM_REPORT_FAILED_DEPENDENCY_LIST = QStringLiteral("failed_dependencies_list");
-const QString BXM_REPORT_FAILED_DEPENDENCY = QStringLiteral("failed_dependency");
-const QString BXM_REPORT_REASON_SEPARATOR = QStringLiteral(",");
-const QString BXM_COMPONENT_FILENAME = QStringLiteral("filename");
-const QString BXM_COMPONENT_NAME = QStringLiteral("name");
-const QString BXM_COMPONENT_TYPE = QStringLiteral("typeofcomponent");
-const QString BXM_COMPONENT_VERSION = QStringLiteral("version");
-const QString BXM_COMPONENT_INSTALLED_VERSION = QStringLiteral("installedversion");
-const QString BXM_COMPONENT_REBOOT_REQUIRED = QStringLiteral("reboot_required");
-const QString BXM_TYPE_SOFTWARE = QStringLiteral("Software");
-const QString BXM_TYPE_DRIVER = QStringLiteral("Driver");
-const QString BXM_TYPE_FIRMWARE = QStringLiteral("Firmware");
-const QString BXM_REBOOT_YES = QStringLiteral("Yes");
-const QString BXM_REBOOT_REQUIRED = QStringLiteral("Required");
-const QString BXM_REBOOT_NO = QStringLiteral("No");
-const QString BXM_SIGNATURE_FAILURE_REASON = QStringLiteral(
-    "The component signature could not be validated. Download the component again from the support web site.");
-const QString BXM_DETAILS_NODE_RETURN_CODE = QStringLiteral("NodeReturnCode");
-const QString BXM_DETAILS_COMPONENT_RESULTS = QStringLiteral("ComponentResults");
-const QString BXM_DETAILS_COMPONENT = QStringLiteral("Component");
-const QString BXM_DETAILS_DESCRIPTION = QStringLiteral("ComponentDescription");
-const QString BXM_DETAILS_PREVIOUS_VERSION = QStringLiteral("PreviousVersion");
-const QString BXM_DETAILS_RESULT_CODE = QStringLiteral("ResultCode");
-const QString BXM_DETAILS_RETURN_CODE = QStringLiteral("ComponentReturnCode");
-const QString BXM_DETAILS_DRY_RUN = QStringLiteral("DryRun");
-const QString BXM_DEPLOY_RESULT_COMPONENT_FILE = QStringLiteral("ComponentFile");
-const QString BXM_COMPONENT_MAPPING_FILE = QStringLiteral("componentMapping.xml");
-const QString BXM_COMPONENT_MAPPING_ROOT = QStringLiteral("ComponentMap");
-const QString BXM_NODESTATUS_READY_TO_DEPLOY = QStringLiteral("ReadyToDeploy");
 const QString BXM_NOT_INSTALLED = QStringLiteral("NotInstalled");
-const QString BXM_NOT_IN_EFFECT_RESULT = QStringLiteral("Failed, the installed version is not in effect");
-const QString BXM_COMPONENT_NOT_SELECTED = QStringLiteral("ComponentNotSelectedForDeploy");
-const QString BXM_REBOOT_PENDING_RESULT = QStringLiteral("Success, reboot required to activate new version");
-const QString BXM_INVENTORY_VERIFICATION_FAILED_COMPONENTS =
-    QStringLiteral("FailedDependencyVerificationFailedComponents");
+
 const QString INVENTORY_IS_INSTALLER_SUCCESS = QStringLiteral("IsInstallerSuccess");
 const QString INVENTORY_NODE_STATUS = QStringLiteral("NodeStatus");
 const QString INVENTORY_HAS_FAILED_DEPENDENCIES = QStringLiteral("HasFailedDependencies");
@@ -662,239 +265,86 @@ const QString INVENTORY_VERSION_IN_BASELINE = QStringLiteral("VersionInBaseline"
 const QString INVENTORY_REBOOT_REQUIRED = QStringLiteral("RebootRequired");
 const QString INVENTORY_FAILED_DEPENDENCY_REASON = QStringLiteral("ReasonForFailedDependency");
 const QString DIRECT_DEPLOY_TAG = QStringLiteral("DirectDeploy");
-const QStringList BXM_STORAGE_DRIVER_PACKAGES = {
-    QStringLiteral("zkc20101.zip"), QStringLiteral("zkc20102.zip"), QStringLiteral("zkc20103.zip"),
-    QStringLiteral("zkc20104.zip"), QStringLiteral("zkc20105.zip"), QStringLiteral("zkc20106.zip"),
-    QStringLiteral("zkc20107.zip"), QStringLiteral("zkc20108.zip"), QStringLiteral("zkc20109.zip"),
-    QStringLiteral("zkc20110.zip"), QStringLiteral("zkc20111.zip"), QStringLiteral("zkc20112.zip")};
-const QStringList BXM_EARLIER_KRT_PACKAGES = {QStringLiteral("zkc30101.zip"), QStringLiteral("zkc30102.zip"),
-                                              QStringLiteral("zkc30103.zip"), QStringLiteral("zkc30104.zip"),
-                                              QStringLiteral("zkc30105.zip"), QStringLiteral("zkc30106.zip"),
-                                              QStringLiteral("zkc30107.zip"), QStringLiteral("zkc30108.zip"),
-                                              QStringLiteral("zkc30109.zip"), QStringLiteral("zkc30110.zip")};
-const QStringList BXM_EARLIER_KRT_RPM_PATTERNS = {QStringLiteral("(^zkkrt)-1.[0-8].*.linux.x86_64.rpm"),
-                                                  QStringLiteral("(^krt)-[1-2].[0-1].*.linux.x86_64.rpm"),
-                                                  QStringLiteral("(^krt)-2.2.*.linux.x86_64.rpm")};
 const QString BXM_KRT_PACKAGE_NAME_TAG = QStringLiteral("Krt");
 
 // ---------------------------------------------------------------------------
-// Virtual media on the host: the host's mount program, the folder where Krt
+// Virtual media on the host
 // ---------------------------------------------------------------------------
 const QString MOUNT_PROGRAM = QStringLiteral("mount");
 const QString VMEDIA_MOUNT_POINT = QStringLiteral("/media/zkkrtvmediaiso");
-const QString USB_MOUNT_TAG = QStringLiteral("usb");
 
 // ---------------------------------------------------------------------------
-// Log gathering and the offline log upload: the log-gathering script's
+// Log gathering
 // ---------------------------------------------------------------------------
-const QString GATHERLOGS_ARG_DEBUGLOGDIR = QStringLiteral("--debuglogdir");
-const QString GATHERLOGS_ARG_KRTLOGS = QStringLiteral("-krtlogs");
 const QString GATHERLOGS_DEBUGLOG_SUBDIR = QStringLiteral("bxm");
-const QString GATHERLOGS_ARCHIVE_REGEX =
-    QStringLiteral("(ZKBXM_Logs_.+zip|ZKBXM_Logs_.+tar.gz|BXM_KRT_Logs_.+zip|BXM_KRT_Logs_.+tar.gz)");
 const QString GATHERLOGS_ARCHIVE_DIR = QStringLiteral("logs");
-const QString GATHERLOGS_MOVE_PATTERN = QStringLiteral("_*BXM_KRT_Logs_*.tar.gz");
-const QString GATHERLOGS_KEPT_ZIP_PATTERN = QStringLiteral("*_*BXM_KRT_Logs_*.zip");
-const QString GATHERLOGS_KEPT_TARGZ_PATTERN = QStringLiteral("*_*BXM_KRT_Logs_*.tar.gz");
-const QString LOG_BLOB_NAMESPACE = QStringLiteral("tmp");
-const QString LOG_BLOB_CHUNK_COUNT_KEY = QStringLiteral("FWU_ZKBXMDETAILLOG_NCHUNKS");
-const QString LOG_BLOB_CHUNK_KEY = QStringLiteral("FWU_ZKBXMDETAILLOG_CHUNK");
-const QString LOG_CHUNK_COUNT_FILE = QStringLiteral("/tmp/chunknumber");
-const QString LOG_CHUNK_FILE = QStringLiteral("temp.txt");
-const QString BLOB_ARG_WRITE = QStringLiteral("--write");
-const QString BLOB_ARG_KEY = QStringLiteral("--key");
-const QString BLOB_ARG_NAMESPACE = QStringLiteral("--namespace");
-const QString BLOB_ARG_FILE = QStringLiteral("-f");
 
 // ---------------------------------------------------------------------------
-// Service mode and the automatic cycle: the root members the polling step
+// Service mode and the automatic cycle
 // ---------------------------------------------------------------------------
 const QString SERVICE_STATE_TAG = QStringLiteral("ServiceState");
 const QString SELF_UPDATE_STATUS_TAG = QStringLiteral("SelfUpdateStatus");
 const QString ZKBXM_PID_TAG = QStringLiteral("ZKBXMPID");
-const QString SERVICE_STATE_RUNNING = QStringLiteral("Running");
 const QString SERVICE_STATE_STOPPED = QStringLiteral("Stopped");
-const QString SELF_UPDATE_STATUS_NONE = QStringLiteral("None");
 const QString SELF_UPDATE_STATUS_IN_PROGRESS = QStringLiteral("InProgress");
 const QString MODE_AUTO_WORD = QStringLiteral("auto");
-const QString MODE_AUTO_STAGE = QStringLiteral("AutoStage");
-const QString MODE_AUTO_DEPLOY = QStringLiteral("AutoDeploy");
-const QString MODE_AUTO_DEPLOY_REBOOT = QStringLiteral("AutoDeployReboot");
 const QString REBOOT_ACTION_IF_NEEDED = QStringLiteral("IfNeeded");
 const QString REBOOT_ACTION_NO = QStringLiteral("No");
-const QString COMPLETED_UPDATE_REBOOT_MESSAGE = QStringLiteral("Rebooting this server");
 
 // ---------------------------------------------------------------------------
 // Help
 // ---------------------------------------------------------------------------
-const QString HELP_FILE_NAME = QStringLiteral("../doc/OnDemandHelp.txt");
 const QString KRT_PRODUCT_BANNER =
     QStringLiteral("Krt update agent. Copyright (c) 2024 The Krt developers. All rights reserved.");
 
 // ---------------------------------------------------------------------------
-// The small commands: the version, the self-update flag, the stored
+// The high-security offline deploy
 // ---------------------------------------------------------------------------
-const QString KRT_PRODUCT_NAME = QStringLiteral("Krt");
-const QString KRT_PRODUCT_VERSION = QStringLiteral("2.3.6.0 \"17\"");
-const QString ANSWER_YES = QStringLiteral("yes");
-const QString ANSWER_NO = QStringLiteral("no");
-const QString STATUS_FIXED_NOT_AVAILABLE = QStringLiteral("NA");
-const QString SECURITY_MODE_LABEL_HIGH = QStringLiteral("High Security");
 const QString INSTALLSET_FILE_NAME = QStringLiteral("installset.json");
-const QString INSTALLSET_SEQUENCE = QStringLiteral("Sequence");
-const QString INSTALLSET_UPDATABLE_BY = QStringLiteral("UpdatableBy");
-const QString INSTALLSET_COMMAND = QStringLiteral("Command");
-const QString INSTALLSET_FILENAME = QStringLiteral("Filename");
-const QString INSTALLSET_EXECUTION_PARAMETERS = QStringLiteral("ExecutionParameters");
-const QString INSTALLSET_WAIT_TIME_SECONDS = QStringLiteral("WaitTimeSeconds");
-const QString INSTALLSET_AGENT = QStringLiteral("RuntimeAgent");
-const QString INSTALLSET_APPLY_UPDATE = QStringLiteral("ApplyUpdate");
-const QString OFFLINE_BOOT_PACKAGES = QStringLiteral("/mnt/boot/packages");
-const QString OFFLINE_BOOT_SWPACKAGES = QStringLiteral("/mnt/boot/zk/swpackages");
 const QString OFFLINE_STAGING_DIRECTORY = QStringLiteral("/var/tmp/krt/stagingdirectory");
 
 // ---------------------------------------------------------------------------
-// Staging directory: the folder of Krt's installation files on the host,
-// ---------------------------------------------------------------------------
-const QString KRT_LOCAL_FOLDER = QStringLiteral("/usr/local/krt");
-const QString INITIAL_STAGING_DIRECTORY = QStringLiteral("/tmp/krt/stagingdirectory");
-const QString STAGING_FOLDER_MARK = QStringLiteral(".krtstaging");
-
-// ---------------------------------------------------------------------------
-// Executor factory: the root's "Verify" member, written while the deploy
+// Executor factory
 // ---------------------------------------------------------------------------
 const QString VERIFY_TAG = QStringLiteral("Verify");
 const QString VERIFY_AUTO = QStringLiteral("autoVerify");
-const QString VERIFY_NO_AUTO = QStringLiteral("noAutoVerify");
-
-// ---------------------------------------------------------------------------
-// Configuration export
-// ---------------------------------------------------------------------------
-const QString EXPORT_CONFIG_DEFAULT_FILE_NAME = QStringLiteral("KrtConfiguration");
-const QString EXPORT_SYSTEM_INVENTORY_FILE_NAME = QStringLiteral("ExportedSystemInventoryData.json");
 
 // ---------------------------------------------------------------------------
 // Own name and product
 // ---------------------------------------------------------------------------
 const QString ZKKRTNAME = QStringLiteral("krt");
 const QString ZKKRTVERIFY = QStringLiteral("-verify");
-const QString REGEX_SYSTEM_GENERATION = QStringLiteral(R"((Lyn\s*\d+))");
-const QString REGEX_PRODUCT_NAME = QStringLiteral("Product Name: *(.+)");
 
 // ---------------------------------------------------------------------------
-// The program: the switches of its first argument, the settings names of its
+// The program
 // ---------------------------------------------------------------------------
 const QString SWITCH_SERVICE = QStringLiteral("/svc");
-const QString SWITCH_WAIT_FOR_UPGRADE = QStringLiteral("/waitforupgrade");
 const QString SWITCH_INSTALLER = QStringLiteral("-installer");
-const QString SWITCH_MIGRATE_DB = QStringLiteral("-migratedb");
-const QString SWITCH_SILENT = QStringLiteral("--silent");
 const QString SETTINGS_NAME_SERVICE = QStringLiteral("krtservice");
-const QString SETTINGS_NAME_ON_DEMAND = QStringLiteral("krt");
-const QString INSTALLER_LOCK_FILE = QStringLiteral("installer.lock");
 const QString RECOVERY_MARKER_FILE = QStringLiteral("/usr/local/krt/krt_recovery.dat");
-const QString ENGINE_TMP_DIR = QStringLiteral("/var/tmp/krt");
-const QString SETTINGS_BACKUP_FILE = QStringLiteral("backup_cfg.dat");
-const QString SELF_UPDATE_BACKUP_FILE = QStringLiteral("backup_cfg_selfupdate.dat");
-const QString MIGRATION_EXPORT_FILE = QStringLiteral("backup_cfg_migration.dat");
-const QString REGISTRATION_EXPORT_FILE = QStringLiteral("backup_cfg_registration.dat");
-const QString INSTALLING_BACKUP_FILE = QStringLiteral("../config/backup_cfg_installing.dat");
-const QString PARAM_IMPORTEVERYTHING = QStringLiteral("importeverything");
 const QString PARAM_FALLBACKFILE = QStringLiteral("fallbackfile");
-const QString KRT_VERSION_DOTTED = QStringLiteral("2.3.6");
-const QString KRT_VERSION_UNDERSCORED = QStringLiteral("2_3_6");
-const QString LSPCI_PROGRAM = QStringLiteral("lspci");
-const QString DMIDECODE_PROGRAM = QStringLiteral("dmidecode");
-const QString VSK5_PCI_VENDOR_ID = QStringLiteral("1d5b");
-const QString VSK5_PCI_DEVICE_ID = QStringLiteral("0b28");
-const QString VSK5_PCI_SUBSYSTEM_VENDOR_ID = QStringLiteral("1d5b");
-const QString VSK5_PCI_SUBSYSTEM_ID = QStringLiteral("0150");
 
 // ---------------------------------------------------------------------------
-// Actuator bundles
+// Status report and the queued-mode status command
 // ---------------------------------------------------------------------------
-const QString REGEX_BIOS = QStringLiteral("(biosActuatorZIP[0-9]*)");
-const QString REGEX_STORAGE = QStringLiteral("(localStorageActuatorZIP[0-9]*)");
-const QString LOCALSTORAGE_ACTUATOR_ZIP = QStringLiteral("localStorageActuatorZIP");
-const QString BIOS_ACTUATOR_ZIP = QStringLiteral("biosActuatorZIP");
-const QString BIOS_ACTUATOR_ZIP_SIG = QStringLiteral("biosActuatorZIP.sig");
-const QString LOCALSTORAGE_ACTUATOR_ZIP_SIG = QStringLiteral("localStorageActuatorZIP.sig");
-
-// ---------------------------------------------------------------------------
-// Status report and the queued-mode status command: the report's labels
-// ---------------------------------------------------------------------------
-const QString REPORT_LABEL_UPDATE_MANAGER = QStringLiteral("System Update Manager");
 const QString REPORT_LABEL_UPDATE_MANAGER_URL = QStringLiteral("Update Manager URL");
 const QString REPORT_LABEL_DEPLOY_TYPE = QStringLiteral("Deploy Type");
 const QString REPORT_LABEL_TASK_STATUS = QStringLiteral("Task Status");
-const QString REPORT_LABEL_STAGING_DIRECTORY = QStringLiteral("Staging Directory");
 const QString REPORT_LABEL_BASELINE_URI = QStringLiteral("Baseline URI");
-const QString REPORT_LABEL_BASELINE_VERSION = QStringLiteral("Baseline Version");
-const QString REPORT_LABEL_MODE = QStringLiteral("Mode of Operation");
-const QString REPORT_LABEL_POLLING_INTERVAL = QStringLiteral("Polling Interval In Minutes");
 const QString REPORT_LABEL_FORCE_DEPLOY = QStringLiteral("Force Deploy");
-const QString REPORT_LABEL_OPTIONAL_COMPONENTS = QStringLiteral("Optional Components");
-const QString REPORT_LABEL_SCHEDULED_STATUS = QStringLiteral("Scheduled Status");
-const QString REPORT_LABEL_SCHEDULED_TIME = QStringLiteral("Scheduled Time in UTC");
-const QString REPORT_LABEL_VSK_TIME = QStringLiteral("Current Vsk Time in UTC");
-const QString REPORT_LABEL_QUEUED_UPDATES = QStringLiteral("EnableVskQueuedUpdates");
-const QString REPORT_LABEL_USER_ACTION = QStringLiteral("User Action Needed");
 const QString REPORT_LABEL_SECURITY_MODE = QStringLiteral("Vsk Security Mode");
-const QString REPORT_KEMBRA_DISPLAY_NAME = QStringLiteral("Zk Kembra");
 const QString REPORT_YES = QStringLiteral("Yes");
 const QString REPORT_NO = QStringLiteral("No");
-const QString REPORT_NONE = QStringLiteral("None");
 const QString REPORT_NOT_AVAILABLE = QStringLiteral("N/A");
-const QString REPORT_WAITING_FOR_STAGING = QStringLiteral("Waiting for staging");
-const QString REPORT_RULE = QStringLiteral("--------------------");
-const QString REGISTRY_MESSAGES_TAG = QStringLiteral("Messages");
-const QString REGISTRY_RESOLUTION_TAG = QStringLiteral("Resolution");
-const QString REGISTRY_MESSAGE_TAG = QStringLiteral("Message");
-const QString REGISTRY_SEVERITY_TAG = QStringLiteral("Severity");
-const QString REGISTRY_SEVERITY_OK = QStringLiteral("OK");
+
 const QString OPTIONAL_COMPONENTS_TAG = QStringLiteral("OptionalComponents");
-const QString OPTIONAL_COMPONENT_NMX = QStringLiteral("NMX");
-const QString OPTIONAL_COMPONENT_SNMP = QStringLiteral("SNMP");
-const QString OPTIONAL_COMPONENT_WBEM = QStringLiteral("WBEM");
 const QString MODE_ONDEMAND = QStringLiteral("ondemand");
-const QString MODE_AUTOSTAGE = QStringLiteral("autostage");
 const QString MODE_AUTODEPLOY = QStringLiteral("autodeploy");
 const QString MODE_AUTODEPLOYREBOOT = QStringLiteral("autodeployreboot");
-const QString INVENTORY_KIND_SOFTWARE = QStringLiteral("software");
-const QString INVENTORY_KIND_DRIVER = QStringLiteral("driver");
-const QString INVENTORY_KIND_FIRMWARE = QStringLiteral("firmware");
-const QString INVENTORY_TITLE = QStringLiteral("[ INVENTORY REPORT ]");
-const QString INVENTORY_STAGING_TITLE =
-    QStringLiteral("[ INVENTORY REPORT ] <The report is based on the staging results alone>");
-const QString INVENTORY_SOFTWARE_TITLE = QStringLiteral("SOFTWARE AND DRIVER COMPONENTS");
-const QString INVENTORY_FIRMWARE_TITLE = QStringLiteral("FIRMWARE COMPONENTS");
-const QString INVENTORY_DIRECT_DEPLOY_TITLE = QStringLiteral("Components");
-const QString INVENTORY_FAILED_DEPENDENCY_TITLE = QStringLiteral("FAILED DEPENDENCY COMPONENTS");
-const QString QUEUED_REPORT_ENTRY_COUNT = QStringLiteral("ComponentCountInVskTaskQueue");
-const QString QUEUED_REPORT_KRT_COUNT = QStringLiteral("KRTUpdateableComponents");
-const QString QUEUED_REPORT_UEFI_COUNT = QStringLiteral("UEFIUpdateableComponents");
-const QString QUEUED_REPORT_VSK_COUNT = QStringLiteral("VskUpdateableComponents");
-const QString QUEUED_REPORT_VERSION = QStringLiteral("VersionInVskTaskQueue");
-const QString QUEUED_REPORT_YES = QStringLiteral("yes");
-const QString QUEUED_REPORT_NO = QStringLiteral("no");
 
 // ---------------------------------------------------------------------------
-// The configure command: the floppy with the actuators' signatures, the key
+// The configure command
 // ---------------------------------------------------------------------------
-const QString SOURCE_URI_TAG = QStringLiteral("SourceUri");
-const QString SIGNATURE_FILES_DIR = QStringLiteral("/opt/krt/signature_files/");
-const QString ACTUATOR_TRUSTED_KEYS_FILE = QStringLiteral("/opt/krt/config/actuator_trusted_keys");
-const QString CONFIGURE_WORK_SUBDIR = QStringLiteral("configure");
-const QString CONFIGURE_LOG_OPERATION = QStringLiteral("Configure");
-const QString FLOPPY_MEDIA_TYPE = QStringLiteral("Floppy");
-const QString GPG_PROGRAM = QStringLiteral("gpg");
-const QString PYTHON_PROGRAM = QStringLiteral("python");
-const QString TASK_TYPE_BIOS_WORD = QStringLiteral("BIOS");
-const QString TASK_TYPE_STORAGE_WORD = QStringLiteral("STORAGE");
-const QString TASK_STATE_PENDING = QStringLiteral("Pending");
-const QString TASK_STATE_RUNNING = QStringLiteral("Running");
-const QString TASK_STATE_ACTIVATED = QStringLiteral("Activated");
-const QString TASK_STATE_FAILED = QStringLiteral("Failed");
 const QString CONFIGURE_ID_SUCCESS = QStringLiteral("Success");
 const QString CONFIGURE_ID_INVALID_SCRIPT = QStringLiteral("InvalidConfigureScript");
 const QString CONFIGURE_ID_BLOB_READ_FAILED = QStringLiteral("ScriptReadFromBlobFailed");
@@ -903,9 +353,8 @@ const QString CONFIGURE_ID_UNABLE_TO_RUN = QStringLiteral("UnableToRunScript");
 const QString CONFIGURE_ID_INCORRECT_EXIT_CODE = QStringLiteral("IncorrectExitCodeForConfigure");
 
 // ---------------------------------------------------------------------------
-// Command line: the command intent, the names of the parameters and the SET keys
+// Command line
 // ---------------------------------------------------------------------------
-const QString COMMAND_HINTENT_NAME = QStringLiteral("command");
 const QString COMMAND_NAME_TAG = QStringLiteral("command_name");
 const QString COMMAND_INDEX_TAG = QStringLiteral("command_index");
 const QString COMMAND_PARAMETERS_TAG = QStringLiteral("parameters");
@@ -913,20 +362,18 @@ const QString COMMAND_PARAMETER_TAG = QStringLiteral("parameter");
 const QString PARAMETER_NAME_TAG = QStringLiteral("parameter_name");
 const QString PARAMETER_VALUE_TAG = QStringLiteral("parameter_value");
 const QString PARAMETER_INDEX_TAG = QStringLiteral("parameter_index");
+
 const QString PARAM_SERVERSETTINGS = QStringLiteral("SERVERSETTINGS");
-const QString PARAM_SIMULATE = QStringLiteral("SIMULATE");
 const QString PARAM_NOAUTOVERIFY = QStringLiteral("NOAUTOVERIFY");
 const QString PARAM_OFFLINEHIGHSECURITY = QStringLiteral("OFFLINEHIGHSECURITY");
 const QString PARAM_FORCE = QStringLiteral("FORCE");
 const QString PARAM_FILENAME = QStringLiteral("FILENAME");
 const QString PARAM_KRTRETURNCODE = QStringLiteral("KRTRETURNCODE");
-const QString PARAM_OPTIONS = QStringLiteral("OPTIONS");
 const QString PARAM_STAGE = QStringLiteral("STAGE");
-const QString PARAM_IMPORTKEYS = QStringLiteral("IMPORTKEYS");
-const QString PARAM_IMPORTKEYS_DIR = QStringLiteral("dir");
 const QString PARAM_VERSION_SHORT = QStringLiteral("short");
 const QString CONFIGURE_OPTION_BIOS = QStringLiteral("BIOS");
 const QString CONFIGURE_OPTION_LOCALSTORAGE = QStringLiteral("LOCALSTORAGE");
+
 const QString SETKEY_POLLINGINTERVALINMINUTES = QStringLiteral("POLLINGINTERVALINMINUTES");
 const QString SETKEY_MODE = QStringLiteral("MODE");
 const QString SETKEY_STAGINGDIRECTORY = QStringLiteral("STAGINGDIRECTORY");
@@ -953,172 +400,24 @@ const QString SETKEY_REBOOTALLOWED = QStringLiteral("REBOOTALLOWED");
 const QString SETKEY_ENABLEVSKQUEUEDUPDATES = QStringLiteral("ENABLEVSKQUEUEDUPDATES");
 const QString SETKEY_VSKUSERNAME = QStringLiteral("VSKUSERNAME");
 const QString SETKEY_VSKPASSWORD = QStringLiteral("VSKPASSWORD");
-const QString SETKEY_DIRECTDEPLOY = QStringLiteral("DIRECTDEPLOY");
 
 // ---------------------------------------------------------------------------
-// Stage command: the staging layout, the selection of packages and the
-// ---------------------------------------------------------------------------
-
-// ---------------------------------------------------------------------------
-// Every copy of one staging run shares this budget on CGlobal::g_timer.
-// ---------------------------------------------------------------------------
-const QString STAGE_ASSETS_DIR = QStringLiteral("assets");
-const QString STAGE_SIGNATURE_DIR = QStringLiteral("signature");
-const QString STAGE_DLEX_DRIVER_DIR = QStringLiteral("dlexdriver");
-const QString STAGE_DB_DIR = QStringLiteral("db");
-const QString STAGE_BASELINE_DB = QStringLiteral("BaselineDB.pdb");
-const QString STAGE_REST_TOOL_CONFIG = QStringLiteral("vskrest.conf");
-const QStringList STAGE_COMMON_TOOL_FILES = {QStringLiteral("tavi_cn.qm"), QStringLiteral("tavi_en.qm"),
-                                             QStringLiteral("tavi_ja.qm"), QStringLiteral("masterdependency.xml"),
-                                             QStringLiteral("platformdependency.xml")};
-const QStringList STAGE_TOOL_SIGNATURE_FILES = {
-    QStringLiteral("bxm_linux64.hash"), QStringLiteral("bxm_linux64.compsig"), QStringLiteral("bxm_aggr_linux64.hash"),
-    QStringLiteral("bxm_aggr_linux64.compsig")};
-const QString STAGE_RPM_SUFFIX = QStringLiteral(".rpm");
-const QString STAGE_SCEXE_SUFFIX = QStringLiteral(".scexe");
-const QString STAGE_CONF_SUFFIX = QStringLiteral("_conf");
-const QString STAGE_COMPSIG_PATTERN = QStringLiteral("*.compsig");
-const QString STAGE_RPM_PATTERN = QStringLiteral("*.rpm");
-const QString STAGE_SCEXE_PATTERN = QStringLiteral("*.scexe");
-const QString STAGE_CONF_PATTERN = QStringLiteral("*_conf");
-const QString INSTALL_SET_TAG = QStringLiteral("InstallSet");
-const QString INSTALL_COMPONENT_TAG = QStringLiteral("InstallComponent");
-const QString COMPONENT_FILENAME_TAG = QStringLiteral("filename");
-const QString COMPONENT_NAME_TAG = QStringLiteral("name");
-const QString STAGE_SELF_DISCOVERY_KEY = QStringLiteral("%:sd:%");
-const QString STAGE_FIRMWARE_KEY = QStringLiteral("%firmware%");
-const QStringList STAGE_FIRMWARE_DEVICE_KEYS = {
-    QStringLiteral("%:QLOGIC%"),   QStringLiteral("%:EMULEX%"),    QStringLiteral("%:BROCADE%"),
-    QStringLiteral("%:NIC%"),      QStringLiteral("%:INTEL_NIC%"), QStringLiteral("%:NETXEN_NIC%"),
-    QStringLiteral("%:TAPE%"),     QStringLiteral("%:SEP%"),       QStringLiteral("%:BPM%"),
-    QStringLiteral("%:broadcom%"), QStringLiteral("%:sashba%"),    QStringLiteral("%:lom%"),
-    QStringLiteral("%:legacy%"),   QStringLiteral("%:sactrl%")};
-const QStringList STAGE_OLD_SELF_UPDATE_PATTERNS = {
-    QStringLiteral("zkkrt-1.*.linux.x86_64.rpm"), QStringLiteral("krt-2.0.*.*.linux.x86_64.rpm"),
-    QStringLiteral("krt-2.1.0.*.linux.x86_64.rpm"), QStringLiteral("krt-2.2.*.linux.x86_64.rpm")};
-const QStringList STAGE_EARLIER_VERSION_PATTERNS = {QStringLiteral("(^zkkrt)-1.[0-8].*.linux.x86_64.rpm"),
-                                                    QStringLiteral("(^krt)-[1-2].[0-1].*.linux.x86_64.rpm"),
-                                                    QStringLiteral("(^krt)-2.2.*.linux.x86_64.rpm")};
-const QString STAGE_PROGRAM_PACKAGE_TAG = QStringLiteral("krt");
-const QString STAGE_PROGRAM_VERSION_START = QStringLiteral("krt-");
-const QString STAGE_PROGRAM_VERSION_END = QStringLiteral(".linux");
-const QStringList STAGE_FIRMWARE_COMPONENTS = {
-    QStringLiteral("fwpkg01.scexe"), QStringLiteral("fwpkg02.scexe"), QStringLiteral("fwpkg03.scexe"),
-    QStringLiteral("fwpkg04.scexe"), QStringLiteral("fwpkg05.scexe"), QStringLiteral("fwpkg06.scexe"),
-    QStringLiteral("fwpkg07.scexe"), QStringLiteral("fwpkg08.scexe"), QStringLiteral("fwpkg09.scexe"),
-    QStringLiteral("fwpkg10.scexe"), QStringLiteral("fwpkg11.scexe"), QStringLiteral("fwpkg12.scexe"),
-    QStringLiteral("fwpkg13.scexe"), QStringLiteral("fwpkg14.scexe"), QStringLiteral("fwpkg15.scexe"),
-    QStringLiteral("fwpkg16.scexe"), QStringLiteral("fwpkg17.scexe"), QStringLiteral("fwpkg18.scexe"),
-    QStringLiteral("fwpkg19.scexe"), QStringLiteral("fwpkg20.scexe"), QStringLiteral("fwpkg21.scexe"),
-    QStringLiteral("fwpkg22.scexe"), QStringLiteral("fwpkg23.scexe"), QStringLiteral("fwpkg24.scexe"),
-    QStringLiteral("fwpkg25.scexe"), QStringLiteral("fwpkg26.scexe"), QStringLiteral("fwpkg27.scexe"),
-    QStringLiteral("fwpkg28.scexe"), QStringLiteral("fwpkg29.scexe"), QStringLiteral("fwpkg30.scexe"),
-    QStringLiteral("fwpkg31.scexe"), QStringLiteral("fwpkg32.scexe"), QStringLiteral("fwpkg33.scexe"),
-    QStringLiteral("fwpkg34.scexe"), QStringLiteral("fwpkg35.scexe"), QStringLiteral("fwpkg36.scexe"),
-    QStringLiteral("fwpkg37.scexe"), QStringLiteral("fwpkg38.scexe"), QStringLiteral("fwpkg39.scexe"),
-    QStringLiteral("fwpkg40.scexe")};
-const QStringList STAGE_BLOCKED_PACKAGES = {QStringLiteral("swpack01.exe"), QStringLiteral("swpack02.exe"),
-                                            QStringLiteral("swpack03.exe"), QStringLiteral("swpack04.exe"),
-                                            QStringLiteral("swpack05.exe"), QStringLiteral("swpack06.exe"),
-                                            QStringLiteral("swpack07.exe"), QStringLiteral("swpack08.exe"),
-                                            QStringLiteral("swpack09.exe"), QStringLiteral("swpack10.exe")};
-
-// ---------------------------------------------------------------------------
-// Stage command flow: the Settings and root members it reads and writes, the
+// Stage command flow
 // ---------------------------------------------------------------------------
 const QString SAVE_LOGS_TAG = QStringLiteral("SaveLogs");
 const QString STAGE_RETRY_COUNT_TAG = QStringLiteral("StageRetryCount");
-const QString STAGE_RETRY_DELAY_TAG = QStringLiteral("StageRetryDelay");
 const QString KRT_COMP_NAME_TAG = QStringLiteral("KRTCompName");
-const QString SELF_UPDATE_STATUS_PENDING = QStringLiteral("Pending");
-const QString STAGE_DEFAULT_REBOOT_MESSAGE = QStringLiteral("Rebooting this server");
-const QString STAGE_URI_HTTP = QStringLiteral("http://");
-const QString STAGE_URI_HTTPS = QStringLiteral("https://");
-const QString STAGE_URI_ISO_SUFFIX = QStringLiteral(".iso");
-const QString STAGE_OFFLINE_MOUNT_POINT = QStringLiteral("/mnt/boot");
 const QString STAGE_PACKAGES_DIR = QStringLiteral("packages");
 const QString STAGE_ZK_DIR = QStringLiteral("zk");
 const QString STAGE_SWPACKAGES_DIR = QStringLiteral("swpackages");
 
 // ---------------------------------------------------------------------------
-// Service manager and the register, start and stop commands: the service's
+// Service manager and the register, start and stop commands
 // ---------------------------------------------------------------------------
-const QString SERVICE_SOURCE_DIR = QStringLiteral("/opt/krt/scripts/");
-const QString SERVICE_SCRIPT_NAME = QStringLiteral("krtd");
-const QString SERVICE_UNIT_NAME = QStringLiteral("krt.service");
-const QString SERVICE_TMPFILES_NAME = QStringLiteral("krt-tmpfiles.conf");
-const QString SERVICE_TMPFILES_DIR = QStringLiteral("/usr/lib/tmpfiles.d/");
-const QString SERVICE_SYSV_DIR = QStringLiteral("/etc/init.d/");
-const QString SERVICE_SYSTEMD_SCRIPT_DIR = QStringLiteral("/usr/lib/systemd/scripts/");
-const QString SERVICE_SYSTEMD_UNIT_DIR = QStringLiteral("/usr/lib/systemd/system/");
-const QString SERVICE_RC3_DIR = QStringLiteral("/etc/rc.d/rc3.d/");
-const QString SERVICE_RC5_DIR = QStringLiteral("/etc/rc.d/rc5.d/");
-const QString SERVICE_RC6_DIR = QStringLiteral("/etc/rc.d/rc6.d/");
-const QString SERVICE_START_LINK = QStringLiteral("S99krtd");
-const QString SERVICE_KILL_LINK = QStringLiteral("K15krtd");
-const QString SERVICE_PROGRAM_DIR = QStringLiteral("/opt/krt/bin/");
 const QString SERVICE_PID_FILE = QStringLiteral("/var/run/krtd.pid");
-const QString OS_NAME_RED_HAT = QStringLiteral("Red Hat Linux");
-const QString OS_NAME_SUSE = QStringLiteral("SUSE Linux");
-const QString SYSTEMCTL_PROGRAM = QStringLiteral("systemctl");
-const QString SYSTEMCTL_ENABLE = QStringLiteral("enable");
-const QString SYSTEMCTL_DISABLE = QStringLiteral("disable");
-const QString SERVICE_STATE_DISABLED = QStringLiteral("Disabled");
-const QString SERVICE_VERIFY_TAG = QStringLiteral("Verify");
-const QString SERVICE_VERIFY_AUTO = QStringLiteral("autoVerify");
 const QString SERVICE_MODE_ON_DEMAND_WORD = QStringLiteral("onDemand");
-const QString SERVICE_REQUEST_IN_PROGRESS_ENDING = QStringLiteral("ing");
 
 // ---------------------------------------------------------------------------
-// Deploy command and its completion: the root and Settings members it reads
-// ---------------------------------------------------------------------------
-const QString VERIFY_NONE = QStringLiteral("noVerify");
-const QString SELF_UPDATE_STATUS_COMPLETED = QStringLiteral("Completed");
-const QString DEPLOY_RESULTS_FILE = QStringLiteral("krt_deploy_results.txt");
-
-// ---------------------------------------------------------------------------
-// Set and export commands: the Settings members and words the setters and
+// Set and export commands
 // ---------------------------------------------------------------------------
 const QString TPM_BYPASS_FLAG_TAG = QStringLiteral("TpmByPassFlag");
-const QString OPTIONAL_NMX = QStringLiteral("NMX");
-const QString OPTIONAL_SNMP = QStringLiteral("SNMP");
-const QString OPTIONAL_WBEM = QStringLiteral("WBEM");
-const QString SET_FORCE_REWRITE = QStringLiteral("REWRITE");
-const QString SET_FORCE_DOWNGRADE = QStringLiteral("DOWNGRADE");
-const QString SET_FORCE_FIRMWARE = QStringLiteral("FIRMWARE");
-const QString SET_FORCE_SOFTWARE = QStringLiteral("SOFTWARE");
-const QString SET_FORCE_ALL = QStringLiteral("ALL");
-const QString SET_LIST_NONE = QStringLiteral("None");
-const QString SET_WORD_TRUE = QStringLiteral("true");
-const QString SET_WORD_FALSE = QStringLiteral("false");
-const QString SET_MODE_ON_DEMAND = QStringLiteral("ondemand");
-const QString SET_MODE_AUTO_STAGE = QStringLiteral("autostage");
-const QString SET_MODE_AUTO_DEPLOY = QStringLiteral("autodeploy");
-const QString SET_MODE_AUTO_DEPLOY_REBOOT = QStringLiteral("autodeployreboot");
-const QString SET_MODE_AUTO_WORD = QStringLiteral("auto");
-const QString SET_EVENT_TO_AUTOMATIC = QStringLiteral("KRT's mode of operation is changing from OnDemand to Automatic");
-const QString SET_EVENT_TO_ON_DEMAND = QStringLiteral("KRT's mode of operation is changing from Automatic to OnDemand");
-const QString SET_REQUESTOR_ZK_KEMBRA = QStringLiteral("ZK Kembra");
-const QString EXPORT_DIRECT_DEPLOY_KEY = QStringLiteral("DirectDeploy");
-const QString EXPORT_OLD_SERVICE_VERSION = QStringLiteral("2.3.5");
-
-// ---------------------------------------------------------------------------
-// Verify command: the root's verification markers, the self-update state that
-// ---------------------------------------------------------------------------
-const QString VERIFY_DONE = QStringLiteral("noVerify");
-const QString VERIFY_RUNNING = QStringLiteral("verifying");
-const QString VERIFY_LOGS_PREFIX = QStringLiteral("Verify");
-
-// ---------------------------------------------------------------------------
-// Import-config-from-baseline command: the tool's settings folder among the
-// ---------------------------------------------------------------------------
-const QString IMPORT_QLB_SETTINGS_FOLDER_PATTERN = QStringLiteral("zkkrt-1.0.1-*.linux.x86_64_conf");
-const QString IMPORT_QLB_SETTINGS_FILE = QStringLiteral("krt_cfg.dat");
-
-// ---------------------------------------------------------------------------
-// Deploy-finish command: the installer's settings backups, the staging folder
-// ---------------------------------------------------------------------------
-const QString INSTALLER_BACKUP_CONFIG_FILE = QStringLiteral("/usr/local/krt/krt_cfg_bkp.dat");
-const QString INSTALLER_USER_CONFIG_FILE = QStringLiteral("/usr/local/krt/krt_cfg.dat");
-const QString OLD_STAGING_DIRECTORY = QStringLiteral("/opt/zk/zkkrt/stagingdirectory");
-const QString CHATTR_PROGRAM = QStringLiteral("chattr");

@@ -1,19 +1,17 @@
-// Named texts of Krt: file paths, REST URIs, namespace names, JSON keys, tool
-// names and options, update-result names and log banners. Most of them are part
-// of what peers, installed files and external tools expect, so every value is
+// Named texts that several layers of Krt share: file paths, REST URIs,
+// namespace names, JSON keys, tool names and options. Most of them are part of
+// what peers, installed files and external tools expect, so every value is
 // exact to the byte. Code uses these names, never the texts themselves. The
-// values are in constants.cpp.
+// values are in constants.cpp. A text that one layer alone uses is declared in
+// that layer's own header (restconstants.h, queuedconstants.h and the like).
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 // ---------------------------------------------------------------------------
 // Global
 // ---------------------------------------------------------------------------
 extern const QString AESKEY_FILE;
-// Beside the key file: new keys wait there until the record holds their pass phrase.
-extern const QString AESKEY_ASIDE_SUFFIX;
 extern const QString KRT_INSTALL_PATH;
 extern const QString REPLACINGSTRING;
 extern const QString REGEX_URI_CHECK;
@@ -33,167 +31,60 @@ extern const QString DATABASE_FILE_NAME;
 // ---------------------------------------------------------------------------
 // Namespaces and REST
 // ---------------------------------------------------------------------------
-extern const QString ZKKRT_JSON;
-extern const QString ZKKRT_TASKSETTINGS_JSON;
 extern const QString RIZERED_NS;
 extern const QString RIZERED_SETTINGS_NS;
 extern const QString RIZERED_DEPLOY_RESULTS_NS;
 extern const QString RIZERED_SYSTEM_INVENTORY_NS;
 extern const QString OS_SETTINGS_NS;
-extern const QString OS_FWSETTINGS_NS;
 extern const QString OS_KMBTASKSETTINGS_NS;
 extern const QString RIZERED_TASKSETTINGS_NS;
 extern const QString VSK_TASK_QUEUE;
 extern const QString EXPANDED_VSK_TASK_QUEUE_QUERY;
-extern const QString EXPANDED_VSK_COMPONENT_QUEUE_QUERY;
 extern const QString STAGING_DIRECTORY_NAME;
-extern const QString ZKREST_LOG_FILE_LOCATION_LINUX;
-extern const QString REST_BINARY_LOCATION_LINUX;
-extern const QString REST_POST;
-extern const QString REST_GET;
-extern const QString REST_PATCH;
-extern const QString REST_DELETE;
-extern const QString REST_PUT;
 extern const QString REST_ZKGOOEY;
-extern const QString REST_DOWNLOADCOMP;
 extern const QString REST_OUTDIR;
-extern const QString REST_COMMAND_ARG_BINFILE;
-extern const QString PAYLOAD_FILENAME;
-extern const QString REGISTRY_EN;
-extern const QString REGISTRY_SEQUENCE;
 extern const QString RIZERED_URI_END_LEGACY;
-extern const QString RIZERED_URI_END_REDFISH;
 extern const QString OS_SETTINGS_URI_END_LEGACY;
-extern const QString OS_SETTINGS_URI_END_REDFISH;
-extern const QString UPDATETASKQUEUE_URI;
 extern const QString LINKS_TAG;
-extern const QString VIRTUAL_MEDIA;
-extern const QString MEDIA_TYPES;
-extern const QString MEDIA_INSERTED;
 extern const QString MEMBER_TAG;
 extern const QString MEMBERS_TAG;
-extern const QString RESOURCES_TAG;
-extern const QString HREF_TAG;
 extern const QString TYPE_TAG;
 extern const QString FIRMWARE_TAG;
 extern const QString CURRENT_TAG;
 extern const QString VERSIONSTRING_TAG;
-extern const QString FIRMWARE_VERSION_TAG;
-extern const QString REGSEQ_TAG;
-extern const QString TRUSTEDMODULES_TAG;
-extern const QString OEM_TAG;
-extern const QString STATUS_TAG;
-extern const QString TPM_STATE_TAG;
 extern const QString PRESENT_AND_ENABLED;
-extern const QString TPM_STATE_ENABLED;
 extern const QString ODATA_ID;
 extern const QString ODATA_TYPE;
 extern const QString REGEX_VSK_VERSION;
 
 // ---------------------------------------------------------------------------
-// Redfish operation words (the library transport's own set; the REST_ set
+// Redfish operation words: the library transport's own gooey word (REST_ZKGOOEY
 // above is the adapter's, and the two are kept apart on purpose)
 // ---------------------------------------------------------------------------
-extern const QString RESTPOST;
-extern const QString RESTGET;
-extern const QString RESTPATCH;
-extern const QString RESTDELETE;
-extern const QString RESTPUT;
-extern const QString RESTDOWNLOADCOMP;
 extern const QString RESTGOOEY;
 
 // ---------------------------------------------------------------------------
-// REST adapter and its in-house Redfish client: the Redfish URI set (every
-// URI ends with "/"), the registration files installed beside the program
-// (relative to the executable's directory), the provider header of every
-// request but GET, the REST lock file in the system temporary directory and
-// the security-state texts
+// REST adapter and its in-house Redfish client: the security state of a
+// production server
 // ---------------------------------------------------------------------------
-extern const QString REDFISH_SESSIONS_URI;
-extern const QString REDFISH_PROVIDERS_URI;
-extern const QString REDFISH_MANAGERS_URI;
-extern const QString REDFISH_MANAGER_URI;
-extern const QString REDFISH_SYSTEM_URI;
-extern const QString REDFISH_REGISTRY_EN_URI;
-extern const QString REDFISH_REGISTRY_JP_URI;
-extern const QString REDFISH_SCHEMA_ROOT_URI;
-extern const QString REDFISH_SCHEMA_SETTINGS_URI;
-extern const QString REDFISH_SCHEMA_TASKSETTINGS_URI;
-extern const QString REDFISH_SCHEMA_INVENTORY_URI;
-extern const QString REDFISH_VMEDIA_CD_URI;
-extern const QString REDFISH_VMEDIA_FLOPPY_URI;
-extern const QString REDFISH_DATETIME_URI;
-extern const QString REDFISH_RIZERED_NS_URI;
-extern const QString REDFISH_OS_SETTINGS_NS_URI;
-extern const QString PROVIDER_FILE;
-extern const QString REGISTRY_JP;
-extern const QString SCHEMA_ROOT_FILE;
-extern const QString SCHEMA_SETTINGS_FILE;
-extern const QString SCHEMA_TASKSETTINGS_FILE;
-extern const QString SCHEMA_INVENTORY_FILE;
-extern const QString SETTINGS_INITIAL_FILE;
-extern const QString OEM_VENDOR_KEY;
-extern const QString REDFISH_LOCAL_SERVER;
-extern const QString PROVIDER_ID_HEADER;
-extern const QString PROVIDER_ID;
-extern const QString ZKREST_LOCK_FILE;
 extern const QString SECURITY_STATE_PRODUCTION;
-extern const QString SECURITY_STATE_HIGH_SECURITY;
-extern const QString SECURITY_STATE_FIPS;
 
 // ---------------------------------------------------------------------------
-// The external REST tool as the adapter runs it: its options, the texts it
-// prints that the adapter searches, the payload file it reads ({"path",
-// "body"}), the members of its session report and of the session request,
-// and the virtual-media texts of inserting and ejecting
+// Virtual media as the REST tool inserts and ejects it: the DVD's media type
 // ---------------------------------------------------------------------------
-extern const QString ZKREST_ARG_VERBOSE;
-extern const QString ZKREST_ARG_NOLOGO;
-extern const QString ZKREST_ARG_DEBUG;
-extern const QString ZKREST_ARG_GETHEADERS;
-extern const QString ZKREST_ARG_RESPONSE;
-extern const QString ZKREST_ARG_SERVICE;
-extern const QString ZKREST_ARG_PROVIDERID;
-extern const QString ZKREST_ARG_USER;
-extern const QString ZKREST_ARG_PASSWORD;
-extern const QString ZKREST_ARG_ENCODED;
-extern const QString ZKREST_ARG_SESSIONID;
-extern const QString ZKREST_RETURN_CODE_REGEX;
-extern const QString ZKREST_HTTP_STATUS_REGEX;
-extern const QString ZKREST_RETURN_CODE_75;
-extern const QString ZKREST_AUTOLOGIN;
-extern const QString ZKREST_SESSION_EXPIRED;
-extern const QString ZKREST_SESSION_TOKEN;
-extern const QString ZKREST_SESSION_LOCATION;
-// Tool output lines holding these (any case) never reach the log.
-extern const QString ZKREST_SESSION_ID_WORD;
-extern const QString PAYLOAD_PATH;
-extern const QString PAYLOAD_BODY;
-extern const QString PAYLOAD_DATE_FORMAT;
-// The milliseconds follow, without leading zeros.
-extern const QString PAYLOAD_TIME_FORMAT;
-extern const QString PAYLOAD_EXTENSION;
-extern const QString SESSION_USERNAME;
-extern const QString SESSION_PASSWORD;
-extern const QString SESSION_BLANK_CREDENTIAL;
 extern const QString MEDIA_TYPE_DVD;
-extern const QString MEDIA_IMAGE;
-extern const QString MEDIA_BOOT_ON_NEXT_SERVER_RESET;
-extern const QString MEDIA_CONNECTION_LIMIT;
 
 // ---------------------------------------------------------------------------
-// Namespace records and pages: the program version the root page carries,
-// the page members that the validity rules, the initial writes and the
-// management-processor queries name, and the words the rules accept
+// Namespace records and pages: the page members that the validity rules, the
+// initial writes and the management-processor queries name, and the words the
+// rules accept
 // ---------------------------------------------------------------------------
-extern const QString KRT_SERVICE_VERSION;
 extern const QString MODE_TAG;
 extern const QString POLLING_INTERVAL_TAG;
 extern const QString STAGING_DIRECTORY_TAG;
 extern const QString OPERATION_REQUESTOR_TAG;
 extern const QString SERVICE_VERSION_TAG;
 extern const QString URI_BASELINE_TAG;
-extern const QString ADDITIONAL_BASELINE_TAG;
 extern const QString REQUEST_STATUS_TAG;
 extern const QString OPERATION_MODE_TAG;
 extern const QString REBOOT_OPTIONS_TAG;
@@ -232,7 +123,6 @@ extern const QString BASELINE_URI_TAG;
 extern const QString MESSAGE_ID_TAG;
 extern const QString INSTALL_STATE_TAG;
 extern const QString STATE_TAG;
-extern const QString LAST_OPERATION_TIME_TAG;
 extern const QString REQUEST_STATE_UNINITIALIZED;
 extern const QString REQUEST_STATE_INSTALLED_PENDING_REBOOT;
 extern const QString BASELINE_URI_NONE;
@@ -242,57 +132,26 @@ extern const QString QUEUE_TASK_FILENAME;
 extern const QString QUEUE_TASK_STATE;
 extern const QString QUEUE_TASK_UPDATABLE_BY;
 extern const QString QUEUE_TASK_COMMAND;
-extern const QString QUEUE_TASK_CREATED;
-extern const QString QUEUE_TASK_START_AFTER;
 extern const QString QUEUE_TASK_RESULT_LOG;
 extern const QString QUEUE_TASK_RESULT;
-extern const QString QUEUE_TASK_CURRENT_TIME;
-extern const QString QUEUE_TASK_EXPIRE;
-extern const QString QUEUE_TASK_COMPONENT;
-extern const QString QUEUE_TASK_WAIT_TIME_SECONDS;
-extern const QString REPO_COMPONENT_NAME;
 extern const QString REPO_COMPONENT_FILENAME;
 extern const QString REPO_COMPONENT_VERSION;
-extern const QString REPO_COMPONENT_LOCKED;
-extern const QString REPO_COMPONENT_TYPE;
-extern const QString REPO_COMPONENT_URI;
 extern const QString REPO_COMPONENT_ACTIVATES;
-extern const QString REPO_COMPONENT_UPDATABLE_BY;
 extern const QString REPO_COMPONENT_CRITICALITY;
-extern const QString REPO_COMPONENT_SIZE_BYTES;
-extern const QString REPO_COMPONENT_DEVICE_CLASS;
-extern const QString REPO_COMPONENT_TARGETS;
-extern const QString REPO_COMPONENT_EXECUTION_PARAMETERS;
-extern const QString REPO_COMPONENT_CONFIGURATION;
 
-extern const QString QUEUE_RECORD_TASK_ID_PREFIX;
-extern const QString QUEUE_RECORD_COMPONENT_ID_PREFIX;
-extern const QString QUEUE_RECORD_ID;
 extern const QString QUEUE_RECORD_NAME;
 extern const QString QUEUE_RECORD_TASK_FILENAME;
 extern const QString QUEUE_RECORD_STATE;
 extern const QString QUEUE_RECORD_UPDATABLE_BY;
 extern const QString QUEUE_RECORD_COMMAND;
-extern const QString QUEUE_RECORD_URI;
-extern const QString QUEUE_RECORD_DATE;
-extern const QString QUEUE_RECORD_SCHEDULE_DATE_TIME;
 extern const QString QUEUE_RECORD_RESULT_LOG;
 extern const QString QUEUE_RECORD_RESULT;
-extern const QString QUEUE_RECORD_CURRENT_TIME;
 extern const QString QUEUE_RECORD_START_AFTER;
 extern const QString QUEUE_RECORD_EXPIRE;
 extern const QString QUEUE_RECORD_COMPONENT;
 extern const QString QUEUE_RECORD_WAIT_TIME_SECONDS;
 extern const QString QUEUE_RECORD_COMPONENT_FILENAME;
 extern const QString QUEUE_RECORD_VERSION;
-extern const QString QUEUE_RECORD_LOCKED;
-extern const QString QUEUE_RECORD_COMPONENT_TYPE;
-extern const QString QUEUE_RECORD_COMPONENT_URI;
-extern const QString QUEUE_RECORD_ACTIVATES;
-extern const QString QUEUE_RECORD_CRITICALITY;
-extern const QString QUEUE_RECORD_SIZE_BYTES;
-extern const QString QUEUE_RECORD_DEVICE_GUID;
-extern const QString QUEUE_RECORD_TARGET_GUIDS;
 extern const QString QUEUE_RECORD_EXECUTION_PARAMETERS;
 extern const QString QUEUE_RECORD_CONFIGURATION;
 
@@ -301,17 +160,9 @@ extern const QString QUEUE_STATE_IN_PROGRESS;
 extern const QString QUEUE_STATE_COMPLETE;
 extern const QString QUEUE_STATE_EXPIRED;
 extern const QString QUEUE_STATE_EXCEPTION;
-extern const QString QUEUE_STATE_UNKNOWN;
 extern const QString ACTIVATES_IMMEDIATELY;
-extern const QString ACTIVATES_AFTER_REBOOT;
-extern const QString ACTIVATES_AFTER_DEVICE_RESET;
-extern const QString ACTIVATES_AFTER_HARD_POWER_CYCLE;
-extern const QString CRITICALITY_OPTIONAL;
-extern const QString CRITICALITY_RECOMMENDED;
-extern const QString CRITICALITY_CRITICAL;
 // A component's agents as the processor names them, and as Krt records them.
 extern const QString UPDATABLE_BY_BMC;
-extern const QString UPDATABLE_BY_VSK;
 extern const QString UPDATABLE_BY_RUNTIME_AGENT;
 extern const QString UPDATABLE_BY_KRT;
 
@@ -323,14 +174,9 @@ extern const QString UPDATABLE_BY_KRT;
 // case), and the schedule states' names and published statuses
 // ---------------------------------------------------------------------------
 extern const QString APPLIANCE_URI_TAG;
-extern const QString BASELINE_URI_TIMESTAMP_TAG;
 extern const QString FORCE_INSTALL_TAG;
-extern const QString INSTALL_SCHEDULE_TAG;
 extern const QString INSTALL_TYPE_TAG;
-extern const QString MODIFIED_TAG;
-extern const QString NAME_TAG;
 extern const QString ADDITIONAL_MESSAGE_IDS_TAG;
-extern const QString INSTALLED_STATE_TIMESTAMP_TAG;
 extern const QString INSTALL_OR_STAGE_MODE_TAG;
 extern const QString URI_BASELINE_VERSION_TAG;
 extern const QString IGNORE_WARNINGS_TAG;
@@ -341,15 +187,10 @@ extern const QString OPTION_FIRMWARE_ONLY_TAG;
 extern const QString OPTION_SOFTWARE_ONLY_TAG;
 extern const QString WAIT_TIME_IN_SECONDS_TAG;
 extern const QString SCHEDULE_TAG;
-extern const QString SCHEDULE_OPTIONS_TAG;
-extern const QString SCHEDULE_TYPE_TAG;
-extern const QString SCHEDULE_RECURRENCE_TAG;
-extern const QString SCHEDULED_DELAYED_DATETIME_TAG;
 extern const QString SCHEDULE_STATUS_TAG;
 extern const QString IS_SELF_UPDATE_TAG;
 
 extern const QString REQUEST_STATE_IDLE;
-extern const QString REQUEST_STATE_NOT_FOUND;
 extern const QString REQUEST_STATE_PENDING;
 extern const QString REQUEST_STATE_STAGING;
 extern const QString REQUEST_STATE_STAGED;
@@ -358,176 +199,44 @@ extern const QString REQUEST_STATE_INSTALLING;
 extern const QString REQUEST_STATE_INSTALL_FAILED;
 extern const QString REQUEST_STATE_ACTIVATING;
 extern const QString REQUEST_STATE_ACTIVATED;
-// The appliance's spelling of a failed activation, and the tool's.
-extern const QString REQUEST_STATE_ACTIVATION_FAILED;
+// The tool's spelling of a failed activation (the appliance's is
+// REQUEST_STATE_ACTIVATION_FAILED).
 extern const QString REQUEST_STATE_ACTIVATE_FAILED;
 extern const QString REQUEST_STATE_SCHEDULE_FAILED;
 extern const QString REQUEST_STATE_SCHEDULED;
-extern const QString INSTALL_TYPE_FIRMWARE_ONLY;
-extern const QString INSTALL_TYPE_FIRMWARE_AND_OS_DRIVERS;
-extern const QString INSTALL_TYPE_FIRMWARE_ONLY_OFFLINE;
 extern const QString OPERATION_MODE_ONLINE;
 extern const QString OPERATION_MODE_OFFLINE;
-extern const QString SCHEDULE_OPTION_ALONG_WITH_DEPLOY;
 extern const QString SCHEDULE_OPTION_IMMEDIATELY;
 extern const QString SCHEDULE_OPTION_RETRY_AT_DEPLOY_TIME;
 
-extern const QString SCHEDULE_STATE_NAME_IDLE;
-extern const QString SCHEDULE_STATE_NAME_PENDING;
-extern const QString SCHEDULE_STATE_NAME_COULD_NOT_HONOR;
-extern const QString SCHEDULE_STATE_NAME_WAITING_FOR_STAGE_AND_DEPLOY;
-extern const QString SCHEDULE_STATE_NAME_WAITING_FOR_RETRY;
-extern const QString SCHEDULE_STATE_NAME_WAITING_FOR_DEPLOY;
-extern const QString SCHEDULE_STATE_NAME_DEPLOY_IN_PROGRESS;
-extern const QString SCHEDULE_STATE_NAME_COMPLETED;
-extern const QString SCHEDULE_STATUS_IDLE;
 extern const QString SCHEDULE_STATUS_WAITING;
 extern const QString SCHEDULE_STATUS_MISSED;
 extern const QString SCHEDULE_STATUS_IN_PROGRESS;
-extern const QString SCHEDULE_STATUS_COMPLETED;
 
 // ---------------------------------------------------------------------------
-// Update-result names (results of an entry of the update task queue)
-// ---------------------------------------------------------------------------
-extern const QString UpdateFailed;
-extern const QString UpdateSuccess;
-extern const QString UpdateSuccessOnly;
-extern const QString UpdateRebootRequired;
-extern const QString UpdateDeviceResetRequired;
-extern const QString UpToDate;
-extern const QString UpdateRepositoryUnavailable;
-extern const QString UpdateNotApplicable;
-extern const QString UpdateBadParameter;
-extern const QString UpdateInvalidOS;
-extern const QString UpdateInvalidFile;
-extern const QString UpdateResetRequired;
-extern const QString UpdateCancelled;
-extern const QString UpdateDependencyFailure;
-extern const QString UpdateInternalError;
-extern const QString FWFlashTPMOverrideEnabled;
-
-// ---------------------------------------------------------------------------
-// Component installation
-// ---------------------------------------------------------------------------
-extern const QString validateVIBCommand;
-extern const QString ZK_LOG_FILE;
-extern const QString RPM_REBOOT_REQUIRED_FLAG;
-extern const QString LOG_ENTRY_TAG;
-extern const QString LOG_END_TAG;
-extern const QString NO_LOG_TAG;
-
-// ---------------------------------------------------------------------------
-// Component installer and esxcli output parser: the host tool's command words,
-// the names derived from a package, the parts of esxcli's console output that
-// decide a result, and the entry kinds of a firmware rpm package
-// ---------------------------------------------------------------------------
-extern const QString ESXCLI;
-extern const QString ESXCLI_SOFTWARE;
-extern const QString ESXCLI_VIB;
-extern const QString ESXCLI_INSTALL;
-extern const QString ESXCLI_DEPOT_OPTION;
-extern const QString VMEXE_SILENT_OPTION;
-extern const QString VMEXE_FORCE_OPTION;
-extern const QString SHOWN_OUTPUT_TO_FILE;
-extern const QString SHOWN_OUTPUT_DISCARDED;
-extern const QString ZIP_EXTENSION;
-extern const QString ZIP_WORD;
-extern const QString VMEXE_WORD;
-extern const QString VMEXE_EXTENSION;
-extern const QString LOG_WORD;
-extern const QString LOG_EXTENSION;
-extern const QString RPM_EXTENSION;
-extern const QString VALIDATION_LOG_SUFFIX;
-extern const QString COMPONENT_LOG_FOLDER;
-extern const QString ESXCLI_HEADER_RESULT_COLON;
-extern const QString ESXCLI_HEADER_RESULT;
-extern const QString ESXCLI_HEADER_INSTALLATION_ERROR;
-extern const QString ESXCLI_HEADER_DEPENDENCY_ERROR;
-extern const QString ESXCLI_ATTRIBUTE_MESSAGE;
-extern const QString ESXCLI_ATTRIBUTE_REBOOT_REQUIRED;
-extern const QString ESXCLI_TRUE;
-extern const QString ESXCLI_HOST_NOT_CHANGED;
-extern const QString ESXCLI_OPERATION_FINISHED;
-extern const QString ESXCLI_UPDATE_COMPLETED;
-extern const QString ESXCLI_UNTRUSTED_SIGNER;
-extern const QString ESXCLI_ACCEPTANCE_LEVEL;
-extern const QString REGEX_EXIT_STATUS;
-extern const QString RPM_LIST_PACKAGE_FILES;
-extern const QString RPM_ENTRY_SETUP;
-extern const QString RPM_ENTRY_DOT_SETUP;
-extern const QString RPM_ENTRY_ZKSETUP;
-extern const QString RPM_ENTRY_DOT_ZKSETUP;
-
-// ---------------------------------------------------------------------------
-// Activate command: the recorded boot time and its format, the reboot actions
-// that allow a reboot (compared exactly), esxcli's reboot and maintenance-mode
-// words, the console log files of both commands, and the confirmation word
+// Activate command: the recorded boot time and its format
 // ---------------------------------------------------------------------------
 extern const QString LAST_BOOT_UPTIME_TAG;
 extern const QString LAST_BOOT_UPTIME_FORMAT;
-// (REBOOT_ACTION_IF_NEEDED and REBOOT_ACTION_NO stand with the service mode's.)
-extern const QString REBOOT_ACTION_ALWAYS;
-extern const QString REBOOT_ACTION_YES;
-extern const QString ESXCLI_SYSTEM;
-extern const QString ESXCLI_SHUTDOWN;
-extern const QString ESXCLI_REBOOT;
-extern const QString ESXCLI_DELAY_OPTION;
-extern const QString ESXCLI_REASON_OPTION;
-extern const QString ESXCLI_MAINTENANCE_MODE;
-extern const QString ESXCLI_GET;
-extern const QString MAINTENANCE_MODE_DISABLED;
-extern const QString SYSTEM_REBOOT_LOG;
-extern const QString MAINTENANCE_MODE_LOG;
-extern const QString REBOOT_CONFIRMATION;
 
 // ---------------------------------------------------------------------------
-// Queued update: the ownership marker of an entry, the entry commands and
-// the UEFI agent (compared in any case), the management appliance's own
-// spelling of its requestor, the entry document's result member, the version
-// the self-component test compares with, and the members of a component's
-// configuration
+// Queued update: the entry command that applies an update and the UEFI agent
+// (compared in any case)
 // ---------------------------------------------------------------------------
-extern const QString QUEUE_OWNERSHIP_MARKER;
-// A LastBootUptime of this (any case) records no boot time.
-extern const QString LAST_BOOT_UPTIME_NONE;
-// The state of an entry given up because an earlier one failed.
-extern const QString QUEUE_STATE_CANCELED;
 extern const QString QUEUE_COMMAND_APPLY_UPDATE;
-extern const QString QUEUE_COMMAND_RESET_SERVER;
-extern const QString QUEUE_COMMAND_RESET_BMC;
-extern const QString QUEUE_COMMAND_HARD_POWER_CYCLE;
-extern const QString QUEUE_COMMAND_WAIT;
-extern const QString QUEUE_COMMAND_UNKNOWN;
 extern const QString UPDATABLE_BY_UEFI;
-extern const QString OPERATION_REQUESTOR_ZK_KEMBRA;
-extern const QString QUEUE_RESULT_MESSAGE_ID;
-extern const QString KRT_QUEUED_INSTALLED_VERSION;
-extern const QString CONFIGURATION_TYPE_TAG;
-extern const QString CONFIGURATION_FILE_NAME_TAG;
-extern const QString CONFIGURATION_CONTENT_TAG;
-extern const QString CONFIGURATION_TYPE_FILE;
-extern const QString CONFIGURATION_MASK;
 
 // ---------------------------------------------------------------------------
-// Queue walk: the lock file of whatever walks the queue, stages, deploys,
-// clears staging or changes the settings (in Krt's run folder, which only
-// root may write, so that no other user can take it), its refusal, the set
-// command's wait for it, and the local record of the entries' outcomes that
-// could not be written (in the engine directory)
+// Queue walk: Krt's run folder, which holds the lock of whatever walks the
+// queue, stages, deploys, clears staging or changes the settings (only root
+// may write it, so that no other user can take the lock), and the lock's
+// refusal
 // ---------------------------------------------------------------------------
 extern const QString KRT_RUN_FOLDER;
-extern const QString QUEUE_WALK_LOCK_FILE;
 extern const QString QUEUE_WALK_REFUSED;
-extern const QString QUEUE_WALK_WAITING;
 // A request Installing whose deploy no longer runs (it holds the lock while it
 // does).
 extern const QString DEPLOY_PROCESS_GONE;
-extern const QString QUEUE_OUTCOME_RECORD_FILE;
-extern const QString QUEUE_OUTCOME_RECORDS_TAG;
-extern const QString QUEUE_OUTCOME_ENTRY_TAG;
-extern const QString QUEUE_OUTCOME_FILENAME_TAG;
-extern const QString QUEUE_OUTCOME_TIME_TAG;
-extern const QString QUEUE_OUTCOME_UPDATE_TAG;
 
 // ---------------------------------------------------------------------------
 // Shell redirection
@@ -537,22 +246,8 @@ extern const QString REDIRECT_STANDARD_OUT;
 // ---------------------------------------------------------------------------
 // Verification tools
 // ---------------------------------------------------------------------------
-extern const QString SHA512SUM;
-extern const QString SHA_EXT;
-extern const QString TOUCH_OPTIONS;
 extern const QString BXM;
-extern const QString QLB;
-extern const QString RPM_COMMAND;
-extern const QString IMPORT_OPTION;
-extern const QString TAR_COMMAND;
-extern const QString TAR_OPTIONS;
-extern const QString CHECKSIG;
 extern const QString QPI;
-extern const QString Q;
-extern const QString GPG_KEY_FILE;
-extern const QString GPG_GPGKEY;
-extern const QString RPM_CHECKSIG_REGEX;
-extern const QString QA_GREP;
 extern const QString GREP_SIGNATURE;
 
 // ---------------------------------------------------------------------------
@@ -562,29 +257,8 @@ extern const QString ZKBXMBINARY;
 extern const QString ZKBXMBINARY_DEBRANDED;
 extern const QString GATHERLOGS_SCRIPT;
 extern const QString ZKONCFGNAME;
-extern const QString ZKBXMDROPTABLE;
-extern const QString ZKBXMMIGRATION;
-extern const QString ZKBXMDROPTABLE_DEBRANDED;
-extern const QString ZKBXMMIGRATION_DEBRANDED;
 extern const QString ZKONCFGDLLNAME;
 extern const QString ZKBXMBUILDFILENAME;
-extern const QString ZKBXM_INPUT_FILE_ENC;
-extern const QString ZKBXM_IGNORE_WARN;
-extern const QString ZKBXM_VERSION;
-extern const QString ZKBXM_OVERRIDE_DB;
-extern const QString ZKBXM_TPMBYPASS;
-extern const QString ZKBXM_IGNORETPM;
-extern const QString BXM_INPUTFILE_SECTION_TARGETS;
-extern const QString BXM_INPUTFILE_HOST;
-extern const QString BXM_INPUTFILE_USECURRENTCREDENTIAL;
-extern const QString BXM_INPUTFILE_SECTION_END;
-extern const QString BXM_INPUTFILE_OPTION_VSK_USERNAME;
-extern const QString BXM_INPUTFILE_OPTION_VSK_PASSWORD;
-extern const QString ZKBXM_INPUT_FILENAME_STAGE;
-extern const QString ZKBXM_INPUT_FILENAME_DEPLOY;
-extern const QString ZKBXM_INPUT_FILENAME_VERIFY;
-extern const QString ZKBXM_DESC;
-extern const QString ZKBXM_TEMP_LOCATION_LINUX;
 
 // ---------------------------------------------------------------------------
 // Update-manager tool adapter: the tool's further files and folders, its log
@@ -600,113 +274,17 @@ extern const QString ZKBXM_SERVICE_DEBRANDED;
 extern const QString ZKBXM_REST_TOOL;
 extern const QString ZKBXM_REST_LIBRARY;
 extern const QString ZKBXM_REST_CONFIG;
-extern const QString ZKBXM_LOG_DIR;
-extern const QString ZKBXM_LOG_DIR_DEBRANDED;
-extern const QString ZKBXM_INSTALL_DETAILS_XML;
-extern const QString ZKBXM_INSTALL_DETAILS_XML_DEBRANDED;
-extern const QString ZKBXM_WORK_DIR;
 extern const QString ZKBXM_BUNDLE_XML_PATTERN;
-extern const QString ZKBXM_DB_WAL_PATTERN;
-extern const QString ZKBXM_DB_SHM_PATTERN;
-extern const QString ZKBXM_BUNDLE_VERSION_TAG;
-extern const QString ZKBXM_BUNDLE_VALUE_ATTR;
-extern const QString ZKBXM_BUNDLE_REVISION_ATTR;
 
 extern const QString ZKBXM_OPERATION_STAGE;
 extern const QString ZKBXM_OPERATION_DEPLOY;
-extern const QString ZKBXM_OPERATION_VERIFY;
-
-extern const QString BXM_INPUTFILE_TPMBYPASS;
-extern const QString BXM_INPUTFILE_DEBUGLOGDIR;
-extern const QString BXM_INPUTFILE_SILENT;
-extern const QString BXM_INPUTFILE_SOURCEPATH;
-extern const QString BXM_INPUTFILE_DRYRUN;
-extern const QString BXM_INPUTFILE_ONFAILEDDEPENDENCY;
-extern const QString BXM_INPUTFILE_COMBINED_REPORT;
-extern const QString BXM_INPUTFILE_REPORTDIR;
-extern const QString BXM_INPUTFILE_FORCEALL;
-extern const QString BXM_INPUTFILE_ROMONLY;
-extern const QString BXM_INPUTFILE_SOFTWAREONLY;
-extern const QString BXM_INPUTFILE_REWRITE;
-extern const QString BXM_INPUTFILE_DOWNGRADE;
-
-extern const QString BXM_MEMBER_INSTALLATION_OPTIONS;
-extern const QString BXM_MEMBER_SOFTWARE_ONLY;
-extern const QString BXM_MEMBER_FIRMWARE_ONLY;
-extern const QString BXM_MEMBER_REWRITE;
-extern const QString BXM_MEMBER_DOWNGRADE;
-extern const QString BXM_MEMBER_IGNORE_WARNINGS;
-extern const QString BXM_MEMBER_TPM_BYPASS_FLAG;
-
-extern const QString BXM_NODESTATUS_SUCCESS;
-extern const QString BXM_NODESTATUS_REBOOT_REQUIRED;
-extern const QString BXM_NODESTATUS_UP_TO_DATE;
-extern const QString BXM_NODESTATUS_COMMAND_FAILED;
-extern const QString BXM_NODESTATUS_FAILED_TO_RUN_COMPONENT;
-extern const QString BXM_NODESTATUS_BAD_PARAMETER;
-extern const QString BXM_NODESTATUS_GENERAL_FAILURE;
-extern const QString BXM_NODESTATUS_UNKNOWN;
 
 // ---------------------------------------------------------------------------
-// Update-manager reports and deploy results: the combined report's names and
-// elements (the tool's own vocabulary), the install-details report's
-// elements, the members of the inventory entries and of the system-inventory
-// and deploy-results records, the words they carry, the component mapping
-// file, and the two fixed package lists. The signature-failure sentence is
-// also the stand-in tool's: devhost/bxm/make-baseline reads it from here, so
-// keep it one string literal on its line.
+// Update-manager reports and deploy results: the members of the inventory
+// entries and of the system-inventory and deploy-results records, and the
+// words they carry
 // ---------------------------------------------------------------------------
-extern const QString BXM_COMBINED_REPORT_PATTERN;
-extern const QString BXM_COMBINED_REPORT_PATTERN_DEBRANDED;
-// Both editions' reports, files or folders, of earlier runs.
-extern const QString BXM_COMBINED_REPORT_ANY;
-extern const QString BXM_REPORT_UPDATE_TO_BE_APPLIED;
-extern const QString BXM_REPORT_SYSTEM;
-extern const QString BXM_REPORT_NEEDS_INSTALL;
-extern const QString BXM_REPORT_COMPONENT;
-extern const QString BXM_REPORT_HAS_FAILED_DEPENDENCIES;
-extern const QString BXM_REPORT_HAS_OMITTED_COMPONENTS;
-extern const QString BXM_REPORT_INVENTORY;
-extern const QString BXM_REPORT_FAILED_DEPENDENCIES;
-extern const QString BXM_REPORT_FAILED_DEPENDENCY_LIST;
-extern const QString BXM_REPORT_FAILED_DEPENDENCY;
-// Several failed_dependency texts join with this; the inventory report splits there.
-extern const QString BXM_REPORT_REASON_SEPARATOR;
-extern const QString BXM_COMPONENT_FILENAME;
-extern const QString BXM_COMPONENT_NAME;
-extern const QString BXM_COMPONENT_TYPE;
-extern const QString BXM_COMPONENT_VERSION;
-extern const QString BXM_COMPONENT_INSTALLED_VERSION;
-extern const QString BXM_COMPONENT_REBOOT_REQUIRED;
-extern const QString BXM_TYPE_SOFTWARE;
-extern const QString BXM_TYPE_DRIVER;
-extern const QString BXM_TYPE_FIRMWARE;
-extern const QString BXM_REBOOT_YES;
-extern const QString BXM_REBOOT_REQUIRED;
-extern const QString BXM_REBOOT_NO;
-// The tool's reason for a component whose signature did not validate.
-extern const QString BXM_SIGNATURE_FAILURE_REASON;
-
-extern const QString BXM_DETAILS_NODE_RETURN_CODE;
-extern const QString BXM_DETAILS_COMPONENT_RESULTS;
-extern const QString BXM_DETAILS_COMPONENT;
-extern const QString BXM_DETAILS_DESCRIPTION;
-extern const QString BXM_DETAILS_PREVIOUS_VERSION;
-extern const QString BXM_DETAILS_RESULT_CODE;
-extern const QString BXM_DETAILS_RETURN_CODE;
-extern const QString BXM_DETAILS_DRY_RUN;
-extern const QString BXM_DEPLOY_RESULT_COMPONENT_FILE;
-
-extern const QString BXM_COMPONENT_MAPPING_FILE;
-extern const QString BXM_COMPONENT_MAPPING_ROOT;
-
-extern const QString BXM_NODESTATUS_READY_TO_DEPLOY;
 extern const QString BXM_NOT_INSTALLED;
-// A component whose installed version the verification found not in effect.
-extern const QString BXM_NOT_IN_EFFECT_RESULT;
-extern const QString BXM_COMPONENT_NOT_SELECTED;
-extern const QString BXM_REBOOT_PENDING_RESULT;
-extern const QString BXM_INVENTORY_VERIFICATION_FAILED_COMPONENTS;
 
 // The system inventory's members and the Settings flag; the status report
 // reads them by these names too.
@@ -730,286 +308,103 @@ extern const QString INVENTORY_VERSION_IN_BASELINE;
 extern const QString INVENTORY_REBOOT_REQUIRED;
 extern const QString INVENTORY_FAILED_DEPENDENCY_REASON;
 extern const QString DIRECT_DEPLOY_TAG;
-
-// Component packages of the maker's numbering that hold storage-controller
-// (SATA) drivers: a verify report that lists only one of them counts as done.
-extern const QStringList BXM_STORAGE_DRIVER_PACKAGES;
-// Component packages of earlier releases of Krt, and Krt's rpm packages, that
-// a baseline must never reinstall (compared without regard to case).
-extern const QStringList BXM_EARLIER_KRT_PACKAGES;
-extern const QStringList BXM_EARLIER_KRT_RPM_PATTERNS;
 // A display name holding this (any case) is Krt's own package.
 extern const QString BXM_KRT_PACKAGE_NAME_TAG;
 
 // ---------------------------------------------------------------------------
-// Virtual media on the host: the host's mount program, the folder where Krt
-// mounts a virtual DVD-ROM drive itself, and the word that marks a USB mount
-// point in the host's mount listing
+// Virtual media on the host: the host's mount program and the folder where Krt
+// mounts a virtual DVD-ROM drive itself
 // ---------------------------------------------------------------------------
 extern const QString MOUNT_PROGRAM;
 extern const QString VMEDIA_MOUNT_POINT;
-extern const QString USB_MOUNT_TAG;
 
 // ---------------------------------------------------------------------------
-// Log gathering and the offline log upload: the log-gathering script's
-// options, the archive names it reports, the log archive folder below the
-// engine temporary directory and the archives it keeps, the BLOB keys the
-// upload writes in the BLOB namespace "tmp", its local files and the BLOB
-// command's option words
+// Log gathering: the tool's debug-log folder and the log archive folder below
+// the engine temporary directory
 // ---------------------------------------------------------------------------
-extern const QString GATHERLOGS_ARG_DEBUGLOGDIR;
-extern const QString GATHERLOGS_ARG_KRTLOGS;
 extern const QString GATHERLOGS_DEBUGLOG_SUBDIR;
-extern const QString GATHERLOGS_ARCHIVE_REGEX;
 extern const QString GATHERLOGS_ARCHIVE_DIR;
-// Follows the caller's prefix.
-extern const QString GATHERLOGS_MOVE_PATTERN;
-extern const QString GATHERLOGS_KEPT_ZIP_PATTERN;
-extern const QString GATHERLOGS_KEPT_TARGZ_PATTERN;
-extern const QString LOG_BLOB_NAMESPACE;
-extern const QString LOG_BLOB_CHUNK_COUNT_KEY;
-// The chunk's index follows.
-extern const QString LOG_BLOB_CHUNK_KEY;
-extern const QString LOG_CHUNK_COUNT_FILE;
-extern const QString LOG_CHUNK_FILE;
-extern const QString BLOB_ARG_WRITE;
-extern const QString BLOB_ARG_KEY;
-extern const QString BLOB_ARG_NAMESPACE;
-extern const QString BLOB_ARG_FILE;
 
 // ---------------------------------------------------------------------------
 // Service mode and the automatic cycle: the root members the polling step
-// reads, the service states it publishes, the tool's modes, the reboot
-// options a completed queued update leaves
+// reads, the service states and the tool's modes it compares, and the reboot
+// actions a completed queued update leaves alone
 // ---------------------------------------------------------------------------
 extern const QString SERVICE_STATE_TAG;
 extern const QString SELF_UPDATE_STATUS_TAG;
 extern const QString ZKBXM_PID_TAG;
-extern const QString SERVICE_STATE_RUNNING;
 extern const QString SERVICE_STATE_STOPPED;
-extern const QString SELF_UPDATE_STATUS_NONE;
 extern const QString SELF_UPDATE_STATUS_IN_PROGRESS;
 // Every automatic mode holds this word (any case).
 extern const QString MODE_AUTO_WORD;
-extern const QString MODE_AUTO_STAGE;
-extern const QString MODE_AUTO_DEPLOY;
-extern const QString MODE_AUTO_DEPLOY_REBOOT;
-// The reboot actions a completed update leaves alone (exact case), and what
-// replaces any other.
+// The reboot actions a completed update leaves alone (exact case).
 extern const QString REBOOT_ACTION_IF_NEEDED;
 extern const QString REBOOT_ACTION_NO;
-inline const int COMPLETED_UPDATE_REBOOT_DELAY_SECONDS = 60;
-extern const QString COMPLETED_UPDATE_REBOOT_MESSAGE;
 
 // ---------------------------------------------------------------------------
 // Help
 // ---------------------------------------------------------------------------
-extern const QString HELP_FILE_NAME;
 // The one-line product banner: the first line of the help and of the long
 // form of VERSION.
 extern const QString KRT_PRODUCT_BANNER;
 
 // ---------------------------------------------------------------------------
-// The small commands: the version, the self-update flag, the stored
-// credentials, the key import, the server-settings status and the
-// high-security offline deploy
+// The high-security offline deploy: the install set's file on the virtual
+// floppy and the staging folder it puts the packages in
 // ---------------------------------------------------------------------------
-extern const QString KRT_PRODUCT_NAME;
-extern const QString KRT_PRODUCT_VERSION;
-extern const QString ANSWER_YES;
-extern const QString ANSWER_NO;
-// The two summaries of STATUS serversettings: form 2 says "N/A", the fixed
-// summary of the other security states "NA".
-extern const QString STATUS_FIXED_NOT_AVAILABLE;
-extern const QString SECURITY_MODE_LABEL_HIGH;
-// The install set on the virtual floppy, its members and the words it is
-// read by (any case).
 extern const QString INSTALLSET_FILE_NAME;
-extern const QString INSTALLSET_SEQUENCE;
-extern const QString INSTALLSET_UPDATABLE_BY;
-extern const QString INSTALLSET_COMMAND;
-extern const QString INSTALLSET_FILENAME;
-extern const QString INSTALLSET_EXECUTION_PARAMETERS;
-extern const QString INSTALLSET_WAIT_TIME_SECONDS;
-extern const QString INSTALLSET_AGENT;
-extern const QString INSTALLSET_APPLY_UPDATE;
-// Where the offline deploy takes the packages from (the second when the
-// first is missing) and puts them.
-extern const QString OFFLINE_BOOT_PACKAGES;
-extern const QString OFFLINE_BOOT_SWPACKAGES;
 extern const QString OFFLINE_STAGING_DIRECTORY;
 
 // ---------------------------------------------------------------------------
-// Staging directory: the folder of Krt's installation files on the host,
-// which a staging directory never holds
-// ---------------------------------------------------------------------------
-extern const QString KRT_LOCAL_FOLDER;
-// The staging folder the tool's root page starts with, and the hidden mark
-// a folder Krt made for staging carries.
-extern const QString INITIAL_STAGING_DIRECTORY;
-extern const QString STAGING_FOLDER_MARK;
-
-// ---------------------------------------------------------------------------
 // Executor factory: the root's "Verify" member, written while the deploy
-// graphs are built, and its two values
+// graphs are built, and its automatic value
 // ---------------------------------------------------------------------------
 extern const QString VERIFY_TAG;
 extern const QString VERIFY_AUTO;
-extern const QString VERIFY_NO_AUTO;
-
-// ---------------------------------------------------------------------------
-// Configuration export
-// ---------------------------------------------------------------------------
-extern const QString EXPORT_CONFIG_DEFAULT_FILE_NAME;
-extern const QString EXPORT_SYSTEM_INVENTORY_FILE_NAME;
 
 // ---------------------------------------------------------------------------
 // Own name and product
 // ---------------------------------------------------------------------------
 extern const QString ZKKRTNAME;
 extern const QString ZKKRTVERIFY;
-extern const QString REGEX_SYSTEM_GENERATION;
-extern const QString REGEX_PRODUCT_NAME;
 
 // ---------------------------------------------------------------------------
-// The program: the switches of its first argument, the settings names of its
-// two modes, the offline-environment variable, the installer's markers, the
-// settings backups, this build's version in the provider type, and the PCI ids
-// of the supported management processor (vendor, device, subsystem vendor,
-// subsystem) that the start-up looks for in the host's PCI listing
+// The program: the switches of its first argument that other layers read too,
+// the settings name of the service mode, the recovery marker, and the import
+// whose other settings come from a file
 // ---------------------------------------------------------------------------
 extern const QString SWITCH_SERVICE;
-extern const QString SWITCH_WAIT_FOR_UPGRADE;
 extern const QString SWITCH_INSTALLER;
-extern const QString SWITCH_MIGRATE_DB;
-extern const QString SWITCH_SILENT;
 extern const QString SETTINGS_NAME_SERVICE;
-extern const QString SETTINGS_NAME_ON_DEMAND;
-inline const char* const OFFLINE_ENVIRONMENT_VARIABLE = "KESTREL";
-extern const QString INSTALLER_LOCK_FILE;
 extern const QString RECOVERY_MARKER_FILE;
-extern const QString ENGINE_TMP_DIR;
-extern const QString SETTINGS_BACKUP_FILE;
-// The largest settings file the imports read (one holds some thirty entries).
-inline const int SETTINGS_FILE_MAX_BYTES = 1048576;
-extern const QString SELF_UPDATE_BACKUP_FILE;
-// The live pages exported before a provider migration removes them.
-extern const QString MIGRATION_EXPORT_FILE;
-// Those exported before an installation's provider registration writes them afresh.
-extern const QString REGISTRATION_EXPORT_FILE;
-extern const QString INSTALLING_BACKUP_FILE;
-extern const QString PARAM_IMPORTEVERYTHING;
 // An import entry by entry, whose other settings come from the named file.
 extern const QString PARAM_FALLBACKFILE;
-extern const QString KRT_VERSION_DOTTED;
-extern const QString KRT_VERSION_UNDERSCORED;
-extern const QString LSPCI_PROGRAM;
-extern const QString DMIDECODE_PROGRAM;
-extern const QString VSK5_PCI_VENDOR_ID;
-extern const QString VSK5_PCI_DEVICE_ID;
-extern const QString VSK5_PCI_SUBSYSTEM_VENDOR_ID;
-extern const QString VSK5_PCI_SUBSYSTEM_ID;
-
-// ---------------------------------------------------------------------------
-// Actuator bundles
-// ---------------------------------------------------------------------------
-extern const QString REGEX_BIOS;
-extern const QString REGEX_STORAGE;
-extern const QString LOCALSTORAGE_ACTUATOR_ZIP;
-extern const QString BIOS_ACTUATOR_ZIP;
-extern const QString BIOS_ACTUATOR_ZIP_SIG;
-extern const QString LOCALSTORAGE_ACTUATOR_ZIP_SIG;
 
 // ---------------------------------------------------------------------------
 // Status report and the queued-mode status command: the report's labels
-// (REPORT_LABEL_, also the member names of its content), the page members it
-// reads beyond the synchronisation's, the mode words it compares (without
-// regard to case), the inventory's kinds and titles (INVENTORY_; its members
-// are in the update-manager block),
-// and the queued-mode inventory's labels (QUEUED_REPORT_)
+// (REPORT_LABEL_, also the member names of its content) and words, the page
+// members it reads beyond the synchronisation's and the mode words it compares
+// (without regard to case)
 // ---------------------------------------------------------------------------
-extern const QString REPORT_LABEL_UPDATE_MANAGER;
 extern const QString REPORT_LABEL_UPDATE_MANAGER_URL;
 extern const QString REPORT_LABEL_DEPLOY_TYPE;
 extern const QString REPORT_LABEL_TASK_STATUS;
-extern const QString REPORT_LABEL_STAGING_DIRECTORY;
 extern const QString REPORT_LABEL_BASELINE_URI;
-extern const QString REPORT_LABEL_BASELINE_VERSION;
-extern const QString REPORT_LABEL_MODE;
-extern const QString REPORT_LABEL_POLLING_INTERVAL;
 extern const QString REPORT_LABEL_FORCE_DEPLOY;
-extern const QString REPORT_LABEL_OPTIONAL_COMPONENTS;
-extern const QString REPORT_LABEL_SCHEDULED_STATUS;
-extern const QString REPORT_LABEL_SCHEDULED_TIME;
-extern const QString REPORT_LABEL_VSK_TIME;
-extern const QString REPORT_LABEL_QUEUED_UPDATES;
-extern const QString REPORT_LABEL_USER_ACTION;
 extern const QString REPORT_LABEL_SECURITY_MODE;
-extern const QString REPORT_KEMBRA_DISPLAY_NAME;
 extern const QString REPORT_YES;
 extern const QString REPORT_NO;
-extern const QString REPORT_NONE;
 extern const QString REPORT_NOT_AVAILABLE;
-extern const QString REPORT_WAITING_FOR_STAGING;
-extern const QString REPORT_RULE;
-// The message registry's members that hold a message id's entry and its advice.
-extern const QString REGISTRY_MESSAGES_TAG;
-extern const QString REGISTRY_RESOLUTION_TAG;
-extern const QString REGISTRY_MESSAGE_TAG;
-extern const QString REGISTRY_SEVERITY_TAG;
-extern const QString REGISTRY_SEVERITY_OK;
-// Label and value widths of a report line, and the label of a reason line.
-inline const int REPORT_COLUMN_WIDTH = 40;
-inline const int REPORT_REASON_LABEL_WIDTH = 30;
 
 extern const QString OPTIONAL_COMPONENTS_TAG;
-extern const QString OPTIONAL_COMPONENT_NMX;
-extern const QString OPTIONAL_COMPONENT_SNMP;
-extern const QString OPTIONAL_COMPONENT_WBEM;
 extern const QString MODE_ONDEMAND;
-extern const QString MODE_AUTOSTAGE;
 extern const QString MODE_AUTODEPLOY;
 extern const QString MODE_AUTODEPLOYREBOOT;
-
-extern const QString INVENTORY_KIND_SOFTWARE;
-extern const QString INVENTORY_KIND_DRIVER;
-extern const QString INVENTORY_KIND_FIRMWARE;
-extern const QString INVENTORY_TITLE;
-extern const QString INVENTORY_STAGING_TITLE;
-inline const int INVENTORY_STAGING_RULE_WIDTH = 71;
-extern const QString INVENTORY_SOFTWARE_TITLE;
-extern const QString INVENTORY_FIRMWARE_TITLE;
-extern const QString INVENTORY_DIRECT_DEPLOY_TITLE;
-extern const QString INVENTORY_FAILED_DEPENDENCY_TITLE;
-
-extern const QString QUEUED_REPORT_ENTRY_COUNT;
-extern const QString QUEUED_REPORT_KRT_COUNT;
-extern const QString QUEUED_REPORT_UEFI_COUNT;
-extern const QString QUEUED_REPORT_VSK_COUNT;
-extern const QString QUEUED_REPORT_VERSION;
-extern const QString QUEUED_REPORT_YES;
-extern const QString QUEUED_REPORT_NO;
 
 // ---------------------------------------------------------------------------
 // The configure command: the floppy with the actuators' signatures, the key
 // ring a check runs on, the programs it runs and the task results it writes.
 // ---------------------------------------------------------------------------
-extern const QString SOURCE_URI_TAG;
-extern const QString SIGNATURE_FILES_DIR;
-// One 40-hex primary-key fingerprint a line, "#" comments: the floppy keys
-// that may sign actuators besides the compiled-in ones.
-extern const QString ACTUATOR_TRUSTED_KEYS_FILE;
-extern const QString CONFIGURE_WORK_SUBDIR;
-extern const QString CONFIGURE_LOG_OPERATION;
-extern const QString FLOPPY_MEDIA_TYPE;
-extern const QString GPG_PROGRAM;
-extern const QString PYTHON_PROGRAM;
-extern const QString TASK_TYPE_BIOS_WORD;
-extern const QString TASK_TYPE_STORAGE_WORD;
-extern const QString TASK_STATE_PENDING;
-extern const QString TASK_STATE_RUNNING;
-extern const QString TASK_STATE_ACTIVATED;
-extern const QString TASK_STATE_FAILED;
 extern const QString CONFIGURE_ID_SUCCESS;
 extern const QString CONFIGURE_ID_INVALID_SCRIPT;
 extern const QString CONFIGURE_ID_BLOB_READ_FAILED;
@@ -1018,13 +413,10 @@ extern const QString CONFIGURE_ID_UNABLE_TO_RUN;
 extern const QString CONFIGURE_ID_INCORRECT_EXIT_CODE;
 
 // ---------------------------------------------------------------------------
-
+// Command line: the members of a command's record, the names of the parameters
+// the rules record and the SET keys. Keys are kept upper-case; a line is
+// upper-cased before it is looked up.
 // ---------------------------------------------------------------------------
-// Command line: the command intent, the names of the parameters the rules
-// record and the SET keys. Keys are kept upper-case; a line is upper-cased
-// before it is looked up.
-// ---------------------------------------------------------------------------
-extern const QString COMMAND_HINTENT_NAME;
 extern const QString COMMAND_NAME_TAG;
 extern const QString COMMAND_INDEX_TAG;
 extern const QString COMMAND_PARAMETERS_TAG;
@@ -1035,16 +427,12 @@ extern const QString PARAMETER_INDEX_TAG;
 
 // Parameter names as the rules record them, and the words they look for.
 extern const QString PARAM_SERVERSETTINGS;
-extern const QString PARAM_SIMULATE;
 extern const QString PARAM_NOAUTOVERIFY;
 extern const QString PARAM_OFFLINEHIGHSECURITY;
 extern const QString PARAM_FORCE;
 extern const QString PARAM_FILENAME;
 extern const QString PARAM_KRTRETURNCODE;
-extern const QString PARAM_OPTIONS;
 extern const QString PARAM_STAGE;
-extern const QString PARAM_IMPORTKEYS;
-extern const QString PARAM_IMPORTKEYS_DIR;
 extern const QString PARAM_VERSION_SHORT;
 extern const QString CONFIGURE_OPTION_BIOS;
 extern const QString CONFIGURE_OPTION_LOCALSTORAGE;
@@ -1078,175 +466,26 @@ extern const QString SETKEY_REBOOTALLOWED;
 extern const QString SETKEY_ENABLEVSKQUEUEDUPDATES;
 extern const QString SETKEY_VSKUSERNAME;
 extern const QString SETKEY_VSKPASSWORD;
-extern const QString SETKEY_DIRECTDEPLOY;
 
 // ---------------------------------------------------------------------------
-// Stage command: the staging layout, the selection of packages and the
-// self-update package rule
-// ---------------------------------------------------------------------------
-// Every copy of one staging run shares this budget on CGlobal::g_timer.
-inline const int STAGE_TIME_BUDGET_MS = 7200000;
-// Room for the tool: twice its files and this much more.
-inline const unsigned long long STAGE_TOOL_SPACE_RESERVE = 1000000000ULL;
-extern const QString STAGE_ASSETS_DIR;
-extern const QString STAGE_SIGNATURE_DIR;
-extern const QString STAGE_DLEX_DRIVER_DIR;
-extern const QString STAGE_DB_DIR;
-extern const QString STAGE_BASELINE_DB;
-extern const QString STAGE_REST_TOOL_CONFIG;
-// The tool's files beside the required ones.
-extern const QStringList STAGE_COMMON_TOOL_FILES;
-// The tool's hash and signature files, in their order.
-extern const QStringList STAGE_TOOL_SIGNATURE_FILES;
-extern const QString STAGE_RPM_SUFFIX;
-extern const QString STAGE_SCEXE_SUFFIX;
-extern const QString STAGE_CONF_SUFFIX;
-extern const QString STAGE_COMPSIG_PATTERN;
-extern const QString STAGE_RPM_PATTERN;
-extern const QString STAGE_SCEXE_PATTERN;
-extern const QString STAGE_CONF_PATTERN;
-extern const QString INSTALL_SET_TAG;
-extern const QString INSTALL_COMPONENT_TAG;
-extern const QString COMPONENT_FILENAME_TAG;
-extern const QString COMPONENT_NAME_TAG;
-// Software keys of the tool database that mark a self-discovery component,
-// and the device classes of the firmware that counts as one.
-extern const QString STAGE_SELF_DISCOVERY_KEY;
-extern const QString STAGE_FIRMWARE_KEY;
-extern const QStringList STAGE_FIRMWARE_DEVICE_KEYS;
-// Old packages of the program, never staged (regular expressions, any case).
-extern const QStringList STAGE_OLD_SELF_UPDATE_PATTERNS;
-// Earlier versions of the program's package that an applicable list may name.
-extern const QStringList STAGE_EARLIER_VERSION_PATTERNS;
-// The program's own package: its name holds the tag, its version follows
-// "krt-" up to ".linux".
-extern const QString STAGE_PROGRAM_PACKAGE_TAG;
-extern const QString STAGE_PROGRAM_VERSION_START;
-extern const QString STAGE_PROGRAM_VERSION_END;
-// The baseline's self-extracting firmware components that are staged when no
-// self-discovery list is known (not for the debranded tool).
-extern const QStringList STAGE_FIRMWARE_COMPONENTS;
-// Packages of the baseline that are never staged.
-extern const QStringList STAGE_BLOCKED_PACKAGES;
-
-// ---------------------------------------------------------------------------
-// Stage command flow: the Settings and root members it reads and writes, the
-// baseline's layout on the medium, and the limits of its retries and budget
+// Stage command flow: the Settings and root members it reads and writes, and
+// the baseline's layout on the medium
 // ---------------------------------------------------------------------------
 extern const QString SAVE_LOGS_TAG;
 extern const QString STAGE_RETRY_COUNT_TAG;
-extern const QString STAGE_RETRY_DELAY_TAG;
 extern const QString KRT_COMP_NAME_TAG;
-extern const QString SELF_UPDATE_STATUS_PENDING;
-inline const int STAGE_DEFAULT_REBOOT_DELAY = 60;
-extern const QString STAGE_DEFAULT_REBOOT_MESSAGE;
-extern const QString STAGE_URI_HTTP;
-extern const QString STAGE_URI_HTTPS;
-extern const QString STAGE_URI_ISO_SUFFIX;
-// The offline environment's baseline, already present.
-extern const QString STAGE_OFFLINE_MOUNT_POINT;
 extern const QString STAGE_PACKAGES_DIR;
 extern const QString STAGE_ZK_DIR;
 extern const QString STAGE_SWPACKAGES_DIR;
-// The tool's inventory is not started with this much time left or less.
-inline const int STAGE_MIN_TOOL_TIME_MS = 300000;
-// What a refused stage returns while no update-manager tool runs.
-inline const int STAGE_NOT_ALLOWED_RESULT = 14;
 
 // ---------------------------------------------------------------------------
 // Service manager and the register, start and stop commands: the service's
-// files on the host (each a folder and a file name, as the manager joins
-// them), the program folder it starts the service in (with SWITCH_SERVICE),
-// the host names that choose the systemd method, systemctl's words, the root
-// members the commands read and write (ServiceState: the service-mode block),
-// and the words they compare (without regard to case)
+// pid file and the mode word the commands compare (without regard to case)
 // ---------------------------------------------------------------------------
-extern const QString SERVICE_SOURCE_DIR;
-extern const QString SERVICE_SCRIPT_NAME;
-extern const QString SERVICE_UNIT_NAME;
-extern const QString SERVICE_TMPFILES_NAME;
-extern const QString SERVICE_TMPFILES_DIR;
-extern const QString SERVICE_SYSV_DIR;
-extern const QString SERVICE_SYSTEMD_SCRIPT_DIR;
-extern const QString SERVICE_SYSTEMD_UNIT_DIR;
-extern const QString SERVICE_RC3_DIR;
-extern const QString SERVICE_RC5_DIR;
-extern const QString SERVICE_RC6_DIR;
-extern const QString SERVICE_START_LINK;
-extern const QString SERVICE_KILL_LINK;
-extern const QString SERVICE_PROGRAM_DIR;
 extern const QString SERVICE_PID_FILE;
-extern const QString OS_NAME_RED_HAT;
-extern const QString OS_NAME_SUSE;
-extern const QString SYSTEMCTL_PROGRAM;
-extern const QString SYSTEMCTL_ENABLE;
-extern const QString SYSTEMCTL_DISABLE;
-extern const QString SERVICE_STATE_DISABLED;
-extern const QString SERVICE_VERIFY_TAG;
-extern const QString SERVICE_VERIFY_AUTO;
 extern const QString SERVICE_MODE_ON_DEMAND_WORD;
-// The ending that marks a request state still in progress.
-extern const QString SERVICE_REQUEST_IN_PROGRESS_ENDING;
 
 // ---------------------------------------------------------------------------
-// Deploy command and its completion: the root and Settings members it reads
-// beyond the ones above, their words and the results file
-// ---------------------------------------------------------------------------
-extern const QString VERIFY_NONE;
-extern const QString SELF_UPDATE_STATUS_COMPLETED;
-extern const QString DEPLOY_RESULTS_FILE;
-
-// ---------------------------------------------------------------------------
-// Set and export commands: the Settings members and words the setters and
-// the settings file name, the key written in mixed case, the program
-// version whose root page has no StagingDirectory entry, the texts the
-// mode change posts, and the request states and requestors their rules
-// compare (without regard to case)
+// Set and export commands: the Settings member of the TPM bypass flag
 // ---------------------------------------------------------------------------
 extern const QString TPM_BYPASS_FLAG_TAG;
-extern const QString OPTIONAL_NMX;
-extern const QString OPTIONAL_SNMP;
-extern const QString OPTIONAL_WBEM;
-extern const QString SET_FORCE_REWRITE;
-extern const QString SET_FORCE_DOWNGRADE;
-extern const QString SET_FORCE_FIRMWARE;
-extern const QString SET_FORCE_SOFTWARE;
-extern const QString SET_FORCE_ALL;
-extern const QString SET_LIST_NONE;
-extern const QString SET_WORD_TRUE;
-extern const QString SET_WORD_FALSE;
-extern const QString SET_MODE_ON_DEMAND;
-extern const QString SET_MODE_AUTO_STAGE;
-extern const QString SET_MODE_AUTO_DEPLOY;
-extern const QString SET_MODE_AUTO_DEPLOY_REBOOT;
-extern const QString SET_MODE_AUTO_WORD;
-extern const QString SET_EVENT_TO_AUTOMATIC;
-extern const QString SET_EVENT_TO_ON_DEMAND;
-extern const QString SET_REQUESTOR_ZK_KEMBRA;
-extern const QString EXPORT_DIRECT_DEPLOY_KEY;
-extern const QString EXPORT_OLD_SERVICE_VERSION;
-
-// ---------------------------------------------------------------------------
-// Verify command: the root's verification markers, the self-update state that
-// leaves Krt's own package out of the staging check, and the prefix of the
-// gathered logs' archive
-// ---------------------------------------------------------------------------
-extern const QString VERIFY_DONE;
-extern const QString VERIFY_RUNNING;
-extern const QString VERIFY_LOGS_PREFIX;
-
-// ---------------------------------------------------------------------------
-// Import-config-from-baseline command: the tool's settings folder among the
-// baseline's packages and the settings file in it
-// ---------------------------------------------------------------------------
-extern const QString IMPORT_QLB_SETTINGS_FOLDER_PATTERN;
-extern const QString IMPORT_QLB_SETTINGS_FILE;
-
-// ---------------------------------------------------------------------------
-// Deploy-finish command: the installer's settings backups, the staging folder
-// of an earlier installation layout and the program that unlocks it
-// ---------------------------------------------------------------------------
-extern const QString INSTALLER_BACKUP_CONFIG_FILE;
-extern const QString INSTALLER_USER_CONFIG_FILE;
-extern const QString OLD_STAGING_DIRECTORY;
-extern const QString CHATTR_PROGRAM;

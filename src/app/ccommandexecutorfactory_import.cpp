@@ -3,10 +3,10 @@
 // built for an import.
 #include "ccommandexecutorfactory.h"
 
+#include "appconstants.h"
 #include "cimportconfigcommandexecutor.h"
 #include "cimportconfigfromqlbcommandexecutor.h"
 #include "commandbuilders.h"
-#include "constants.h"
 
 namespace commandbuilders {
 

@@ -3,10 +3,10 @@
 // writer other commands get from the factory.
 #include "ccommandexecutorfactory.h"
 
+#include "appconstants.h"
 #include "cderegistercommandexecutor.h"
 #include "cexportconfigcommandexecutor.h"
 #include "commandbuilders.h"
-#include "constants.h"
 #include "cregistercommandexecutor.h"
 #include "crizeredlinuxservicemanager.h"
 #include "csetcommandexecutor.h"

@@ -3,6 +3,7 @@
 // command inside, the provider kept).
 #include "ccommandexecutorfactory.h"
 
+#include "appconstants.h"
 #include "cderegistercommandexecutor.h"
 #include "commandbuilders.h"
 #include "constants.h"

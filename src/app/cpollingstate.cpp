@@ -1,6 +1,5 @@
 #include "cpollingstate.h"
 
-#include "constants.h"
 #include "logmacro.h"
 #include "settingtable.h"
 

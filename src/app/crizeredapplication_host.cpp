@@ -3,7 +3,7 @@
 // from the PCI listing.
 #include "crizeredapplication.h"
 
-#include "constants.h"
+#include "appconstants.h"
 #include "global.h"
 #include "logmacro.h"
 

@@ -4,6 +4,7 @@
 // backups may be read at all.
 #include "crizeredapplication.h"
 
+#include "appconstants.h"
 #include "ccommandexecutor.h"
 #include "ccommandexecutorfactory.h"
 #include "constants.h"

@@ -4,6 +4,7 @@
 // line.
 #include "crizeredapplication.h"
 
+#include "appconstants.h"
 #include "ccommand.h"
 #include "ccommandexecutor.h"
 #include "ccommandexecutorfactory.h"

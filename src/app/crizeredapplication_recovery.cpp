@@ -4,6 +4,7 @@
 // settings backup, restored when the tool's namespace is missing.
 #include "crizeredapplication.h"
 
+#include "appconstants.h"
 #include "ccommand.h"
 #include "ccommandexecutor.h"
 #include "ccommandexecutorfactory.h"

@@ -2,6 +2,7 @@
 // its wait, the service state it publishes and the self-update test.
 #include "crizeredapplication.h"
 
+#include "appconstants.h"
 #include "constants.h"
 #include "crisadapter.h"
 #include "crisinterface.h"

@@ -3,6 +3,7 @@
 // decided and acted on, and the queued-update deployment it may start.
 #include "crizeredapplication.h"
 
+#include "appconstants.h"
 #include "ccommand.h"
 #include "constants.h"
 #include "cqueuewalklock.h"

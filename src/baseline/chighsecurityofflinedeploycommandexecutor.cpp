@@ -1,5 +1,6 @@
 #include "chighsecurityofflinedeploycommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "causereport.h"
 #include "ccomponentrun.h"
 #include "chintent.h"

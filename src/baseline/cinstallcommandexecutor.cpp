@@ -2,6 +2,7 @@
 // to the tool's deployment, and the self-update hand-over.
 #include "cinstallcommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "cinterrupteddeploy.h"
 #include "constants.h"
 #include "crisadapter.h"

@@ -5,6 +5,7 @@
 // these with itself as reporter.
 #include "cinstallcommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "constants.h"
 #include "crecoveryoperations.h"
 #include "crisinterface.h"

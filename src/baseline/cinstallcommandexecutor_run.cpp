@@ -2,6 +2,7 @@
 // run itself and the log collection at the end.
 #include "cinstallcommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "constants.h"
 #include "crisinterface.h"
 #include "crizeredsysteminventoryns.h"

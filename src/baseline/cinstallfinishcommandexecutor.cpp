@@ -2,6 +2,7 @@
 // and the post-installation initialisation.
 #include "cinstallfinishcommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "constants.h"
 #include "crecoveryoperations.h"
 #include "crisadapter.h"

@@ -2,6 +2,7 @@
 // the old staging folder's lock, and the end of the program's self-update.
 #include "cinstallfinishcommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "cinstallcommandexecutor.h"
 #include "constants.h"
 #include "crisinterface.h"

@@ -1,5 +1,6 @@
 #include "cstagecommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "cinterrupteddeploy.h"
 #include "constants.h"
 #include "crisinterface.h"

@@ -3,6 +3,7 @@
 // installed as a self-update.
 #include "cstagecommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "chintent.h"
 #include "constants.h"
 #include "global.h"

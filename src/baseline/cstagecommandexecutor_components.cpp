@@ -4,6 +4,7 @@
 // the final request state and the system inventory.
 #include "cstagecommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "constants.h"
 #include "crisinterface.h"
 #include "crizeredsysteminventoryns.h"

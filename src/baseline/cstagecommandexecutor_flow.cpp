@@ -5,6 +5,7 @@
 // the refusal passes through. The component phase sits in between.
 #include "cstagecommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "ccomponentrun.h"
 #include "constants.h"
 #include "crisinterface.h"

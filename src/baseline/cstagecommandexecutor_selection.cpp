@@ -3,6 +3,7 @@
 // list of the baseline's tool database, or every package; and their copy.
 #include "cstagecommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "cdbconnection.h"
 #include "cdbconnectionpool.h"
 #include "cdbstatement.h"

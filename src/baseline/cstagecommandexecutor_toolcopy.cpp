@@ -3,6 +3,7 @@
 // component signature files, and what of the medium may be copied at all.
 #include "cstagecommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "constants.h"
 #include "global.h"
 #include "logmacro.h"

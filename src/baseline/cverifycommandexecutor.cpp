@@ -1,5 +1,6 @@
 #include "cverifycommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "boottime.h"
 #include "cinterrupteddeploy.h"
 #include "constants.h"

@@ -1,5 +1,6 @@
 #include "czkbxmadapter.h"
 
+#include "bxmconstants.h"
 #include "chintent.h"
 #include "constants.h"
 #include "global.h"

@@ -1,5 +1,6 @@
 #include "czkbxmadapter.h"
 
+#include "bxmconstants.h"
 #include "constants.h"
 #include "crisinterface.h"
 #include "ctoolrun.h"

@@ -1,5 +1,6 @@
 #include "czkbxmadapter.h"
 
+#include "bxmconstants.h"
 #include "ccryptointerfacelinux.h"
 #include "chintent.h"
 #include "constants.h"

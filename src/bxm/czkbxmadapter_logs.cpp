@@ -3,6 +3,7 @@
 // folder, which keeps the newest six.
 #include "czkbxmadapter.h"
 
+#include "bxmconstants.h"
 #include "constants.h"
 #include "crisinterface.h"
 #include "global.h"

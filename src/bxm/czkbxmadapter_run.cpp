@@ -1,6 +1,6 @@
 #include "czkbxmadapter.h"
 
-#include "constants.h"
+#include "bxmconstants.h"
 #include "crisadapter.h"
 #include "global.h"
 #include "logmacro.h"

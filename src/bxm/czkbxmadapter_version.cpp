@@ -1,5 +1,6 @@
 #include "czkbxmadapter.h"
 
+#include "bxmconstants.h"
 #include "constants.h"
 #include "crisadapter.h"
 #include "global.h"

@@ -1,5 +1,6 @@
 #include "ccommand.h"
 
+#include "commandconstants.h"
 #include "commandsyntax.h"
 #include "constants.h"
 #include "logmacro.h"

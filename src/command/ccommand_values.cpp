@@ -1,7 +1,6 @@
 // The SET key tables and the value rules of the settings.
 #include "ccommand.h"
 
-#include "constants.h"
 #include "global.h"
 #include "logmacro.h"
 #include "settingtable.h"

@@ -1,5 +1,6 @@
 #include "settingtable.h"
 
+#include "commandconstants.h"
 #include "constants.h"
 #include "tablerow.h"
 

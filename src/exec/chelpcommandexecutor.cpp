@@ -1,6 +1,7 @@
 #include "chelpcommandexecutor.h"
 
 #include "constants.h"
+#include "execconstants.h"
 #include "global.h"
 
 #include <QCoreApplication>

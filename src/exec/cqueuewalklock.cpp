@@ -2,6 +2,7 @@
 
 #include "causereport.h"
 #include "constants.h"
+#include "execconstants.h"
 #include "global.h"
 #include "logmacro.h"
 #include "sharedfile.h"

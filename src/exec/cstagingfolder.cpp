@@ -1,6 +1,7 @@
 #include "cstagingfolder.h"
 
 #include "constants.h"
+#include "execconstants.h"
 #include "global.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "cesxclioutputparser.h"
 
-#include "constants.h"
 #include "logmacro.h"
+#include "queuedconstants.h"
 
 #include <QRegularExpression>
 #include <QStringList>

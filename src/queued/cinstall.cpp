@@ -4,11 +4,11 @@
 
 #include "ccomponentrun.h"
 #include "cesxclioutputparser.h"
-#include "constants.h"
 #include "cworkingdirectoryguard.h"
 #include "global.h"
 #include "logger.h"
 #include "logmacro.h"
+#include "queuedconstants.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // entry-point query.
 #include "cinstall.h"
 
-#include "constants.h"
 #include "cpackagetool.h"
 #include "logmacro.h"
 #include "plainfilename.h"
+#include "queuedconstants.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 #include "cqueueoutcomerecord.h"
 
 #include "chintent.h"
-#include "constants.h"
 #include "global.h"
 #include "intenttext.h"
 #include "logmacro.h"
+#include "queuedconstants.h"
 
 #include <QFile>
 

@@ -6,6 +6,7 @@
 #include "global.h"
 #include "logger.h"
 #include "logmacro.h"
+#include "queuedconstants.h"
 #include "retcode.h"
 
 #include <QDir>

@@ -16,6 +16,7 @@
 #include "global.h"
 #include "intenttext.h"
 #include "logmacro.h"
+#include "queuedconstants.h"
 #include "reststatus.h"
 #include "words.h"
 

@@ -13,6 +13,7 @@
 #include "logger.h"
 #include "logmacro.h"
 #include "plainfilename.h"
+#include "queuedconstants.h"
 
 #include <QDir>
 #include <QFile>

@@ -14,6 +14,7 @@
 #include "global.h"
 #include "intenttext.h"
 #include "logmacro.h"
+#include "queuedconstants.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "global.h"
 #include "intenttext.h"
 #include "logmacro.h"
+#include "reportconstants.h"
 
 #include <QStringList>
 

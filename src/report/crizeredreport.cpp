@@ -8,6 +8,7 @@
 #include "crisinterface.h"
 #include "global.h"
 #include "logmacro.h"
+#include "reportconstants.h"
 #include "retcode.h"
 
 #include <QMetaType>

@@ -5,6 +5,7 @@
 #include "crizeredreport.internal.h"
 
 #include "constants.h"
+#include "reportconstants.h"
 #include "retcode.h"
 
 using namespace reportwords;

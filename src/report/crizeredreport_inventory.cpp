@@ -8,6 +8,7 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "logmacro.h"
+#include "reportconstants.h"
 
 using namespace reportwords;
 

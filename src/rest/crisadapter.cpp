@@ -5,6 +5,7 @@
 #include "constants.h"
 #include "credfishlib.h"
 #include "logmacro.h"
+#include "restconstants.h"
 #include "sharedfile.h"
 
 #include <QDir>

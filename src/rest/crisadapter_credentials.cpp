@@ -6,9 +6,9 @@
 #include "ccryptointerfacelinux.h"
 #include "chintent.h"
 #include "ckrtvskdetails.h"
-#include "constants.h"
 #include "credfishlib.h"
 #include "logmacro.h"
+#include "restconstants.h"
 
 #include <QFile>
 

@@ -14,6 +14,7 @@
 #include "global.h"
 #include "logmacro.h"
 #include "recordchecks.h"
+#include "restconstants.h"
 
 #include <QDir>
 

@@ -7,6 +7,7 @@
 #include "constants.h"
 #include "global.h"
 #include "logmacro.h"
+#include "restconstants.h"
 
 #include <stdexcept>
 

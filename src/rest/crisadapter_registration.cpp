@@ -11,6 +11,7 @@
 #include "ctasksettingsns.h"
 #include "global.h"
 #include "logmacro.h"
+#include "restconstants.h"
 
 #include <QFileInfo>
 

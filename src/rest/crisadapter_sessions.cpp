@@ -3,8 +3,8 @@
 #include "crisadapter.h"
 
 #include "chintent.h"
-#include "constants.h"
 #include "logmacro.h"
+#include "restconstants.h"
 #include "restlogtext.h"
 
 #include <QUrl>

@@ -4,9 +4,9 @@
 #include "crisadapter.h"
 
 #include "chintent.h"
-#include "constants.h"
 #include "credfishlib.h"
 #include "logmacro.h"
+#include "restconstants.h"
 #include "restlogtext.h"
 
 RetCode CRISAdapter::runRedfishLib(QString operation, QString link, QByteArray& output, QString body)

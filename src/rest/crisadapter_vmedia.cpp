@@ -6,6 +6,7 @@
 #include "chintent.h"
 #include "constants.h"
 #include "logmacro.h"
+#include "restconstants.h"
 #include "restlogtext.h"
 
 #include <QJsonDocument>

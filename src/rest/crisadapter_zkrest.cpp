@@ -4,6 +4,7 @@
 
 #include "constants.h"
 #include "logmacro.h"
+#include "restconstants.h"
 #include "restlogtext.h"
 #include "reststatus.h"
 

@@ -8,6 +8,7 @@
 #include "crisadapter.h"
 #include "global.h"
 #include "logmacro.h"
+#include "restconstants.h"
 
 #include <QFile>
 #include <QFileInfo>

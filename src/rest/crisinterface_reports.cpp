@@ -7,6 +7,7 @@
 #include "crisadapter.h"
 #include "logmacro.h"
 #include "osrequest.h"
+#include "restconstants.h"
 
 using osrequest::sameWord;
 

@@ -8,6 +8,7 @@
 #include "global.h"
 #include "logmacro.h"
 #include "osrequest.h"
+#include "restconstants.h"
 #include "schedulestate.h"
 
 using osrequest::isOneOf;

@@ -6,6 +6,7 @@
 #include "global.h"
 #include "logmacro.h"
 #include "osrequest.h"
+#include "restconstants.h"
 
 using osrequest::isOneOf;
 using osrequest::sameWord;

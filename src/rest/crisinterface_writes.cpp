@@ -6,6 +6,7 @@
 #include "crisadapter.h"
 #include "global.h"
 #include "logmacro.h"
+#include "restconstants.h"
 
 #include <QDateTime>
 

@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "crisadapter.h"
 #include "logmacro.h"
+#include "restconstants.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "restlogtext.h"
 
-#include "constants.h"
 #include "global.h"
+#include "restconstants.h"
 
 #include <QRegularExpression>
 #include <QStringList>

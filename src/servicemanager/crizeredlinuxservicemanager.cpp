@@ -4,6 +4,7 @@
 #include "crisinterface.h"
 #include "global.h"
 #include "logmacro.h"
+#include "servicemanagerconstants.h"
 
 #include <QFile>
 #include <QFileInfo>

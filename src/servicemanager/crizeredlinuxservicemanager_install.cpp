@@ -3,9 +3,9 @@
 // commands these replace, success is judged by the files alone.
 #include "crizeredlinuxservicemanager.h"
 
-#include "constants.h"
 #include "global.h"
 #include "logmacro.h"
+#include "servicemanagerconstants.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "cactuatorkeyring.h"
 
 #include "cknownkeys.h"
-#include "constants.h"
 #include "ctrustmaterial.h"
 #include "global.h"
 #include "logmacro.h"
+#include "settingsconstants.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,6 +10,7 @@
 #include "global.h"
 #include "intenttext.h"
 #include "logmacro.h"
+#include "settingsconstants.h"
 
 #include <QDir>
 

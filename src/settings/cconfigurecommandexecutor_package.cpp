@@ -7,6 +7,7 @@
 #include "crisadapter.h"
 #include "global.h"
 #include "logmacro.h"
+#include "settingsconstants.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,6 +9,7 @@
 #include "global.h"
 #include "logmacro.h"
 #include "messageids.h"
+#include "settingsconstants.h"
 #include "words.h"
 
 #include <QDir>

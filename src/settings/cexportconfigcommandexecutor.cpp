@@ -5,6 +5,7 @@
 #include "csettingsfile.h"
 #include "global.h"
 #include "logmacro.h"
+#include "settingsconstants.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

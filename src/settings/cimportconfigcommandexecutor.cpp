@@ -6,6 +6,7 @@
 #include "crizeredsysteminventoryns.h"
 #include "global.h"
 #include "logmacro.h"
+#include "settingsconstants.h"
 #include "words.h"
 
 #include <QFileInfo>

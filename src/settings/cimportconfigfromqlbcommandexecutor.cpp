@@ -5,6 +5,7 @@
 #include "crisinterface.h"
 #include "global.h"
 #include "logmacro.h"
+#include "settingsconstants.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "retcode.h"
+#include "settingsconstants.h"
 
 CIsSelfUpdateCommandExecutor::CIsSelfUpdateCommandExecutor(bool serviceFlag, bool quietFlag, CRISInterface& iface)
     : CCommandExecutor(serviceFlag, quietFlag, &iface), mp_iface(&iface)

@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "global.h"
 #include "logger.h"
+#include "settingsconstants.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "cstagingfolder.h"
 #include "global.h"
 #include "logmacro.h"
+#include "settingsconstants.h"
 #include "settingtable.h"
 #include "words.h"
 

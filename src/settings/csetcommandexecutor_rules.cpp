@@ -7,6 +7,7 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "logmacro.h"
+#include "settingsconstants.h"
 #include "settingtable.h"
 #include "words.h"
 

@@ -10,6 +10,7 @@
 #include "global.h"
 #include "logger.h"
 #include "logmacro.h"
+#include "settingsconstants.h"
 #include "settingtable.h"
 #include "words.h"
 

@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "global.h"
 #include "logmacro.h"
+#include "settingsconstants.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -8,6 +8,7 @@
 #include "global.h"
 #include "logger.h"
 #include "servicestatus.h"
+#include "settingsconstants.h"
 
 #include <stdexcept>
 

@@ -7,6 +7,7 @@
 #include "crizeredreport.h"
 #include "global.h"
 #include "logmacro.h"
+#include "settingsconstants.h"
 
 namespace {
 

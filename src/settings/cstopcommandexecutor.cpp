@@ -8,6 +8,7 @@
 #include "global.h"
 #include "logmacro.h"
 #include "servicestatus.h"
+#include "settingsconstants.h"
 
 #include <QFile>
 

@@ -1,6 +1,7 @@
 #include "cversioncommandexecutor.h"
 
 #include "constants.h"
+#include "settingsconstants.h"
 
 CVersionCommandExecutor::CVersionCommandExecutor(bool serviceFlag, bool quietFlag, CRISInterface& iface, bool shortForm)
     : CCommandExecutor(serviceFlag, quietFlag, &iface), m_shortForm(shortForm)

@@ -11,6 +11,8 @@ namespace {
 
 const int kMountPointField = 2;
 const QChar kBlank = QLatin1Char(' ');
+// Marks a USB mount point in the host's mount listing.
+const QString USB_MOUNT_TAG = QStringLiteral("usb");
 
 QStringList listingLines(const QByteArray& listing)
 {

@@ -8,6 +8,12 @@
 
 using namespace recordchecks;
 
+namespace {
+
+const QString ADDITIONAL_BASELINE_TAG = QStringLiteral("AdditionalBaseline");
+
+} // namespace
+
 CRIZeredSettingsNS::CRIZeredSettingsNS() : CNamespaceRecord(QStringLiteral("CRIZeredSettingsNS")) {}
 
 CRIZeredSettingsNS::CRIZeredSettingsNS(const CRIZeredSettingsNS& other) : CNamespaceRecord(other) {}

@@ -1,7 +1,6 @@
 #include "recordchecks.h"
 
 #include "ccommand.h"
-#include "constants.h"
 #include "global.h"
 #include "logmacro.h"
 #include "settingtable.h"

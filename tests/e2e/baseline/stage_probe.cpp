@@ -25,8 +25,8 @@
 //     selfupdate DIR FILE           isSelfUpdateAllowed
 #include "cstagecommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "chintent.h"
-#include "constants.h"
 #include "crisadapter.h"
 #include "crisinterface.h"
 #include "csecurityutilitylinux.h"

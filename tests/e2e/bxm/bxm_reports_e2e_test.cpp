@@ -5,7 +5,7 @@
 // inventory.
 #include "bxm_e2e.h"
 
-#include "constants.h"
+#include "bxmconstants.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // nesting rules, the results, the audit line and the clean-up.
 #include "devhost_run.h"
 
-#include "constants.h"
+#include "queuedconstants.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -13,6 +13,7 @@
 //   poll SECONDS  the service's polling steps and waits on a virtual clock
 //               until SECONDS have passed on it: "poll=ok"
 // An exception a step lets out is printed as "<step>=threw <what>".
+#include "appconstants.h"
 #include "constants.h"
 #include "crizeredapplication.h"
 #include "fakeclock.h"

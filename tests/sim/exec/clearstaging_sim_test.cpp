@@ -9,6 +9,7 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "cstagingfolder.h"
+#include "execconstants.h"
 #include "global.h"
 #include "logcapture.h"
 #include "qtprint.h"

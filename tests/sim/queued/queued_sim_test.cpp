@@ -12,6 +12,7 @@
 #include "cqueueoutcomerecord.h"
 #include "cstoprequest.h"
 #include "crisinterface.h"
+#include "execconstants.h"
 #include "fakeclock.h"
 #include "global.h"
 #include "logcapture.h"

@@ -6,7 +6,6 @@
 
 #include "ns_sim_fixture.h"
 
-#include "constants.h"
 #include "crisinterface.h"
 #include "crizeredreport.h"
 #include "global.h"

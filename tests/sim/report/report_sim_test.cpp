@@ -4,6 +4,7 @@
 // the inventory's branches, each a table of small changes to one layout.
 #include "report_sim_fixture.h"
 
+#include "constants.h"
 #include "logcapture.h"
 #include "qtprint.h"
 

@@ -5,6 +5,7 @@
 // credential in the log.
 #include "ns_sim_fixture.h"
 
+#include "appconstants.h"
 #include "ccommand.h"
 #include "ccommandexecutorfactory.h"
 #include "cimportconfigcommandexecutor.h"
@@ -13,6 +14,7 @@
 #include "global.h"
 #include "logcapture.h"
 #include "qtprint.h"
+#include "settingsconstants.h"
 
 #include <QDir>
 #include <QFile>

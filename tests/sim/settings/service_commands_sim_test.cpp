@@ -6,7 +6,6 @@
 // out, ServiceState at the end, and the staging directory REGISTER makes.
 #include "ns_sim_fixture.h"
 
-#include "constants.h"
 #include "cregistercommandexecutor.h"
 #include "crisinterface.h"
 #include "crizeredservicemanager.h"

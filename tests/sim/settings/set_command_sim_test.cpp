@@ -11,6 +11,7 @@
 #include "crisinterface.h"
 #include "csetcommandexecutor.h"
 #include "cstagingfolder.h"
+#include "execconstants.h"
 #include "logcapture.h"
 #include "probeexecutor.h"
 #include "qtprint.h"

@@ -1,7 +1,7 @@
 // The install set as the offline deploy reads it: which items become entries
 // and with what, and which file names it takes from the floppy at all.
 #include "chighsecurityofflinedeploycommandexecutor.h"
-#include "constants.h"
+#include "execconstants.h"
 #include "logcapture.h"
 #include "privatetmp.h"
 

@@ -6,8 +6,8 @@
 
 #include "cstagecommandexecutor.h"
 
+#include "baselineconstants.h"
 #include "chintent.h"
-#include "constants.h"
 #include "crisadapter.h"
 #include "crisinterface.h"
 #include "privatetmp.h"

@@ -3,6 +3,7 @@
 // update, the package presence test and the removal of Krt's own packages.
 #include "adapter_fixture.h"
 
+#include "bxmconstants.h"
 #include "constants.h"
 #include "crizeredsysteminventoryns.h"
 #include "global.h"

@@ -3,6 +3,7 @@
 // the flags and failed dependencies, and the inventory results made of them.
 #include "adapter_fixture.h"
 
+#include "bxmconstants.h"
 #include "constants.h"
 #include "crizeredsysteminventoryns.h"
 #include "logcapture.h"

@@ -4,6 +4,7 @@
 // mapping file and the deploy-results record).
 #include "adapter_fixture.h"
 
+#include "bxmconstants.h"
 #include "chintent.h"
 #include "constants.h"
 #include "crizereddeployresultns.h"

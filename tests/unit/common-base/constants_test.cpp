@@ -1,4 +1,10 @@
 #include "constants.h"
+#include "appconstants.h"
+#include "bxmconstants.h"
+#include "queuedconstants.h"
+#include "reportconstants.h"
+#include "restconstants.h"
+#include "securityconstants.h"
 
 #include <QRegularExpression>
 

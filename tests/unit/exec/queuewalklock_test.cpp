@@ -4,7 +4,6 @@
 // it, and whether another process holds it is seen without taking it.
 #include "cqueuewalklock.h"
 
-#include "constants.h"
 #include "logcapture.h"
 #include "privatetmp.h"
 

@@ -1,7 +1,7 @@
 // What the esxcli output parser makes of console outputs and exit statuses.
 #include "cesxclioutputparser.h"
 
-#include "constants.h"
+#include "queuedconstants.h"
 
 #include "qtprint.h"
 

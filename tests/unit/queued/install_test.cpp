@@ -5,6 +5,7 @@
 
 #include "constants.h"
 #include "global.h"
+#include "queuedconstants.h"
 
 #include <QBuffer>
 #include <QDir>

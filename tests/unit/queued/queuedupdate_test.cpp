@@ -9,6 +9,7 @@
 #include "cvskupdatetask.h"
 #include "global.h"
 #include "qtprint.h"
+#include "queuedconstants.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,6 +3,7 @@
 // form the status report, the management processor and Redfish clients read.
 #include "constants.h"
 #include "messageids.h"
+#include "restconstants.h"
 #include "retcode.h"
 
 #include "qtprint.h"

@@ -1,6 +1,7 @@
 #include "cactuatorkeyring.h"
 #include "cconfigurecommandexecutor.h"
 #include "constants.h"
+#include "settingsconstants.h"
 #include "unusedrisinterface.h"
 
 #include <gtest/gtest.h>

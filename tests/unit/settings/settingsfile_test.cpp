@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "csettingsfile.h"
 #include "qtprint.h"
+#include "settingsconstants.h"
 
 #include <gtest/gtest.h>
 
