@@ -220,7 +220,8 @@ bool CZKBXMAdapter::readBundleVersion(const QString& file, QString& version, QSt
                       .arg(kBundleLimitBytes);
         return false;
     }
-    if (!bundle.open(QIODevice::ReadOnly)) {
+    // Opened without waiting: a FIFO on the medium would hold the stage.
+    if (!CGlobal::openRegularFile(file, bundle, CGlobal::FOLLOW_LINK)) {
         problem = QStringLiteral("Failed to read the contents of file %1").arg(file);
         return false;
     }
