@@ -23,6 +23,16 @@ const char* const kTimeFormat = "H:m:s";
 const qint64 kBundleLimitBytes = 64 * 1024 * 1024;
 const int kBundleDepthLimit = 256;
 
+QString unreadableBundle(const QString& file)
+{
+    return QStringLiteral("Failed to read the contents of file %1").arg(file);
+}
+
+QString bundleWithoutVersion(const QString& file)
+{
+    return QStringLiteral("version field is empty in xml file %1").arg(file);
+}
+
 QStringList requiredFilesOf(bool debranded)
 {
     if (debranded)
@@ -220,8 +230,9 @@ bool CZKBXMAdapter::readBundleVersion(const QString& file, QString& version, QSt
                       .arg(kBundleLimitBytes);
         return false;
     }
-    if (!bundle.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("Failed to read the contents of file %1").arg(file);
+    // Opened without waiting: a FIFO on the medium would hold the stage.
+    if (!CGlobal::openRegularFile(file, bundle, CGlobal::FOLLOW_LINK)) {
+        problem = unreadableBundle(file);
         return false;
     }
     QXmlStreamReader reader(&bundle);
@@ -243,8 +254,7 @@ bool CZKBXMAdapter::readBundleVersion(const QString& file, QString& version, QSt
         if (depth == 2 && reader.name() == ZKBXM_BUNDLE_VERSION_TAG)
             return versionOfElement(reader.attributes(), file, version, problem);
     }
-    problem = reader.hasError() ? QStringLiteral("Failed to read the contents of file %1").arg(file)
-                                : QStringLiteral("version field is empty in xml file %1").arg(file);
+    problem = reader.hasError() ? unreadableBundle(file) : bundleWithoutVersion(file);
     return false;
 }
 
@@ -252,7 +262,7 @@ bool CZKBXMAdapter::versionOfElement(const QXmlStreamAttributes& attributes, con
                                      QString& problem)
 {
     if (attributes.isEmpty()) {
-        problem = QStringLiteral("version field is empty in xml file %1").arg(file);
+        problem = bundleWithoutVersion(file);
         return false;
     }
     const QString value = attributes.value(ZKBXM_BUNDLE_VALUE_ATTR).toString();

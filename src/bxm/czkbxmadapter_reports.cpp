@@ -281,14 +281,15 @@ bool CZKBXMAdapter::markNotInEffect(CRIZeredSystemInventoryNS& inventory)
     QHash<QString, QString> running;
     for (const QSharedPointer<CHIntent>& record : m_components)
         running.insert(text(*record, BXM_COMPONENT_FILENAME), text(*record, BXM_COMPONENT_INSTALLED_VERSION));
+    const QStringList pending = notInEffect();
     const HIntentList entries = inventoryEntries(inventory);
     bool changed = false;
     for (const QSharedPointer<CHIntent>& entry : entries) {
         const QString file = text(*entry, INVENTORY_FILE_NAME);
-        if (!notInEffect().contains(file))
+        if (!pending.contains(file))
             continue;
-        entry->amm(INVENTORY_INSTALLED_VERSION,
-                   running.value(file).isEmpty() ? BXM_NOT_INSTALLED : running.value(file));
+        const QString version = running.value(file);
+        entry->amm(INVENTORY_INSTALLED_VERSION, version.isEmpty() ? BXM_NOT_INSTALLED : version);
         entry->amm(INVENTORY_DEPLOYMENT_RESULT, BXM_NOT_IN_EFFECT_RESULT);
         changed = true;
     }

@@ -7,6 +7,7 @@
 #include "privatetmp.h"
 #include "qtprint.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -197,6 +198,21 @@ TEST_F(ToolFiles, TheBundlesVersionIsReadUpToItWithinBoundsOfSizeAndDepth)
         EXPECT_EQ(version, c.read == 0 ? c.version : QStringLiteral("untouched"));
         EXPECT_EQ(problem, c.problem.isEmpty() ? QString() : c.problem.arg(path));
     }
+}
+
+// A FIFO that a medium holds at the bundle's name, behind a link (the
+// listing leaves a FIFO itself out), is not waited on.
+TEST_F(ToolFiles, ABundleThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    const QString fifo = staging() + QStringLiteral("/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString path = staging() + QStringLiteral("/bp1.xml");
+    ASSERT_TRUE(QFile::link(fifo, path));
+    QString version = QStringLiteral("untouched");
+    QString problem;
+    EXPECT_EQ(adapter(false).readQLBVersion(version, &problem), 1);
+    EXPECT_EQ(version, QStringLiteral("untouched"));
+    EXPECT_EQ(problem, QStringLiteral("Failed to read the contents of file %1").arg(path));
 }
 
 TEST_F(ToolFiles, BundleXmlIsLookedForInTheGivenFolderAndTheSourceFolder)
