@@ -118,7 +118,8 @@ void waitForQueueWalk(std::optional<CQueueWalkLock>& lock)
     const qint64 start = clock.steadyMs();
     while (!lock->taken() && lock->failure().isEmpty() && clock.steadyMs() - start < WALK_WAIT_MS) {
         clock.sleep(WALK_WAIT_TURN_MS);
-        lock.emplace();
+        // The first look logged the holder; a 5-second turn need not.
+        lock.emplace(true);
     }
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 const QString MSG_BACKUP_UNREADABLE =
     QStringLiteral("The settings backup %1 cannot be used (%2); the settings are taken from %3");
+const QString MSG_FILE_UNREADABLE = QStringLiteral("The settings file %1 cannot be used (%2)");
 const QString MSG_SKIPPED_WITH_LIVE = QStringLiteral("Skipping the entry %1 of %2 (%3): its value is taken from %4");
 const QString MSG_SKIPPED = QStringLiteral("Skipping the entry %1 of %2 (%3)");
 const QString MSG_CARRIED_FROM_BOTH = QStringLiteral("Carrying over %1 settings: %2 from %3 and %4 from %5");
@@ -155,8 +156,13 @@ bool CImportConfigReader::readWithFallback(const QString& backup, const QString&
     QString liveFault;
     const bool backupRead = readEachEntry(backup, kept, skipped, silent, fault);
     const bool liveRead = !live.isEmpty() && readEachEntry(live, fallback, liveSkipped, silent, liveFault);
-    if (!backupRead && !liveRead)
+    if (!backupRead && !liveRead) {
+        // The caller's error names the backup only; the causes stand here.
+        KRT_LOG_WARN(MSG_FILE_UNREADABLE.arg(backup, fault));
+        if (!live.isEmpty())
+            KRT_LOG_WARN(MSG_FILE_UNREADABLE.arg(live, liveFault));
         return false;
+    }
     if (!backupRead)
         KRT_LOG_WARN(MSG_BACKUP_UNREADABLE.arg(backup, fault, live));
     const QStringList leftOut = warnLeftOut(skipped, backup, fallback, live);

@@ -259,6 +259,8 @@ TEST_F(ImportConfigSim, EntryByEntryWhatTheBackupCannotGiveComesFromTheLiveExpor
     EXPECT_EQ(run(QString(), alone), 1);
     EXPECT_EQ(set_->runs, 0);
     EXPECT_TRUE(log.hasMessage("ERROR", QStringLiteral("Error while reading config file %1").arg(backup)));
+    EXPECT_TRUE(log.has("WARN", QStringLiteral("The settings file %1 cannot be used (").arg(backup)))
+        << log.records().toStdString();
 }
 
 TEST_F(ImportConfigSim, TheSetExecutorsResultIsTheCommandsResult)
