@@ -133,7 +133,8 @@ int CGlobal::openRunFolder(QString& failure)
         failure = QStringLiteral("The folder %1 cannot be opened: %2").arg(KRT_RUN_FOLDER, errorText(errno));
         return -1;
     }
-    struct stat info;
+    // Zeroed: the failure below names an owner even when fstat failed.
+    struct stat info = {};
     if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & kOthersWrite) != 0) {
         failure = QStringLiteral("The folder %1 belongs to %2 or may be written by others: remove it, then run Krt "
                                  "again")
