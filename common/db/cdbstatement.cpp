@@ -242,6 +242,11 @@ bool CDBStatement::isBusy() const
     return busyStatus(m_status);
 }
 
+bool CDBStatement::isDone() const
+{
+    return m_status == SQLITE_DONE;
+}
+
 bool CDBStatement::isCorrupt() const
 {
     return m_status == SQLITE_CORRUPT || m_status == SQLITE_NOTADB;

@@ -46,6 +46,8 @@ public:
     bool bindBLOB(int index, void const* data, int length);
 
     int getStatus() const;
+    // The statement stepped past its last row, not stopped by a failure.
+    bool isDone() const;
     // The status says another process holds the file locked.
     bool isBusy() const;
     // The status says the file is damaged or no database at all.

@@ -56,6 +56,8 @@ public:
     bool execute() { return mp_statement && mp_statement->execute(); }
     // True while the statement stands on a row.
     bool hasRow() const { return mp_statement && mp_statement->numColumns() > 0; }
+    // Its rows all read: a failed step ends the row loop too.
+    bool readWhole() const { return mp_statement && mp_statement->isDone(); }
 
 private:
     QSharedPointer<CDBConnection> m_connection;
@@ -162,6 +164,10 @@ QList<long long> CMigrationSequence::getallIds(QString className, QSharedPointer
         bool ok = false;
         ids.append(statement.get()->getInt(0, ok));
     }
+    if (!statement.readWhole()) {
+        pr_readFailed(statement.get(), connection, className);
+        m_readIncomplete = true;
+    }
     return ids;
 }
 
@@ -194,6 +200,10 @@ bool CMigrationSequence::populateData(QString className, QSharedPointer<CHIntent
     for (bool row = statement.hasRow(); row; row = statement.get()->nextRow()) {
         for (int column = 0; column < statement.get()->numColumns(); ++column)
             pr_setFromColumn(*record, statement.get(), column);
+    }
+    if (!statement.readWhole()) {
+        pr_readFailed(statement.get(), connection, className);
+        return false;
     }
     return true;
 }

@@ -78,9 +78,29 @@ QByteArray below(const QByteArray& prefix, const QByteArray& name)
     return prefix.isEmpty() ? name : prefix + '/' + name;
 }
 
-bool listedNames(int fd, bool hidden, QList<QByteArray>& names)
+// The names in the folder open at fd, in listing order: those a listing
+// shows, or with HIDDEN every one but "." and "..".
+bool listOpenFolder(int fd, bool hidden, QList<QByteArray>& names)
 {
-    return hidden ? CGlobal::everyNameInOpenFolder(fd, names) : CGlobal::namesInOpenFolder(fd, names);
+    // A copy of the descriptor: the listing closes what it reads through.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* folder = own < 0 ? nullptr : ::fdopendir(own);
+    if (!folder) {
+        if (own >= 0)
+            ::close(own);
+        return false;
+    }
+    ::rewinddir(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (hidden ? (name != "." && name != "..") : !name.startsWith('.'))
+            names.append(name);
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end(), [](const QByteArray& a, const QByteArray& b) {
+        return QString::compare(QFile::decodeName(a), QFile::decodeName(b), Qt::CaseInsensitive) < 0;
+    });
+    return true;
 }
 
 bool removeTreeAt(int parent, const QByteArray& name, const QByteArray& path, const Removal& removal);
@@ -92,7 +112,7 @@ bool removeTreeAt(int parent, const QByteArray& name, const QByteArray& path, co
 bool removeEntriesAt(int fd, const QByteArray& path, const Removal& removal)
 {
     QList<QByteArray> names;
-    if (!listedNames(fd, removal.hidden, names))
+    if (!listOpenFolder(fd, removal.hidden, names))
         return stayed(removal, path.isEmpty() ? QByteArray(".") : path);
     if (path.isEmpty())
         names.removeAll(removal.kept);
@@ -147,29 +167,6 @@ bool readPieces(QIODevice& device, const QString& name, QByteArray& bytes)
         read += piece;
     }
     bytes = read;
-    return true;
-}
-
-bool listOpenFolder(int fd, bool hidden, QList<QByteArray>& names)
-{
-    // A copy of the descriptor: the listing closes what it reads through.
-    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    DIR* folder = own < 0 ? nullptr : ::fdopendir(own);
-    if (!folder) {
-        if (own >= 0)
-            ::close(own);
-        return false;
-    }
-    ::rewinddir(folder);
-    while (const dirent* entry = ::readdir(folder)) {
-        const QByteArray name(entry->d_name);
-        if (hidden ? (name != "." && name != "..") : !name.startsWith('.'))
-            names.append(name);
-    }
-    ::closedir(folder);
-    std::sort(names.begin(), names.end(), [](const QByteArray& a, const QByteArray& b) {
-        return QString::compare(QFile::decodeName(a), QFile::decodeName(b), Qt::CaseInsensitive) < 0;
-    });
     return true;
 }
 

@@ -28,6 +28,10 @@ const mode_t kOthersWrite = S_IWGRP | S_IWOTH;
 // Tries at a name that other runs make or take back meanwhile.
 const int kLockFileTurns = 4;
 const size_t kPasswdBufferSize = 4096;
+const char* const kTakeBackGuardFile = "takeback.lock";
+// The take-back guard is tried for up to 5 s.
+const int kGuardTurns = 500;
+const useconds_t kGuardTurnMicroseconds = 10000;
 
 QString errorText(int error)
 {
@@ -41,21 +45,32 @@ QString cannotTakeBack(const QString& path, const struct stat& planted, const QS
         .arg(path, CGlobal::ownerText(planted.st_uid), why);
 }
 
-// The guard of every take-back: an flock on the run folder, so that two
-// Krt processes never remove each other's fresh file. -1 when it cannot be
-// had.
-int takeBackGuard()
+// The guard of every take-back: an flock on a root-only file of the run
+// folder (not the folder itself, which any user may open and lock), so that
+// two Krt processes never remove each other's fresh file. -1 with FAILURE
+// when it cannot be had.
+int takeBackGuard(QString& failure)
 {
-    QString unused;
-    const int fd = CGlobal::openRunFolder(unused);
-    if (fd < 0)
+    const int folder = CGlobal::openRunFolder(failure);
+    if (folder < 0)
         return -1;
-    int locked;
-    do {
-        locked = ::flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked == 0)
-        return fd;
+    const int fd = ::openat(folder, kTakeBackGuardFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
+    const int openError = errno;
+    ::close(folder);
+    if (fd < 0) {
+        failure = QStringLiteral("The file %1/%2 cannot be opened: %3")
+                      .arg(KRT_RUN_FOLDER, QLatin1String(kTakeBackGuardFile), errorText(openError));
+        return -1;
+    }
+    // Held by Krt's own root processes for a few calls only; bounded all the same.
+    for (int turn = 0; turn < kGuardTurns; ++turn) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        ::usleep(kGuardTurnMicroseconds);
+    }
+    failure = QStringLiteral("The file %1/%2 cannot be locked").arg(KRT_RUN_FOLDER, QLatin1String(kTakeBackGuardFile));
     ::close(fd);
     return -1;
 }
@@ -133,7 +148,8 @@ int CGlobal::openRunFolder(QString& failure)
         failure = QStringLiteral("The folder %1 cannot be opened: %2").arg(KRT_RUN_FOLDER, errorText(errno));
         return -1;
     }
-    struct stat info;
+    // Zeroed: the failure below names an owner even when fstat failed.
+    struct stat info = {};
     if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & kOthersWrite) != 0) {
         failure = QStringLiteral("The folder %1 belongs to %2 or may be written by others: remove it, then run Krt "
                                  "again")
@@ -163,8 +179,9 @@ int CGlobal::openLockFile(const QString& path, QString& failure)
         if (fd >= 0)
             ::close(fd);
         fd = -1;
-        if (guard < 0 && (guard = takeBackGuard()) < 0)
-            failure = cannotTakeBack(path, seen, QStringLiteral("only root may"));
+        QString guardFailure;
+        if (guard < 0 && (guard = takeBackGuard(guardFailure)) < 0)
+            failure = cannotTakeBack(path, seen, ::geteuid() == 0 ? guardFailure : QStringLiteral("only root may"));
         else
             takeBack(path, seen, failure);
     }

@@ -13,6 +13,8 @@
 #include <chrono>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,6 +217,58 @@ TEST_F(LockFile, TakesBackLinksAndFilesThatAreNotRegularAndRefusesWhatItCannotRe
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("service.lock/inside")));
     EXPECT_TRUE(CGlobal::lockFileForConcurrency(CGlobal::SERVICE_INSTANCE, dir.path()));
     EXPECT_EQ(CGlobal::m_fdServiceLockFile, 0);
+}
+
+// Any user may open the run folder and hold a lock on it: a take-back of a
+// planted lock file must neither wait on that nor be stopped by it.
+TEST(LockFileTakeBack, AUserHoldingALockOnTheRunFolderStopsNoTakeBack)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "needs root, as production runs, to plant another user's file";
+    QString unused;
+    const int folder = CGlobal::openRunFolder(unused);
+    ASSERT_GE(folder, 0) << unused.toStdString();
+    ::close(folder);
+    const char* const planted = "/tmp/takeback-test.lock";
+    ::unlink(planted);
+    const int made = ::open(planted, O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+    ASSERT_GE(made, 0);
+    ASSERT_EQ(::fchown(made, 65534, 65534), 0);
+    ::close(made);
+
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    std::fflush(stdout);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int fd = ::open("/run/krt", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool held = ::setgid(65534) == 0 && ::setuid(65534) == 0 && fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        (void)!::write(ready[1], held ? "1" : "0", 1);
+        ::pause();
+        _exit(0);
+    }
+    char held = '0';
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    std::fflush(stdout);
+    const pid_t taker = fork();
+    if (taker == 0) {
+        // A take-back that waits is ended here rather than by the suite's time limit.
+        ::alarm(20);
+        QString failure;
+        const int fd = CGlobal::openLockFile(QString::fromLatin1(planted), failure);
+        struct stat info = {};
+        _exit(fd >= 0 && ::fstat(fd, &info) == 0 && info.st_uid == 0 && failure.isEmpty() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(taker, &status, 0);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::unlink(planted);
+    EXPECT_EQ(held, '1');
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "the take-back waited on the folder's lock" : "the take-back failed");
 }
 
 TEST(AuditId, IsTheFixedInstallationIdentifier)

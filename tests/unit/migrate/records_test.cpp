@@ -143,6 +143,32 @@ TEST_F(RecordTest, EachFailedReadNamesWhatStoodInItsWay)
     CDBStatement::setPrepareBusyLimitMs(limit);
 }
 
+// A page damaged behind the first rows stops the row loop like its end
+// does: the read must fail, not pass with the rows after it left out.
+TEST_F(RecordTest, ADamagedPageBehindTheFirstRowsFailsTheRead)
+{
+    const QString damaged = path(QStringLiteral("damaged.pdb"));
+    QStringList statements = credentialTable(false);
+    const QString filler(400, QLatin1Char('f'));
+    for (int id = 100; id < 400; ++id)
+        statements << QStringLiteral("INSERT INTO CKRTVskDetails (h_id_h_LONGLONG,vskname_h_STRING) VALUES(%1,'%2')")
+                          .arg(id)
+                          .arg(filler);
+    sql(damaged, statements);
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 pageSize = 4096;
+    ASSERT_GT(file.size(), 8 * pageSize);
+    // The last page holds the last rows inserted.
+    ASSERT_TRUE(file.seek(file.size() - pageSize));
+    file.write(QByteArray(pageSize, '\xff'));
+    file.close();
+
+    EXPECT_FALSE(read(damaged));
+    EXPECT_EQ("ERROR :: The database " + damaged + " is corrupt or no database (database disk image is malformed)",
+              m_sequence.readFault());
+}
+
 TEST_F(RecordTest, ATableWithoutRowsIsReadAndTransfersNothing)
 {
     const QString source = path(QStringLiteral("source.pdb"));
