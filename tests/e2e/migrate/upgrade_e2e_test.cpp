@@ -112,11 +112,7 @@ std::string withValue(std::string text, const std::string& key, const std::strin
 
 std::string makeSeed(const std::string& folder, const std::string& name, const std::vector<std::string>& options)
 {
-    std::vector<std::string> argv{"/bin/sh", "-c", "e=$1; shift; printf '%s' \"$e\" | \"$0\" \"$@\"",
-                                  kSource + "/devhost/lib/make-queue-seed", kPendingEntry};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.insert(argv.end(), {"-", folder + "/" + name});
-    const Outcome made = e2e::run(argv);
+    const Outcome made = e2e::makeQueueSeed(folder, kPendingEntry, options, name);
     EXPECT_EQ(made.status, 0) << made.output;
     return folder + "/" + name;
 }
@@ -405,13 +401,12 @@ TEST(FirstWalkAfterTheUpgrade, AWalkLockHeldLongIsSaidOnceAndTheHeldBackCycleFol
 {
     const std::string folder = e2e::makeTempFolder("krt-heldback-e2e");
     ASSERT_FALSE(folder.empty());
-    const std::string entries = folder + "/entries.json";
-    const Outcome made =
-        e2e::run({"/bin/sh", "-c",
-                  "printf '%s' '[{\"component\": {\"filename\": \"blocker.zip\", \"make\": [\"--layout\", \"vmexe\", "
-                  "\"--block\", \"--exit\", \"0\"]}}]' > \"$2\" && \"$0\" --set root.Mode=AutoDeploy --set "
-                  "root.PollingIntervalInMinutes=1440 --set root.ServiceState=Stopped \"$2\" \"$1\"",
-                  kSource + "/devhost/lib/make-queue-seed", folder + "/seed.json", entries});
+    const Outcome made = e2e::makeQueueSeed(
+        folder,
+        R"([{"component": {"filename": "blocker.zip", "make": ["--layout", "vmexe", "--block", "--exit", "0"]}}])",
+        {"--set", "root.Mode=AutoDeploy", "--set", "root.PollingIntervalInMinutes=1440", "--set",
+         "root.ServiceState=Stopped"},
+        "seed.json");
     ASSERT_EQ(made.status, 0) << made.output;
     const Outcome run = inHost(folder + "/seed.json", R"SH(
 D=${KRT_DEVHOST_STATE:-/run/devhost}

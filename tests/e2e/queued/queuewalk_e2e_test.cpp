@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -86,13 +85,10 @@ protected:
         if (folder_.empty())
             folder_ = e2e::makeTempFolder("queuewalk");
         ASSERT_FALSE(folder_.empty());
-        std::ofstream(folder_ + "/entries.json") << entries;
-        std::vector<std::string> argv{"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
-                                      "root.Mode=" + mode};
+        std::vector<std::string> options{"--set", "root.Mode=" + mode};
         for (const std::string& set : sets)
-            argv.insert(argv.end(), {"--set", set});
-        argv.insert(argv.end(), {folder_ + "/entries.json", folder_ + "/seed.json"});
-        const Outcome made = e2e::run(argv);
+            options.insert(options.end(), {"--set", set});
+        const Outcome made = e2e::makeQueueSeed(folder_, entries, options, "seed.json");
         ASSERT_EQ(made.status, 0) << made.output;
     }
     void TearDown() override { e2e::removeTempFolder(folder_); }

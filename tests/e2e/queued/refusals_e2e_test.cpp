@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -87,12 +86,10 @@ protected:
     // moved clock.
     void seed(const std::string& entries, const std::vector<std::string>& sets)
     {
-        std::ofstream(folder_ + "/entries.json") << entries;
-        std::vector<std::string> argv{"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed"};
+        std::vector<std::string> options;
         for (const std::string& set : sets)
-            argv.insert(argv.end(), {"--set", set});
-        argv.insert(argv.end(), {folder_ + "/entries.json", folder_ + "/seed.json"});
-        const Outcome made = e2e::run(argv);
+            options.insert(options.end(), {"--set", set});
+        const Outcome made = e2e::makeQueueSeed(folder_, entries, options, "seed.json");
         ASSERT_EQ(made.status, 0) << made.output;
     }
 
