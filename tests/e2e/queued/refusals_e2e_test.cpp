@@ -129,14 +129,19 @@ report
     }
 };
 
+// An entry the walk installed.
+void expectInstalled(const Json::Value& doc)
+{
+    EXPECT_EQ(doc["State"], "Complete") << doc;
+    EXPECT_EQ(doc["Result"]["MessageId"], "Success") << doc;
+}
+
 void expectBothInstalled(const std::map<std::string, std::string>& s)
 {
     const std::vector<Json::Value> docs = e2e::documentsIn(s.at("entries"));
     ASSERT_EQ(docs.size(), 2u) << s.at("entries");
-    for (const Json::Value& doc : docs) {
-        EXPECT_EQ(doc["State"], "Complete") << doc;
-        EXPECT_EQ(doc["Result"]["MessageId"], "Success") << doc;
-    }
+    for (const Json::Value& doc : docs)
+        expectInstalled(doc);
 }
 
 int syslogLines(const std::map<std::string, std::string>& s, const std::string& text)
@@ -156,9 +161,7 @@ Json::Value onlyDocument(const std::map<std::string, std::string>& s, const std:
 
 void expectInstalled(const std::map<std::string, std::string>& s, const std::string& section)
 {
-    const Json::Value doc = onlyDocument(s, section);
-    EXPECT_EQ(doc["State"], "Complete") << doc;
-    EXPECT_EQ(doc["Result"]["MessageId"], "Success") << doc;
+    expectInstalled(onlyDocument(s, section));
 }
 
 TEST_F(LockFiles, MustShowFilesAnotherUserMadeFirstStopNeitherASetNorTheService)
@@ -287,10 +290,7 @@ echo @@syslog; cat "$KRT_SYSLOG_FILE"
     EXPECT_GE(recordsHolding(QString::fromStdString(s.at("log")), QString::fromStdString(why), QStringLiteral("ERROR")),
               4)
         << "the deploy and every cycle of the service";
-    int told = 0;
-    for (const std::string& line : e2e::lines(s.at("syslog")))
-        told += line.find(why) != std::string::npos ? 1 : 0;
-    EXPECT_EQ(told, 2) << "once for the deploy, once for the service\n" << s.at("syslog");
+    EXPECT_EQ(syslogLines(s, why), 2) << "once for the deploy, once for the service\n" << s.at("syslog");
 }
 
 TEST_F(StagingFolder, MustShowTheBootsEntryAndTheInitScriptMakeAMissingTmpKrtRoots)
