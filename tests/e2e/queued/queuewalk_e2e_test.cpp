@@ -51,12 +51,15 @@ print("ServiceState=" + root["ServiceState"]); print("MessageID=" + settings.get
 }
 downloads() { vsksimctl '{"cmd":"counters"}' | python3 -c 'import json, sys
 print(json.load(sys.stdin)["counters"].get("named", {}).get("repository.requests", 0))'; }
+# The init script $1 has sent its signal: it pauses between its looks at
+# the service, or has ended.
+signal_sent() { pgrep -P "$1" -x sleep >/dev/null || hb_ended "$1"; }
 # Stops the service with the init script, running $1 once the signal went;
 # the service has 30 s to end, or it is killed.
 krtd_stop() {
   sh /opt/krt/scripts/krtd stop >/tmp/stop.out 2>&1 &
   k=$!
-  sleep 0.5; eval "${1:-:}"
+  until_true signal_sent $k; eval "${1:-:}"
   n=0
   while kill -0 $k 2>/dev/null; do
     n=$((n + 1)); [ $n -le 300 ] || { echo "no end within 30 s"; kill -9 "$(cat /var/run/krtd.pid)"; break; }
