@@ -12,6 +12,7 @@
 #include "devhost_run.h"
 #include "json_text.h"
 #include "seeds.h"
+#include "walkshell.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +33,9 @@ const std::string kEntries = R"([
   {"component": {"filename": "second.zip", "make": ["--layout", "vmexe", "--exit", "0"]}}
 ])";
 
-// Shell functions inside: waits bounded to 60 s, the entries, the PATCHes.
-const std::string kHelpers = R"SH(
-. "$KRT_DEVHOST/lib/host-boot.sh"
-S=${KRT_DEVHOST_STATE:-/run/devhost}
-Q=/redfish/v1/UpdateService/UpdateTaskQueue
-state() { vsksimctl "{\"cmd\":\"resource\",\"path\":\"$Q/$1/\"}" | python3 -c 'import json, sys; print(json.load(sys.stdin)["document"]["State"])'; }
-until_true() { n=0; until "$@"; do n=$((n + 1)); [ $n -le 600 ] || { echo "gave up waiting for: $*"; exit 1; }; sleep 0.1; done; }
-component_runs() { [ -s "$S/vmexe/calls" ]; }
-entry_is() { [ "$(state "$1")" = "$2" ]; }
+// Shell functions inside: the walk's (walkshell.h), the service's log and
+// stop, the pages, the PATCHes.
+const std::string kHelpers = e2e::kWalkShell + std::string(R"SH(
 krtlog() { cat /var/tmp/krt/krtservice_*.log 2>/dev/null; }
 logged() { krtlog | grep -qF "$1"; }
 root() { vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/"}' \
@@ -67,15 +62,18 @@ krtd_stop() {
   done
   rc=0; wait $k || rc=$?; echo "stop-exit=$rc"; cat /tmp/stop.out
 }
-report() {
-  echo @@calls; python3 -c 'import json, sys
+programs_called() {
+  python3 -c 'import json, sys
 for line in open(sys.argv[1]): print(json.loads(line)["program"].rsplit("/", 1)[-1])' "$S/vmexe/calls"
-  echo @@entries; for n in 1 2; do vsksimctl "{\"cmd\":\"resource\",\"path\":\"$Q/$n/\"}"; done
+}
+report() {
+  echo @@calls; programs_called
+  echo @@entries; for n in 1 2; do entry $n; done
   echo @@patches; vsksimctl '{"cmd":"requests","method":"PATCH"}' | python3 -c 'import json, sys
 for r in json.load(sys.stdin)["requests"]:
     if "/UpdateTaskQueue/" in r["path"]: print(r["path"].rstrip("/").rsplit("/", 1)[-1], json.loads(r.get("body") or "{}").get("State"))'
 }
-)SH";
+)SH");
 
 class QueueWalk : public ::testing::Test
 {
@@ -392,8 +390,7 @@ p=$(cat /var/run/krtd.pid); kill -9 $p; until_true hb_ended $p
 service_start || exit 1
 until_true logged "started by an earlier Krt run (pid"
 sleep 1
-echo @@during; calls() { python3 -c 'import json, sys
-for line in open(sys.argv[1]): print(json.loads(line)["program"].rsplit("/", 1)[-1])' "$S/vmexe/calls"; }; calls
+echo @@during; programs_called
 ls -R /tmp/krt/stagingdirectory | cmp -s - /tmp/staging.before && echo staging-untouched
 state 1
 touch "$S/vmexe/release"

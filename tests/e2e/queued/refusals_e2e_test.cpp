@@ -15,6 +15,7 @@
 #include "json_text.h"
 #include "logtext.h"
 #include "seeds.h"
+#include "walkshell.h"
 
 #include <gtest/gtest.h>
 
@@ -47,21 +48,13 @@ const std::string kBlockerFirst = R"([
   {"component": {"filename": "second.zip", "make": ["--layout", "vmexe", "--exit", "0"]}}
 ])";
 
-// Shell functions inside: waits bounded to 60 s, the entries, the pages, the
-// service's cycles and the components that ran.
-const std::string kHelpers = R"SH(
-. "$KRT_DEVHOST/lib/host-boot.sh"
-S=${KRT_DEVHOST_STATE:-/run/devhost}
-Q=/redfish/v1/UpdateService/UpdateTaskQueue
+// Shell functions inside: the walk's (walkshell.h), another user's run, the
+// pages, the service's cycles and the components that ran.
+const std::string kHelpers = e2e::kWalkShell + std::string(R"SH(
 as_nobody() { setpriv --reuid 65534 --regid 65534 --clear-groups "$@"; }
-until_true() { n=0; until "$@"; do n=$((n + 1)); [ $n -le 600 ] || { echo "gave up waiting for: $*"; exit 1; }; sleep 0.1; done; }
-entry() { vsksimctl "{\"cmd\":\"resource\",\"path\":\"$Q/$1/\"}"; }
-state() { entry "$1" | python3 -c 'import json, sys; print(json.load(sys.stdin)["document"]["State"])'; }
-entry_is() { [ "$(state "$1")" = "$2" ]; }
 settings() { vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/settings/"}'; }
 root() { vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/"}'; }
 cycles() { [ "$(cat /var/tmp/krt/krtservice_*.log 2>/dev/null | grep -c 'Running automode')" -ge "$1" ]; }
-component_runs() { [ -s "$S/vmexe/calls" ]; }
 says() { grep -qF "$2" "$1" 2>/dev/null; }
 installed() { echo @@installed; cat "$S/vmexe/calls" 2>/dev/null | wc -l; }
 report() {
@@ -69,7 +62,7 @@ report() {
   echo @@log; cat /var/tmp/krt/*.log
   echo @@syslog; cat "$KRT_SYSLOG_FILE"
 }
-)SH";
+)SH");
 
 class InHost : public ::testing::Test
 {
