@@ -420,7 +420,8 @@ TEST_F(KrtProgram, StartUpRefusalsAndSwitches)
         {"a REST lock another user planted and holds",
          "rm -f /tmp/vskrest.lock; install -m 0644 -o 65534 -g 65534 /dev/null /tmp/vskrest.lock; "
          "setpriv --reuid=65534 --regid=65534 --clear-groups flock -o /tmp/vskrest.lock sleep 300 & H=$!; "
-         "while flock -n /tmp/vskrest.lock true; do sleep 0.05; done; "
+         "n=0; while flock -n /tmp/vskrest.lock true; do n=$((n + 1)); "
+         "[ $n -le 600 ] || { echo 'the planted lock was never held'; exit 9; }; sleep 0.05; done; "
          "timeout 20 krt -status >/dev/null; s=$?; kill $H; stat -c 'lock of %U' /tmp/vskrest.lock; exit $s",
          "lock of root", 0, Sent::Preparation},
     };

@@ -512,7 +512,9 @@ TEST(DeployInHost, FailureAndTimeOutOfADeployFinishAndABootTimeThatCannotBeRead)
 // stand-in writes it before it waits).
 TEST(DeployInHost, TheToolsFailuresAreToldApartInOneLineEach)
 {
-    // $T the tool's recorded pid, once the deploy recorded it.
+    // $T the tool's recorded pid, once the deploy recorded it; 0 when it
+    // recorded none within 30 s, and no pid to signal (kill 0 would signal
+    // this shell's own group).
     const std::string toolPid =
         "T=0; n=0; while [ \"$T\" = 0 ] && [ $n -le 300 ]; do n=$((n + 1)); sleep 0.1; T=$(vsksimctl "
         + quoted("{\"cmd\":\"resource\",\"path\":\"" + kRoot + "\"}")
@@ -528,7 +530,8 @@ TEST(DeployInHost, TheToolsFailuresAreToldApartInOneLineEach)
          "The update-manager tool did not end within 21600 seconds and was stopped"},
         {"a run ended by a signal", e2e::kClockScale,
          "echo 'deploy delay 30' > $S/bxm/behaviour; $P deploy >/tmp/deploy.out & D=$!; " + toolPid
-             + "kill -SEGV $T; wait $D; cat /tmp/deploy.out",
+             + "if [ \"${T:-0}\" != 0 ]; then kill -SEGV $T; else echo 'no tool run recorded'; fi; wait $D; "
+               "cat /tmp/deploy.out",
          "The update-manager tool was ended by signal 11 before it reported"},
         {"a report without its node code", e2e::kClockScale,
          "echo 'deploy details no-node-code' > $S/bxm/behaviour; $P deploy",

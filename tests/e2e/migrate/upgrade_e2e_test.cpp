@@ -48,18 +48,19 @@ const std::string kPendingEntry =
 // $P the migration probe in /opt/krt/bin, $L the on-demand log, $S the
 // service's; "page PATH" prints a document, "state" the entry's State;
 // "svc" runs the service until the entry is no longer Pending (at most 60 s),
-// then stops it.
+// then stops it (host-boot.sh: bounded, killed when it does not end).
 const std::string kPrelude = R"SH(mkdir -p /opt/krt/bin; cp "$PROBE" /opt/krt/bin/migrate_probe
+. "$KRT_DEVHOST/lib/host-boot.sh"
 P=/opt/krt/bin/migrate_probe; L=/var/tmp/krt/krt_1.log; S=/var/tmp/krt/krtservice_1.log
 page() { vsksimctl "{\"cmd\":\"resource\",\"path\":\"$1\"}" | python3 -c '
 import json, sys; print(json.dumps(json.load(sys.stdin).get("document")))'; }
 state() { page /redfish/v1/UpdateService/UpdateTaskQueue/1/ | python3 -c '
 import json, sys; print(json.load(sys.stdin)["State"])'; }
 svc() {
-  (cd /opt/krt/bin && exec ./krt /svc) >/tmp/svc.out 2>&1 &
-  pid=$!; n=0
+  service_start || exit 1
+  n=0
   while [ "$(state)" = Pending ] && [ $n -lt 300 ]; do n=$((n + 1)); sleep 0.2; done
-  kill -USR1 $pid; wait $pid || true
+  service_stop || exit 1
 }
 )SH";
 
@@ -111,11 +112,7 @@ std::string withValue(std::string text, const std::string& key, const std::strin
 
 std::string makeSeed(const std::string& folder, const std::string& name, const std::vector<std::string>& options)
 {
-    std::vector<std::string> argv{"/bin/sh", "-c", "e=$1; shift; printf '%s' \"$e\" | \"$0\" \"$@\"",
-                                  kSource + "/devhost/lib/make-queue-seed", kPendingEntry};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.insert(argv.end(), {"-", folder + "/" + name});
-    const Outcome made = e2e::run(argv);
+    const Outcome made = e2e::makeQueueSeed(folder, kPendingEntry, options, name);
     EXPECT_EQ(made.status, 0) << made.output;
     return folder + "/" + name;
 }
@@ -241,10 +238,10 @@ folders() { echo "folders=$(ls /opt/krt | grep '^[0-9]' | tr '\n' ' ')"; }
 authenticates() {
   vsksimctl --quiet '{"cmd":"config","set":{"security_state":4}}'
   vsksimctl --quiet '{"cmd":"reset_counters"}'
-  (cd /opt/krt/bin && exec ./krt /svc) >/tmp/svc.out 2>&1 &
-  pid=$!; n=0
+  service_start || exit 1
+  n=0
   until grep -q "Mode of update is detected as" $S 2>/dev/null || [ $n -ge 300 ]; do n=$((n + 1)); sleep 0.2; done
-  kill -USR1 $pid; wait $pid || true
+  service_stop || exit 1
   vsksimctl '{"cmd":"counters"}' | python3 -c '
 import json, sys
 named = json.load(sys.stdin)["counters"]["named"]
@@ -292,7 +289,7 @@ open("/tmp/held", "w").close()
 time.sleep(5)
 held.execute("COMMIT")' &
 holder=$!
-until [ -e /tmp/held ]; do sleep 0.05; done
+n=0; until [ -e /tmp/held ] || [ $n -ge 600 ]; do n=$((n + 1)); sleep 0.05; done
 krt -migratedb >/dev/null 2>&1 || true
 wait $holder && echo "held-to-the-end"
 folders
@@ -384,7 +381,7 @@ TEST(FirstWalkAfterTheUpgrade, MustShowSetModeAutoDeployInstallsThePendingEntryI
 krt -set mode=autodeploy >/tmp/set.out 2>&1; echo "set=$?"
 n=0; while [ "$(state)" = Pending ] && [ $n -lt 300 ]; do n=$((n + 1)); sleep 0.2; done
 echo "entry=$(state)"
-[ -s /var/run/krtd.pid ] && kill -USR1 "$(cat /var/run/krtd.pid)"
+service_stop || exit 1
 echo @@log; cat $S
 )SH",
                                e2e::kHostPaceClockScale);
@@ -404,22 +401,21 @@ TEST(FirstWalkAfterTheUpgrade, AWalkLockHeldLongIsSaidOnceAndTheHeldBackCycleFol
 {
     const std::string folder = e2e::makeTempFolder("krt-heldback-e2e");
     ASSERT_FALSE(folder.empty());
-    const std::string entries = folder + "/entries.json";
-    const Outcome made =
-        e2e::run({"/bin/sh", "-c",
-                  "printf '%s' '[{\"component\": {\"filename\": \"blocker.zip\", \"make\": [\"--layout\", \"vmexe\", "
-                  "\"--block\", \"--exit\", \"0\"]}}]' > \"$2\" && \"$0\" --set root.Mode=AutoDeploy --set "
-                  "root.PollingIntervalInMinutes=1440 --set root.ServiceState=Stopped \"$2\" \"$1\"",
-                  kSource + "/devhost/lib/make-queue-seed", folder + "/seed.json", entries});
+    const Outcome made = e2e::makeQueueSeed(
+        folder,
+        R"([{"component": {"filename": "blocker.zip", "make": ["--layout", "vmexe", "--block", "--exit", "0"]}}])",
+        {"--set", "root.Mode=AutoDeploy", "--set", "root.PollingIntervalInMinutes=1440", "--set",
+         "root.ServiceState=Stopped"},
+        "seed.json");
     ASSERT_EQ(made.status, 0) << made.output;
     const Outcome run = inHost(folder + "/seed.json", R"SH(
-. "$KRT_DEVHOST/lib/host-boot.sh"
 D=${KRT_DEVHOST_STATE:-/run/devhost}
 krt -deploy >/tmp/deploy.out 2>&1 &
 deploy=$!
 n=0; until [ -s "$D/vmexe/calls" ] || [ $n -ge 600 ]; do n=$((n + 1)); sleep 0.1; done
 service_start || exit 1
-# Some thirty of the service's 5 s turns on the moved clock.
+n=0; until grep -q "Another Krt run is working on the update task queue" $S 2>/dev/null || [ $n -ge 600 ]; do n=$((n + 1)); sleep 0.1; done
+# Then some thirty of the service's 5 s turns on the moved clock.
 sleep 3
 touch "$D/vmexe/release"; wait $deploy; echo "deploy=$?"
 n=0; until grep -q "running the cycle held back" $S || [ $n -ge 600 ]; do n=$((n + 1)); sleep 0.1; done

@@ -12,10 +12,10 @@
 #include "devhost_run.h"
 #include "json_text.h"
 #include "seeds.h"
+#include "walkshell.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,15 +33,9 @@ const std::string kEntries = R"([
   {"component": {"filename": "second.zip", "make": ["--layout", "vmexe", "--exit", "0"]}}
 ])";
 
-// Shell functions inside: waits bounded to 60 s, the entries, the PATCHes.
-const std::string kHelpers = R"SH(
-. "$KRT_DEVHOST/lib/host-boot.sh"
-S=${KRT_DEVHOST_STATE:-/run/devhost}
-Q=/redfish/v1/UpdateService/UpdateTaskQueue
-state() { vsksimctl "{\"cmd\":\"resource\",\"path\":\"$Q/$1/\"}" | python3 -c 'import json, sys; print(json.load(sys.stdin)["document"]["State"])'; }
-until_true() { n=0; until "$@"; do n=$((n + 1)); [ $n -le 600 ] || { echo "gave up waiting for: $*"; exit 1; }; sleep 0.1; done; }
-component_runs() { [ -s "$S/vmexe/calls" ]; }
-entry_is() { [ "$(state "$1")" = "$2" ]; }
+// Shell functions inside: the walk's (walkshell.h), the service's log and
+// stop, the pages, the PATCHes.
+const std::string kHelpers = e2e::kWalkShell + std::string(R"SH(
 krtlog() { cat /var/tmp/krt/krtservice_*.log 2>/dev/null; }
 logged() { krtlog | grep -qF "$1"; }
 root() { vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/"}' \
@@ -52,12 +46,15 @@ print("ServiceState=" + root["ServiceState"]); print("MessageID=" + settings.get
 }
 downloads() { vsksimctl '{"cmd":"counters"}' | python3 -c 'import json, sys
 print(json.load(sys.stdin)["counters"].get("named", {}).get("repository.requests", 0))'; }
+# The init script $1 has sent its signal: it pauses between its looks at
+# the service, or has ended.
+signal_sent() { pgrep -P "$1" -x sleep >/dev/null || hb_ended "$1"; }
 # Stops the service with the init script, running $1 once the signal went;
 # the service has 30 s to end, or it is killed.
 krtd_stop() {
   sh /opt/krt/scripts/krtd stop >/tmp/stop.out 2>&1 &
   k=$!
-  sleep 0.5; eval "${1:-:}"
+  until_true signal_sent $k; eval "${1:-:}"
   n=0
   while kill -0 $k 2>/dev/null; do
     n=$((n + 1)); [ $n -le 300 ] || { echo "no end within 30 s"; kill -9 "$(cat /var/run/krtd.pid)"; break; }
@@ -65,15 +62,18 @@ krtd_stop() {
   done
   rc=0; wait $k || rc=$?; echo "stop-exit=$rc"; cat /tmp/stop.out
 }
-report() {
-  echo @@calls; python3 -c 'import json, sys
+programs_called() {
+  python3 -c 'import json, sys
 for line in open(sys.argv[1]): print(json.loads(line)["program"].rsplit("/", 1)[-1])' "$S/vmexe/calls"
-  echo @@entries; for n in 1 2; do vsksimctl "{\"cmd\":\"resource\",\"path\":\"$Q/$n/\"}"; done
+}
+report() {
+  echo @@calls; programs_called
+  echo @@entries; for n in 1 2; do entry $n; done
   echo @@patches; vsksimctl '{"cmd":"requests","method":"PATCH"}' | python3 -c 'import json, sys
 for r in json.load(sys.stdin)["requests"]:
     if "/UpdateTaskQueue/" in r["path"]: print(r["path"].rstrip("/").rsplit("/", 1)[-1], json.loads(r.get("body") or "{}").get("State"))'
 }
-)SH";
+)SH");
 
 class QueueWalk : public ::testing::Test
 {
@@ -86,13 +86,10 @@ protected:
         if (folder_.empty())
             folder_ = e2e::makeTempFolder("queuewalk");
         ASSERT_FALSE(folder_.empty());
-        std::ofstream(folder_ + "/entries.json") << entries;
-        std::vector<std::string> argv{"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed", "--set",
-                                      "root.Mode=" + mode};
+        std::vector<std::string> options{"--set", "root.Mode=" + mode};
         for (const std::string& set : sets)
-            argv.insert(argv.end(), {"--set", set});
-        argv.insert(argv.end(), {folder_ + "/entries.json", folder_ + "/seed.json"});
-        const Outcome made = e2e::run(argv);
+            options.insert(options.end(), {"--set", set});
+        const Outcome made = e2e::makeQueueSeed(folder_, entries, options, "seed.json");
         ASSERT_EQ(made.status, 0) << made.output;
     }
     void TearDown() override { e2e::removeTempFolder(folder_); }
@@ -393,8 +390,7 @@ p=$(cat /var/run/krtd.pid); kill -9 $p; until_true hb_ended $p
 service_start || exit 1
 until_true logged "started by an earlier Krt run (pid"
 sleep 1
-echo @@during; calls() { python3 -c 'import json, sys
-for line in open(sys.argv[1]): print(json.loads(line)["program"].rsplit("/", 1)[-1])' "$S/vmexe/calls"; }; calls
+echo @@during; programs_called
 ls -R /tmp/krt/stagingdirectory | cmp -s - /tmp/staging.before && echo staging-untouched
 state 1
 touch "$S/vmexe/release"

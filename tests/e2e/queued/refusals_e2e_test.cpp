@@ -15,10 +15,10 @@
 #include "json_text.h"
 #include "logtext.h"
 #include "seeds.h"
+#include "walkshell.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,21 +48,13 @@ const std::string kBlockerFirst = R"([
   {"component": {"filename": "second.zip", "make": ["--layout", "vmexe", "--exit", "0"]}}
 ])";
 
-// Shell functions inside: waits bounded to 60 s, the entries, the pages, the
-// service's cycles and the components that ran.
-const std::string kHelpers = R"SH(
-. "$KRT_DEVHOST/lib/host-boot.sh"
-S=${KRT_DEVHOST_STATE:-/run/devhost}
-Q=/redfish/v1/UpdateService/UpdateTaskQueue
+// Shell functions inside: the walk's (walkshell.h), another user's run, the
+// pages, the service's cycles and the components that ran.
+const std::string kHelpers = e2e::kWalkShell + std::string(R"SH(
 as_nobody() { setpriv --reuid 65534 --regid 65534 --clear-groups "$@"; }
-until_true() { n=0; until "$@"; do n=$((n + 1)); [ $n -le 600 ] || { echo "gave up waiting for: $*"; exit 1; }; sleep 0.1; done; }
-entry() { vsksimctl "{\"cmd\":\"resource\",\"path\":\"$Q/$1/\"}"; }
-state() { entry "$1" | python3 -c 'import json, sys; print(json.load(sys.stdin)["document"]["State"])'; }
-entry_is() { [ "$(state "$1")" = "$2" ]; }
 settings() { vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/settings/"}'; }
 root() { vsksimctl '{"cmd":"resource","path":"/redfish/v1/systems/1/zkkrt/"}'; }
 cycles() { [ "$(cat /var/tmp/krt/krtservice_*.log 2>/dev/null | grep -c 'Running automode')" -ge "$1" ]; }
-component_runs() { [ -s "$S/vmexe/calls" ]; }
 says() { grep -qF "$2" "$1" 2>/dev/null; }
 installed() { echo @@installed; cat "$S/vmexe/calls" 2>/dev/null | wc -l; }
 report() {
@@ -70,7 +62,7 @@ report() {
   echo @@log; cat /var/tmp/krt/*.log
   echo @@syslog; cat "$KRT_SYSLOG_FILE"
 }
-)SH";
+)SH");
 
 class InHost : public ::testing::Test
 {
@@ -87,12 +79,10 @@ protected:
     // moved clock.
     void seed(const std::string& entries, const std::vector<std::string>& sets)
     {
-        std::ofstream(folder_ + "/entries.json") << entries;
-        std::vector<std::string> argv{"/usr/bin/python3", kSource + "/devhost/lib/make-queue-seed"};
+        std::vector<std::string> options;
         for (const std::string& set : sets)
-            argv.insert(argv.end(), {"--set", set});
-        argv.insert(argv.end(), {folder_ + "/entries.json", folder_ + "/seed.json"});
-        const Outcome made = e2e::run(argv);
+            options.insert(options.end(), {"--set", set});
+        const Outcome made = e2e::makeQueueSeed(folder_, entries, options, "seed.json");
         ASSERT_EQ(made.status, 0) << made.output;
     }
 
@@ -132,14 +122,19 @@ report
     }
 };
 
+// An entry the walk installed.
+void expectInstalled(const Json::Value& doc)
+{
+    EXPECT_EQ(doc["State"], "Complete") << doc;
+    EXPECT_EQ(doc["Result"]["MessageId"], "Success") << doc;
+}
+
 void expectBothInstalled(const std::map<std::string, std::string>& s)
 {
     const std::vector<Json::Value> docs = e2e::documentsIn(s.at("entries"));
     ASSERT_EQ(docs.size(), 2u) << s.at("entries");
-    for (const Json::Value& doc : docs) {
-        EXPECT_EQ(doc["State"], "Complete") << doc;
-        EXPECT_EQ(doc["Result"]["MessageId"], "Success") << doc;
-    }
+    for (const Json::Value& doc : docs)
+        expectInstalled(doc);
 }
 
 int syslogLines(const std::map<std::string, std::string>& s, const std::string& text)
@@ -159,9 +154,7 @@ Json::Value onlyDocument(const std::map<std::string, std::string>& s, const std:
 
 void expectInstalled(const std::map<std::string, std::string>& s, const std::string& section)
 {
-    const Json::Value doc = onlyDocument(s, section);
-    EXPECT_EQ(doc["State"], "Complete") << doc;
-    EXPECT_EQ(doc["Result"]["MessageId"], "Success") << doc;
+    expectInstalled(onlyDocument(s, section));
 }
 
 TEST_F(LockFiles, MustShowFilesAnotherUserMadeFirstStopNeitherASetNorTheService)
@@ -290,10 +283,7 @@ echo @@syslog; cat "$KRT_SYSLOG_FILE"
     EXPECT_GE(recordsHolding(QString::fromStdString(s.at("log")), QString::fromStdString(why), QStringLiteral("ERROR")),
               4)
         << "the deploy and every cycle of the service";
-    int told = 0;
-    for (const std::string& line : e2e::lines(s.at("syslog")))
-        told += line.find(why) != std::string::npos ? 1 : 0;
-    EXPECT_EQ(told, 2) << "once for the deploy, once for the service\n" << s.at("syslog");
+    EXPECT_EQ(syslogLines(s, why), 2) << "once for the deploy, once for the service\n" << s.at("syslog");
 }
 
 TEST_F(StagingFolder, MustShowTheBootsEntryAndTheInitScriptMakeAMissingTmpKrtRoots)

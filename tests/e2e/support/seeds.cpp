@@ -22,10 +22,17 @@ void removeTempFolder(const std::string& folder)
 
 Outcome makeQueueSeed(const std::string& folder, const std::vector<std::string>& options, const std::string& name)
 {
-    std::ofstream(folder + "/empty.json") << "[]";
+    return makeQueueSeed(folder, "[]", options, name);
+}
+
+Outcome makeQueueSeed(const std::string& folder, const std::string& entries, const std::vector<std::string>& options,
+                      const std::string& name)
+{
+    const std::string entriesFile = folder + "/" + name + ".entries";
+    std::ofstream(entriesFile) << entries;
     std::vector<std::string> argv{std::string(KRT_SOURCE_DIR) + "/devhost/lib/make-queue-seed"};
     argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back(folder + "/empty.json");
+    argv.push_back(entriesFile);
     argv.push_back(folder + "/" + name);
     return run(argv);
 }

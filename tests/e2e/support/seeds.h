@@ -17,6 +17,10 @@ void removeTempFolder(const std::string& folder);
 // FOLDER/NAME by devhost/lib/make-queue-seed: Krt registered, an empty update
 // task queue, then OPTIONS (such as "--set", "settings.RequestStatus=Staged").
 Outcome makeQueueSeed(const std::string& folder, const std::vector<std::string>& options, const std::string& name);
+// The same with the update task queue's ENTRIES (make-queue-seed's JSON),
+// kept beside it as FOLDER/NAME.entries.
+Outcome makeQueueSeed(const std::string& folder, const std::string& entries, const std::vector<std::string>& options,
+                      const std::string& name);
 
 // FOLDER/old-schemas: the checkout's schemas with a provider that names the
 // types of an older version (for "--schemas").
