@@ -334,6 +334,9 @@ echo @@set; krt -set stagingdirectory=/media/other; echo "exit=$?"
 )SH");
     ASSERT_EQ(run_.status, 0) << run_.output;
     EXPECT_EQ(e2e::lines(s.at("set")), (std::vector<std::string>{kWaiting, kRefusal, "exit=1", "not made"}));
+    // Its first look names the holder; the turns of its ten minutes do not.
+    EXPECT_EQ(recordsHolding(QString::fromStdString(s.at("log")), QStringLiteral("is held by another Krt process")), 1)
+        << s.at("log");
     const std::vector<Json::Value> root = e2e::documentsIn(s.at("root"));
     ASSERT_EQ(root.size(), 1u) << s.at("root");
     EXPECT_EQ(root[0]["StagingDirectory"], "/tmp/krt/stagingdirectory");
