@@ -18,3 +18,9 @@ bool rebootedSince(const QString& recordedBootTime, const QDateTime& currentBoot
         return false;
     return recorded.addSecs(kBootTimeMarginSeconds) < currentBootTime;
 }
+
+bool recordedInThisBoot(const QString& recordedBootTime, const QDateTime& currentBootTime)
+{
+    return QDateTime::fromString(recordedBootTime, LAST_BOOT_UPTIME_FORMAT).isValid() && currentBootTime.isValid()
+           && !rebootedSince(recordedBootTime, currentBootTime);
+}

@@ -12,3 +12,7 @@
 // read as such a time ("none", empty) means no boot yet, as does an unknown
 // current boot time.
 bool rebootedSince(const QString& recordedBootTime, const QDateTime& currentBootTime);
+
+// Whether the boot time recorded as "yyyyMMddhhmmss" was recorded in the
+// current boot: both times read, and the host has not booted since.
+bool recordedInThisBoot(const QString& recordedBootTime, const QDateTime& currentBootTime);

@@ -281,8 +281,8 @@ bool isOwn(const QString& canonical, int folder, bool created, Use use, bool& ma
 {
     if (isMarked(folder) || (!created && CStagingFolder::defaultFolders().contains(canonical)))
         return true;
-    const bool empty = created || holdsNothing(folder);
     if (use == ADOPT || created) {
+        const bool empty = created || holdsNothing(folder);
         marked = empty && mark(folder);
         if (marked)
             return true;

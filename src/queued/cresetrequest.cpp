@@ -33,5 +33,5 @@ bool CResetRequest::askedThisBoot(const QDateTime& currentBoot)
         KRT_LOG_WARN(QStringLiteral("The server reset record %1 cannot be read").arg(path()));
         return false;
     }
-    return currentBoot.isValid() && !rebootedSince(boot, currentBoot);
+    return recordedInThisBoot(boot, currentBoot);
 }

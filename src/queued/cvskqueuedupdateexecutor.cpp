@@ -29,9 +29,6 @@ namespace {
 const int kEntryWriteAttempts = 6;
 const int kFirstWritePauseMs = 2000;
 const int kLongestWritePauseMs = 30000;
-// A component an earlier Krt process left running gets the walk's own bound
-// for waiting on a component: an hour.
-const qint64 kEarlierComponentWaitMs = 3600000;
 const qint64 kMsPerMinute = 60000;
 
 QString flagText(bool flag)
@@ -166,14 +163,14 @@ bool CVSKQueuedUpdateExecutor::earlierComponentEnded()
     QString component;
     if (!CComponentRun::earlier(pid, component))
         return true;
-    const qint64 minutes = kEarlierComponentWaitMs / kMsPerMinute;
+    const qint64 minutes = kComponentWaitLimitMs / kMsPerMinute;
     printUserMessage(QStringLiteral("The component %1 started by an earlier Krt run (pid %2) still runs; waiting up to "
                                     "%3 minutes for its end")
                          .arg(component)
                          .arg(pid)
                          .arg(minutes),
                      true, true, MSG_INFO, 0);
-    if (CComponentRun::waitForEarlier(kEarlierComponentWaitMs)) {
+    if (CComponentRun::waitForEarlier(kComponentWaitLimitMs)) {
         KRT_LOG_INFO(QStringLiteral("The component %1 of the earlier Krt run has ended").arg(component));
         return true;
     }

@@ -99,6 +99,10 @@ public:
     void addRemoveTpmBypassFlagIfNeeded(QString deviceClass, QStringList& parameters);
 
 private:
+    // The bound of the walk's wait for a component, another agent's or one
+    // an earlier Krt process left running: an hour.
+    static constexpr qint64 kComponentWaitLimitMs = 3600000;
+
     // The walk's own flags, cleared at its start.
     struct Walk
     {

@@ -23,8 +23,7 @@ bool CVSKQueuedUpdateExecutor::awaitsReset(const QSharedPointer<CHIntent>& entry
         || getCommandEnumFromString(textOf(entry, QUEUE_RECORD_COMMAND)) != ResetServer)
         return false;
     // Without a readable record no boot can ever be seen: the walk goes on.
-    const bool recorded = QDateTime::fromString(recordedBoot, LAST_BOOT_UPTIME_FORMAT).isValid();
-    return recorded && currentBoot.isValid() && !rebootedSince(recordedBoot, currentBoot);
+    return recordedInThisBoot(recordedBoot, currentBoot);
 }
 
 bool CVSKQueuedUpdateExecutor::resetPending()

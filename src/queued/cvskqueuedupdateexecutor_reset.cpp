@@ -20,7 +20,6 @@ namespace {
 
 const int kApplianceWaitMs = 30000;
 const int kPollMs = 30000;
-const qint64 kWaitLimitMs = 3600000;
 const int kPollsPerReport = 20;
 
 bool isApplianceRequestor(const QString& requestor)
@@ -230,7 +229,7 @@ RetCode CVSKQueuedUpdateExecutor::waitForTaskQueueCompletion(QString uri, const 
         if (polls % kPollsPerReport == 0)
             printUserMessage(QStringLiteral("Waited for the Vsk task queue for %1 minutes").arg(polls / 2), true, true,
                              MSG_INFO, 0);
-        if (CGlobal::clock().steadyMs() - start >= kWaitLimitMs) {
+        if (CGlobal::clock().steadyMs() - start >= kComponentWaitLimitMs) {
             printUserMessage(QStringLiteral("Component %1 not completed within one hour timeout period").arg(fileName),
                              true, true, MSG_ERROR, 0);
             return RC_FAILURE;
