@@ -479,6 +479,8 @@ void CVSKQueuedUpdateExecutor::ownInProgressEntry(const QSharedPointer<CHIntent>
         } else if (!CResetRequest::askedThisBoot(currentBoot)) {
             // Not asked for yet (a mode without reboot, a stop, a refused
             // reboot): asked for now as this run may.
+            if (stopBeforeWork(uri, walk))
+                return;
             resetServer();
             if (CStopRequest::requested())
                 walk.stopRequested = walk.stopped = true;

@@ -307,6 +307,8 @@ TEST_F(QueuedSim, AStopEndsEveryWaitAtOnceStartsNoFurtherEntryAndResetsNothing)
     const std::string ownReset = R"({"Command": "ResetServer", "State": "Pending", "UpdatableBy": ["RuntimeAgent"]})";
     const std::string doneNeedsReset = R"({"Command": "ApplyUpdate", "State": "Complete", "UpdatableBy": ["Bmc"],
         "Result": {"MessageId": "SystemResetRequired"}})";
+    const std::string resetNotAsked = R"({"Command": "ResetServer", "State": "InProgress", "ResultLog": "!KRT!",
+        "UpdatableBy": ["RuntimeAgent"]})";
     struct Row
     {
         const char* name;
@@ -353,6 +355,14 @@ TEST_F(QueuedSim, AStopEndsEveryWaitAtOnceStartsNoFurtherEntryAndResetsNothing)
          {"Complete", "Pending"},
          "VskQueuedUpdatePending",
          3000},
+        {"an entry's write, a reset not yet asked for next",
+         {kOwnWaitSecond, resetNotAsked},
+         "OS Administrator",
+         "Idle",
+         1,
+         {"Complete", "InProgress"},
+         "VskQueuedUpdatePending",
+         3000},
         {"the last entry's write, a reset due at the end",
          {doneNeedsReset, kOwnWaitSecond},
          "OS Administrator",
@@ -374,7 +384,9 @@ TEST_F(QueuedSim, AStopEndsEveryWaitAtOnceStartsNoFurtherEntryAndResetsNothing)
             if (row.writeFailsAt ? ms == 2000 : clock.steadyMs() == 3000)
                 CStopRequest::request();
         };
+        LogCapture log;
         walk(row.tasks, true, row.requestor, row.requestStatus);
+        EXPECT_FALSE(log.holds(QStringLiteral("Processing reset server request"))) << log.records().toStdString();
         for (size_t n = 0; n < row.states.size(); ++n)
             EXPECT_EQ(stateOf(static_cast<int>(n) + 1), row.states[n]) << "entry " << n + 1;
         EXPECT_EQ(messageId(), row.messageId);
