@@ -549,6 +549,7 @@ void CVSKQueuedUpdateExecutor::recordOutcome(Walk& walk)
     }
     if (walk.stopRequested) {
         // Krt's entries left are not done, nor is a reset they may need.
+        keepResetForNextWalk();
         outcome = RC_QUEUED_UPDATE_PENDING;
         KRT_LOG_INFO(QStringLiteral("The walk ends at the stop request; the next walk goes on"));
         writeOutcomeMessageId();
@@ -569,6 +570,7 @@ void CVSKQueuedUpdateExecutor::recordOutcome(Walk& walk)
         outcome = cumulativeReboot ? RC_QUEUED_UPDATE_REBOOT_REQUIRED : RC_QUEUED_UPDATE_COMPLETED;
     }
     if (cumulativeReboot && CStopRequest::requested()) {
+        keepResetForNextWalk();
         KRT_LOG_INFO(QStringLiteral("The stop request keeps the server from being reset; the next walk resets it"));
     } else if (cumulativeReboot) {
         interface->syncFromRIS(true, true, true, true);
@@ -581,6 +583,14 @@ void CVSKQueuedUpdateExecutor::recordOutcome(Walk& walk)
         KRT_LOG_INFO(QStringLiteral("The walk stopped with entries of Krt's still %1").arg(QUEUE_STATE_PENDING));
     }
     writeOutcomeMessageId();
+}
+
+// As asking for the reset would: this boot's stamp, so that an earlier
+// boot's does not make the next walk take the reset as done.
+void CVSKQueuedUpdateExecutor::keepResetForNextWalk()
+{
+    if (cumulativeReboot)
+        interface->setString(RIZERED_NS, LAST_BOOT_UPTIME_TAG, currentBootStamp());
 }
 
 bool CVSKQueuedUpdateExecutor::ownEntryLeftPending(const Walk& walk)

@@ -148,6 +148,7 @@ private:
     void completeEntry(const QSharedPointer<CHIntent>& entry);
     void otherStateEntry(int state, Walk& walk);
     void recordOutcome(Walk& walk);
+    void keepResetForNextWalk();
     bool ownEntryLeftPending(const Walk& walk);
     void logCumulativeFlags() const;
     // The due first entry's settings writes.

@@ -376,6 +376,28 @@ service_stop || exit 1
     EXPECT_EQ(e2e::lines(s.at("restarted")), std::vector<std::string>{"reset-asked"}) << run_.output;
 }
 
+// The reset a finished component asks for, kept from being asked by a stop,
+// is asked for at the next start in the same boot, also where the pages hold
+// the stamp of an earlier boot's reset.
+TEST_F(QueueWalk, MustShowAResetAStopKeptAtTheWalksEndIsAskedForAtTheNextStartInTheSameBoot)
+{
+    seed(R"([{"component": {"filename": "blocker.zip", "make": ["--layout", "vmexe", "--block", "--exit", "1"]}}])",
+         "AutoDeployReboot", {"root.LastBootUptime=\"20200101000000\""});
+    const auto s = inHost(R"SH(
+service_start || exit 1
+until_true component_runs
+echo @@stop; krtd_stop 'touch "$S/vmexe/release"'
+echo @@stopped; cat "$S/reboots" 2>/dev/null || true
+service_start || exit 1
+echo @@restarted; HOST_REBOOT_WAIT=20 wait_reboot_request >/dev/null && echo reset-asked
+service_stop || exit 1
+)SH");
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    EXPECT_EQ(e2e::lines(s.at("stop")), std::vector<std::string>{"stop-exit=0"}) << run_.output;
+    EXPECT_EQ(s.at("stopped"), "") << "no reset asked for by the stopped service";
+    EXPECT_EQ(e2e::lines(s.at("restarted")), std::vector<std::string>{"reset-asked"}) << run_.output;
+}
+
 // The service killed while its component runs leaves the component running;
 // the service started again at once waits for it: nothing else runs and the
 // staging folder keeps its files until it has ended. Then the entry is
