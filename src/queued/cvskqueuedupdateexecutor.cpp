@@ -172,6 +172,8 @@ bool CVSKQueuedUpdateExecutor::earlierComponentEnded()
                      true, true, MSG_INFO, 0);
     if (CComponentRun::waitForEarlier(kComponentWaitLimitMs)) {
         KRT_LOG_INFO(QStringLiteral("The component %1 of the earlier Krt run has ended").arg(component));
+        // Read before a wait of up to an hour: the walk reads them afresh.
+        readAhead.clear();
         return true;
     }
     if (CStopRequest::requested()) {

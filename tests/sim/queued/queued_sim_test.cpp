@@ -8,6 +8,7 @@
 // time comes from an esxcli double on PATH.
 #include "cvskqueuedupdateexecutor.h"
 
+#include "ccomponentrun.h"
 #include "constants.h"
 #include "cqueueoutcomerecord.h"
 #include "cstoprequest.h"
@@ -27,8 +28,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -408,6 +411,32 @@ TEST_F(QueuedSim, AWaitLeftInProgressRunsAgainInFullAndTheWalkGoesOn)
     EXPECT_EQ(stateOf(2), "Complete");
     EXPECT_EQ(slept(clock), 91000);
     EXPECT_EQ(messageId(), "VskQueuedUpdateCompleted");
+}
+
+// The walk waits up to an hour for a component an earlier run left running;
+// what it does then rests on the entries as they stand after that wait.
+TEST_F(QueuedSim, EntriesAreReadAfterTheWaitForAnEarlierRunsComponent)
+{
+    std::fflush(stdout);
+    const pid_t earlier = fork();
+    if (earlier == 0) {
+        ::pause();
+        _exit(0);
+    }
+    ASSERT_GT(earlier, 0);
+    CComponentRun::started(earlier, QStringLiteral("earlier.vmexe"));
+    FakeClock clock;
+    clock.onSleep = [&](int) {
+        if (clock.steadyMs() != 0)
+            return;
+        // Meanwhile the Wait was settled, and the earlier component ends.
+        patchDocument(kQueue + "1/", R"({"State": "Complete", "Result": {"MessageId": "Success"}})");
+        ::kill(earlier, SIGKILL);
+        ::waitpid(earlier, nullptr, 0);
+    };
+    walk({kOwnWaitSecond}, false, "OS Administrator", "Idle");
+    EXPECT_EQ(slept(clock), 5000) << "one look at the earlier component, and no Wait";
+    EXPECT_EQ(stateOf(1), "Complete");
 }
 
 } // namespace
