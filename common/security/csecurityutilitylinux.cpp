@@ -23,7 +23,6 @@ const QString SIGNED_HASH_FILE = QStringLiteral("bxm_linux64.compsig");
 const QString LOCAL_HASH_FILE = QStringLiteral("krt-bxm.hash");
 const QString SPKI_KEY_FILE = QStringLiteral("NEWVSK5.pem");
 const QString PKCS1_KEY_FILE = QStringLiteral("VSK5.rsa");
-const QString CHECK_OUTPUT_FILE = QStringLiteral("outfile.txt");
 
 // The tool's files, in the order their digests are listed.
 const QStringList DEBRANDED_TOOL_FILES =

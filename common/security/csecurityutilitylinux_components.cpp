@@ -17,7 +17,6 @@
 namespace {
 
 const int kRunWaitMs = 300000;
-const QString CHECK_OUTPUT_FILE = QStringLiteral("outfile.txt");
 const QString KEYS_DIR = QStringLiteral("keys");
 
 QString manifestName()

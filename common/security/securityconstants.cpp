@@ -6,6 +6,7 @@
 // Verification tools
 // ---------------------------------------------------------------------------
 const QString SHA512SUM = QStringLiteral("sha512sum -c");
+const QString CHECK_OUTPUT_FILE = QStringLiteral("outfile.txt");
 const QString SHA_EXT = QStringLiteral(".sha512");
 const QString TOUCH_OPTIONS = QStringLiteral("--touch");
 const QString QLB = QStringLiteral("qlb");

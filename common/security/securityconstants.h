@@ -10,6 +10,8 @@
 // Verification tools
 // ---------------------------------------------------------------------------
 extern const QString SHA512SUM;
+// Where a check writes its output, in the staging folder.
+extern const QString CHECK_OUTPUT_FILE;
 extern const QString SHA_EXT;
 extern const QString TOUCH_OPTIONS;
 extern const QString QLB;
