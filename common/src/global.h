@@ -255,6 +255,9 @@ public:
     // it), which tells it from a later process given the same pid; false
     // when no such process runs (gone, or a zombie).
     static bool processStartTime(qint64 pid, quint64& ticks);
+    // The fields of /proc/PID/stat after the process's name (which may hold
+    // blanks and parentheses itself), the state first; empty when unreadable.
+    static QList<QByteArray> processStatFields(qint64 pid);
     static bool checkInstanceisRunninginLinux(QString programName);
     static bool checkForRunningZKBXMInstance();
     static bool checkZKKRTInstanceisRunninginLinux(int& serviceCount, int& onDemandCount);

@@ -384,18 +384,22 @@ bool CGlobal::isProcessRunning(qint64 pid)
     return errno != ESRCH;
 }
 
-bool CGlobal::processStartTime(qint64 pid, quint64& ticks)
+QList<QByteArray> CGlobal::processStatFields(qint64 pid)
 {
     if (pid <= 0)
-        return false;
+        return {};
     QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     const QByteArray stat = file.readAll();
-    // The fields after the name, which may hold blanks and parentheses
-    // itself: the state is the first, the start time the twentieth.
     const int close = stat.lastIndexOf(')');
-    const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
+    return close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
+}
+
+bool CGlobal::processStartTime(qint64 pid, quint64& ticks)
+{
+    // The start time is the twentieth field after the name.
+    const QList<QByteArray> fields = processStatFields(pid);
     if (fields.size() < kStartTimeField + 1 || fields.at(0) == "Z")
         return false;
     bool ok = false;

@@ -38,15 +38,11 @@ qint64 pidOfLine(const QString& line)
     return ok && pid > 0 ? pid : 0;
 }
 
-// The state letter of /proc/PID/stat (after the parenthesised name).
+// The state letter of /proc/PID/stat.
 QChar processState(qint64 pid)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return QChar();
-    const QByteArray stat = file.readAll();
-    const int close = stat.lastIndexOf(')');
-    return close >= 0 && close + 2 < stat.size() ? QChar::fromLatin1(stat.at(close + 2)) : QChar();
+    const QList<QByteArray> fields = CGlobal::processStatFields(pid);
+    return fields.isEmpty() || fields.first().isEmpty() ? QChar() : QChar::fromLatin1(fields.first().at(0));
 }
 
 } // namespace
