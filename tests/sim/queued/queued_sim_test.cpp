@@ -154,6 +154,9 @@ TEST_F(QueuedSim, AFailedReadDuringTheWaitKeepsWaitingUntilTheEntryIsFinal)
 // can be used), and says why.
 TEST_F(QueuedSim, AStagingFolderThatCannotBePreparedStopsTheWalkBeforeAnyEntryIsTouched)
 {
+    // The test's own /tmp, shared by the tests of this process: an earlier
+    // walk may have made the folder already.
+    QDir(QStringLiteral("/tmp/krt")).removeRecursively();
     ASSERT_EQ(::mkdir("/tmp/krt", 0777), 0);
     ASSERT_EQ(::chmod("/tmp/krt", 0777), 0);
     ASSERT_EQ(::chown("/tmp/krt", 65534, 65534), 0);
@@ -174,6 +177,7 @@ TEST_F(QueuedSim, AStagingFolderThatCannotBePreparedStopsTheWalkBeforeAnyEntryIs
                                                 "which others than root may change")))
         << log.records().toStdString();
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/krt/stagingdirectory")));
+    QDir(QStringLiteral("/tmp/krt")).removeRecursively();
 }
 
 // Another process's walk: a second open of the lock file holds it against
