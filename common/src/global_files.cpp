@@ -620,9 +620,8 @@ bool CGlobal::replaceFile(const QString& path, const QByteArray& data, unsigned 
 
 bool CGlobal::readFromFile(QString& text, QString path)
 {
-    QFile file;
     QByteArray bytes;
-    if (!openRegularFile(path, file, FOLLOW_LINK | TEXT_MODE) || !readPieces(file, path, bytes))
+    if (!readRegularFile(path, bytes, FOLLOW_LINK | TEXT_MODE))
         return false;
     text = QString::fromLocal8Bit(bytes);
     return true;
