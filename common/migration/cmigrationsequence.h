@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CDBConnection;
 class CDBStatement;
 
@@ -84,6 +86,8 @@ private:
     void pr_setFromColumn(CHIntent& record, CDBStatement* statement, int column);
     void pr_readFailed(CDBStatement const* statement, QSharedPointer<CDBConnection> const& connection,
                        QString const& className);
+    bool pr_readRows(QString const& className, QSharedPointer<CDBConnection> const& connection, QString const& sql,
+                     std::function<void(CDBStatement&)> const& take);
     void pr_attachChild(CHIntent& record, QString const& memberName, QSharedPointer<CHIntent> child);
     bool pr_copyMember(CHIntent& target, QString const& name, CHIntent const& source,
                        QSharedPointer<CDBConnection> const& connection);

@@ -154,20 +154,13 @@ void CMigrationSequence::pr_addStructureMember(CHIntent& structure, QString cons
 QList<long long> CMigrationSequence::getallIds(QString className, QSharedPointer<CDBConnection> connection)
 {
     QList<long long> ids;
-    StatementGuard statement(connection, QStringLiteral("select %1 from %2").arg(rowIdColumn(), table(className)));
-    if (!statement.execute()) {
-        pr_readFailed(statement.get(), connection, className);
-        m_readIncomplete = true;
-        return ids;
-    }
-    for (bool row = statement.hasRow(); row; row = statement.get()->nextRow()) {
+    const QString sql = QStringLiteral("select %1 from %2").arg(rowIdColumn(), table(className));
+    const auto takeId = [&ids](CDBStatement& row) {
         bool ok = false;
-        ids.append(statement.get()->getInt(0, ok));
-    }
-    if (!statement.readWhole()) {
-        pr_readFailed(statement.get(), connection, className);
+        ids.append(row.getInt(0, ok));
+    };
+    if (!pr_readRows(className, connection, sql, takeId))
         m_readIncomplete = true;
-    }
     return ids;
 }
 
@@ -192,20 +185,26 @@ bool CMigrationSequence::populateData(QString className, QSharedPointer<CHIntent
     QString sql = QStringLiteral("select * from %1").arg(table(className));
     if (id != -1)
         sql += QStringLiteral(" where %1=%2").arg(rowIdColumn(), literal(id));
+    return pr_readRows(className, connection, sql, [this, &record](CDBStatement& row) {
+        for (int column = 0; column < row.numColumns(); ++column)
+            pr_setFromColumn(*record, &row, column);
+    });
+}
+
+// Runs SQL and hands TAKE each row; false, the fault logged and kept, when it
+// does not run or a step fails before the last row.
+bool CMigrationSequence::pr_readRows(QString const& className, QSharedPointer<CDBConnection> const& connection,
+                                     QString const& sql, std::function<void(CDBStatement&)> const& take)
+{
     StatementGuard statement(connection, sql);
-    if (!statement.execute()) {
-        pr_readFailed(statement.get(), connection, className);
-        return false;
+    if (statement.execute()) {
+        for (bool row = statement.hasRow(); row; row = statement.get()->nextRow())
+            take(*statement.get());
+        if (statement.readWhole())
+            return true;
     }
-    for (bool row = statement.hasRow(); row; row = statement.get()->nextRow()) {
-        for (int column = 0; column < statement.get()->numColumns(); ++column)
-            pr_setFromColumn(*record, statement.get(), column);
-    }
-    if (!statement.readWhole()) {
-        pr_readFailed(statement.get(), connection, className);
-        return false;
-    }
-    return true;
+    pr_readFailed(statement.get(), connection, className);
+    return false;
 }
 
 void CMigrationSequence::pr_setFromColumn(CHIntent& record, CDBStatement* statement, int column)

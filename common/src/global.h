@@ -126,8 +126,6 @@ public:
     // locks, which no other user may write. The descriptor, or -1 with
     // FAILURE.
     static int openRunFolder(QString& failure);
-    // Who owns a file, for a line an administrator reads: "user NAME (uid N)".
-    static QString ownerText(unsigned int uid);
 
     // ------------------------------------------------------------------
     // Console, text helpers and waiting (global_console.cpp)

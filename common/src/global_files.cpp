@@ -153,6 +153,19 @@ bool removeTreeAt(int parent, const QByteArray& name, const QByteArray& path, co
     return ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0 || stayed(removal, path);
 }
 
+// Writes DATA whole through FD, which it closes; false when any of it is lost.
+bool writeAndClose(int fd, const QByteArray& data)
+{
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    const bool written = file.write(data) == data.size() && file.flush();
+    file.close();
+    return written;
+}
+
 // The rest of DEVICE, the file NAME, bounded.
 bool readPieces(QIODevice& device, const QString& name, QByteArray& bytes)
 {
@@ -573,12 +586,7 @@ bool CGlobal::writeNewFile(const QString& path, const QByteArray& data, unsigned
         ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0)
         return false;
-    QFile file;
-    bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    if (!written)
-        ::close(fd);
-    written = written && file.write(data) == data.size() && file.flush();
-    file.close();
+    const bool written = writeAndClose(fd, data);
     if (!written) {
         // The file is this call's own: a half-written one does not stay.
         ::unlink(name.constData());
@@ -602,13 +610,11 @@ bool CGlobal::replaceFile(const QString& path, const QByteArray& data, unsigned 
     const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    QFile file;
-    bool written = ::fchmod(fd, static_cast<mode_t>(mode)) == 0
-                   && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    if (!file.isOpen())
+    bool written = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+    if (written)
+        written = writeAndClose(fd, data);
+    else
         ::close(fd);
-    written = written && file.write(data) == data.size() && file.flush();
-    file.close();
     // The rename takes the name itself: a link there is replaced, not followed.
     if (written && ::rename(aside.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) == 0)
         return true;
@@ -620,9 +626,8 @@ bool CGlobal::replaceFile(const QString& path, const QByteArray& data, unsigned 
 
 bool CGlobal::readFromFile(QString& text, QString path)
 {
-    QFile file;
     QByteArray bytes;
-    if (!openRegularFile(path, file, FOLLOW_LINK | TEXT_MODE) || !readPieces(file, path, bytes))
+    if (!readRegularFile(path, bytes, FOLLOW_LINK | TEXT_MODE))
         return false;
     text = QString::fromLocal8Bit(bytes);
     return true;

@@ -38,11 +38,22 @@ QString errorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Who owns a file, for a line an administrator reads: "user NAME (uid N)".
+QString ownerText(uid_t uid)
+{
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[kPasswdBufferSize];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QStringLiteral("user %1 (uid %2)").arg(QString::fromLocal8Bit(found->pw_name)).arg(uid);
+    return QStringLiteral("uid %1").arg(uid);
+}
+
 QString cannotTakeBack(const QString& path, const struct stat& planted, const QString& why)
 {
     return QStringLiteral("The lock file %1 belongs to %2 and Krt cannot take it back (%3): remove it, then run "
                           "Krt again")
-        .arg(path, CGlobal::ownerText(planted.st_uid), why);
+        .arg(path, ownerText(planted.st_uid), why);
 }
 
 // The guard of every take-back: an flock on a root-only file of the run
@@ -89,7 +100,7 @@ bool takeBack(const QString& path, const struct stat& planted, QString& failure)
         failure = cannotTakeBack(path, planted, errorText(errno));
         return false;
     }
-    KRT_LOG_WARN(QStringLiteral("Took back %1 from %2").arg(path, CGlobal::ownerText(planted.st_uid)));
+    KRT_LOG_WARN(QStringLiteral("Took back %1 from %2").arg(path, ownerText(planted.st_uid)));
     return true;
 }
 
@@ -125,16 +136,6 @@ int openOrCreate(const QByteArray& name, struct stat& seen)
 }
 
 } // namespace
-
-QString CGlobal::ownerText(unsigned int uid)
-{
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    char buffer[kPasswdBufferSize];
-    if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return QStringLiteral("user %1 (uid %2)").arg(QString::fromLocal8Bit(found->pw_name)).arg(uid);
-    return QStringLiteral("uid %1").arg(uid);
-}
 
 int CGlobal::openRunFolder(QString& failure)
 {
