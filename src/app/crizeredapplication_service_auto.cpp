@@ -61,18 +61,19 @@ void CRIZEREDApplication::renewCycleLog()
 void CRIZEREDApplication::runAutoCycle()
 {
     m_adapter.readVskCredentials();
-    if (QFile::exists(RECOVERY_MARKER_FILE) && recoverInitialisation() != RC_SUCCESS) {
-        postLogs();
-        return;
+    const bool recovered = !QFile::exists(RECOVERY_MARKER_FILE) || recoverInitialisation() == RC_SUCCESS;
+    // A stop asked for meanwhile starts no further step.
+    if (recovered && !serviceTerminated()) {
+        migrateProvider(true);
+        setServiceState(SERVICE_STATE_RUNNING);
+        m_risInterface.syncFromRIS(true, true, true, true);
+        const RetCode mode = m_risInterface.checkUpdateMode();
+        KRT_LOG_INFO(QStringLiteral("Mode of update is detected as %1.").arg(mode));
+        if (m_offlineEnvironment)
+            m_risInterface.syncTaskSettingsFromKMB();
+        if (!serviceTerminated())
+            actOnUpdateMode(mode);
     }
-    migrateProvider(true);
-    setServiceState(SERVICE_STATE_RUNNING);
-    m_risInterface.syncFromRIS(true, true, true, true);
-    const RetCode mode = m_risInterface.checkUpdateMode();
-    KRT_LOG_INFO(QStringLiteral("Mode of update is detected as %1.").arg(mode));
-    if (m_offlineEnvironment)
-        m_risInterface.syncTaskSettingsFromKMB();
-    actOnUpdateMode(mode);
     postLogs();
 }
 

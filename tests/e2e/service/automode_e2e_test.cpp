@@ -269,6 +269,19 @@ TEST(AutoMode, AFailedCompletionUnderTheRecoveryMarkerEndsTheCycleBeforeItsReads
     EXPECT_EQ(requests.find("zkserversettings"), std::string::npos) << requests;
 }
 
+TEST(AutoMode, ACycleAfterAStopStartsNoStepAndWritesNothing)
+{
+    const Outcome run = inHost(kPending, {"root.ServiceState=Stopped", "root.Mode=AutoDeploy"},
+                               "\"$PROBE\" stop cycle; pages; requests; log");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run, "cycle=ok")) << run.output;
+    EXPECT_FALSE(logHolds(run, "Mode of update is detected as")) << run.output;
+    EXPECT_EQ(pageMember(run, "/redfish/v1/systems/1/zkkrt/", "ServiceState").asString(), "Stopped");
+    const std::string requests = section(run, "requests");
+    EXPECT_EQ(requests.find("PATCH"), std::string::npos) << requests;
+    EXPECT_EQ(requests.find("POST"), std::string::npos) << requests;
+}
+
 TEST(AutoMode, MustShowAnUnreadableQueueIsMode1AndLeavesTheRebootOptionsAlone)
 {
     // Read as completed, the queue would have the reboot options rewritten.

@@ -8,6 +8,7 @@
 //   sync        the appliance's request copied in its baseline form: "sync=<code>"
 //   legacy      one turn of the baseline automatic mode: "legacy=ok"
 //   schedule    the schedule state the process holds: "schedule=<state>"
+//   stop        a stop asked for, as the service's signal asks for it: "stop=ok"
 //   recover     the recover command as the service runs it: "recover=<result>"
 //   recover-ondemand  the same without the service flag
 //   poll SECONDS  the service's polling steps and waits on a virtual clock
@@ -19,6 +20,7 @@
 #include "fakeclock.h"
 #include "global.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +96,12 @@ int main(int argc, char** argv)
                 }
                 return std::string("ok");
             });
-        } else if (!std::strcmp(step, "schedule"))
+        } else if (!std::strcmp(step, "stop"))
+            guardedStep(step, [&] {
+                CRIZEREDApplication::killSignalHandler(SIGTERM);
+                return std::string("ok");
+            });
+        else if (!std::strcmp(step, "schedule"))
             guardedStep(step, [&] { return std::to_string(application.risInterface().getScheduleState()); });
         else {
             std::printf("unknown step %s\n", step);
