@@ -8,6 +8,7 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "crizeredsysteminventoryns.h"
+#include "cstoprequest.h"
 #include "ctoolrun.h"
 #include "czkbxmadapter.h"
 #include "fakeclock.h"
@@ -129,6 +130,33 @@ TEST_F(DeployFinishSim, AToolStillRunningAtTheLimitFailsTheInstallation)
         EXPECT_FALSE(root()["IsSelfUpdate"].asBool());
         EXPECT_EQ(root()["ZKBXMPID"].asInt(), 0);
     }
+}
+
+// A stop during the wait ends it at the next probe and writes nothing: the
+// tool runs on, and the next start waits for it again.
+TEST_F(DeployFinishSim, AStopEndsTheWaitAndLeavesTheRequestToTheNextStart)
+{
+    patchDocument(kRoot, R"({"IsSelfUpdate": true, "ZKBXMPID": )" + std::to_string(::getpid()) + "}");
+    patchDocument(kSettings, R"({"RequestStatus": "Installing", "MessageID": "Seeded", "SaveLogs": false})");
+    FakeClock clock;
+    clock.onSleep = [&](int) {
+        if (clock.sleeps.size() == 2)
+            CStopRequest::request();
+    };
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    const int result = finish("1")->waitForBXMAndFinalize();
+    testing::internal::GetCapturedStdout();
+    CStopRequest::flag = false;
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(clock.sleeps.size(), 3);
+    EXPECT_TRUE(log.has(
+        "INFO", QStringLiteral("A stop was asked for while the update-manager tool (pid %1) runs").arg(::getpid())))
+        << log.records().toStdString();
+    EXPECT_EQ(settings()["RequestStatus"].asString(), "Installing");
+    EXPECT_EQ(settings()["MessageID"].asString(), "Seeded");
+    EXPECT_TRUE(root()["IsSelfUpdate"].asBool());
+    EXPECT_EQ(root()["ZKBXMPID"].asInt64(), ::getpid());
 }
 
 // No pid, a tool gone before the first probe, or a process that got the
