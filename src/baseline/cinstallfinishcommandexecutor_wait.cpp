@@ -58,11 +58,10 @@ RetCode CInstallFinishCommandExecutor::waitForBXMAndFinalize()
 
 RetCode CInstallFinishCommandExecutor::failInterruptedDeploy(const QString& cause)
 {
+    // The cause is told whether or not the result could be written.
     const RetCode written = setStatusAndMessageID(REQUEST_STATE_INSTALL_FAILED, RC_RECOVERY_DEPLOY_FAILED, {}, false);
-    if (written != RC_SUCCESS)
-        return written;
     print(QStringLiteral("%1; the deployment failed").arg(cause), true, MSG_ERROR);
-    return RC_RECOVERY_DEPLOY_FAILED;
+    return written != RC_SUCCESS ? written : RC_RECOVERY_DEPLOY_FAILED;
 }
 
 // The timer starts before the first probe; a tool that ends only after the

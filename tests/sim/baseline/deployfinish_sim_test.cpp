@@ -216,6 +216,24 @@ TEST_F(DeployFinishSim, WithoutARunningToolNothingIsAwaitedAndTheDeployFails)
     }
 }
 
+// The result that cannot be written leaves the request as it was, and the
+// console still says why the deploy failed.
+TEST_F(DeployFinishSim, AFailedWriteOfTheFailureStillTellsItsCause)
+{
+    patchDocument(kRoot, R"({"IsSelfUpdate": false, "ZKBXMPID": 0})");
+    patchDocument(kSettings, R"({"RequestStatus": "Installing", "MessageID": "Seeded", "SaveLogs": false})");
+    const std::unique_ptr<CInstallFinishCommandExecutor> command = finish("1");
+    failNext("PATCH", kSettings, 500, "", 10);
+    testing::internal::CaptureStdout();
+    const int result = command->waitForBXMAndFinalize();
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(result, 0);
+    EXPECT_NE(console.find("The deploy ended before the update-manager tool started; the deployment failed\n"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(settings()["RequestStatus"].asString(), "Installing");
+}
+
 // The inventory after the self-update: only components whose file name
 // holds KRTCompName change, by the result.
 TEST_F(DeployFinishSim, TheProgramsOwnComponentsTakeTheSelfUpdatesResult)
