@@ -125,3 +125,5 @@ const QString INSTALLER_BACKUP_CONFIG_FILE = QStringLiteral("/usr/local/krt/krt_
 const QString INSTALLER_USER_CONFIG_FILE = QStringLiteral("/usr/local/krt/krt_cfg.dat");
 const QString OLD_STAGING_DIRECTORY = QStringLiteral("/opt/zk/zkkrt/stagingdirectory");
 const QString CHATTR_PROGRAM = QStringLiteral("chattr");
+const QString TOOL_WAIT_STOPPED = QStringLiteral(
+    "A stop was asked for while the update-manager tool (pid %1) runs; its deploy is finished at the next start");

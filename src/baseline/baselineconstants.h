@@ -127,3 +127,4 @@ extern const QString INSTALLER_BACKUP_CONFIG_FILE;
 extern const QString INSTALLER_USER_CONFIG_FILE;
 extern const QString OLD_STAGING_DIRECTORY;
 extern const QString CHATTR_PROGRAM;
+extern const QString TOOL_WAIT_STOPPED;

@@ -113,9 +113,8 @@ bool CInstallFinishCommandExecutor::performInstallInitialization()
                    QStringLiteral("Backup config file successfully deleted after import"));
     deleteRestored(user, INSTALLER_USER_CONFIG_FILE,
                    QStringLiteral("User config file successfully deleted after import"));
-    const bool marker = QFile::exists(RECOVERY_MARKER_FILE);
-    if (provider != RC_SUCCESS || backup != RC_SUCCESS || user != RC_SUCCESS || !marker) {
-        reportIncompleteInitialization(provider == RC_SUCCESS, backup == RC_SUCCESS, user == RC_SUCCESS, marker);
+    if (provider != RC_SUCCESS || backup != RC_SUCCESS || user != RC_SUCCESS) {
+        reportIncompleteInitialization(provider == RC_SUCCESS, backup == RC_SUCCESS, user == RC_SUCCESS);
         return false;
     }
     KRT_LOG_INFO(QStringLiteral("Recovery file exists, removing it"));
@@ -125,7 +124,7 @@ bool CInstallFinishCommandExecutor::performInstallInitialization()
     return true;
 }
 
-void CInstallFinishCommandExecutor::reportIncompleteInitialization(bool provider, bool backup, bool user, bool marker)
+void CInstallFinishCommandExecutor::reportIncompleteInitialization(bool provider, bool backup, bool user)
 {
     const QString failed = QStringLiteral("Completing the installation failed: %1");
     if (!provider)
@@ -139,9 +138,6 @@ void CInstallFinishCommandExecutor::reportIncompleteInitialization(bool provider
                                .arg(restored.second)),
                 true, true, MSG_ERROR, 0);
     }
-    if (!marker)
-        printUserMessage(failed.arg(QStringLiteral("the recovery file %1 is missing").arg(RECOVERY_MARKER_FILE)), true,
-                         true, MSG_ERROR, 0);
 }
 
 // Entry by entry: a refused line is skipped with its warning and fails

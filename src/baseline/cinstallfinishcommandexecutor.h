@@ -51,10 +51,11 @@ public:
     int execute() override;
     bool isCommandAllowed() override;
 
-    // True only when every step succeeded and the recovery file was removed.
+    // Run only while the recovery file exists: true only when every step
+    // succeeded and the file was removed.
     bool performInstallInitialization();
     // Says which step kept the initialisation from completing.
-    void reportIncompleteInitialization(bool provider, bool backup, bool user, bool marker);
+    void reportIncompleteInitialization(bool provider, bool backup, bool user);
     RetCode waitForBXMAndFinalize();
     // Clears the immutable attribute of an earlier layout's staging folder.
     void removeStagingDirectoryLock();

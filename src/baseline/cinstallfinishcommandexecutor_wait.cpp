@@ -7,6 +7,7 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "crizeredsysteminventoryns.h"
+#include "cstoprequest.h"
 #include "ctoolrun.h"
 #include "czkbxmadapter.h"
 #include "global.h"
@@ -29,6 +30,11 @@ RetCode CInstallFinishCommandExecutor::waitForBXMAndFinalize()
         print(QStringLiteral("Invalid BXM pid found"), true, MSG_ERROR);
         result = failInterruptedDeploy(QStringLiteral("The deploy ended before the update-manager tool started"));
     } else if (!waitForTool(pid, limitMs)) {
+        // The tool runs on: its request and record stay for the next start.
+        if (CStopRequest::requested()) {
+            KRT_LOG_INFO(TOOL_WAIT_STOPPED.arg(pid));
+            return RC_FAILURE;
+        }
         result = CInstallCommandExecutor::updateBXMTimeOut(this, debranded);
     } else {
         KRT_LOG_INFO(QStringLiteral("BXM process finished"));
@@ -52,15 +58,14 @@ RetCode CInstallFinishCommandExecutor::waitForBXMAndFinalize()
 
 RetCode CInstallFinishCommandExecutor::failInterruptedDeploy(const QString& cause)
 {
+    // The cause is told whether or not the result could be written.
     const RetCode written = setStatusAndMessageID(REQUEST_STATE_INSTALL_FAILED, RC_RECOVERY_DEPLOY_FAILED, {}, false);
-    if (written != RC_SUCCESS)
-        return written;
     print(QStringLiteral("%1; the deployment failed").arg(cause), true, MSG_ERROR);
-    return RC_RECOVERY_DEPLOY_FAILED;
+    return written != RC_SUCCESS ? written : RC_RECOVERY_DEPLOY_FAILED;
 }
 
 // The timer starts before the first probe; a tool that ends only after the
-// limit counts as timed out.
+// limit counts as timed out. A stop ends the wait at the next probe.
 bool CInstallFinishCommandExecutor::waitForTool(qint64 pid, int limitMs)
 {
     const qint64 start = CGlobal::clock().steadyMs();
@@ -68,12 +73,12 @@ bool CInstallFinishCommandExecutor::waitForTool(qint64 pid, int limitMs)
     KRT_LOG_INFO(QStringLiteral("Check for BXM PID %1").arg(pid));
     if (CToolRun::isRunning(pid))
         print(QStringLiteral("Deployment in progress..."), false, MSG_INFO);
-    while (CToolRun::isRunning(pid) && withinLimit()) {
+    while (CToolRun::isRunning(pid) && withinLimit() && !CStopRequest::requested()) {
         KRT_LOG_INFO(QStringLiteral("Waiting for BXM to exit"));
         CGlobal::timeToWait(POLL_MS);
         print(QStringLiteral("."), false, MSG_INFO);
     }
-    return withinLimit();
+    return withinLimit() && !CStopRequest::requested();
 }
 
 void CInstallFinishCommandExecutor::gatherSelfUpdateLogs(bool debranded)

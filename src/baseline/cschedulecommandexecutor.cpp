@@ -3,6 +3,7 @@
 #include "cinstallcommandexecutor.h"
 #include "constants.h"
 #include "crisinterface.h"
+#include "cstoprequest.h"
 #include "global.h"
 #include "logmacro.h"
 #include "osrequest.h"
@@ -325,10 +326,11 @@ RetCode CScheduleCommandExecutor::checkAndExecSchedulePending()
             mp_risInterface->setScheduleState(SCHEDULE_COMPLETED);
             return static_cast<RetCode>(staged);
         }
-        // Staging may take long: the clock is asked again.
+        // Staging may take long: the clock is asked again. A stop asked for
+        // meanwhile leaves the deploy to the next start.
         m_vskCurrentTime = mp_risInterface->getVskCurrentTime();
         int minutes = 0;
-        if (canWeGetMinutesLeft(minutes) && minutes <= 0)
+        if (!CStopRequest::requested() && canWeGetMinutesLeft(minutes) && minutes <= 0)
             return static_cast<RetCode>(deployNow());
         mp_risInterface->setScheduleState(SCHEDULE_WAITING_FOR_DEPLOY);
     } else if (refused(staged)) {

@@ -4,6 +4,7 @@
 #include "crisinterface.h"
 #include "global.h"
 #include "logmacro.h"
+#include "sharedfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,9 +27,19 @@ QByteArray firstBytes(const QString& path, qint64 limit)
 // The recorded pid and start, false without a readable record.
 bool readRecord(qint64& pid, QString& start)
 {
-    // A file of Krt's work folder: no link followed, no FIFO waited on.
+    // A file of Krt's work folder: no link followed, no FIFO waited on, and
+    // one of another user's (taken back) tells nothing of the tool.
+    QFile file;
+    if (!CGlobal::openRegularFile(CToolRun::recordPath(), file))
+        return false;
+    if (const char* refusal = sharedFileRefusal(file.handle())) {
+        KRT_LOG_WARN(QStringLiteral("The tool-run record %1 %2; it is removed").arg(CToolRun::recordPath(), refusal));
+        file.close();
+        CGlobal::deleteFile(CToolRun::recordPath());
+        return false;
+    }
     QByteArray record;
-    if (!CGlobal::readRegularFile(CToolRun::recordPath(), record) || record.size() > kRecordLimit)
+    if (!CGlobal::readBoundedFile(file, record) || record.size() > kRecordLimit)
         return false;
     const QString text = QString::fromLatin1(record).trimmed();
     const int blank = text.indexOf(QLatin1Char(' '));

@@ -8,6 +8,7 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "crizeredsysteminventoryns.h"
+#include "cstoprequest.h"
 #include "ctoolrun.h"
 #include "czkbxmadapter.h"
 #include "fakeclock.h"
@@ -131,6 +132,33 @@ TEST_F(DeployFinishSim, AToolStillRunningAtTheLimitFailsTheInstallation)
     }
 }
 
+// A stop during the wait ends it at the next probe and writes nothing: the
+// tool runs on, and the next start waits for it again.
+TEST_F(DeployFinishSim, AStopEndsTheWaitAndLeavesTheRequestToTheNextStart)
+{
+    patchDocument(kRoot, R"({"IsSelfUpdate": true, "ZKBXMPID": )" + std::to_string(::getpid()) + "}");
+    patchDocument(kSettings, R"({"RequestStatus": "Installing", "MessageID": "Seeded", "SaveLogs": false})");
+    FakeClock clock;
+    clock.onSleep = [&](int) {
+        if (clock.sleeps.size() == 2)
+            CStopRequest::request();
+    };
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    const int result = finish("1")->waitForBXMAndFinalize();
+    testing::internal::GetCapturedStdout();
+    CStopRequest::flag = false;
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(clock.sleeps.size(), 3);
+    EXPECT_TRUE(log.has(
+        "INFO", QStringLiteral("A stop was asked for while the update-manager tool (pid %1) runs").arg(::getpid())))
+        << log.records().toStdString();
+    EXPECT_EQ(settings()["RequestStatus"].asString(), "Installing");
+    EXPECT_EQ(settings()["MessageID"].asString(), "Seeded");
+    EXPECT_TRUE(root()["IsSelfUpdate"].asBool());
+    EXPECT_EQ(root()["ZKBXMPID"].asInt64(), ::getpid());
+}
+
 // No pid, a tool gone before the first probe, or a process that got the
 // recorded pid later: no waiting at all, and without the tool's report the
 // interrupted deploy failed. The tool's logs are gathered (here: looked for)
@@ -186,6 +214,24 @@ TEST_F(DeployFinishSim, WithoutARunningToolNothingIsAwaitedAndTheDeployFails)
         EXPECT_EQ(root()["ZKBXMPID"].asInt(), 0);
         EXPECT_FALSE(QFile::exists(CToolRun::recordPath()));
     }
+}
+
+// The result that cannot be written leaves the request as it was, and the
+// console still says why the deploy failed.
+TEST_F(DeployFinishSim, AFailedWriteOfTheFailureStillTellsItsCause)
+{
+    patchDocument(kRoot, R"({"IsSelfUpdate": false, "ZKBXMPID": 0})");
+    patchDocument(kSettings, R"({"RequestStatus": "Installing", "MessageID": "Seeded", "SaveLogs": false})");
+    const std::unique_ptr<CInstallFinishCommandExecutor> command = finish("1");
+    failNext("PATCH", kSettings, 500, "", 10);
+    testing::internal::CaptureStdout();
+    const int result = command->waitForBXMAndFinalize();
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(result, 0);
+    EXPECT_NE(console.find("The deploy ended before the update-manager tool started; the deployment failed\n"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(settings()["RequestStatus"].asString(), "Installing");
 }
 
 // The inventory after the self-update: only components whose file name

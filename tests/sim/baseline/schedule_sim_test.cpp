@@ -7,6 +7,7 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "cschedulecommandexecutor.h"
+#include "cstoprequest.h"
 #include "fakeclock.h"
 #include "logcapture.h"
 #include "probeexecutor.h"
@@ -149,6 +150,7 @@ TEST_F(ScheduleCommandSim, TheStateMovesByItsRoutineTheClockTheRequestAndWhatThe
         int code;
         const char* requestStatus; // written by the sub-command; null: nothing
         int clockAfter;            // the clock afterwards (seconds from the schedule time); 0: as it runs
+        bool stops = false;        // a stop is asked for while it runs
     };
     const Script none{-1, nullptr, 0};
     struct Row
@@ -197,6 +199,9 @@ TEST_F(ScheduleCommandSim, TheStateMovesByItsRoutineTheClockTheRequestAndWhatThe
         {"staging ends 40 minutes late: the deploy runs at once", 2, root(), settings("Pending", now_),
          request("Pending"), ahead, {33, "Scheduled", 40 * 60}, {33, "InstalledPendingReboot", 0}, 33, 8,
          "InstalledPendingReboot", kept, {}, "Completed"},
+        {"staging ends 40 minutes late after a stop: the deploy waits for the next start", 2, root(),
+         settings("Pending", now_), request("Pending"), ahead, {33, "Scheduled", 40 * 60, true}, none, 33, 6,
+         "Scheduled", kept, {}, "Waiting"},
         {"staging ends at the time, a self-update: in progress", 2, root("ZKKembra", "AutoDeployReboot", true),
          settings("Pending", retry), request("Pending"), ahead, {33, "Scheduled", 30}, {0, "Installing", 0}, 0, 7,
          "Installing", kept, {}, "In Progress"},
@@ -307,6 +312,8 @@ TEST_F(ScheduleCommandSim, TheStateMovesByItsRoutineTheClockTheRequestAndWhatThe
                 }
                 if (s.clockAfter)
                     clockTo(s.clockAfter);
+                if (s.stops)
+                    CStopRequest::request();
             }));
         };
         const QSharedPointer<ScriptedCommand> stage = scripted(r.stage);
@@ -314,6 +321,7 @@ TEST_F(ScheduleCommandSim, TheStateMovesByItsRoutineTheClockTheRequestAndWhatThe
         CScheduleCommandExecutor command(true, false, ris, stage, deploy, false);
         LogCapture log;
         EXPECT_EQ(command.execute(), r.result) << log.records().toStdString();
+        CStopRequest::flag = false;
 
         EXPECT_EQ(ris.getScheduleState(), r.after);
         EXPECT_EQ(stage->runs, r.stage.code < 0 ? 0 : 1);
@@ -367,6 +375,7 @@ TEST_F(ScheduleCommandSim, WithoutTheProcessorsClockNothingArrivesOrPassesAndAPe
         CScheduleCommandExecutor command(true, false, ris, stage, deploy, false);
         LogCapture log;
         EXPECT_EQ(command.execute(), r.result) << log.records().toStdString();
+        CStopRequest::flag = false;
         EXPECT_EQ(ris.getScheduleState(), r.after);
         EXPECT_EQ(stage->runs, r.stageRuns);
         EXPECT_EQ(deploy->runs, 0);

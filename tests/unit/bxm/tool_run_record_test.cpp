@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,21 @@ TEST_F(ToolRunRecord, OnlyTheLiveProcessThatWasRecordedIsTheTool)
     ASSERT_TRUE(CGlobal::writeFreshFile(aside, livePid + " " + start.section(' ', 0, 0).toLatin1() + " 1\n"));
     ASSERT_TRUE(QFile::link(aside, CToolRun::recordPath()));
     EXPECT_TRUE(CToolRun::isRunning(live));
+}
+
+// Another user's file at the record's name is no record: it is not read and
+// is taken back.
+TEST_F(ToolRunRecord, AnotherUsersRecordIsTakenBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of another user needs root";
+    const pid_t live = child(true);
+    const QString start = CToolRun::startOf(live);
+    ASSERT_FALSE(start.isEmpty());
+    record(QByteArray::number(live) + " " + start.section(' ', 0, 0).toLatin1() + " 1\n");
+    ASSERT_EQ(::chown(QFile::encodeName(CToolRun::recordPath()).constData(), 65534, 65534), 0);
+    EXPECT_TRUE(CToolRun::isRunning(live));
+    EXPECT_FALSE(QFileInfo::exists(CToolRun::recordPath()));
 }
 
 } // namespace
