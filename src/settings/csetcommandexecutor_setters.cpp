@@ -200,11 +200,11 @@ bool CSetCommandExecutor::setMode(QString value, CHIntent& root, QString& messag
     }
     messages += QStringLiteral("Set Mode: %1\n").arg(value);
     QString event;
-    if (sameWord(current, SET_MODE_ON_DEMAND) && value.contains(SET_MODE_AUTO_WORD, Qt::CaseInsensitive)) {
+    if (sameWord(current, MODE_ONDEMAND) && value.contains(MODE_AUTO_WORD, Qt::CaseInsensitive)) {
         registerRequest = true;
         messages += QStringLiteral("Service will be registered and started\n");
         event = SET_EVENT_TO_AUTOMATIC;
-    } else if (current.contains(SET_MODE_AUTO_WORD, Qt::CaseInsensitive) && sameWord(value, SET_MODE_ON_DEMAND)) {
+    } else if (current.contains(MODE_AUTO_WORD, Qt::CaseInsensitive) && sameWord(value, MODE_ONDEMAND)) {
         deregisterRequest = true;
         messages += QStringLiteral("Service will be stopped and unregistered\n");
         event = SET_EVENT_TO_ON_DEMAND;
