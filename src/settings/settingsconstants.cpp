@@ -50,8 +50,6 @@ const QString TASK_STATE_FAILED = QStringLiteral("Failed");
 // The register, start and stop commands
 // ---------------------------------------------------------------------------
 const QString SERVICE_STATE_DISABLED = QStringLiteral("Disabled");
-const QString SERVICE_VERIFY_TAG = QStringLiteral("Verify");
-const QString SERVICE_VERIFY_AUTO = QStringLiteral("autoVerify");
 const QString SERVICE_REQUEST_IN_PROGRESS_ENDING = QStringLiteral("ing");
 
 // ---------------------------------------------------------------------------

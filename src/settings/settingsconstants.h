@@ -63,13 +63,10 @@ extern const QString TASK_STATE_ACTIVATED;
 extern const QString TASK_STATE_FAILED;
 
 // ---------------------------------------------------------------------------
-// The register, start and stop commands: the root members they read and write
-// (ServiceState: the service-mode block) and the words they compare (without
-// regard to case)
+// The register, start and stop commands: the ServiceState they write (the
+// service-mode block) and the words they compare (without regard to case)
 // ---------------------------------------------------------------------------
 extern const QString SERVICE_STATE_DISABLED;
-extern const QString SERVICE_VERIFY_TAG;
-extern const QString SERVICE_VERIFY_AUTO;
 // The ending that marks a request state still in progress.
 extern const QString SERVICE_REQUEST_IN_PROGRESS_ENDING;
 
