@@ -10,6 +10,7 @@
 #include "global.h"
 #include "logger.h"
 #include "logmacro.h"
+#include "reportconstants.h"
 #include "settingsconstants.h"
 #include "settingtable.h"
 #include "words.h"
@@ -150,8 +151,10 @@ bool CSetCommandExecutor::setOptionalComponents(QString value, CHIntent& setting
 {
     return setListOptions(
         value, OPTIONAL_COMPONENTS_TAG,
-        {{OPTIONAL_NMX, OPTIONAL_NMX}, {OPTIONAL_SNMP, OPTIONAL_SNMP}, {OPTIONAL_WBEM, OPTIONAL_WBEM}}, false,
-        QStringLiteral("OptionalComponents"),
+        {{OPTIONAL_COMPONENT_NMX, OPTIONAL_COMPONENT_NMX},
+         {OPTIONAL_COMPONENT_SNMP, OPTIONAL_COMPONENT_SNMP},
+         {OPTIONAL_COMPONENT_WBEM, OPTIONAL_COMPONENT_WBEM}},
+        false, QStringLiteral("OptionalComponents"),
         QStringLiteral("Current deploy status is staged. For OptionalComponents to take effect reissue the stage "
                        "command\n"),
         QStringLiteral("OptionalComponents settings will take effect during next stage/deploy operation\n"), settings,

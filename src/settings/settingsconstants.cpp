@@ -55,9 +55,6 @@ const QString SERVICE_REQUEST_IN_PROGRESS_ENDING = QStringLiteral("ing");
 // ---------------------------------------------------------------------------
 // Set and export commands
 // ---------------------------------------------------------------------------
-const QString OPTIONAL_NMX = QStringLiteral("NMX");
-const QString OPTIONAL_SNMP = QStringLiteral("SNMP");
-const QString OPTIONAL_WBEM = QStringLiteral("WBEM");
 const QString SET_FORCE_REWRITE = QStringLiteral("REWRITE");
 const QString SET_FORCE_DOWNGRADE = QStringLiteral("DOWNGRADE");
 const QString SET_FORCE_FIRMWARE = QStringLiteral("FIRMWARE");

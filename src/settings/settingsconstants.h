@@ -77,9 +77,6 @@ extern const QString SERVICE_REQUEST_IN_PROGRESS_ENDING;
 // mode change posts, and the request states and requestors their rules
 // compare (without regard to case)
 // ---------------------------------------------------------------------------
-extern const QString OPTIONAL_NMX;
-extern const QString OPTIONAL_SNMP;
-extern const QString OPTIONAL_WBEM;
 extern const QString SET_FORCE_REWRITE;
 extern const QString SET_FORCE_DOWNGRADE;
 extern const QString SET_FORCE_FIRMWARE;
