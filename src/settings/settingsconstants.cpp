@@ -10,7 +10,6 @@ const QString KRT_PRODUCT_VERSION = QStringLiteral("2.3.6.0 \"17\"");
 const QString ANSWER_YES = QStringLiteral("yes");
 const QString ANSWER_NO = QStringLiteral("no");
 const QString STATUS_FIXED_NOT_AVAILABLE = QStringLiteral("NA");
-const QString SECURITY_MODE_LABEL_HIGH = QStringLiteral("High Security");
 
 // ---------------------------------------------------------------------------
 // Configuration export

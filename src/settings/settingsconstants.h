@@ -17,7 +17,6 @@ extern const QString ANSWER_NO;
 // The two summaries of STATUS serversettings: form 2 says "N/A", the fixed
 // summary of the other security states "NA".
 extern const QString STATUS_FIXED_NOT_AVAILABLE;
-extern const QString SECURITY_MODE_LABEL_HIGH;
 
 // ---------------------------------------------------------------------------
 // Configuration export
