@@ -1,7 +1,6 @@
 // The builders the command table's rows name, each in the source file of the
 // executors it makes (ccommandexecutorfactory_<area>.cpp), beside the
-// building blocks it shares with others. A short builder is written in its
-// row instead.
+// building blocks it shares with others.
 #pragma once
 
 #include "ccommandexecutorfactory.h"

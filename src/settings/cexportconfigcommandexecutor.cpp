@@ -5,6 +5,7 @@
 #include "csettingsfile.h"
 #include "global.h"
 #include "logmacro.h"
+#include "reportconstants.h"
 #include "settingsconstants.h"
 
 #include <QCoreApplication>
@@ -210,8 +211,9 @@ QString CExportConfigCommandExecutor::formForceOptions()
 
 QString CExportConfigCommandExecutor::formOptionalComponents()
 {
-    return listValue(OPTIONAL_COMPONENTS_TAG,
-                     {{OPTIONAL_NMX, OPTIONAL_NMX}, {OPTIONAL_SNMP, OPTIONAL_SNMP}, {OPTIONAL_WBEM, OPTIONAL_WBEM}});
+    return listValue(OPTIONAL_COMPONENTS_TAG, {{OPTIONAL_COMPONENT_NMX, OPTIONAL_COMPONENT_NMX},
+                                               {OPTIONAL_COMPONENT_SNMP, OPTIONAL_COMPONENT_SNMP},
+                                               {OPTIONAL_COMPONENT_WBEM, OPTIONAL_COMPONENT_WBEM}});
 }
 
 void CExportConfigCommandExecutor::fillRebootOptions(QString& fileText, QString& consoleText)

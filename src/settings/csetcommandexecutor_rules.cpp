@@ -7,6 +7,7 @@
 #include "constants.h"
 #include "crisinterface.h"
 #include "logmacro.h"
+#include "reportconstants.h"
 #include "settingsconstants.h"
 #include "settingtable.h"
 #include "words.h"
@@ -23,21 +24,21 @@ bool autoModeMayChange(const QString& current, const QString& requestState)
                                      REQUEST_STATE_ACTIVATE_FAILED, REQUEST_STATE_SCHEDULE_FAILED};
     if (isOneOf(requestState, settled))
         return true;
-    return sameWord(current, SET_MODE_AUTO_DEPLOY) && sameWord(requestState, REQUEST_STATE_INSTALLED_PENDING_REBOOT);
+    return sameWord(current, MODE_AUTODEPLOY) && sameWord(requestState, REQUEST_STATE_INSTALLED_PENDING_REBOOT);
 }
 
 bool tableAllows(const QString& current, const QString& next, const QString& requestState)
 {
-    if (sameWord(current, SET_MODE_AUTO_STAGE)) {
-        if (sameWord(next, SET_MODE_ON_DEMAND))
+    if (sameWord(current, MODE_AUTOSTAGE)) {
+        if (sameWord(next, MODE_ONDEMAND))
             return !sameWord(requestState, REQUEST_STATE_STAGING);
-        return isOneOf(next, {SET_MODE_AUTO_DEPLOY, SET_MODE_AUTO_DEPLOY_REBOOT});
+        return isOneOf(next, {MODE_AUTODEPLOY, MODE_AUTODEPLOYREBOOT});
     }
-    if (sameWord(current, SET_MODE_AUTO_DEPLOY))
-        return isOneOf(next, {SET_MODE_ON_DEMAND, SET_MODE_AUTO_STAGE, SET_MODE_AUTO_DEPLOY_REBOOT})
+    if (sameWord(current, MODE_AUTODEPLOY))
+        return isOneOf(next, {MODE_ONDEMAND, MODE_AUTOSTAGE, MODE_AUTODEPLOYREBOOT})
                && autoModeMayChange(current, requestState);
-    if (sameWord(current, SET_MODE_AUTO_DEPLOY_REBOOT))
-        return isOneOf(next, {SET_MODE_ON_DEMAND, SET_MODE_AUTO_STAGE, SET_MODE_AUTO_DEPLOY})
+    if (sameWord(current, MODE_AUTODEPLOYREBOOT))
+        return isOneOf(next, {MODE_ONDEMAND, MODE_AUTOSTAGE, MODE_AUTODEPLOY})
                && autoModeMayChange(current, requestState);
     return false;
 }
@@ -122,7 +123,7 @@ bool CSetCommandExecutor::isModeChangeAllowed(QString newMode)
     if (sameWord(newMode, current))
         return true;
     const QString state = m_risInterface.getString(RIZERED_SETTINGS_NS, REQUEST_STATUS_TAG);
-    if (sameWord(current, SET_MODE_ON_DEMAND) || sameWord(state, REQUEST_STATE_IDLE))
+    if (sameWord(current, MODE_ONDEMAND) || sameWord(state, REQUEST_STATE_IDLE))
         return true;
     if (tableAllows(current, newMode, state))
         return true;

@@ -10,6 +10,7 @@
 #include "global.h"
 #include "logger.h"
 #include "logmacro.h"
+#include "reportconstants.h"
 #include "settingsconstants.h"
 #include "settingtable.h"
 #include "words.h"
@@ -150,8 +151,10 @@ bool CSetCommandExecutor::setOptionalComponents(QString value, CHIntent& setting
 {
     return setListOptions(
         value, OPTIONAL_COMPONENTS_TAG,
-        {{OPTIONAL_NMX, OPTIONAL_NMX}, {OPTIONAL_SNMP, OPTIONAL_SNMP}, {OPTIONAL_WBEM, OPTIONAL_WBEM}}, false,
-        QStringLiteral("OptionalComponents"),
+        {{OPTIONAL_COMPONENT_NMX, OPTIONAL_COMPONENT_NMX},
+         {OPTIONAL_COMPONENT_SNMP, OPTIONAL_COMPONENT_SNMP},
+         {OPTIONAL_COMPONENT_WBEM, OPTIONAL_COMPONENT_WBEM}},
+        false, QStringLiteral("OptionalComponents"),
         QStringLiteral("Current deploy status is staged. For OptionalComponents to take effect reissue the stage "
                        "command\n"),
         QStringLiteral("OptionalComponents settings will take effect during next stage/deploy operation\n"), settings,
@@ -200,11 +203,11 @@ bool CSetCommandExecutor::setMode(QString value, CHIntent& root, QString& messag
     }
     messages += QStringLiteral("Set Mode: %1\n").arg(value);
     QString event;
-    if (sameWord(current, SET_MODE_ON_DEMAND) && value.contains(SET_MODE_AUTO_WORD, Qt::CaseInsensitive)) {
+    if (sameWord(current, MODE_ONDEMAND) && value.contains(MODE_AUTO_WORD, Qt::CaseInsensitive)) {
         registerRequest = true;
         messages += QStringLiteral("Service will be registered and started\n");
         event = SET_EVENT_TO_AUTOMATIC;
-    } else if (current.contains(SET_MODE_AUTO_WORD, Qt::CaseInsensitive) && sameWord(value, SET_MODE_ON_DEMAND)) {
+    } else if (current.contains(MODE_AUTO_WORD, Qt::CaseInsensitive) && sameWord(value, MODE_ONDEMAND)) {
         deregisterRequest = true;
         messages += QStringLiteral("Service will be stopped and unregistered\n");
         event = SET_EVENT_TO_ON_DEMAND;

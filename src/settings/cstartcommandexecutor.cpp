@@ -59,10 +59,9 @@ int CStartCommandExecutor::execute()
     QString mode;
     if (m_vskAccessible)
         mode = mp_risInterface->getString(RIZERED_NS, MODE_TAG);
-    const QString verify = mp_risInterface->getString(RIZERED_NS, SERVICE_VERIFY_TAG);
+    const QString verify = mp_risInterface->getString(RIZERED_NS, VERIFY_TAG);
     const bool goOn = CServiceCommandRules::holds(mode, MODE_AUTO_WORD)
-                      || (!m_queuedMode && verify.compare(SERVICE_VERIFY_AUTO, Qt::CaseInsensitive) == 0)
-                      || !m_vskAccessible;
+                      || (!m_queuedMode && verify.compare(VERIFY_AUTO, Qt::CaseInsensitive) == 0) || !m_vskAccessible;
     if (!goOn) {
         printUserMessage(QStringLiteral("This operation is not allowed as the mode is onDemand"), true, true, MSG_INFO,
                          0);

@@ -7,6 +7,7 @@
 #include "crizeredreport.h"
 #include "global.h"
 #include "logmacro.h"
+#include "restconstants.h"
 #include "settingsconstants.h"
 
 namespace {
@@ -73,7 +74,7 @@ void CStatusCommandExecutor::displayHighSecurityOfflineStatus()
     const QString na = STATUS_FIXED_NOT_AVAILABLE;
     printLine(REPORT_LABEL_TASK_STATUS, QStringLiteral("Bios:%1; LocalStorage:%1; Deploy:%2")
                                             .arg(na, floppy ? REQUEST_STATE_PENDING : REQUEST_STATE_UNINITIALIZED));
-    printLine(REPORT_LABEL_SECURITY_MODE, SECURITY_MODE_LABEL_HIGH);
+    printLine(REPORT_LABEL_SECURITY_MODE, SECURITY_STATE_HIGH_SECURITY);
 }
 
 bool CStatusCommandExecutor::displayServerSettingsOnlyStatus()

@@ -10,7 +10,6 @@ const QString KRT_PRODUCT_VERSION = QStringLiteral("2.3.6.0 \"17\"");
 const QString ANSWER_YES = QStringLiteral("yes");
 const QString ANSWER_NO = QStringLiteral("no");
 const QString STATUS_FIXED_NOT_AVAILABLE = QStringLiteral("NA");
-const QString SECURITY_MODE_LABEL_HIGH = QStringLiteral("High Security");
 
 // ---------------------------------------------------------------------------
 // Configuration export
@@ -50,16 +49,11 @@ const QString TASK_STATE_FAILED = QStringLiteral("Failed");
 // The register, start and stop commands
 // ---------------------------------------------------------------------------
 const QString SERVICE_STATE_DISABLED = QStringLiteral("Disabled");
-const QString SERVICE_VERIFY_TAG = QStringLiteral("Verify");
-const QString SERVICE_VERIFY_AUTO = QStringLiteral("autoVerify");
 const QString SERVICE_REQUEST_IN_PROGRESS_ENDING = QStringLiteral("ing");
 
 // ---------------------------------------------------------------------------
 // Set and export commands
 // ---------------------------------------------------------------------------
-const QString OPTIONAL_NMX = QStringLiteral("NMX");
-const QString OPTIONAL_SNMP = QStringLiteral("SNMP");
-const QString OPTIONAL_WBEM = QStringLiteral("WBEM");
 const QString SET_FORCE_REWRITE = QStringLiteral("REWRITE");
 const QString SET_FORCE_DOWNGRADE = QStringLiteral("DOWNGRADE");
 const QString SET_FORCE_FIRMWARE = QStringLiteral("FIRMWARE");
@@ -68,11 +62,6 @@ const QString SET_FORCE_ALL = QStringLiteral("ALL");
 const QString SET_LIST_NONE = QStringLiteral("None");
 const QString SET_WORD_TRUE = QStringLiteral("true");
 const QString SET_WORD_FALSE = QStringLiteral("false");
-const QString SET_MODE_ON_DEMAND = QStringLiteral("ondemand");
-const QString SET_MODE_AUTO_STAGE = QStringLiteral("autostage");
-const QString SET_MODE_AUTO_DEPLOY = QStringLiteral("autodeploy");
-const QString SET_MODE_AUTO_DEPLOY_REBOOT = QStringLiteral("autodeployreboot");
-const QString SET_MODE_AUTO_WORD = QStringLiteral("auto");
 const QString SET_EVENT_TO_AUTOMATIC = QStringLiteral("KRT's mode of operation is changing from OnDemand to Automatic");
 const QString SET_EVENT_TO_ON_DEMAND = QStringLiteral("KRT's mode of operation is changing from Automatic to OnDemand");
 const QString SET_REQUESTOR_ZK_KEMBRA = QStringLiteral("ZK Kembra");

@@ -17,7 +17,6 @@ extern const QString ANSWER_NO;
 // The two summaries of STATUS serversettings: form 2 says "N/A", the fixed
 // summary of the other security states "NA".
 extern const QString STATUS_FIXED_NOT_AVAILABLE;
-extern const QString SECURITY_MODE_LABEL_HIGH;
 
 // ---------------------------------------------------------------------------
 // Configuration export
@@ -63,13 +62,10 @@ extern const QString TASK_STATE_ACTIVATED;
 extern const QString TASK_STATE_FAILED;
 
 // ---------------------------------------------------------------------------
-// The register, start and stop commands: the root members they read and write
-// (ServiceState: the service-mode block) and the words they compare (without
-// regard to case)
+// The register, start and stop commands: the ServiceState they write (the
+// service-mode block) and the words they compare (without regard to case)
 // ---------------------------------------------------------------------------
 extern const QString SERVICE_STATE_DISABLED;
-extern const QString SERVICE_VERIFY_TAG;
-extern const QString SERVICE_VERIFY_AUTO;
 // The ending that marks a request state still in progress.
 extern const QString SERVICE_REQUEST_IN_PROGRESS_ENDING;
 
@@ -80,9 +76,6 @@ extern const QString SERVICE_REQUEST_IN_PROGRESS_ENDING;
 // mode change posts, and the request states and requestors their rules
 // compare (without regard to case)
 // ---------------------------------------------------------------------------
-extern const QString OPTIONAL_NMX;
-extern const QString OPTIONAL_SNMP;
-extern const QString OPTIONAL_WBEM;
 extern const QString SET_FORCE_REWRITE;
 extern const QString SET_FORCE_DOWNGRADE;
 extern const QString SET_FORCE_FIRMWARE;
@@ -91,11 +84,6 @@ extern const QString SET_FORCE_ALL;
 extern const QString SET_LIST_NONE;
 extern const QString SET_WORD_TRUE;
 extern const QString SET_WORD_FALSE;
-extern const QString SET_MODE_ON_DEMAND;
-extern const QString SET_MODE_AUTO_STAGE;
-extern const QString SET_MODE_AUTO_DEPLOY;
-extern const QString SET_MODE_AUTO_DEPLOY_REBOOT;
-extern const QString SET_MODE_AUTO_WORD;
 extern const QString SET_EVENT_TO_AUTOMATIC;
 extern const QString SET_EVENT_TO_ON_DEMAND;
 extern const QString SET_REQUESTOR_ZK_KEMBRA;
