@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,7 +64,8 @@ Started startProgram(const std::vector<std::string>& args, const std::vector<std
 {
     Started started;
     int fds[2];
-    if (::pipe(fds) != 0)
+    // Close-on-exec: a run started meanwhile must not hold this one's pipe.
+    if (::pipe2(fds, O_CLOEXEC) != 0)
         return started;
     const pid_t pid = ::fork();
     if (pid == 0) {

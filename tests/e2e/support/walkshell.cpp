@@ -4,9 +4,9 @@ namespace e2e {
 
 const char* const kWalkShell = R"SH(
 . "$KRT_DEVHOST/lib/host-boot.sh"
-S=${KRT_DEVHOST_STATE:-/run/devhost}
+S=$(hb_state)
 Q=/redfish/v1/UpdateService/UpdateTaskQueue
-until_true() { n=0; until "$@"; do n=$((n + 1)); [ $n -le 600 ] || { echo "gave up waiting for: $*"; exit 1; }; sleep 0.1; done; }
+until_true() { hb_wait 60 "$*" "$@" || { echo "gave up waiting for: $*"; exit 1; }; }
 entry() { vsksimctl "{\"cmd\":\"resource\",\"path\":\"$Q/$1/\"}"; }
 state() { entry "$1" | python3 -c 'import json, sys; print(json.load(sys.stdin)["document"]["State"])'; }
 entry_is() { [ "$(state "$1")" = "$2" ]; }
