@@ -72,7 +72,8 @@ protected:
 
     QString withFolder(QString text) const { return text.replace(QStringLiteral("%T"), m_dir.path()); }
 
-    QTemporaryDir m_dir;
+    // Not under TMPDIR: a blank there would split the parameter line.
+    QTemporaryDir m_dir{QStringLiteral("/tmp/paramrules-XXXXXX")};
 };
 
 // Every rule on one command object, as a second parse would use it: each

@@ -26,8 +26,8 @@ protected:
         dir = pattern;
         program = dir + "/hook";
         // Each call sleeps a little, so overlapping calls would interleave.
-        std::ofstream(program) << "#!/bin/sh\necho \"start $1|$2\" >>" << dir << "/log\nsleep 0.2\n"
-                               << "echo \"end $1|$2\" >>" << dir << "/log\n";
+        std::ofstream(program) << "#!/bin/sh\necho \"start $1|$2\" >>'" << dir << "/log'\nsleep 0.2\n"
+                               << "echo \"end $1|$2\" >>'" << dir << "/log'\n";
         chmod(program.c_str(), 0755);
     }
     void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
